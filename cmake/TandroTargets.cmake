@@ -1,0 +1,41 @@
+# Shared settings for every target of the project.
+function(tandro_target_defaults target)
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(TANDRO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Collects the C++ sources of one folder (not recursive). Each deliverable
+# folder globs its own files so that adding a file needs no build edit.
+function(tandro_collect_sources out dir)
+  file(GLOB _sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  set(${out} ${_sources} PARENT_SCOPE)
+endfunction()
+
+# A shared library of the project, installed beside the programs.
+function(tandro_add_shared_library target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  set(_all)
+  foreach(_d IN LISTS ARG_DIRS)
+    tandro_collect_sources(_s "${_d}")
+    list(APPEND _all ${_s})
+  endforeach()
+  add_library(${target} SHARED ${_all})
+  tandro_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ${target} LIBRARY DESTINATION ${TANDRO_INSTALL_LIBDIR})
+endfunction()
+
+function(tandro_add_program target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  set(_all)
+  foreach(_d IN LISTS ARG_DIRS)
+    tandro_collect_sources(_s "${_d}")
+    list(APPEND _all ${_s})
+  endforeach()
+  add_executable(${target} ${_all})
+  tandro_target_defaults(${target})
+  install(TARGETS ${target} RUNTIME DESTINATION ${TANDRO_INSTALL_LIBDIR})
+endfunction()
