@@ -1,21 +1,6 @@
-#include "TandroKit/AppBundle.h"
-
-#include <QApplication>
-#include <QTextStream>
+#include "tandro/App/AppEntry.h"
 
 int main(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--version") == 0) {
-            QTextStream(stdout) << "tandro " << tandro::AppVersion::version() << " (" << tandro::AppVersion::build()
-                                << ")\n";
-            return 0;
-        }
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tandro"));
-    QApplication::setOrganizationDomain(QStringLiteral("quorvi.com"));
-    QApplication::setApplicationVersion(tandro::AppVersion::version());
-    QTextStream(stderr) << "tandro: no viewer windows yet\n";
-    return 0;
+    return tandro::runApplication(argc, argv);
 }
