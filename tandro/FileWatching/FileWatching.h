@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tandro {
+
+// A started watch on one file. Owners keep it while they need reports and
+// call stop() when done: once stop() returns no new report is made (a report
+// already posted to the main thread may still arrive, so callbacks must not
+// assume their owner's state). Destroying the watch stops it too.
+class FileWatching {
+public:
+    virtual ~FileWatching() = default;
+    virtual void stop() = 0;
+};
+
+// Quiet period before a change is reported, and the wait after a rename
+// before the file's new path is looked up; every watcher of the application
+// uses these.
+inline constexpr double kFileWatchDebounceDelay = 0.2;
+inline constexpr double kFileWatchRenameSettleDelay = 0.2;
+
+// Starts watching the file at `path` and returns the running watch. `onChange`
+// is called on the main thread (no arguments) after a burst of changes has
+// settled; a move of the file is reported as a change too.
+using FileWatcherFactory =
+    std::function<std::unique_ptr<FileWatching>(const QString &path, std::function<void()> onChange)>;
+
+// The application's factory: a FileWatcher with the delays above, the change
+// callback and no rename callback.
+FileWatcherFactory defaultFileWatcherFactory();
+
+} // namespace tandro
