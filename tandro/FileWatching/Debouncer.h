@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tandro {
+
+class WatchQueue;
+
+// Turns a burst of reports into one: the action runs on the queue `delay`
+// seconds after the last schedule() of the burst.
+class Debouncer {
+public:
+    Debouncer(double delay, WatchQueue &queue);
+    ~Debouncer();
+    Debouncer(const Debouncer &) = delete;
+    Debouncer &operator=(const Debouncer &) = delete;
+
+    void schedule(std::function<void()> action);
+    // The pending action, if any, never runs.
+    void cancel();
+
+    double delay() const { return m_delay; }
+
+private:
+    struct WorkItem {
+        std::function<void()> action;
+        bool cancelled = false; // guarded by the debouncer's lock
+        uint64_t timerId = 0;
+    };
+
+    double m_delay;
+    WatchQueue &m_queue;
+    std::shared_ptr<WorkItem> m_workItem;
+    // Guards m_workItem and every WorkItem::cancelled, so that a cancel from
+    // another thread and a run on the queue never both win.
+    std::shared_ptr<std::mutex> m_lock;
+};
+
+} // namespace tandro

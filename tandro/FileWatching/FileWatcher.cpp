@@ -1,0 +1,360 @@
+#include "tandro/FileWatching/FileWatcher.h"
+
+#include "TandroKit/Logging.h"
+#include "TandroKit/PathKey.h"
+#include "tandro/FileWatching/Debouncer.h"
+#include "tandro/FileWatching/WatchQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tandro {
+
+namespace {
+
+// Events on the file itself. IN_ATTRIB also covers a drop of the link count
+// (the file unlinked or replaced while something keeps it open).
+constexpr uint32_t kFileMask = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// Entries of the folder coming and going under the file's name; IN_ATTRIB
+// lets a file that could not be watched (no read permission) be picked up
+// when its permissions change.
+constexpr uint32_t kDirMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+struct Snapshot {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {true, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+QString resolvedFilePath(const QString &path)
+{
+    return pathKey(path);
+}
+
+} // namespace
+
+struct FileWatcher::Core : std::enable_shared_from_this<Core> {
+    struct FileSource {
+        WatchQueue::Watch watch;
+        int pathFd = -1; // O_PATH descriptor: finds the file again after a move
+        dev_t device = 0;
+        ino_t inode = 0;
+        uint64_t generation = 0;
+    };
+
+    Core(WatchQueue &queue, double debounceDelay) : queue(queue), debouncer(debounceDelay, queue) {}
+
+    WatchQueue &queue;
+    double renameSettleDelay = 0.2;
+    QString resolvedPath;
+    std::optional<FileSource> fileSource;
+    WatchQueue::Watch dirSource;
+    Debouncer debouncer;
+    ChangeHandler onChange;
+    RenameHandler onRename;
+    bool stopped = false;
+    uint64_t nextGeneration = 1;
+
+    void startMonitorsAndCatchUp()
+    {
+        if (stopped)
+            return;
+        const Snapshot before = snapshot(resolvedPath);
+        startDirectoryMonitor();
+        startFileMonitor();
+        if (snapshot(resolvedPath) != before)
+            reportChange();
+    }
+
+    void cancelFileSource()
+    {
+        if (!fileSource)
+            return;
+        queue.removeWatch(fileSource->watch);
+        close(fileSource->pathFd);
+        fileSource.reset();
+    }
+
+    void cancelDirSource()
+    {
+        queue.removeWatch(dirSource);
+        dirSource = {};
+    }
+
+    void startDirectoryMonitor()
+    {
+        cancelDirSource();
+        const QString folder = QFileInfo(resolvedPath).absolutePath();
+        std::weak_ptr<Core> weak = weak_from_this();
+        dirSource = queue.addWatch(QFile::encodeName(folder), kDirMask, [weak](const WatchQueue::Event &event) {
+            if (const auto core = weak.lock())
+                core->directoryEvent(event);
+        });
+    }
+
+    void startFileMonitor()
+    {
+        cancelFileSource();
+        const QByteArray path = QFile::encodeName(resolvedPath);
+        const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+        if (fd < 0)
+            return; // missing: the folder's watch notices its return
+        struct stat status {};
+        if (fstat(fd, &status) != 0) {
+            close(fd);
+            return;
+        }
+        const uint64_t generation = nextGeneration++;
+        std::weak_ptr<Core> weak = weak_from_this();
+        const WatchQueue::Watch watch =
+            queue.addWatch(path, kFileMask, [weak, generation](const WatchQueue::Event &event) {
+                if (const auto core = weak.lock())
+                    core->fileEvent(generation, event);
+            });
+        if (!watch.isValid()) {
+            close(fd); // unreadable or over the watch limit: only the folder's watch remains
+            return;
+        }
+        fileSource = FileSource{watch, fd, status.st_dev, status.st_ino, generation};
+    }
+
+    void directoryEvent(const WatchQueue::Event &event)
+    {
+        if (stopped)
+            return;
+        if (event.mask & IN_IGNORED) {
+            dirSource = {}; // the folder is gone; the kernel dropped the watch
+            return;
+        }
+        if (event.mask & IN_Q_OVERFLOW) {
+            if (!fileSource)
+                startFileMonitor();
+            reportChange();
+            return;
+        }
+        if (event.name.isEmpty()) {
+            // The folder itself moved: the file moved with it, without an event of its own.
+            if ((event.mask & IN_MOVE_SELF) && fileSource)
+                scheduleRenameResolution(fileSource->generation);
+            return;
+        }
+        if (event.name != QFile::encodeName(QFileInfo(resolvedPath).fileName()))
+            return;
+        if (!fileSource) {
+            startFileMonitor(); // the file may be back
+            reportChange();
+            return;
+        }
+        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+            // A save that renames a new file over the old one: watch the file now at the path.
+            struct stat status {};
+            const bool present = ::stat(QFile::encodeName(resolvedPath).constData(), &status) == 0;
+            if (!present || status.st_ino != fileSource->inode || status.st_dev != fileSource->device)
+                startFileMonitor();
+            reportChange();
+        } else if (event.mask & IN_DELETE) {
+            cancelFileSource();
+            reportChange();
+        }
+        // IN_MOVED_FROM: the file's own watch sees the move and follows it.
+    }
+
+    void fileEvent(uint64_t generation, const WatchQueue::Event &event)
+    {
+        if (stopped || !fileSource || fileSource->generation != generation)
+            return;
+        if (!event.name.isEmpty())
+            return; // the path now holds a folder: its entries are not our concern
+        if (event.mask & IN_IGNORED) {
+            // The kernel dropped the watch (file deleted, volume unmounted).
+            fileSource->watch = {};
+            cancelFileSource();
+            reportChange();
+            return;
+        }
+        if (event.mask & IN_MOVE_SELF) {
+            scheduleRenameResolution(generation);
+            return;
+        }
+        if (event.mask & IN_DELETE_SELF)
+            cancelFileSource();
+        reportChange();
+    }
+
+    void scheduleRenameResolution(uint64_t generation)
+    {
+        const QString originalPath = resolvedPath;
+        std::weak_ptr<Core> weak = weak_from_this();
+        queue.postAfter(renameSettleDelay, [weak, generation, originalPath] {
+            if (const auto core = weak.lock())
+                core->resolveRename(generation, originalPath);
+        });
+    }
+
+    std::optional<QString> currentPath(int fd) const
+    {
+        char buffer[4096] = {};
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t length = readlink(link.constData(), buffer, sizeof buffer - 1);
+        if (length <= 0)
+            return std::nullopt;
+        QString path = QFile::decodeName(QByteArray(buffer, int(length)));
+        if (path.endsWith(QLatin1String(" (deleted)")) && !QFileInfo::exists(path))
+            return std::nullopt;
+        return resolvedFilePath(path);
+    }
+
+    void resolveRename(uint64_t generation, const QString &originalPath)
+    {
+        if (stopped || !fileSource || fileSource->generation != generation)
+            return; // a newer source took over
+        const std::optional<QString> current = currentPath(fileSource->pathFd);
+        if (QFileInfo::exists(originalPath)) {
+            // A file is in place again under the watched name (the save moved the old one aside).
+            startFileMonitor();
+            reportChange();
+        } else if (current && *current != originalPath && !FileWatcher::isInTrash(*current) && onRename) {
+            switchToNewPath(*current);
+        } else {
+            cancelFileSource();
+            reportChange();
+        }
+    }
+
+    void switchToNewPath(const QString &path)
+    {
+        resolvedPath = path;
+        cancelFileSource();
+        cancelDirSource();
+        startDirectoryMonitor();
+        startFileMonitor();
+        const RenameHandler callback = onRename;
+        callback(path);
+    }
+
+    void reportChange()
+    {
+        std::weak_ptr<Core> weak = weak_from_this();
+        debouncer.schedule([weak] {
+            const auto core = weak.lock();
+            if (!core || core->stopped)
+                return;
+            const ChangeHandler callback = core->onChange; // stop() may clear it while it runs
+            callback();
+        });
+    }
+
+    void stop()
+    {
+        stopped = true;
+        cancelFileSource();
+        cancelDirSource();
+        debouncer.cancel();
+        onChange = [] {};
+        onRename = nullptr;
+    }
+};
+
+FileWatcher::FileWatcher(const QString &path, double debounceDelay, double renameSettleDelay, ChangeHandler onChange,
+                         RenameHandler onRename)
+    : m_deliveryContext(std::make_unique<QObject>())
+{
+    // The context lives until the destructor has stopped the queue-side
+    // watcher, so the queue never posts to a deleted receiver.
+    QObject *context = m_deliveryContext.get();
+    ChangeHandler change = [context, onChange = std::move(onChange)] {
+        QMetaObject::invokeMethod(context, onChange, Qt::QueuedConnection);
+    };
+    RenameHandler rename;
+    if (onRename) {
+        rename = [context, onRename = std::move(onRename)](const QString &newPath) {
+            QMetaObject::invokeMethod(
+                context, [onRename, newPath] { onRename(newPath); }, Qt::QueuedConnection);
+        };
+    }
+    start(path, debounceDelay, renameSettleDelay, std::move(change), std::move(rename));
+}
+
+FileWatcher::FileWatcher(OnWatchQueue, const QString &path, double debounceDelay, double renameSettleDelay,
+                         ChangeHandler onChange, RenameHandler onRename)
+{
+    start(path, debounceDelay, renameSettleDelay, std::move(onChange), std::move(onRename));
+}
+
+void FileWatcher::start(const QString &path, double debounceDelay, double renameSettleDelay, ChangeHandler onChange,
+                        RenameHandler onRename)
+{
+    WatchQueue &queue = WatchQueue::shared();
+    m_core = std::make_shared<Core>(queue, debounceDelay);
+    m_core->resolvedPath = resolvedFilePath(path);
+    m_core->renameSettleDelay = renameSettleDelay;
+    m_core->onChange = onChange ? std::move(onChange) : ChangeHandler([] {});
+    m_core->onRename = std::move(onRename);
+    std::weak_ptr<Core> weak = m_core;
+    queue.post([weak] {
+        if (const auto core = weak.lock())
+            core->startMonitorsAndCatchUp();
+    });
+}
+
+FileWatcher::~FileWatcher()
+{
+    stop();
+}
+
+void FileWatcher::stop()
+{
+    if (!m_core)
+        return;
+    const std::shared_ptr<Core> core = m_core;
+    core->queue.runSync([core] { core->stop(); });
+}
+
+bool FileWatcher::isInTrash(const QString &path)
+{
+    if (path.contains(QLatin1String("/.Trash/")) || path.contains(QLatin1String("/.Trashes/")))
+        return true;
+    for (const QString &component : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (component.startsWith(QLatin1String(".Trash-")))
+            return true;
+    }
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QLatin1String("/.local/share");
+    for (const QString &base : {QDir::cleanPath(dataHome), pathKey(dataHome)}) {
+        if (path.startsWith(base + QLatin1String("/Trash/")))
+            return true;
+    }
+    return false;
+}
+
+FileWatcherFactory defaultFileWatcherFactory()
+{
+    return [](const QString &path, std::function<void()> onChange) -> std::unique_ptr<FileWatching> {
+        return std::make_unique<FileWatcher>(path, kFileWatchDebounceDelay, kFileWatchRenameSettleDelay,
+                                             std::move(onChange));
+    };
+}
+
+} // namespace tandro
