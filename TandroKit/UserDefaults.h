@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+// Typed preferences of one domain, kept as a human-readable JSON object in
+// $XDG_CONFIG_HOME/tandro/<domain>.json (~/.config when the variable is unset).
+//
+// Reads are forgiving: an absent key or a value of another type gives the
+// documented default (false, 0, 0.0, no string, an empty list, map or data).
+// Numbers and booleans read as each other (true is 1, non-zero is true), as
+// one JSON number cannot say whether it was written as an integer or a double.
+//
+// Every write re-reads the file under an exclusive lock on a sibling
+// "<file>.lock" and replaces the file atomically (temporary file + rename), so
+// the application and the command-line tool writing at once lose nothing.
+// Reads notice a file replaced by another process (inode, size, time) and
+// load it again. A file that is not a JSON object is moved aside to
+// "<file>.corrupt-<time>" and the domain starts empty.
+//
+// Data values are stored as {"$type": "data", "base64": "..."} so they come
+// back as QByteArray, also inside dictionaries and arrays.
+//
+// Thread-safe. valueChanged(key) is emitted, on the thread that made the
+// change, when a write through this object changed the stored value.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // The application's own domain (AppBundle::identifier); one per process.
+    static UserDefaults &standard();
+    // The process-wide object of a named domain; the same object for the same
+    // name (standard() for the application's identifier). nullptr when the
+    // name cannot be a file name (empty, ".", "..", or contains '/').
+    static UserDefaults *suite(const QString &domain);
+
+    // A store that lives only in memory: for tests and throw-away state.
+    static std::unique_ptr<UserDefaults> makeInMemory();
+    // A store over an explicit JSON file (its folder is created on first write).
+    static std::unique_ptr<UserDefaults> makeWithFile(const QString &filePath);
+
+    // $XDG_CONFIG_HOME/tandro (or ~/.config/tandro).
+    static QString configDirectory();
+    // Where a domain's file lives.
+    static QString filePathForDomain(const QString &domain);
+
+    ~UserDefaults() override;
+
+    // Empty for the in-memory store.
+    QString filePath() const { return m_filePath; }
+
+    bool hasValue(const QString &key) const;
+    // The stored value as a QVariant (bool, qint64 or double, QString,
+    // QVariantList, QVariantMap, QByteArray); invalid when absent.
+    QVariant object(const QString &key) const;
+
+    bool boolValue(const QString &key) const;
+    qint64 integer(const QString &key) const;
+    double doubleValue(const QString &key) const;
+    std::optional<QString> string(const QString &key) const;
+    // Empty unless the value is an array of strings only.
+    QStringList stringList(const QString &key) const;
+    QVariantList array(const QString &key) const;
+    QVariantMap dictionary(const QString &key) const;
+    QByteArray data(const QString &key) const;
+
+    // Every setter writes through at once and answers false when the file
+    // could not be written (the value is kept in memory for this process).
+    bool setBool(const QString &key, bool value);
+    bool setInteger(const QString &key, qint64 value);
+    bool setDouble(const QString &key, double value);
+    bool setString(const QString &key, const QString &value);
+    bool setStringList(const QString &key, const QStringList &value);
+    bool setArray(const QString &key, const QVariantList &value);
+    bool setDictionary(const QString &key, const QVariantMap &value);
+    bool setData(const QString &key, const QByteArray &value);
+    // Any of the types object() returns (also int, QStringList, QVariantHash);
+    // an invalid QVariant removes the key. False for a type that has no JSON
+    // form (nothing is stored then).
+    bool setObject(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
+
+    // Read-modify-write of one key under the cross-process lock: `change`
+    // gets the current stored value (invalid when absent) and returns the new
+    // one (invalid to remove). Use it when a value is built from the stored
+    // one (lists, dictionaries), so a concurrent writer's change is not lost.
+    // `change` runs with this object locked: it must not call back into it.
+    bool modify(const QString &key, const std::function<QVariant(const QVariant &current)> &change);
+
+    // Every key with a stored value.
+    QStringList keys() const;
+
+signals:
+    void valueChanged(const QString &key);
+
+private:
+    explicit UserDefaults(QString filePath);
+
+    struct FileStamp {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+
+    static FileStamp stampOf(const QString &path);
+    // Brings m_values up to date with the file when it changed (m_mutex held).
+    void refreshLocked() const;
+    // Reads and parses the file; a corrupt file is moved aside. Nothing when
+    // the file exists but cannot be read. (m_mutex held)
+    std::optional<QJsonObject> loadFromDiskLocked(bool holdingFileLock) const;
+    // The up-to-date stored value of a key; Undefined when absent. (m_mutex held)
+    QJsonValue storedLocked(const QString &key) const;
+    bool writeValue(const QString &key, const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change);
+
+    const QString m_filePath;
+    mutable QMutex m_mutex; // guards m_values and m_stamp
+    mutable QJsonObject m_values;
+    mutable FileStamp m_stamp;
+};
+
+} // namespace tandro
