@@ -1,0 +1,73 @@
+#pragma once
+
+#include <git2.h>
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+// Owning handles for the libgit2 objects the git code opens; each is freed
+// with its own libgit2 function.
+template <typename T, void (*Free)(T *)> struct GitFreer {
+    void operator()(T *p) const
+    {
+        if (p)
+            Free(p);
+    }
+};
+using GitRepositoryHandle = std::unique_ptr<git_repository, GitFreer<git_repository, git_repository_free>>;
+using GitReferenceHandle = std::unique_ptr<git_reference, GitFreer<git_reference, git_reference_free>>;
+using GitObjectHandle = std::unique_ptr<git_object, GitFreer<git_object, git_object_free>>;
+using GitTreeHandle = std::unique_ptr<git_tree, GitFreer<git_tree, git_tree_free>>;
+using GitIndexHandle = std::unique_ptr<git_index, GitFreer<git_index, git_index_free>>;
+using GitDiffHandle = std::unique_ptr<git_diff, GitFreer<git_diff, git_diff_free>>;
+using GitStatusListHandle = std::unique_ptr<git_status_list, GitFreer<git_status_list, git_status_list_free>>;
+using GitRemoteHandle = std::unique_ptr<git_remote, GitFreer<git_remote, git_remote_free>>;
+using GitConfigHandle = std::unique_ptr<git_config, GitFreer<git_config, git_config_free>>;
+using GitWorktreeHandle = std::unique_ptr<git_worktree, GitFreer<git_worktree, git_worktree_free>>;
+using GitOdbHandle = std::unique_ptr<git_odb, GitFreer<git_odb, git_odb_free>>;
+
+namespace GitLibrary {
+
+enum class OpenFailure {
+    notARepository, // nothing found from the folder upward
+    unusable,       // something was found but could not be opened
+};
+
+// Starts libgit2 once per process (safe under concurrent first use) and turns
+// off the system-level configuration, which is never read.
+void bootstrap();
+
+struct OpenResult {
+    GitRepositoryHandle handle;
+    std::optional<OpenFailure> failure;
+};
+
+// Opens the repository that holds `folderPath`, searching upward. Every
+// repository access of the application opens its handles this way.
+OpenResult open(const QString &folderPath);
+
+} // namespace GitLibrary
+
+// Paths cross into and out of libgit2 with the same encoding Qt's file
+// functions use, so a name read from git opens the same file.
+inline QString gitPathString(const char *path)
+{
+    return path ? QFile::decodeName(path) : QString();
+}
+inline QByteArray gitPathBytes(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// "." and ".." folded, no trailing slash (except for "/").
+QString standardizedPath(const QString &path);
+
+// The 40-digit text of an object id; empty for a null id.
+QString gitOidText(const git_oid *oid);
+
+} // namespace tandro

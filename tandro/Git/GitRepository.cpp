@@ -1,0 +1,235 @@
+#include "tandro/Git/GitRepository.h"
+
+#include "TandroKit/PathKey.h"
+
+#include <QFileInfo>
+
+namespace tandro {
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+std::optional<QString> branchNameAt(const QString &root)
+{
+    auto opened = GitLibrary::open(root);
+    if (!opened.handle)
+        return std::nullopt;
+    return GitRepository::branchName(opened.handle.get());
+}
+
+} // namespace
+
+QString parentFolderPath(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return trimmed.left(slash);
+}
+
+GitRepository::GitRepository(std::shared_ptr<const FileReading> fileReader, RemoteForgeHosts forgeHosts)
+    : m_fileReader(std::move(fileReader)), m_forgeHosts(std::move(forgeHosts))
+{}
+
+GitRootLookup GitRepository::root(const QString &filePath) const
+{
+    auto opened = GitLibrary::open(parentFolderPath(filePath));
+    if (!opened.handle) {
+        return *opened.failure == GitLibrary::OpenFailure::notARepository ? GitRootLookup::noRepository()
+                                                                          : GitRootLookup::unusable();
+    }
+    const char *workdir = git_repository_workdir(opened.handle.get());
+    if (!workdir)
+        return GitRootLookup::noRepository(); // a bare repository has no files to show
+    return GitRootLookup::found(standardizedPath(gitPathString(workdir)));
+}
+
+std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) const
+{
+    auto opened = GitLibrary::open(rootPath);
+    if (!opened.handle)
+        return std::nullopt;
+    git_index *rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
+        return std::nullopt;
+    GitIndexHandle index(rawIndex);
+    const QString root = standardizedPath(rootPath);
+    const size_t count = git_index_entrycount(index.get());
+    QStringList files;
+    files.reserve(qsizetype(count));
+    for (size_t i = 0; i < count; ++i) {
+        const git_index_entry *entry = git_index_get_byindex(index.get(), i);
+        if (!entry || !entry->path)
+            continue;
+        files.append(standardizedPath(root + QLatin1Char('/') + gitPathString(entry->path)));
+    }
+    return files;
+}
+
+QString GitRepository::gitDirectory(const QString &rootPath) const
+{
+    const QString root = standardizedPath(rootPath);
+    const QString candidate = root + QStringLiteral("/.git");
+    if (m_fileReader->directoryExists(candidate))
+        return candidate;
+    if (!m_fileReader->fileExists(candidate))
+        return candidate;
+    const auto text = m_fileReader->readText(candidate);
+    if (!text)
+        return candidate;
+    // Line ends may be CRLF (a .git file written on another system), so a
+    // carriage return is trimmed like the spaces around the path.
+    const QStringList lines = text->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto trim = [](QString s) {
+        const auto isBlank = [](QChar c) {
+            return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+        };
+        qsizetype start = 0;
+        qsizetype end = s.size();
+        while (start < end && isBlank(s.at(start)))
+            ++start;
+        while (end > start && isBlank(s.at(end - 1)))
+            --end;
+        return s.mid(start, end - start);
+    };
+    for (const QString &rawLine : lines) {
+        const QString line = trim(rawLine);
+        if (!line.startsWith(QLatin1String("gitdir:")))
+            continue;
+        const QString target = trim(line.mid(7));
+        if (target.startsWith(QLatin1Char('/')))
+            return standardizedPath(target);
+        return standardizedPath(root + QLatin1Char('/') + target);
+    }
+    return candidate;
+}
+
+RepositoryIdentity GitRepository::repositoryIdentity(const QString &rootPath) const
+{
+    const QString root = standardizedPath(rootPath);
+    const RepositoryIdentity fallback{lastComponent(root), root};
+    auto opened = GitLibrary::open(root);
+    if (!opened.handle)
+        return fallback;
+    if (git_repository_is_worktree(opened.handle.get()) != 0) {
+        const char *common = git_repository_commondir(opened.handle.get());
+        if (common) {
+            const QString mainRoot = parentFolderPath(standardizedPath(gitPathString(common)));
+            return {lastComponent(mainRoot) + QStringLiteral(" (") + lastComponent(root) + QLatin1Char(')'), mainRoot};
+        }
+    }
+    return fallback;
+}
+
+std::optional<QString> GitRepository::branchName(git_repository *repository)
+{
+    if (!repository || git_repository_head_detached(repository) != 0)
+        return std::nullopt;
+    git_reference *rawHead = nullptr;
+    if (git_repository_head(&rawHead, repository) != 0)
+        return std::nullopt;
+    GitReferenceHandle head(rawHead);
+    const char *shorthand = git_reference_shorthand(head.get());
+    if (!shorthand || !*shorthand)
+        return std::nullopt;
+    return QString::fromUtf8(shorthand);
+}
+
+std::vector<GitWorktree> GitRepository::worktrees(const QString &rootPath) const
+{
+    auto opened = GitLibrary::open(rootPath);
+    if (!opened.handle)
+        return {};
+    GitRepositoryHandle mainHandle;
+    git_repository *main = opened.handle.get();
+    if (git_repository_is_worktree(main) != 0) {
+        const char *common = git_repository_commondir(main);
+        if (!common)
+            return {};
+        git_repository *raw = nullptr;
+        if (git_repository_open(&raw, common) != 0 || !raw)
+            return {};
+        mainHandle.reset(raw);
+        main = raw;
+    }
+    const char *workdir = git_repository_workdir(main);
+    const char *mainPath = workdir ? workdir : git_repository_commondir(main);
+    if (!mainPath)
+        return {};
+    std::vector<GitWorktree> result;
+    result.push_back({standardizedPath(gitPathString(mainPath)), true, branchName(main)});
+
+    git_strarray names = {nullptr, 0};
+    if (git_worktree_list(&names, main) != 0)
+        return result;
+    for (size_t i = 0; i < names.count; ++i) {
+        if (!names.strings[i] || !*names.strings[i])
+            continue;
+        git_worktree *raw = nullptr;
+        if (git_worktree_lookup(&raw, main, names.strings[i]) != 0 || !raw)
+            continue;
+        GitWorktreeHandle worktree(raw);
+        const char *path = git_worktree_path(worktree.get());
+        if (!path)
+            continue;
+        const QString root = standardizedPath(gitPathString(path));
+        result.push_back({root, false, branchNameAt(root)});
+    }
+    git_strarray_dispose(&names);
+    return result;
+}
+
+std::optional<GitRepository::RemoteFileLink> GitRepository::remoteFileLink(const QString &filePath) const
+{
+    auto opened = GitLibrary::open(parentFolderPath(filePath));
+    if (!opened.handle)
+        return std::nullopt;
+    git_repository *repo = opened.handle.get();
+    const char *workdir = git_repository_workdir(repo);
+    if (!workdir)
+        return std::nullopt;
+    const auto branch = branchName(repo);
+    if (!branch)
+        return std::nullopt;
+    git_remote *rawRemote = nullptr;
+    if (git_remote_lookup(&rawRemote, repo, "origin") != 0 || !rawRemote)
+        return std::nullopt;
+    GitRemoteHandle remote(rawRemote);
+    const char *address = git_remote_url(remote.get());
+    if (!address || !*address)
+        return std::nullopt;
+    // The address may carry credentials: it is only parsed, never logged.
+    const auto forgeAndSlug = RemoteForgeRules::resolve(QString::fromUtf8(address), m_forgeHosts);
+    if (!forgeAndSlug)
+        return std::nullopt;
+
+    const QStringList fileParts = pathKey(filePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList rootParts =
+        pathKey(standardizedPath(gitPathString(workdir))).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (rootParts.size() >= fileParts.size() || fileParts.mid(0, rootParts.size()) != rootParts)
+        return std::nullopt;
+    const QString relative = fileParts.mid(rootParts.size()).join(QLatin1Char('/'));
+    if (forgeAndSlug->second.isEmpty() || branch->isEmpty() || relative.isEmpty())
+        return std::nullopt;
+
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(m_forgeHosts.host(forgeAndSlug->first));
+    url.setPath(RemoteForgeRules::blobPath(forgeAndSlug->second, *branch, relative, forgeAndSlug->first),
+                QUrl::DecodedMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return RemoteFileLink{forgeAndSlug->first, url};
+}
+
+} // namespace tandro
