@@ -11,7 +11,7 @@ int runApplication(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--version") == 0) {
-            QTextStream(stdout) << "tandro " << AppVersion::version() << " (" << AppVersion::build() << ")\n";
+            QTextStream(stdout) << "tandro " << AppVersion::currentWithBuild() << "\n";
             return 0;
         }
     }
