@@ -25,7 +25,7 @@ function(tandro_add_shared_library target)
   add_library(${target} SHARED ${_all})
   tandro_target_defaults(${target})
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-  install(TARGETS ${target} LIBRARY DESTINATION ${TANDRO_INSTALL_LIBDIR})
+  install(TARGETS ${target} LIBRARY DESTINATION ${TANDRO_INSTALL_LIBDIR} NAMELINK_SKIP)
 endfunction()
 
 function(tandro_add_program target)
