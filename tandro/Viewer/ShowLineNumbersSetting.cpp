@@ -1,0 +1,32 @@
+#include "tandro/Viewer/ShowLineNumbersSetting.h"
+
+#include "TandroKit/UserDefaults.h"
+
+namespace tandro {
+
+namespace {
+const QString kShowLineNumbersKey = QStringLiteral("ShowLineNumbers");
+}
+
+ShowLineNumbersSetting::ShowLineNumbersSetting(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_isEnabled(defaults.boolValue(kShowLineNumbersKey))
+{}
+
+void ShowLineNumbersSetting::setEnabled(bool enabled)
+{
+    const bool changed = enabled != m_isEnabled;
+    m_isEnabled = enabled;
+    if (!m_suppressPersistence)
+        m_defaults.setBool(kShowLineNumbersKey, enabled);
+    if (changed)
+        emit isEnabledChanged();
+}
+
+void ShowLineNumbersSetting::applyOverride(bool enabled)
+{
+    m_suppressPersistence = true;
+    setEnabled(enabled);
+    m_suppressPersistence = false;
+}
+
+} // namespace tandro
