@@ -1,0 +1,172 @@
+#include "TandroRenderKit/WebKitRenderSurface.h"
+
+#include "TandroKit/Logging.h"
+#include "TandroRenderKit/RemoteLoadBlocker.h"
+#include "TandroRenderKit/RenderScheme.h"
+#include "TandroRenderKit/ViewerWebPage.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QWebEngineSettings>
+
+namespace tandro {
+
+WebKitRenderSurface::WebKitRenderSurface(QWebEngineView *webView) : m_webView(webView) {}
+
+WebKitRenderSurface::~WebKitRenderSurface()
+{
+    // A view nobody adopted goes with its surface.
+    if (m_webView && !m_webView->parent())
+        delete m_webView.data();
+}
+
+ViewerWebPage *WebKitRenderSurface::page() const
+{
+    return m_webView ? qobject_cast<ViewerWebPage *>(m_webView->page()) : nullptr;
+}
+
+void WebKitRenderSurface::evaluateScript(const QString &script, ScriptCompletion completion)
+{
+    if (ViewerWebPage *p = page()) {
+        p->evaluateScript(script, std::move(completion));
+    } else if (completion) {
+        completion(QStringLiteral("the web view is gone"));
+    }
+}
+
+void WebKitRenderSurface::callScript(const QString &script, ScriptCallCompletion completion)
+{
+    if (ViewerWebPage *p = page()) {
+        p->callScript(script, std::move(completion));
+    } else if (completion) {
+        completion(ScriptCallResult{{}, QStringLiteral("the web view is gone")});
+    }
+}
+
+void WebKitRenderSurface::loadLocalFile(const QString &filePath, const QString &readAccessFolder)
+{
+    ViewerWebPage *p = page();
+    RenderSchemeHandler *handler = RemoteLoadBlocker::schemeHandler();
+    if (!p || !handler)
+        return;
+    renderDiagnostic(
+        QStringLiteral("surface %1: loadFileURL %2").arg(p->surfaceNumber()).arg(QFileInfo(filePath).fileName()));
+    const QString host = handler->grant(readAccessFolder);
+    p->setCurrentGrant(host);
+    p->load(RenderSchemeHandler::urlFor(host, QFileInfo(filePath).absoluteFilePath()));
+}
+
+void WebKitRenderSurface::loadHTML(const QByteArray &data, const QString &mimeType, const QString &encoding,
+                                   const QString &baseFilePath)
+{
+    ViewerWebPage *p = page();
+    RenderSchemeHandler *handler = RemoteLoadBlocker::schemeHandler();
+    if (!p || !handler)
+        return;
+    // Served through the scheme rather than setContent, which refuses more
+    // than 2 MB; the document may read its own folder tree as a file would.
+    QByteArray mime = mimeType.toLatin1();
+    if (!encoding.isEmpty())
+        mime += "; charset=" + encoding.toLatin1();
+    const QFileInfo base(baseFilePath);
+    const QString host = handler->grant(base.absolutePath(), base.absoluteFilePath(), data, mime);
+    p->setCurrentGrant(host);
+    p->load(RenderSchemeHandler::urlFor(host, base.absoluteFilePath()));
+}
+
+double WebKitRenderSurface::zoom() const
+{
+    return m_webView ? m_webView->zoomFactor() : 1.0;
+}
+
+void WebKitRenderSurface::setZoom(double zoom)
+{
+    if (m_webView)
+        m_webView->setZoomFactor(zoom);
+}
+
+std::optional<QUrl> WebKitRenderSurface::currentURL() const
+{
+    if (!m_webView)
+        return std::nullopt;
+    const QUrl url = m_webView->url();
+    if (url.isEmpty())
+        return std::nullopt;
+    const RenderSchemeHandler *handler = RemoteLoadBlocker::schemeHandler();
+    return handler ? handler->fileURLFor(url) : url;
+}
+
+bool WebKitRenderSurface::isContentJavaScriptEnabled() const
+{
+    ViewerWebPage *p = page();
+    return p && p->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+}
+
+void WebKitRenderSurface::setContentJavaScriptEnabled(bool enabled)
+{
+    if (ViewerWebPage *p = page())
+        p->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);
+}
+
+void WebKitRenderSurface::applyRemoteLoadPolicy(std::function<void()> then)
+{
+    // The block lives on the page's profile from the moment the profile
+    // exists; a page on any other profile is never loaded.
+    ViewerWebPage *p = page();
+    if (!p || p->profile() != RemoteLoadBlocker::profile()) {
+        qCWarning(lcRender) << "refusing to load a page without the remote-load block";
+        return;
+    }
+    if (then)
+        then();
+}
+
+void WebKitRenderSurface::removeMessageHandlers(const QStringList &names)
+{
+    if (ViewerWebPage *p = page())
+        p->removeMessageHandlers(names);
+}
+
+void WebKitRenderSurface::setDocumentOwnsCanvas(bool owns)
+{
+    if (ViewerWebPage *p = page())
+        p->setBackgroundColor(owns ? QColor(Qt::white) : QColor(Qt::transparent));
+}
+
+void WebKitRenderSurface::print(QPrinter *printer, std::function<void(bool)> done)
+{
+    if (!m_webView) {
+        if (done)
+            done(false);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(m_webView, &QWebEngineView::printFinished, m_webView, [connection, done](bool ok) {
+        QObject::disconnect(*connection);
+        if (done)
+            done(ok);
+    });
+    m_webView->print(printer);
+}
+
+void WebKitRenderSurface::printToPdf(const QString &filePath, std::function<void(bool)> done)
+{
+    ViewerWebPage *p = page();
+    if (!p) {
+        if (done)
+            done(false);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(p, &QWebEnginePage::pdfPrintingFinished, p,
+                                   [connection, done, filePath](const QString &path, bool ok) {
+                                       if (path != filePath)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       if (done)
+                                           done(ok);
+                                   });
+    p->printToPdf(filePath);
+}
+
+} // namespace tandro

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TandroRenderKit/RenderSurface.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+
+#include <functional>
+
+class QPrinter;
+
+namespace tandro {
+
+class ViewerWebPage;
+
+// The render surface over one web view (wraps QWebEngineView/QWebEnginePage
+// here). Owns the view until someone else (a layout, a caller) adopts it.
+class WebKitRenderSurface final : public RenderSurface {
+public:
+    explicit WebKitRenderSurface(QWebEngineView *webView);
+    ~WebKitRenderSurface() override;
+
+    QWebEngineView *webView() const { return m_webView; }
+    ViewerWebPage *page() const;
+
+    void evaluateScript(const QString &script, ScriptCompletion completion = {}) override;
+    void callScript(const QString &script, ScriptCallCompletion completion) override;
+    void loadLocalFile(const QString &filePath, const QString &readAccessFolder) override;
+    void loadHTML(const QByteArray &data, const QString &mimeType, const QString &encoding,
+                  const QString &baseFilePath) override;
+    double zoom() const override;
+    void setZoom(double zoom) override;
+    std::optional<QUrl> currentURL() const override;
+    bool isContentJavaScriptEnabled() const override;
+    void setContentJavaScriptEnabled(bool enabled) override;
+    void applyRemoteLoadPolicy(std::function<void()> then) override;
+    void removeMessageHandlers(const QStringList &names) override;
+    void setDocumentOwnsCanvas(bool owns) override;
+
+    // Printing of the shown page.
+    void print(QPrinter *printer, std::function<void(bool ok)> done);
+    void printToPdf(const QString &filePath, std::function<void(bool ok)> done);
+
+private:
+    QPointer<QWebEngineView> m_webView;
+};
+
+} // namespace tandro
