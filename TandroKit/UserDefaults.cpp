@@ -370,7 +370,9 @@ void UserDefaults::refreshLocked() const
 QJsonValue UserDefaults::storedLocked(const QString &key) const
 {
     refreshLocked();
-    return m_values.value(key);
+    const QJsonValue value = m_values.value(key);
+    // A hand-written null stands for no value.
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
 }
 
 bool UserDefaults::writeValue(const QString &key,

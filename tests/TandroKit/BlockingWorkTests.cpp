@@ -65,6 +65,23 @@ TEST(BlockingWork, BothPoolsRunAtTheSameTime)
     EXPECT_TRUE(utility.result());
 }
 
+TEST(BlockingWork, UserInitiatedWorkRunsWhileEveryUtilityThreadIsBusy)
+{
+    // Utility work must never starve what the user waits for: fill the whole
+    // utility pool, then ask for user-initiated work.
+    QSemaphore releaseUtility;
+    const int utilityThreads = blockingWorkPool(WorkPriority::utility)->maxThreadCount();
+    QList<QFuture<void>> blockers;
+    for (int i = 0; i < utilityThreads + 1; ++i)
+        blockers.append(withBlockingWork(WorkPriority::utility, [&] { releaseUtility.acquire(); }));
+    auto user = withBlockingWork(WorkPriority::userInitiated, [] { return true; });
+    const bool userFinished = QTest::qWaitFor([&] { return user.isFinished(); }, 10000);
+    releaseUtility.release(utilityThreads + 1);
+    for (auto &blocker : blockers)
+        blocker.waitForFinished();
+    EXPECT_TRUE(userFinished);
+}
+
 TEST(BlockingWork, AnExceptionStaysInTheFuture)
 {
     QObject context;

@@ -183,13 +183,14 @@ TEST(UserDefaults, ReadsOfAbsentOrOtherTypedValuesGiveTheDefaults)
 TEST_F(UserDefaultsFile, HandWrittenValuesOfTheWrongTypeAreReadForgivingly)
 {
     writeFile(path(), R"({"ShowHiddenFiles": "yes", "Size": "12", "Paths": [1, 2], "Blob": {"$type": "data",
-                          "base64": "not base64!"}, "Kept": true})");
+                          "base64": "not base64!"}, "Kept": true, "Nothing": null})");
     auto defaults = UserDefaults::makeWithFile(path());
     EXPECT_FALSE(defaults->boolValue(QStringLiteral("ShowHiddenFiles")));
     EXPECT_EQ(defaults->integer(QStringLiteral("Size")), 0);
     EXPECT_TRUE(defaults->stringList(QStringLiteral("Paths")).isEmpty());
     EXPECT_TRUE(defaults->data(QStringLiteral("Blob")).isEmpty());
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("Kept")));
+    EXPECT_FALSE(defaults->hasValue(QStringLiteral("Nothing")));
     EXPECT_TRUE(backupsBeside(path()).isEmpty()); // a valid file is never moved aside
 }
 
