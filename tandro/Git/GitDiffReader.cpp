@@ -1,0 +1,176 @@
+#include "tandro/Git/GitDiffReader.h"
+
+#include "TandroKit/PathKey.h"
+#include "tandro/Git/GitLibrary.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <sys/stat.h>
+
+namespace tandro {
+
+namespace {
+
+struct BufferGuard {
+    git_buf buffer = GIT_BUF_INIT;
+    ~BufferGuard() { git_buf_dispose(&buffer); }
+};
+
+bool precomposesUnicode(git_repository *repo)
+{
+    git_config *raw = nullptr;
+    if (git_repository_config(&raw, repo) != 0 || !raw)
+        return false;
+    GitConfigHandle config(raw);
+    int value = 0;
+    return git_config_get_bool(&value, config.get(), "core.precomposeunicode") == 0 && value != 0;
+}
+
+std::optional<QString> relativePath(const QString &filePath, const QString &rootPath)
+{
+    const QString file = pathKey(filePath);
+    QString root = pathKey(rootPath);
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    if (!file.startsWith(root) || file.size() == root.size())
+        return std::nullopt;
+    return file.mid(root.size());
+}
+
+// Size of one side of a delta without building its content: the blob's
+// header for a committed or staged side, the file's size for the working
+// side.
+qint64 sideSize(git_repository *repo, const git_diff_file &side, const QString &workingFile)
+{
+    if (!git_oid_is_zero(&side.id)) {
+        git_odb *rawOdb = nullptr;
+        if (git_repository_odb(&rawOdb, repo) == 0 && rawOdb) {
+            GitOdbHandle odb(rawOdb);
+            size_t size = 0;
+            git_object_t type = GIT_OBJECT_INVALID;
+            if (git_odb_read_header(&size, &type, odb.get(), &side.id) == 0)
+                return qint64(size);
+        }
+    }
+    struct stat info;
+    if (::stat(QFile::encodeName(workingFile).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return qint64(info.st_size);
+    return 0;
+}
+
+bool looksBinary(const QString &workingFile)
+{
+    QFile file(workingFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(8000).contains('\0');
+}
+
+GitFileDiff classify(git_repository *repo, git_diff *diff, const QByteArray &relative, const QString &workingFile,
+                     qint64 byteLimit)
+{
+    const size_t deltas = git_diff_num_deltas(diff);
+    if (deltas < 1) {
+        git_index *rawIndex = nullptr;
+        if (git_repository_index(&rawIndex, repo) != 0 || !rawIndex)
+            return GitFileDiff::of(GitFileDiff::Kind::untracked);
+        GitIndexHandle index(rawIndex);
+        return git_index_get_bypath(index.get(), relative.constData(), 0)
+                   ? GitFileDiff::of(GitFileDiff::Kind::noChanges)
+                   : GitFileDiff::of(GitFileDiff::Kind::untracked);
+    }
+    // Decide the size limit before the patch is built: with the whole file
+    // as context, a patch is at least as long as the larger side.
+    qint64 largest = 0;
+    for (size_t i = 0; i < deltas; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff, i);
+        if (!delta)
+            continue;
+        if (delta->flags & GIT_DIFF_FLAG_BINARY)
+            return GitFileDiff::of(GitFileDiff::Kind::binary);
+        largest = std::max(
+            {largest, sideSize(repo, delta->old_file, workingFile), sideSize(repo, delta->new_file, workingFile)});
+    }
+    if (largest > byteLimit) {
+        if (looksBinary(workingFile))
+            return GitFileDiff::of(GitFileDiff::Kind::binary);
+        return GitFileDiff::tooLarge(largest);
+    }
+
+    BufferGuard patch;
+    if (git_diff_to_buf(&patch.buffer, diff, GIT_DIFF_FORMAT_PATCH) != 0 || !patch.buffer.ptr || patch.buffer.size == 0)
+        return GitFileDiff::of(GitFileDiff::Kind::noChanges);
+    for (size_t i = 0; i < deltas; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff, i);
+        if (delta && (delta->flags & GIT_DIFF_FLAG_BINARY))
+            return GitFileDiff::of(GitFileDiff::Kind::binary);
+    }
+    if (qint64(patch.buffer.size) > byteLimit)
+        return GitFileDiff::tooLarge(qint64(patch.buffer.size));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(patch.buffer.ptr, qsizetype(patch.buffer.size)));
+    if (decoder.hasError())
+        return GitFileDiff::of(GitFileDiff::Kind::binary);
+    if (text.isEmpty())
+        return GitFileDiff::of(GitFileDiff::Kind::noChanges);
+    return GitFileDiff::patch(text);
+}
+
+} // namespace
+
+GitDiffReader::GitDiffReader(std::shared_ptr<const GitComparisonBaseResolving> comparisonBase, qint64 byteLimit)
+    : m_comparisonBase(std::move(comparisonBase)), m_byteLimit(byteLimit)
+{}
+
+std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QString &rootPath,
+                                               GitComparisonTarget target) const
+{
+    const auto resolution = m_comparisonBase->comparisonBase(rootPath, target);
+    const QByteArray baseRevision = resolution ? resolution->baseID.toLatin1() : QByteArrayLiteral("HEAD");
+
+    auto opened = GitLibrary::open(rootPath);
+    if (!opened.handle) {
+        if (*opened.failure == GitLibrary::OpenFailure::notARepository)
+            return GitFileDiff::of(GitFileDiff::Kind::notInRepository);
+        return std::nullopt;
+    }
+    git_repository *repo = opened.handle.get();
+    if (git_repository_head_unborn(repo) != 0)
+        return GitFileDiff::of(GitFileDiff::Kind::noCommits);
+
+    auto relative = relativePath(filePath, rootPath);
+    if (!relative)
+        return GitFileDiff::of(GitFileDiff::Kind::notInRepository);
+    const QString workingFile = pathKey(filePath);
+    if (precomposesUnicode(repo))
+        relative = relative->normalized(QString::NormalizationForm_C);
+    const QByteArray relativeBytes = gitPathBytes(*relative);
+
+    git_object *rawObject = nullptr;
+    if (git_revparse_single(&rawObject, repo, baseRevision.constData()) != 0 || !rawObject)
+        return GitFileDiff::of(GitFileDiff::Kind::noCommits);
+    GitObjectHandle object(rawObject);
+    git_object *rawTree = nullptr;
+    if (git_object_peel(&rawTree, object.get(), GIT_OBJECT_TREE) != 0 || !rawTree)
+        return GitFileDiff::of(GitFileDiff::Kind::noCommits);
+    GitTreeHandle tree(reinterpret_cast<git_tree *>(rawTree));
+
+    git_diff_options options;
+    if (git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION) != 0)
+        return GitFileDiff::of(GitFileDiff::Kind::noChanges);
+    options.context_lines = 1000000; // the whole file, unchanged lines included
+    // The one path is matched literally: names such as "a[1].md" or "*.md"
+    // must not pull in other files.
+    options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    char *pathspec[] = {const_cast<char *>(relativeBytes.constData())};
+    options.pathspec = {pathspec, 1};
+
+    git_diff *rawDiff = nullptr;
+    if (git_diff_tree_to_workdir_with_index(&rawDiff, repo, tree.get(), &options) != 0 || !rawDiff)
+        return GitFileDiff::of(GitFileDiff::Kind::noChanges);
+    GitDiffHandle diff(rawDiff);
+    return classify(repo, diff.get(), relativeBytes, workingFile, m_byteLimit);
+}
+
+} // namespace tandro
