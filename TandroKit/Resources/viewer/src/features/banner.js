@@ -1,0 +1,137 @@
+// The notice under a truncated text: how many lines are shown, and, when the
+// host allows it, more lines on demand: scrolling near the end (or the space
+// key at the end) sends "loadMoreLines", one request at a time.
+
+export const BANNER_STRING_DEFAULTS = {
+  truncated: 'Showing the first {count} lines.',
+  loading: 'Loading more lines…',
+  failed: 'Could not load more lines.',
+  loadMore: 'Load More',
+  retry: 'Try Again',
+};
+
+// How close to the end (in viewport heights) scrolling asks for more.
+const NEAR_END_VIEWPORTS = 1.5;
+// A request the host did not answer (it had nothing to add) may be repeated
+// after this long.
+const UNANSWERED_RETRY_MS = 4000;
+
+function format(template, values) {
+  return String(template).replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
+}
+
+export class TruncationBanner {
+  // host: { contentRoot(), post(name, body) }
+  constructor(host) {
+    this.host = host;
+    this.strings = { ...BANNER_STRING_DEFAULTS };
+    this.features = { loadMore: false, spaceScroll: false };
+    this.state = { isTruncated: false, lineCount: 0, failed: false };
+    this.requesting = false;
+    this.requestTimer = 0;
+    this.element = null;
+    this.checkQueued = false;
+    window.addEventListener('scroll', () => this.queueCheck(), { passive: true });
+    window.addEventListener('resize', () => this.queueCheck(), { passive: true });
+    document.addEventListener('keydown', (event) => this.onKey(event));
+  }
+
+  setStrings(table) {
+    this.strings = { ...BANNER_STRING_DEFAULTS, ...(table ?? {}) };
+    this.show();
+  }
+
+  setHostFeatures(features) {
+    this.features = { loadMore: !!features?.loadMore, spaceScroll: !!features?.spaceScroll };
+    this.show();
+  }
+
+  // Every render and append tells the page its truncation state; that is
+  // also the answer to an outstanding request.
+  setTruncated(isTruncated, lineCount, failed) {
+    this.state = { isTruncated: !!isTruncated, lineCount: Number(lineCount) || 0, failed: !!failed };
+    this.finishRequest();
+    this.show();
+    this.queueCheck();
+  }
+
+  finishRequest() {
+    this.requesting = false;
+    clearTimeout(this.requestTimer);
+  }
+
+  show() {
+    const { isTruncated, lineCount, failed } = this.state;
+    if (!isTruncated) {
+      this.element?.remove();
+      this.element = null;
+      return;
+    }
+    if (!this.element) {
+      this.element = document.createElement('div');
+      this.element.className = 'tbanner';
+      this.element.setAttribute('role', 'status');
+      this.element.setAttribute('data-find-skip', '');
+    }
+    const root = this.host.contentRoot();
+    if (root?.parentNode && this.element.parentNode !== root.parentNode) root.parentNode.appendChild(this.element);
+    this.element.classList.toggle('tbanner-failed', failed);
+    this.element.classList.toggle('tbanner-loading', this.requesting);
+    const text = document.createElement('span');
+    text.className = 'tbanner-text';
+    text.textContent = this.requesting ? this.strings.loading : failed ? this.strings.failed : format(this.strings.truncated, { count: lineCount.toLocaleString() });
+    const parts = [text];
+    if (failed) {
+      const count = document.createElement('span');
+      count.className = 'tbanner-count';
+      count.textContent = format(this.strings.truncated, { count: lineCount.toLocaleString() });
+      parts.push(count);
+    }
+    if (this.features.loadMore && !this.requesting) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'tbanner-button';
+      button.textContent = failed ? this.strings.retry : this.strings.loadMore;
+      button.addEventListener('click', () => this.request());
+      parts.push(button);
+    }
+    this.element.replaceChildren(...parts);
+  }
+
+  request() {
+    if (!this.features.loadMore || !this.state.isTruncated || this.requesting) return false;
+    this.requesting = true;
+    clearTimeout(this.requestTimer);
+    this.requestTimer = setTimeout(() => {
+      this.requesting = false;
+      this.show();
+    }, UNANSWERED_RETRY_MS);
+    this.show();
+    this.host.post('loadMoreLines', {});
+    return true;
+  }
+
+  nearEnd() {
+    const scroller = document.scrollingElement ?? document.documentElement;
+    const remaining = scroller.scrollHeight - (scroller.scrollTop + window.innerHeight);
+    return remaining <= window.innerHeight * NEAR_END_VIEWPORTS;
+  }
+
+  queueCheck() {
+    if (this.checkQueued) return;
+    this.checkQueued = true;
+    requestAnimationFrame(() => {
+      this.checkQueued = false;
+      // After a failure only an explicit action asks again, so a failing
+      // read is not retried on every scroll event.
+      if (this.state.isTruncated && !this.state.failed && this.nearEnd()) this.request();
+    });
+  }
+
+  onKey(event) {
+    if (event.key !== ' ' || event.ctrlKey || event.metaKey || event.altKey || !this.features.spaceScroll) return;
+    const target = event.target;
+    if (target instanceof Element && target.closest('input, textarea, select, button, [contenteditable=""], [contenteditable="true"]')) return;
+    if (!event.shiftKey && this.state.isTruncated && this.nearEnd()) this.request();
+  }
+}

@@ -1,0 +1,422 @@
+// The bar at the top of the page: the find bar ("search") and the jump bars
+// ("heading", "changeBlock", "functionDefinition"). One bar is open at a
+// time; the host toggles a mode, Escape closes it, and a jump kind the host
+// has not made available is never opened.
+
+import { FindEngine } from './find.js';
+import {
+  HEADING_LEVELS,
+  functionDefinitions,
+  htmlHeadings,
+  markdownHeadings,
+  parseLevels,
+  renderedHeadings,
+  storedLevels,
+} from './outline.js';
+
+export const JUMP_KINDS = ['heading', 'changeBlock', 'functionDefinition'];
+
+export const FIND_STRING_DEFAULTS = {
+  placeholder: 'Find',
+  caseSensitive: 'Match Case',
+  wholeWord: 'Whole Words',
+  useRegex: 'Regular Expression',
+  next: 'Next Match',
+  previous: 'Previous Match',
+  close: 'Close',
+  noMatches: 'No matches',
+  matchCount: '{current} of {count}',
+  invalidRegex: 'Invalid regular expression',
+};
+
+export const JUMP_STRING_DEFAULTS = {
+  headingPlaceholder: 'Jump to heading',
+  functionPlaceholder: 'Jump to definition',
+  changeBlockPlaceholder: 'Jump to change',
+  levels: 'Levels',
+  noHeadings: 'No headings',
+  noFunctions: 'No definitions',
+  noChangeBlocks: 'No changes',
+  changeBlockCount: '{current} of {count}',
+  changeBlockTotal: '{count} changes',
+  nextChange: 'Next Change',
+  previousChange: 'Previous Change',
+  line: 'Line {line}',
+  close: 'Close',
+};
+
+function format(template, values) {
+  return String(template).replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
+}
+
+function el(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+function toggleButton(label, text, pressed) {
+  const button = el('button', 'tbar-toggle', text);
+  button.type = 'button';
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  button.setAttribute('aria-pressed', String(pressed));
+  return button;
+}
+
+// host: {
+//   findRoot(), contentRoot(), sourceText(), renderType(), lang(), viewMode(),
+//   revealLine(line), post(name, body), diff (a DiffFeature)
+// }
+export class BarController {
+  constructor(host, container) {
+    this.host = host;
+    this.container = container;
+    container.setAttribute('data-find-skip', '');
+    this.mode = null;
+    this.available = new Set();
+    this.findStrings = { ...FIND_STRING_DEFAULTS };
+    this.jumpStrings = { ...JUMP_STRING_DEFAULTS };
+    this.levels = parseLevels(['h1', 'h2', 'h3']);
+    this.findQuery = '';
+    this.find = new FindEngine(host.findRoot(), {
+      onChange: (state) => this.showFindState(state),
+      sourceText: () => host.codeText?.() ?? null,
+    });
+    this.bar = null;
+    this.selected = -1;
+    this.entries = [];
+    document.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape' && this.mode) {
+        event.preventDefault();
+        this.close();
+      }
+    });
+    host.diff?.onChange(() => {
+      if (this.mode === 'changeBlock') this.refreshJumpList();
+    });
+  }
+
+  setFindStrings(table) {
+    this.findStrings = { ...FIND_STRING_DEFAULTS, ...(table ?? {}) };
+    if (this.mode === 'search') this.open('search');
+  }
+
+  setJumpStrings(table) {
+    this.jumpStrings = { ...JUMP_STRING_DEFAULTS, ...(table ?? {}) };
+    if (this.mode && this.mode !== 'search') this.open(this.mode);
+  }
+
+  setInitialFindOptions(options) {
+    const o = options ?? {};
+    this.find.options = { caseSensitive: !!o.caseSensitive, wholeWord: !!o.wholeWord, useRegex: !!o.useRegex };
+  }
+
+  setInitialJumpLevels(levels) {
+    this.levels = parseLevels(levels);
+  }
+
+  setJumpAvailability(kinds) {
+    this.available = new Set((Array.isArray(kinds) ? kinds : []).filter((kind) => JUMP_KINDS.includes(kind)));
+    if (this.mode && this.mode !== 'search' && !this.available.has(this.mode)) this.close();
+  }
+
+  isOffered(mode) {
+    return mode === 'search' || this.available.has(mode);
+  }
+
+  toggleBarMode(mode) {
+    if (this.mode === mode) return this.close();
+    if (!this.isOffered(mode)) return;
+    this.open(mode);
+  }
+
+  // The page's content was replaced or extended: keep what is open current.
+  contentChanged() {
+    if (this.mode && this.mode !== 'search') this.refreshJumpList();
+  }
+
+  close() {
+    if (!this.mode) return;
+    if (this.mode === 'search') this.find.reset();
+    this.mode = null;
+    this.bar?.remove();
+    this.bar = null;
+    document.body.classList.remove('tbar-open');
+  }
+
+  open(mode) {
+    const wasSearch = this.mode === 'search';
+    this.bar?.remove();
+    this.mode = mode;
+    this.bar = el('div', `tbar tbar-${mode}`);
+    this.bar.setAttribute('data-find-skip', '');
+    this.bar.setAttribute('data-bar-mode', mode);
+    document.body.classList.add('tbar-open');
+    if (mode === 'search') this.buildFindBar(wasSearch);
+    else this.buildJumpBar(mode);
+    this.container.appendChild(this.bar);
+    this.input.focus();
+    this.input.select();
+  }
+
+  // Find -------------------------------------------------------------------
+
+  buildFindBar() {
+    const s = this.findStrings;
+    const row = el('div', 'tbar-row');
+    const input = el('input', 'tbar-input tfind-input');
+    input.type = 'search';
+    input.placeholder = s.placeholder;
+    input.setAttribute('aria-label', s.placeholder);
+    input.spellcheck = false;
+    input.value = this.findQuery;
+    this.input = input;
+    const options = this.find.options;
+    const toggles = [
+      ['caseSensitive', 'Aa'],
+      ['wholeWord', 'W'],
+      ['useRegex', '.*'],
+    ].map(([key, text]) => {
+      const button = toggleButton(s[key], text, options[key]);
+      button.classList.add(`tfind-${key}`);
+      button.addEventListener('click', () => this.toggleFindOption(key));
+      return button;
+    });
+    this.status = el('span', 'tbar-status tfind-status');
+    this.status.setAttribute('aria-live', 'polite');
+    const previous = el('button', 'tbar-button tfind-previous', '‹');
+    previous.type = 'button';
+    previous.title = s.previous;
+    previous.addEventListener('click', () => this.findPrev());
+    const next = el('button', 'tbar-button tfind-next', '›');
+    next.type = 'button';
+    next.title = s.next;
+    next.addEventListener('click', () => this.findNext());
+    row.append(input, ...toggles, this.status, previous, next, this.closeButton(s.close));
+    this.bar.appendChild(row);
+    input.addEventListener('input', () => {
+      this.findQuery = input.value;
+      this.find.setQuery(input.value);
+    });
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        if (event.shiftKey) this.findPrev();
+        else this.findNext();
+      }
+    });
+    if (this.findQuery) this.find.setQuery(this.findQuery, { reveal: false });
+    else this.showFindState(this.find.state());
+  }
+
+  toggleFindOption(key) {
+    this.find.setOptions({ [key]: !this.find.options[key] });
+    const { caseSensitive, wholeWord, useRegex } = this.find.options;
+    this.host.post('findOptionsChanged', { caseSensitive, wholeWord, useRegex });
+    this.input?.focus();
+  }
+
+  showFindState(state) {
+    if (this.mode !== 'search' || !this.bar) return;
+    const s = this.findStrings;
+    for (const key of ['caseSensitive', 'wholeWord', 'useRegex'])
+      this.bar.querySelector(`.tfind-${key}`)?.setAttribute('aria-pressed', String(state.options[key]));
+    this.bar.classList.toggle('tfind-invalid', !!state.error);
+    this.bar.classList.toggle('tfind-none', !state.error && !!state.query && state.count === 0);
+    if (state.error) this.status.textContent = s.invalidRegex;
+    else if (!state.query) this.status.textContent = '';
+    else if (state.count === 0) this.status.textContent = s.noMatches;
+    else this.status.textContent = format(s.matchCount, { current: state.current + 1, count: state.count });
+    this.status.title = state.error ?? '';
+  }
+
+  // Find next/previous from the host's menu: opens the bar when it is closed
+  // and there is something to find again.
+  findNext() {
+    if (this.mode !== 'search') {
+      if (!this.findQuery) return this.open('search');
+      this.open('search');
+    }
+    this.find.next();
+  }
+
+  findPrev() {
+    if (this.mode !== 'search') {
+      if (!this.findQuery) return this.open('search');
+      this.open('search');
+    }
+    this.find.previous();
+  }
+
+  // Jumps ------------------------------------------------------------------
+
+  buildJumpBar(mode) {
+    const s = this.jumpStrings;
+    const row = el('div', 'tbar-row');
+    const input = el('input', 'tbar-input tjump-input');
+    input.type = 'search';
+    input.spellcheck = false;
+    input.placeholder = { heading: s.headingPlaceholder, functionDefinition: s.functionPlaceholder, changeBlock: s.changeBlockPlaceholder }[mode];
+    input.setAttribute('aria-label', input.placeholder);
+    this.input = input;
+    row.appendChild(input);
+    if (mode === 'heading') {
+      const levels = el('span', 'tjump-levels');
+      levels.title = s.levels;
+      for (const level of HEADING_LEVELS) {
+        const button = toggleButton(`H${level}`, `H${level}`, this.levels.has(level));
+        button.classList.add('tjump-level');
+        button.setAttribute('data-level', String(level));
+        button.addEventListener('click', () => this.toggleLevel(level));
+        levels.appendChild(button);
+      }
+      row.appendChild(levels);
+    }
+    this.status = el('span', 'tbar-status tjump-status');
+    row.appendChild(this.status);
+    if (mode === 'changeBlock') {
+      const previous = el('button', 'tbar-button tjump-previous', '‹');
+      previous.type = 'button';
+      previous.title = s.previousChange;
+      previous.addEventListener('click', () => this.stepChangeBlock(-1));
+      const next = el('button', 'tbar-button tjump-next', '›');
+      next.type = 'button';
+      next.title = s.nextChange;
+      next.addEventListener('click', () => this.stepChangeBlock(1));
+      row.append(previous, next);
+    }
+    row.appendChild(this.closeButton(s.close));
+    this.list = el('ul', 'tjump-list');
+    this.list.setAttribute('role', 'listbox');
+    this.bar.append(row, this.list);
+    input.addEventListener('input', () => this.renderJumpList());
+    input.addEventListener('keydown', (event) => this.jumpKey(event));
+    this.refreshJumpList();
+  }
+
+  toggleLevel(level) {
+    const next = new Set(this.levels);
+    if (next.has(level)) next.delete(level);
+    else next.add(level);
+    if (next.size === 0) return; // at least one level stays on
+    this.levels = next;
+    for (const button of this.bar?.querySelectorAll('.tjump-level') ?? [])
+      button.setAttribute('aria-pressed', String(next.has(Number(button.getAttribute('data-level')))));
+    this.host.post('jumpLevelsChanged', { levels: storedLevels(next) });
+    this.refreshJumpList();
+  }
+
+  // Entries of the open jump bar: { label, detail, level?, go() }.
+  jumpEntries(mode) {
+    const host = this.host;
+    const source = host.viewMode() === 'source' || host.renderType() === 'code';
+    if (mode === 'heading') {
+      let headings;
+      if (!source) headings = renderedHeadings(host.contentRoot());
+      else if (host.renderType() === 'html' || /^x?html?$/i.test(host.lang() ?? '')) headings = htmlHeadings(host.sourceText());
+      else headings = markdownHeadings(host.sourceText());
+      return headings
+        .filter((h) => this.levels.has(h.level))
+        .map((h) => ({
+          label: h.text,
+          level: h.level,
+          go: () => (h.element ? h.element.scrollIntoView({ block: 'start' }) : host.revealLine(h.line)),
+        }));
+    }
+    if (mode === 'functionDefinition') {
+      return functionDefinitions(host.sourceText(), host.lang() ?? host.renderType()).map((d) => ({
+        label: d.name,
+        detail: format(this.jumpStrings.line, { line: d.line }),
+        kind: d.kind,
+        go: () => host.revealLine(d.line),
+      }));
+    }
+    if (mode === 'changeBlock') {
+      return (host.diff?.changeBlocks() ?? []).map((block) => ({
+        label: block.label.text,
+        detail: block.label.line ? format(this.jumpStrings.line, { line: block.label.line }) : '',
+        index: block.index,
+        go: () => host.diff.goTo(block.index),
+      }));
+    }
+    return [];
+  }
+
+  refreshJumpList() {
+    if (!this.mode || this.mode === 'search' || !this.bar) return;
+    this.entries = this.jumpEntries(this.mode);
+    this.renderJumpList();
+  }
+
+  renderJumpList() {
+    const s = this.jumpStrings;
+    const filter = this.input.value.trim().toLowerCase();
+    this.visible = this.entries.filter((entry) => !filter || entry.label.toLowerCase().includes(filter));
+    this.list.replaceChildren();
+    this.visible.forEach((entry, i) => {
+      const item = el('li', 'tjump-item');
+      item.setAttribute('role', 'option');
+      if (entry.level) item.setAttribute('data-level', String(entry.level));
+      if (entry.kind) item.setAttribute('data-kind', entry.kind);
+      item.appendChild(el('span', 'tjump-label', entry.label || '…'));
+      if (entry.detail) item.appendChild(el('span', 'tjump-detail', entry.detail));
+      item.addEventListener('mousedown', (event) => event.preventDefault());
+      item.addEventListener('click', () => this.choose(i));
+      this.list.appendChild(item);
+    });
+    const empty = { heading: s.noHeadings, functionDefinition: s.noFunctions, changeBlock: s.noChangeBlocks }[this.mode];
+    if (this.mode === 'changeBlock') {
+      const current = this.host.diff?.current ?? -1;
+      const count = this.entries.length;
+      if (!count) this.status.textContent = empty;
+      else if (current < 0) this.status.textContent = format(s.changeBlockTotal, { count });
+      else this.status.textContent = format(s.changeBlockCount, { current: current + 1, count });
+    } else {
+      this.status.textContent = this.entries.length ? String(this.visible.length) : empty;
+    }
+    this.select(this.visible.length ? 0 : -1);
+  }
+
+  select(i) {
+    this.selected = i;
+    Array.from(this.list.children).forEach((item, k) => item.setAttribute('aria-selected', String(k === i)));
+    this.list.children[i]?.scrollIntoView({ block: 'nearest' });
+  }
+
+  jumpKey(event) {
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      if (!this.visible.length) return;
+      const delta = event.key === 'ArrowDown' ? 1 : -1;
+      this.select((this.selected + delta + this.visible.length) % this.visible.length);
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      if (this.mode === 'changeBlock' && !this.input.value) this.stepChangeBlock(event.shiftKey ? -1 : 1);
+      else if (this.selected >= 0) this.choose(this.selected);
+    }
+  }
+
+  choose(i) {
+    const entry = this.visible[i];
+    if (!entry) return;
+    entry.go();
+    if (this.mode === 'changeBlock') this.renderJumpList();
+    else this.close();
+  }
+
+  stepChangeBlock(delta) {
+    this.host.diff?.step(delta);
+    if (this.mode === 'changeBlock') this.renderJumpList();
+  }
+
+  closeButton(label) {
+    const button = el('button', 'tbar-button tbar-close', '×');
+    button.type = 'button';
+    button.title = label;
+    button.setAttribute('aria-label', label);
+    button.addEventListener('click', () => this.close());
+    return button;
+  }
+}

@@ -1,0 +1,409 @@
+// Git diffs over the document: a unified patch shown inline or side by side
+// in source mode, and changed blocks marked in the rendered Markdown or CSV.
+// Everything is built with DOM calls and textContent: patch text never goes
+// through an HTML parser.
+
+const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)$/;
+
+// Parses unified patch text into files, hunks and lines. Tolerant: unknown
+// header lines are skipped, a truncated hunk keeps what it has.
+export function parsePatch(text) {
+  const files = [];
+  let file = null;
+  let hunk = null;
+  let lastHunk = null;
+  let oldNo = 0;
+  let newNo = 0;
+  let oldLeft = 0;
+  let newLeft = 0;
+  const startFile = () => {
+    file = { oldPath: null, newPath: null, binary: false, hunks: [] };
+    files.push(file);
+    hunk = null;
+    lastHunk = null;
+  };
+  const lines = String(text ?? '').split('\n');
+  if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+  for (const raw of lines) {
+    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
+    if (hunk) {
+      // Inside a hunk the header's counts say which lines belong to it, so
+      // a removed line that reads "-- x" is never taken for a file header.
+      const marker = line[0];
+      const body = line.slice(1);
+      if (marker === ' ' || line === '') {
+        hunk.lines.push({ kind: 'context', text: body, oldNo: oldNo++, newNo: newNo++ });
+        oldLeft--;
+        newLeft--;
+      } else if (marker === '-') {
+        hunk.lines.push({ kind: 'del', text: body, oldNo: oldNo++, newNo: null });
+        oldLeft--;
+      } else if (marker === '+') {
+        hunk.lines.push({ kind: 'add', text: body, oldNo: null, newNo: newNo++ });
+        newLeft--;
+      } else if (marker === '\\') {
+        const previous = hunk.lines[hunk.lines.length - 1];
+        if (previous) previous.noNewline = true;
+        continue;
+      } else {
+        hunk = null;
+      }
+      if (hunk) {
+        if (oldLeft <= 0 && newLeft <= 0) hunk = null;
+        continue;
+      }
+    }
+    if (line.startsWith('\\') && lastHunk) {
+      const previous = lastHunk.lines[lastHunk.lines.length - 1];
+      if (previous) previous.noNewline = true;
+      continue;
+    }
+    const git = /^diff --git a\/(.*) b\/(.*)$/.exec(line);
+    if (git || (line.startsWith('--- ') && (!file || file.hunks.length > 0 || file.binary || file.sawOldHeader))) {
+      startFile();
+      if (git) {
+        file.oldPath = git[1];
+        file.newPath = git[2];
+      } else {
+        file.oldPath = stripPathPrefix(line.slice(4));
+        file.sawOldHeader = true;
+      }
+      continue;
+    }
+    if (!file) startFile();
+    const m = HUNK_HEADER.exec(line);
+    if (m) {
+      hunk = {
+        header: line,
+        oldStart: Number(m[1]),
+        oldCount: m[2] === undefined ? 1 : Number(m[2]),
+        newStart: Number(m[3]),
+        newCount: m[4] === undefined ? 1 : Number(m[4]),
+        section: m[5].trim(),
+        lines: [],
+      };
+      oldNo = hunk.oldStart;
+      newNo = hunk.newStart;
+      oldLeft = hunk.oldCount;
+      newLeft = hunk.newCount;
+      file.hunks.push(hunk);
+      lastHunk = hunk;
+      if (oldLeft <= 0 && newLeft <= 0) hunk = null;
+      continue;
+    }
+    if (line.startsWith('--- ')) {
+      file.oldPath = stripPathPrefix(line.slice(4));
+      file.sawOldHeader = true;
+    } else if (line.startsWith('+++ ')) file.newPath = stripPathPrefix(line.slice(4));
+    else if (line.startsWith('new file mode')) file.isNew = true;
+    else if (line.startsWith('deleted file mode')) file.isDeleted = true;
+    else if (line.startsWith('Binary files ') || line === 'GIT binary patch') file.binary = true;
+  }
+  return { files };
+}
+
+function stripPathPrefix(path) {
+  const p = path.split('\t')[0];
+  if (p === '/dev/null') return null;
+  return p.replace(/^[ab]\//, '');
+}
+
+// Change blocks: runs of consecutive added or removed lines inside a hunk.
+// Each knows its hunk, its line range in the hunk and the first new-file line
+// it touches, so the jump bar can name it.
+export function changeBlocksOf(parsed) {
+  const blocks = [];
+  parsed.files.forEach((file, fileIndex) => {
+    file.hunks.forEach((hunk, hunkIndex) => {
+      let current = null;
+      hunk.lines.forEach((line, lineIndex) => {
+        if (line.kind === 'context') {
+          current = null;
+          return;
+        }
+        if (!current) {
+          current = { fileIndex, hunkIndex, first: lineIndex, last: lineIndex, added: 0, removed: 0, newLine: null, oldLine: null, preview: '' };
+          blocks.push(current);
+        }
+        current.last = lineIndex;
+        if (line.kind === 'add') {
+          current.added++;
+          if (current.newLine === null) current.newLine = line.newNo;
+        } else {
+          current.removed++;
+          if (current.oldLine === null) current.oldLine = line.oldNo;
+        }
+        if (!current.preview && line.text.trim()) current.preview = line.text.trim();
+      });
+    });
+  });
+  for (const block of blocks) {
+    if (block.newLine === null) {
+      // A pure removal sits after the last new line before it.
+      const hunk = parsed.files[block.fileIndex].hunks[block.hunkIndex];
+      let n = hunk.newStart;
+      for (let i = 0; i < block.first; i++) if (hunk.lines[i].newNo !== null) n = hunk.lines[i].newNo + 1;
+      block.newLine = n;
+    }
+  }
+  return blocks;
+}
+
+// Side-by-side rows of one hunk: context lines on both sides; in a change
+// run the i-th removed line faces the i-th added line, the longer side facing
+// empty cells.
+export function sideBySideRows(hunk) {
+  const rows = [];
+  let dels = [];
+  let adds = [];
+  const flush = () => {
+    const n = Math.max(dels.length, adds.length);
+    for (let i = 0; i < n; i++) rows.push({ left: dels[i] ?? null, right: adds[i] ?? null });
+    dels = [];
+    adds = [];
+  };
+  for (const line of hunk.lines) {
+    if (line.kind === 'del') dels.push(line);
+    else if (line.kind === 'add') adds.push(line);
+    else {
+      flush();
+      rows.push({ left: line, right: line });
+    }
+  }
+  flush();
+  return rows;
+}
+
+// The changed part of a changed line: everything between the common prefix
+// and the common suffix of the two versions.
+export function changedSpan(a, b) {
+  let start = 0;
+  const max = Math.min(a.length, b.length);
+  while (start < max && a[start] === b[start]) start++;
+  let end = 0;
+  while (end < max - start && a[a.length - 1 - end] === b[b.length - 1 - end]) end++;
+  return { a: [start, a.length - end], b: [start, b.length - end] };
+}
+
+// New-file lines touched by the patch, and removed text by the new-file line
+// it used to precede: what the rendered diff needs to mark blocks.
+export function lineChanges(parsed, { skipBlank = false } = {}) {
+  const added = new Set();
+  const removedBefore = new Map();
+  for (const block of changeBlocksOf(parsed)) {
+    const hunk = parsed.files[block.fileIndex].hunks[block.hunkIndex];
+    const removed = [];
+    for (let i = block.first; i <= block.last; i++) {
+      const line = hunk.lines[i];
+      if (line.kind === 'add') {
+        if (!skipBlank || line.text.trim()) added.add(line.newNo);
+      } else if (!skipBlank || line.text.trim() || removed.length) {
+        removed.push(line.text);
+      }
+    }
+    while (removed.length && !removed[removed.length - 1].trim()) removed.pop();
+    if (removed.length && block.added === 0) {
+      const list = removedBefore.get(block.newLine) ?? [];
+      list.push(...removed);
+      removedBefore.set(block.newLine, list);
+    }
+  }
+  return { added, removedBefore };
+}
+
+function el(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+function lineNumberCell(n) {
+  return el('td', 'tdiff-num', n === null || n === undefined ? '' : String(n));
+}
+
+function textCell(line, span, strings) {
+  const cell = el('td', 'tdiff-text');
+  if (!line) {
+    cell.classList.add('tdiff-empty');
+    return cell;
+  }
+  const marker = line.kind === 'add' ? '+' : line.kind === 'del' ? '-' : ' ';
+  cell.appendChild(el('span', 'tdiff-marker', marker));
+  const code = el('span', 'tdiff-code');
+  if (span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length)) {
+    code.appendChild(document.createTextNode(line.text.slice(0, span[0])));
+    code.appendChild(el('span', 'tdiff-word', line.text.slice(span[0], span[1])));
+    code.appendChild(document.createTextNode(line.text.slice(span[1])));
+  } else {
+    code.textContent = line.text;
+  }
+  cell.appendChild(code);
+  if (line.noNewline) cell.appendChild(el('span', 'tdiff-noeol', strings.noNewline));
+  return cell;
+}
+
+function kindClass(line) {
+  return !line ? 'tdiff-none' : line.kind === 'add' ? 'tdiff-add' : line.kind === 'del' ? 'tdiff-del' : 'tdiff-ctx';
+}
+
+function fileHeader(file, strings) {
+  const header = el('div', 'tdiff-file-header');
+  const oldPath = file.oldPath;
+  const newPath = file.newPath;
+  let name = newPath ?? oldPath ?? '';
+  if (oldPath && newPath && oldPath !== newPath) name = `${oldPath} → ${newPath}`;
+  header.appendChild(el('span', 'tdiff-file-name', name));
+  if (file.isNew || (!oldPath && newPath)) header.appendChild(el('span', 'tdiff-file-tag', strings.newFile));
+  if (file.isDeleted || (oldPath && !newPath)) header.appendChild(el('span', 'tdiff-file-tag', strings.deletedFile));
+  return header;
+}
+
+// Pairs removed and added lines of each change run so the inline view can
+// mark the changed words of both.
+function pairedSpans(hunk) {
+  const spans = new Map();
+  for (const row of sideBySideRows(hunk)) {
+    if (row.left && row.right && row.left !== row.right) {
+      const s = changedSpan(row.left.text, row.right.text);
+      spans.set(row.left, s.a);
+      spans.set(row.right, s.b);
+    }
+  }
+  return spans;
+}
+
+// Builds the diff view. Rows of a change block carry data-change-block so
+// stepping can find them.
+export function buildDiffView(parsed, layout, strings) {
+  const sideBySide = layout === 'side-by-side';
+  const view = el('div', `tdiff tdiff-${sideBySide ? 'side-by-side' : 'inline'}`);
+  view.setAttribute('data-diff-layout', sideBySide ? 'side-by-side' : 'inline');
+  const blocks = changeBlocksOf(parsed);
+  const blockOf = new Map();
+  blocks.forEach((block, index) => {
+    const hunk = parsed.files[block.fileIndex].hunks[block.hunkIndex];
+    for (let i = block.first; i <= block.last; i++) blockOf.set(hunk.lines[i], index);
+  });
+  if (parsed.files.length === 0) view.appendChild(el('div', 'tdiff-notice', strings.noChanges));
+  for (const file of parsed.files) {
+    const section = el('section', 'tdiff-file');
+    if (parsed.files.length > 1 || !file.hunks.length) section.appendChild(fileHeader(file, strings));
+    if (file.binary) {
+      section.appendChild(el('div', 'tdiff-notice tdiff-binary', strings.binary));
+      view.appendChild(section);
+      continue;
+    }
+    const table = el('table', 'tdiff-table');
+    const columns = el('colgroup');
+    for (const kind of sideBySide ? ['num', 'text', 'num', 'text'] : ['num', 'num', 'text'])
+      columns.appendChild(el('col', `tdiff-col-${kind}`));
+    table.appendChild(columns);
+    const body = el('tbody');
+    table.appendChild(body);
+    for (const hunk of file.hunks) {
+      const headerRow = el('tr', 'tdiff-hunk');
+      const headerCell = el('td', 'tdiff-hunk-header', hunk.header);
+      headerCell.colSpan = sideBySide ? 4 : 3;
+      headerRow.appendChild(headerCell);
+      body.appendChild(headerRow);
+      const spans = pairedSpans(hunk);
+      const markBlock = (row, line) => {
+        if (line && blockOf.has(line) && !row.hasAttribute('data-change-block'))
+          row.setAttribute('data-change-block', String(blockOf.get(line)));
+      };
+      if (sideBySide) {
+        for (const pair of sideBySideRows(hunk)) {
+          const row = el('tr', 'tdiff-row');
+          row.appendChild(lineNumberCell(pair.left?.oldNo));
+          const left = textCell(pair.left, pair.left && spans.get(pair.left), strings);
+          left.classList.add(kindClass(pair.left), 'tdiff-left');
+          row.appendChild(left);
+          row.appendChild(lineNumberCell(pair.right?.newNo));
+          const right = textCell(pair.right, pair.right && spans.get(pair.right), strings);
+          right.classList.add(kindClass(pair.right), 'tdiff-right');
+          row.appendChild(right);
+          markBlock(row, pair.left);
+          markBlock(row, pair.right);
+          body.appendChild(row);
+        }
+      } else {
+        for (const line of hunk.lines) {
+          const row = el('tr', `tdiff-row ${kindClass(line)}`);
+          row.appendChild(lineNumberCell(line.oldNo));
+          row.appendChild(lineNumberCell(line.newNo));
+          row.appendChild(textCell(line, spans.get(line), strings));
+          markBlock(row, line);
+          body.appendChild(row);
+        }
+      }
+    }
+    section.appendChild(table);
+    view.appendChild(section);
+  }
+  return { element: view, blocks };
+}
+
+// Source-line ranges of the rendered blocks. "data-source-line" holds the
+// first line ("12") or a range ("12-15"); a block given only its first line
+// reaches to the line before the next block.
+function sourceBlocks(root) {
+  const blocks = [];
+  for (const element of root.querySelectorAll('[data-source-line]')) {
+    if (element.querySelector('[data-source-line]')) continue; // innermost blocks only
+    const m = /^(\d+)(?:-(\d+))?$/.exec(element.getAttribute('data-source-line') ?? '');
+    if (!m) continue;
+    blocks.push({ element, first: Number(m[1]), last: m[2] === undefined ? null : Number(m[2]) });
+  }
+  blocks.forEach((block, i) => {
+    if (block.last === null) block.last = i + 1 < blocks.length ? Math.max(block.first, blocks[i + 1].first - 1) : Infinity;
+  });
+  return blocks;
+}
+
+// Marks the rendered elements whose source lines the patch added or changed,
+// and inserts a removal marker where only removed lines were. Blank lines do
+// not count: they render as nothing. Returns the marked elements in document
+// order: the change blocks of the rendered diff.
+export function markRenderedDiff(root, parsed, strings) {
+  const { added, removedBefore } = lineChanges(parsed, { skipBlank: true });
+  const blocks = sourceBlocks(root);
+  const marked = [];
+  const removals = Array.from(removedBefore.entries()).sort((a, b) => a[0] - b[0]);
+  for (const block of blocks) {
+    for (const n of added) {
+      if (n >= block.first && n <= block.last) {
+        block.element.classList.add('tdiff-changed-block');
+        marked.push(block.element);
+        break;
+      }
+    }
+    while (removals.length && removals[0][0] <= block.first) {
+      const marker = removalMarker(block.element, removals.shift()[1], strings);
+      block.element.parentNode.insertBefore(marker, block.element);
+      marked.push(marker);
+    }
+  }
+  if (blocks.length) {
+    const last = blocks[blocks.length - 1].element;
+    for (const [, texts] of removals.reverse()) {
+      const marker = removalMarker(last, texts, strings);
+      last.parentNode.insertBefore(marker, last.nextSibling);
+      marked.push(marker);
+    }
+  }
+  marked.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+  marked.forEach((node, index) => node.setAttribute('data-change-block', String(index)));
+  return marked;
+}
+
+function removalMarker(neighbour, texts, strings) {
+  const inTable = neighbour.tagName === 'TR';
+  const marker = el(inTable ? 'tr' : 'div', 'tdiff-removed-block');
+  const label = el(inTable ? 'td' : 'div', 'tdiff-removed-text');
+  if (inTable) label.colSpan = Math.max(1, neighbour.children.length);
+  label.textContent = texts.join('\n');
+  label.title = strings.removedLines;
+  marker.appendChild(label);
+  return marker;
+}

@@ -1,0 +1,457 @@
+// Find in the shown document: a query compiled to a regular expression per
+// the three switches, matched over the text of the content (one string built
+// from its text nodes), and highlighted by splitting text nodes into <mark>s
+// that are undone exactly when the query changes.
+
+const SYNTAX = /[\\^$.*+?()[\]{}|]/g;
+
+// Compiles a query. Answers { regex } or { error } (an invalid expression is a
+// value, never thrown) or { empty: true } for an empty query.
+export function compileQuery(query, options = {}) {
+  if (!query) return { empty: true };
+  const { caseSensitive = false, wholeWord = false, useRegex = false } = options;
+  const flags = `g${caseSensitive ? '' : 'i'}m`;
+  const attempts = useRegex ? [[query, true], [query, false]] : [[query.replace(SYNTAX, '\\$&'), true]];
+  let error = null;
+  for (const [source, unicode] of attempts) {
+    const word = unicode ? '[\\p{L}\\p{N}_]' : '\\w';
+    const pattern = wholeWord ? `(?<!${word})(?:${source})(?!${word})` : source;
+    try {
+      return { regex: new RegExp(pattern, flags + (unicode ? 'u' : '')) };
+    } catch (e) {
+      error ??= String(e?.message ?? e);
+    }
+  }
+  return { error };
+}
+
+// All non-empty matches of a compiled regex in text, as [start, end) pairs.
+export function matchRanges(text, regex, limit = Infinity) {
+  const ranges = [];
+  regex.lastIndex = 0;
+  let m;
+  while (ranges.length < limit && (m = regex.exec(text)) !== null) {
+    if (m[0].length === 0) {
+      regex.lastIndex = m.index + (regex.unicode && text.codePointAt(m.index) > 0xffff ? 2 : 1);
+      if (regex.lastIndex > text.length) break;
+      continue;
+    }
+    ranges.push([m.index, m.index + m[0].length]);
+  }
+  return ranges;
+}
+
+const BLOCK_TAGS = new Set([
+  'ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'BR', 'DD', 'DETAILS', 'DIV', 'DL', 'DT', 'FIGCAPTION', 'FIGURE',
+  'FOOTER', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'HEADER', 'HR', 'LI', 'MAIN', 'NAV', 'OL', 'P', 'PRE', 'SECTION',
+  'SUMMARY', 'TABLE', 'TBODY', 'TD', 'TFOOT', 'TH', 'THEAD', 'TR', 'UL', 'CAPTION',
+]);
+
+const SKIP_TAGS = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'svg', 'IFRAME', 'OBJECT', 'IMG', 'CANVAS']);
+
+function skipped(element) {
+  return SKIP_TAGS.has(element.tagName) || element.hidden || element.hasAttribute('data-find-skip');
+}
+
+function binarySearch(starts, offset) {
+  let lo = 0;
+  let hi = starts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (starts[mid] <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+// The text under an element as one string, with a line feed at every block
+// boundary (so words of two paragraphs never join), and the text nodes it
+// came from with their offsets in it. Hidden subtrees and the page's own
+// controls (data-find-skip) are left out. A plain walker loop: a filter
+// callback per node costs several times more on large documents.
+export class DomTextIndex {
+  constructor(root, { textOnly = false } = {}) {
+    const parts = [];
+    this.nodes = [];
+    this.starts = [];
+    this.lengths = [];
+    let length = 0;
+    const walker = document.createTreeWalker(root, textOnly ? NodeFilter.SHOW_TEXT : NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    let node = walker.nextNode();
+    while (node) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        const data = node.data;
+        if (data) {
+          this.nodes.push(node);
+          this.starts.push(length);
+          this.lengths.push(data.length);
+          parts.push(data);
+          length += data.length;
+        }
+      } else if (skipped(node)) {
+        let next = walker.nextSibling();
+        while (!next && walker.parentNode()) next = walker.nextSibling();
+        node = next;
+        continue;
+      } else if (length > 0 && BLOCK_TAGS.has(node.tagName)) {
+        parts.push('\n');
+        length += 1;
+      }
+      node = walker.nextNode();
+    }
+    this.text = parts.join('');
+  }
+
+  // [textNode, from, to] pieces of the range [start, end).
+  pieces(start, end, base = 0) {
+    const result = [];
+    for (let i = binarySearch(this.starts, start - base); i < this.nodes.length && this.starts[i] + base < end; i++) {
+      const nodeStart = this.starts[i] + base;
+      const from = Math.max(start, nodeStart) - nodeStart;
+      const to = Math.min(end, nodeStart + this.lengths[i]) - nodeStart;
+      if (to > from) result.push([this.nodes[i], from, to]);
+    }
+    return result;
+  }
+
+  // An element whose position stands for the match starting at `start`.
+  anchor(start) {
+    return this.nodes[binarySearch(this.starts, start)]?.parentElement ?? null;
+  }
+}
+
+// A source view of numbered lines (one element per line): the text is read
+// line by line, and a line's text nodes are indexed only when a match in it
+// is highlighted, so large files stay cheap to search.
+export class LineTextIndex {
+  // sourceText, when given, is the text the view shows, one view line per
+  // text line: reading it is far cheaper than asking every line element.
+  constructor(view, sourceText = null) {
+    this.lines = Array.from(view.children);
+    this.lineIndexes = new Map();
+    if (sourceText !== null) {
+      const text = sourceText.endsWith('\n') ? sourceText.slice(0, -1) : sourceText;
+      const starts = [0];
+      for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+      if (starts.length === this.lines.length) {
+        this.text = text;
+        this.starts = starts;
+        return;
+      }
+    }
+    const texts = this.lines.map((line) => line.textContent);
+    this.starts = new Array(texts.length);
+    let length = 0;
+    texts.forEach((text, i) => {
+      this.starts[i] = length;
+      length += text.length + 1;
+    });
+    this.text = texts.join('\n');
+  }
+
+  lineIndex(i) {
+    let index = this.lineIndexes.get(i);
+    if (!index) {
+      index = new DomTextIndex(this.lines[i], { textOnly: true });
+      this.lineIndexes.set(i, index);
+    }
+    return index;
+  }
+
+  pieces(start, end) {
+    const result = [];
+    for (let i = binarySearch(this.starts, start); i < this.lines.length && this.starts[i] < end; i++) {
+      const lineEnd = i + 1 < this.starts.length ? this.starts[i + 1] - 1 : this.text.length;
+      const index = this.lineIndex(i);
+      // An empty line shows a line feed of its own; only text that is the
+      // line's own text can be marked.
+      if (index.text.length !== lineEnd - this.starts[i]) continue;
+      result.push(...index.pieces(start, end, this.starts[i]));
+    }
+    return result;
+  }
+
+  anchor(start) {
+    return this.lines[binarySearch(this.starts, start)] ?? null;
+  }
+}
+
+// The index for what the reader sees under root: a visible source view is
+// searched by lines, anything else through its DOM text.
+export function buildTextIndex(root, sourceText = null) {
+  const view = root.querySelector('[data-tandro-view="code"]');
+  if (view && view.children.length && !view.closest('[hidden]') && view.firstElementChild.hasAttribute('data-line'))
+    return new LineTextIndex(view, sourceText);
+  return new DomTextIndex(root);
+}
+
+// Highlights: wraps matched pieces in <mark>. Each touched text node keeps
+// its original text and the fragments it was split into, so pieces can be
+// highlighted in any order and in batches, and clear() puts the DOM back
+// exactly: the text index stays valid across searches.
+export class Highlighter {
+  constructor() {
+    this.touched = new Map(); // original text node -> { text, fragments: [{ node, start }], marks: [] }
+  }
+
+  // Makes original offset `at` of the record's text start a fragment.
+  splitAt(record, at) {
+    const { fragments } = record;
+    for (let i = fragments.length - 1; i >= 0; i--) {
+      const fragment = fragments[i];
+      if (fragment.start > at) continue;
+      if (fragment.start === at) return i;
+      if (at >= fragment.start + fragment.node.data.length) return -1;
+      const tail = fragment.node.splitText(at - fragment.start);
+      fragments.splice(i + 1, 0, { node: tail, start: at });
+      return i + 1;
+    }
+    return -1;
+  }
+
+  highlight(index, ranges) {
+    return ranges.map(([start, end]) => {
+      const marks = [];
+      for (const [node, from, to] of index.pieces(start, end)) {
+        let record = this.touched.get(node);
+        if (!record) {
+          record = { text: node.data, fragments: [{ node, start: 0 }], marks: [] };
+          this.touched.set(node, record);
+        }
+        if (to < record.text.length) this.splitAt(record, to);
+        const at = this.splitAt(record, from);
+        if (at < 0) continue;
+        const piece = record.fragments[at].node;
+        const mark = document.createElement('mark');
+        mark.className = 'tfind-match';
+        piece.parentNode.insertBefore(mark, piece);
+        mark.appendChild(piece);
+        record.marks.push(mark);
+        marks.push(mark);
+      }
+      return marks;
+    });
+  }
+
+  clear() {
+    for (const [node, record] of this.touched) {
+      for (const mark of record.marks) if (mark.parentNode) mark.replaceWith(...mark.childNodes);
+      for (let i = 1; i < record.fragments.length; i++) record.fragments[i].node.remove();
+      node.data = record.text;
+    }
+    this.touched.clear();
+  }
+}
+
+function isInsideSkipped(node) {
+  const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+  return !!element?.closest('[data-find-skip]');
+}
+
+// Eagerly highlighted matches; beyond this the rest are highlighted in
+// batches after the answer, so a huge match count never holds the frame.
+const EAGER_HIGHLIGHTS = 400;
+const BATCH_HIGHLIGHTS = 1000;
+
+// The find state of one page: query, options, matches and current match.
+export class FindEngine {
+  constructor(root, { onChange = () => {}, sourceText = () => null } = {}) {
+    this.root = root;
+    this.sourceText = sourceText;
+    this.onChange = onChange;
+    this.options = { caseSensitive: false, wholeWord: false, useRegex: false };
+    this.query = '';
+    this.index = null;
+    this.ranges = [];
+    this.marks = [];
+    this.current = -1;
+    this.error = null;
+    this.highlighter = new Highlighter();
+    this.pendingBatch = 0;
+    this.generation = 0;
+    this.timings = {}; // milliseconds into the last search, for the benchmark
+    // Changes inside the page's own controls (find bar, banner) are not
+    // document changes.
+    this.observer = new MutationObserver((records) => {
+      if (records.some((record) => !isInsideSkipped(record.target))) this.contentChanged();
+    });
+    this.observer.observe(root, { childList: true, subtree: true, characterData: true });
+  }
+
+  setRoot(root) {
+    if (root === this.root) return;
+    this.clearHighlights();
+    this.observer.disconnect();
+    this.root = root;
+    this.index = null;
+    this.observer.observe(root, { childList: true, subtree: true, characterData: true });
+  }
+
+  // The document changed under us (render, append): rebuild the index and
+  // search again, keeping the current match number where it can.
+  contentChanged() {
+    this.observer.takeRecords();
+    this.index = null;
+    if (this.refreshQueued) return;
+    this.refreshQueued = true;
+    queueMicrotask(() => {
+      this.refreshQueued = false;
+      if (this.query) this.run({ keepCurrent: true, reveal: false });
+    });
+  }
+
+  clearHighlights() {
+    this.generation++;
+    this.highlighter.clear();
+    this.marks = [];
+    this.observer.takeRecords();
+  }
+
+  ensureIndex() {
+    if (!this.index) this.index = buildTextIndex(this.root, this.sourceText() ?? null);
+    return this.index;
+  }
+
+  setQuery(query, { reveal = true } = {}) {
+    this.query = query;
+    return this.run({ keepCurrent: false, reveal });
+  }
+
+  setOptions(options) {
+    this.options = { ...this.options, ...options };
+    if (this.query) this.run({ keepCurrent: false, reveal: true });
+    else this.onChange(this.state());
+  }
+
+  run({ keepCurrent, reveal }) {
+    const t0 = performance.now();
+    const previous = this.current;
+    this.ranges = [];
+    this.current = -1;
+    this.error = null;
+    const compiled = compileQuery(this.query, this.options);
+    if (compiled.error) this.error = compiled.error;
+    if (!this.index) this.clearHighlights(); // the index must see the DOM without marks
+    if (compiled.regex) {
+      const index = this.ensureIndex();
+      this.timings.index = performance.now() - t0;
+      this.ranges = matchRanges(index.text, compiled.regex);
+      this.timings.match = performance.now() - t0;
+      if (this.ranges.length) {
+        // Chosen before the old marks go, while layout is still clean.
+        this.current = keepCurrent && previous >= 0 ? Math.min(previous, this.ranges.length - 1) : this.firstVisibleMatch();
+      }
+      this.timings.current = performance.now() - t0;
+    }
+    this.clearHighlights();
+    this.timings.clear = performance.now() - t0;
+    if (this.current >= 0) {
+      this.highlightAround(this.current);
+      this.timings.highlight = performance.now() - t0;
+      this.markCurrent(reveal);
+    }
+    this.timings.total = performance.now() - t0;
+    this.onChange(this.state());
+    return this.state();
+  }
+
+  // The first match whose line is at or below the top of the viewport, so a
+  // new search starts where the reader is; a binary search over positions.
+  firstVisibleMatch() {
+    const index = this.index;
+    const bottomOf = (r) => index.anchor(this.ranges[r][0])?.getBoundingClientRect().bottom ?? 0;
+    let lo = 0;
+    let hi = this.ranges.length - 1;
+    if (bottomOf(hi) < 0) return 0;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (bottomOf(mid) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  highlightAround(center) {
+    const total = this.ranges.length;
+    this.marks = new Array(total);
+    const first = Math.max(0, Math.min(center - (EAGER_HIGHLIGHTS >> 1), total - EAGER_HIGHLIGHTS));
+    const last = Math.min(total, first + EAGER_HIGHLIGHTS);
+    this.applyHighlights(first, last);
+    if (first > 0 || last < total) this.scheduleRest([[last, total], [0, first]]);
+  }
+
+  applyHighlights(from, to) {
+    this.highlightBatch(from, to);
+  }
+
+  scheduleRest(spans) {
+    const generation = this.generation;
+    const step = () => {
+      if (generation !== this.generation) return;
+      const span = spans.find(([a, b]) => a < b);
+      if (!span) return;
+      const end = Math.min(span[1], span[0] + BATCH_HIGHLIGHTS);
+      this.highlightBatch(span[0], end);
+      span[0] = end;
+      setTimeout(step, 0);
+    };
+    setTimeout(step, 0);
+  }
+
+  highlightBatch(from, to) {
+    const wanted = [];
+    for (let i = from; i < to; i++) if (!this.marks[i]) wanted.push(i);
+    const marks = this.highlighter.highlight(this.index, wanted.map((i) => this.ranges[i]));
+    wanted.forEach((i, k) => {
+      this.marks[i] = marks[k];
+    });
+    this.observer.takeRecords();
+    if (this.marks[this.current] && !this.marks[this.current][0]?.classList.contains('tfind-current')) this.markCurrent(false);
+  }
+
+  markCurrent(reveal) {
+    for (const mark of this.currentMarks ?? []) mark.classList.remove('tfind-current');
+    const marks = this.marks[this.current];
+    this.currentMarks = marks;
+    if (!marks || !marks.length) return;
+    for (const mark of marks) mark.classList.add('tfind-current');
+    this.observer.takeRecords();
+    if (reveal) marks[0].scrollIntoView({ block: 'center', inline: 'nearest' });
+  }
+
+  step(delta) {
+    if (!this.ranges.length) return this.state();
+    this.current = (this.current + delta + this.ranges.length) % this.ranges.length;
+    if (!this.marks[this.current]) this.highlightBatch(this.current, this.current + 1);
+    this.markCurrent(true);
+    this.onChange(this.state());
+    return this.state();
+  }
+
+  next() {
+    return this.step(1);
+  }
+
+  previous() {
+    return this.step(-1);
+  }
+
+  reset() {
+    this.query = '';
+    this.clearHighlights();
+    this.ranges = [];
+    this.current = -1;
+    this.error = null;
+    this.onChange(this.state());
+  }
+
+  state() {
+    return {
+      query: this.query,
+      options: { ...this.options },
+      count: this.ranges.length,
+      current: this.current,
+      error: this.error,
+    };
+  }
+}

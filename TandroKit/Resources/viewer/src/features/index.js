@@ -1,0 +1,97 @@
+// Wires the diff views, the find and jump bars and the truncation banner
+// into the page: the host's commands, the page's render events and the
+// elements they work on.
+
+import { defineCommand, on } from '../api.js';
+import { post } from '../host.js';
+import { state } from '../state.js';
+import { BarController } from './bars.js';
+import { TruncationBanner } from './banner.js';
+import { DiffFeature } from './diffFeature.js';
+import './features.css';
+
+function documentRoot() {
+  return document.getElementById('tandro-document');
+}
+
+// Scrolls to a 1-based source line: the line row of a source view, else the
+// rendered block that holds the line.
+export function revealSourceLine(root, line) {
+  const row = root.querySelector(`[data-line="${line}"]`);
+  if (row) {
+    row.scrollIntoView({ block: 'center' });
+    return row;
+  }
+  let best = null;
+  for (const element of root.querySelectorAll('[data-source-line]')) {
+    const first = Number(String(element.getAttribute('data-source-line')).split('-')[0]);
+    if (first <= line) best = element;
+    else break;
+  }
+  best?.scrollIntoView({ block: 'start' });
+  return best;
+}
+
+export function installFeatures() {
+  const diff = new DiffFeature({
+    contentRoot: documentRoot,
+    renderType: () => state.type,
+    viewMode: () => state.viewMode,
+    strings: () => state.strings.diff ?? {},
+  });
+
+  const bars = new BarController(
+    {
+      findRoot: () => document.body,
+      contentRoot: documentRoot,
+      sourceText: () => state.content,
+      codeText: () => (typeof state.content === 'string' ? state.content : null),
+      renderType: () => state.type,
+      lang: () => state.lang,
+      viewMode: () => state.viewMode,
+      revealLine: (line) => revealSourceLine(document.body, line),
+      post,
+      diff,
+    },
+    document.getElementById('tandro-bars') ?? document.body,
+  );
+
+  const banner = new TruncationBanner({ contentRoot: documentRoot, post });
+
+  defineCommand('setDiffText', (text, pending) => diff.setText(text, pending));
+  defineCommand('setDiffLayout', (layout) => diff.setLayout(layout));
+  defineCommand('setInitialFindOptions', (options) => bars.setInitialFindOptions(options));
+  defineCommand('setFindStrings', (table) => {
+    state.strings.find = table ?? {};
+    bars.setFindStrings(table);
+  });
+  defineCommand('findNext', () => bars.findNext());
+  defineCommand('findPrev', () => bars.findPrev());
+  defineCommand('toggleBarMode', (mode) => bars.toggleBarMode(String(mode)));
+  defineCommand('setJumpAvailability', (kinds) => bars.setJumpAvailability(kinds));
+  defineCommand('setInitialJumpLevels', (levels) => bars.setInitialJumpLevels(levels));
+  defineCommand('setJumpStrings', (table) => {
+    state.strings.jump = table ?? {};
+    bars.setJumpStrings(table);
+  });
+  defineCommand('setTruncated', (isTruncated, lineCount, failed) => banner.setTruncated(isTruncated, lineCount, failed));
+  defineCommand('setBannerStrings', (table) => {
+    state.strings.banner = table ?? {};
+    banner.setStrings(table);
+  });
+
+  on('hostFeatures', (features) => banner.setHostFeatures(features));
+  on('rendered', () => {
+    diff.apply();
+    bars.contentChanged();
+  });
+  on('appended', () => {
+    // Appended text carries no diff marks of its own; apply again so the
+    // change blocks cover it too.
+    if (diff.isShowingDiff()) diff.apply();
+    bars.contentChanged();
+  });
+  on('viewModeChanged', () => diff.apply());
+
+  return { diff, bars, banner };
+}
