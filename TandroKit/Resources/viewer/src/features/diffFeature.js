@@ -96,7 +96,7 @@ export class DiffFeature {
       root.parentNode.insertBefore(this.notice, root);
       return this.notify();
     }
-    if (!this.parsed) return this.notify();
+    if (!this.parsed || !this.belongsToDocument()) return this.notify();
     const rendered = this.host.viewMode() !== 'source' && RENDERED_DIFF_TYPES.has(this.host.renderType());
     if (rendered) {
       document.body.classList.add('tdiff-rendered');
@@ -116,6 +116,16 @@ export class DiffFeature {
       });
     }
     return this.notify();
+  }
+
+  // A patch names its file; one that names another file than the document
+  // shown (a late diff of the previous file) is not shown over it.
+  belongsToDocument() {
+    const docPath = this.host.docPath?.();
+    if (!docPath) return true;
+    const named = this.parsed.files.flatMap((file) => [file.newPath, file.oldPath]).filter(Boolean);
+    if (!named.length) return true;
+    return named.some((path) => docPath === path || docPath.endsWith(`/${path}`));
   }
 
   notify() {

@@ -7,7 +7,7 @@ import { post } from '../host.js';
 import { state } from '../state.js';
 import { BarController } from './bars.js';
 import { TruncationBanner } from './banner.js';
-import { DiffFeature } from './diffFeature.js';
+import { DIFF_STRING_DEFAULTS, DiffFeature } from './diffFeature.js';
 import './features.css';
 
 function documentRoot() {
@@ -32,12 +32,24 @@ export function revealSourceLine(root, line) {
   return best;
 }
 
+// The diff view's texts come with the page's general strings as "diff<Key>".
+function diffStrings() {
+  const ui = state.strings.ui ?? {};
+  const table = {};
+  for (const key of Object.keys(DIFF_STRING_DEFAULTS)) {
+    const value = ui[`diff${key[0].toUpperCase()}${key.slice(1)}`];
+    if (typeof value === 'string') table[key] = value;
+  }
+  return table;
+}
+
 export function installFeatures() {
   const diff = new DiffFeature({
     contentRoot: documentRoot,
     renderType: () => state.type,
     viewMode: () => state.viewMode,
-    strings: () => state.strings.diff ?? {},
+    docPath: () => state.docPath,
+    strings: diffStrings,
   });
 
   const bars = new BarController(
