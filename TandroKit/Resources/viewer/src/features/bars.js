@@ -3,7 +3,7 @@
 // time; the host toggles a mode, Escape closes it, and a jump kind the host
 // has not made available is never opened.
 
-import { FindEngine } from './find.js';
+import { FindEngine } from './findEngine.js';
 import {
   HEADING_LEVELS,
   functionDefinitions,

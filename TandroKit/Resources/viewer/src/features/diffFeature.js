@@ -3,7 +3,7 @@
 // rendered diff) the patch is shown in place of the document; in rendered
 // mode Markdown and CSV get their changed blocks marked.
 
-import { buildDiffView, markRenderedDiff, parsePatch } from './diff.js';
+import { buildDiffView, markRenderedDiff, parsePatch } from './diffView.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
 

@@ -6,7 +6,7 @@ import { defineCommand, on } from '../api.js';
 import { post } from '../host.js';
 import { state } from '../state.js';
 import { BarController } from './bars.js';
-import { TruncationBanner } from './banner.js';
+import { TruncationBanner } from './truncationBanner.js';
 import { DIFF_STRING_DEFAULTS, DiffFeature } from './diffFeature.js';
 import './features.css';
 
