@@ -68,7 +68,7 @@ export function installFeatures() {
     document.getElementById('tandro-bars') ?? document.body,
   );
 
-  const banner = new TruncationBanner({ contentRoot: documentRoot, post });
+  const banner = new TruncationBanner({ contentRoot: documentRoot, post, hostFeatures: () => state.hostFeatures });
 
   defineCommand('setDiffText', (text, pending) => diff.setText(text, pending));
   defineCommand('setDiffLayout', (layout) => diff.setLayout(layout));
@@ -92,7 +92,6 @@ export function installFeatures() {
     banner.setStrings(table);
   });
 
-  on('hostFeatures', (features) => banner.setHostFeatures(features));
   on('rendered', () => {
     diff.apply();
     bars.contentChanged();

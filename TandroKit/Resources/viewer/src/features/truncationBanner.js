@@ -16,16 +16,18 @@ const NEAR_END_VIEWPORTS = 1.5;
 // after this long.
 const UNANSWERED_RETRY_MS = 4000;
 
+// "{count}" (or the positional "%1") in a text takes the count.
 function format(template, values) {
-  return String(template).replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
+  return String(template)
+    .replace(/%1/g, values.count ?? '')
+    .replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
 }
 
 export class TruncationBanner {
-  // host: { contentRoot(), post(name, body) }
+  // host: { contentRoot(), post(name, body), hostFeatures() }
   constructor(host) {
     this.host = host;
     this.strings = { ...BANNER_STRING_DEFAULTS };
-    this.features = { loadMore: false, spaceScroll: false };
     this.state = { isTruncated: false, lineCount: 0, failed: false };
     this.requesting = false;
     this.requestTimer = 0;
@@ -41,9 +43,10 @@ export class TruncationBanner {
     this.show();
   }
 
-  setHostFeatures(features) {
-    this.features = { loadMore: !!features?.loadMore, spaceScroll: !!features?.spaceScroll };
-    this.show();
+  // What the host allows: asking for more lines, and the space key at the end.
+  get features() {
+    const features = this.host.hostFeatures?.() ?? {};
+    return { loadMore: features.loadMore === true, spaceScroll: features.spaceScroll === true };
   }
 
   // Every render and append tells the page its truncation state; that is
@@ -75,13 +78,13 @@ export class TruncationBanner {
     }
     const root = this.host.contentRoot();
     if (root?.parentNode && this.element.parentNode !== root.parentNode) root.parentNode.appendChild(this.element);
-    this.element.classList.toggle('tbanner-failed', failed);
+    this.element.classList.toggle('tbanner-failed', failed && !this.requesting);
     this.element.classList.toggle('tbanner-loading', this.requesting);
     const text = document.createElement('span');
     text.className = 'tbanner-text';
     text.textContent = this.requesting ? this.strings.loading : failed ? this.strings.failed : format(this.strings.truncated, { count: lineCount.toLocaleString() });
     const parts = [text];
-    if (failed) {
+    if (failed && !this.requesting) {
       const count = document.createElement('span');
       count.className = 'tbanner-count';
       count.textContent = format(this.strings.truncated, { count: lineCount.toLocaleString() });
