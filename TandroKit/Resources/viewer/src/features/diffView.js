@@ -218,8 +218,14 @@ function el(tag, className, text) {
   return node;
 }
 
+// Line numbers, markers and notices are not the file's text: find skips them.
+function unsearchable(node) {
+  node.setAttribute('data-find-skip', '');
+  return node;
+}
+
 function lineNumberCell(n) {
-  return el('td', 'tdiff-num', n === null || n === undefined ? '' : String(n));
+  return unsearchable(el('td', 'tdiff-num', n === null || n === undefined ? '' : String(n)));
 }
 
 function textCell(line, span, strings) {
@@ -229,7 +235,7 @@ function textCell(line, span, strings) {
     return cell;
   }
   const marker = line.kind === 'add' ? '+' : line.kind === 'del' ? '-' : ' ';
-  cell.appendChild(el('span', 'tdiff-marker', marker));
+  cell.appendChild(unsearchable(el('span', 'tdiff-marker', marker)));
   const code = el('span', 'tdiff-code');
   if (span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length)) {
     code.appendChild(document.createTextNode(line.text.slice(0, span[0])));
@@ -239,7 +245,7 @@ function textCell(line, span, strings) {
     code.textContent = line.text;
   }
   cell.appendChild(code);
-  if (line.noNewline) cell.appendChild(el('span', 'tdiff-noeol', strings.noNewline));
+  if (line.noNewline) cell.appendChild(unsearchable(el('span', 'tdiff-noeol', strings.noNewline)));
   return cell;
 }
 

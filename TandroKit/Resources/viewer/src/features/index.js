@@ -8,7 +8,7 @@ import { state } from '../state.js';
 import { BarController } from './bars.js';
 import { TruncationBanner } from './truncationBanner.js';
 import { DIFF_STRING_DEFAULTS, DiffFeature } from './diffFeature.js';
-import './features.css';
+import '../../styles/features.css';
 
 function documentRoot() {
   return document.getElementById('tandro-document');
