@@ -1,6 +1,24 @@
+# With Ninja, moc reruns only when a header it saw before changed: a header
+# added to a globbed folder of an existing build would never be moc'ed. When
+# a target's file list changes, drop its autogen stamp so moc looks again.
+function(tandro_refresh_autogen target)
+  get_target_property(_sources ${target} SOURCES)
+  string(SHA1 _hash "${_sources}")
+  set(_record "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.sources-hash")
+  set(_previous "")
+  if(EXISTS "${_record}")
+    file(READ "${_record}" _previous)
+  endif()
+  if(NOT _previous STREQUAL _hash)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    file(WRITE "${_record}" "${_hash}")
+  endif()
+endfunction()
+
 # Shared settings for every target of the project.
 function(tandro_target_defaults target)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  tandro_refresh_autogen(${target})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   if(TANDRO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
