@@ -157,10 +157,24 @@ const RULES = {
   lua: [[/^\s*(?:local\s+)?function\s+([A-Za-z_][\w.:]*)\s*\(/], [/^\s*(?:local\s+)?([A-Za-z_][\w.]*)\s*=\s*function\s*\(/]],
   perl: [[/^\s*sub\s+([A-Za-z_]\w*)/]],
   r: [[/^\s*([A-Za-z_.][\w.]*)\s*(?:<-|=)\s*function\s*\(/]],
-  xml: [
-    [/<xsl:template\b[^>]*?\bname\s*=\s*"([^"]+)"/, 'template'],
-    [/<xsl:template\b[^>]*?\bmatch\s*=\s*"([^"]+)"/, 'template'],
-    [/<xsl:function\b[^>]*?\bname\s*=\s*"([^"]+)"/],
+  groovy: [
+    [/^\s*(?:(?:public|protected|private|static|final|abstract)\s+)*(?:class|interface|enum|trait)\s+([A-Za-z_]\w*)/, 'class'],
+    [/^\s*(?:(?:public|protected|private|static|final|abstract|synchronized)\s+)*def\s+([A-Za-z_]\w*)\s*\(/],
+    [/^\s*(?:(?:public|protected|private|static|final|abstract|synchronized)\s+)*(?:<[^>]+>\s+)?[\w<>\[\],.? ]+\s+([A-Za-z_]\w*)\s*\([^;=]*$/],
+  ],
+  dart: [
+    [/^\s*(?:abstract\s+)?(?:class|mixin|extension|enum)\s+([A-Za-z_]\w*)/, 'class'],
+    [/^\s*(?:(?:static|external|factory|Future<[^>]*>|Stream<[^>]*>)\s+)*(?:[\w<>?,.]+\s+)?(?:get\s+|set\s+)?([A-Za-z_]\w*)\s*\([^;]*\)\s*(?:async\*?\s*|sync\*\s*)?(?:\{|=>)/],
+  ],
+  elixir: [
+    [/^\s*defmodule\s+([A-Z][\w.]*)/, 'module'],
+    [/^\s*def(?:p|macro|macrop|guard|guardp)?\s+([a-z_]\w*[?!]?)/],
+  ],
+  julia: [
+    [/^\s*(?:mutable\s+)?struct\s+([A-Za-z_]\w*)/, 'type'],
+    [/^\s*(?:module|baremodule)\s+([A-Za-z_]\w*)/, 'module'],
+    [/^\s*function\s+([A-Za-z_][\w.!]*)/],
+    [/^\s*([A-Za-z_][\w.!]*)\([^)]*\)\s*(?:where\b[^=]*)?=(?!=)/],
   ],
 };
 
@@ -173,14 +187,14 @@ const ALIASES = {
   kt: 'kotlin', kts: 'kotlin',
   rs: 'rust', golang: 'go', rb: 'ruby',
   sh: 'bash', shell: 'bash', zsh: 'bash', ksh: 'bash',
-  pl: 'perl', xsl: 'xml', xslt: 'xml',
+  pl: 'perl', ex: 'elixir', exs: 'elixir', jl: 'julia',
 };
 
 // The languages with function-definition jumps, by the names the host gives
-// source files. The core library's list of such languages names the same set.
+// source files: the same set as the core library's FunctionJumpLanguages.
 export const FUNCTION_JUMP_LANGUAGES = Object.freeze([
-  'bash', 'c', 'cpp', 'csharp', 'go', 'java', 'javascript', 'kotlin', 'lua', 'objectivec', 'perl', 'php', 'python',
-  'r', 'ruby', 'rust', 'scala', 'swift', 'typescript', 'xml',
+  'bash', 'c', 'cpp', 'csharp', 'dart', 'elixir', 'go', 'groovy', 'java', 'javascript', 'julia', 'kotlin', 'lua',
+  'objectivec', 'perl', 'php', 'python', 'r', 'ruby', 'rust', 'scala', 'swift', 'typescript',
 ]);
 
 export function functionRulesFor(lang) {
@@ -202,7 +216,7 @@ export function functionDefinitions(text, lang) {
     .split('\n')
     .forEach((raw, i) => {
       const line = raw.replace(/\r$/, '');
-      if (!line.trim() || (key !== 'xml' && COMMENT_LINE.test(line))) return;
+      if (!line.trim() || COMMENT_LINE.test(line)) return;
       for (const [pattern, kind] of rules) {
         const m = pattern.exec(line);
         const name = m && m.slice(1).find((group) => group);
