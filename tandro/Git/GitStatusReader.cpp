@@ -1,0 +1,189 @@
+#include "tandro/Git/GitStatusReader.h"
+
+#include "TandroKit/PathKey.h"
+
+namespace tandro {
+
+namespace {
+
+std::optional<GitFileStatus::Change> changeOf(git_delta_t status)
+{
+    using Change = GitFileStatus::Change;
+    switch (status) {
+    case GIT_DELTA_ADDED:
+        return Change::added;
+    case GIT_DELTA_DELETED:
+        return Change::deleted;
+    case GIT_DELTA_MODIFIED:
+        return Change::modified;
+    case GIT_DELTA_RENAMED:
+        return Change::renamed;
+    case GIT_DELTA_COPIED:
+        return Change::copied;
+    case GIT_DELTA_TYPECHANGE:
+        return Change::typeChanged;
+    case GIT_DELTA_CONFLICTED:
+        return Change::unmerged;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<GitFileStatus> fileStatus(const git_status_entry &entry)
+{
+    if (entry.index_to_workdir && entry.index_to_workdir->status == GIT_DELTA_UNTRACKED) {
+        GitFileStatus status;
+        status.isUntracked = true;
+        return status;
+    }
+    GitFileStatus status;
+    if (entry.head_to_index)
+        status.indexChange = changeOf(entry.head_to_index->status);
+    if (entry.index_to_workdir)
+        status.worktreeChange = changeOf(entry.index_to_workdir->status);
+    if (!status.indexChange && !status.worktreeChange)
+        return std::nullopt;
+    return status;
+}
+
+QString joined(const QString &root, const QString &relative)
+{
+    QString path = relative;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return pathKey(root + QLatin1Char('/') + path);
+}
+
+QHash<QString, GitFileStatus::Change> branchChanges(git_repository *repo, const std::optional<QString> &base)
+{
+    QHash<QString, GitFileStatus::Change> changes;
+    if (!base)
+        return changes;
+    const GitTreeHandle baseTree = gitTree(repo, base->toLatin1());
+    const GitTreeHandle headTree = gitTree(repo, "HEAD");
+    if (!baseTree || !headTree)
+        return changes;
+    git_diff *raw = nullptr;
+    if (git_diff_tree_to_tree(&raw, repo, baseTree.get(), headTree.get(), nullptr) != 0 || !raw)
+        return changes;
+    GitDiffHandle diff(raw);
+    git_diff_find_options findOptions;
+    if (git_diff_find_options_init(&findOptions, GIT_DIFF_FIND_OPTIONS_VERSION) == 0)
+        git_diff_find_similar(diff.get(), &findOptions);
+    const size_t count = git_diff_num_deltas(diff.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        if (!delta || !delta->new_file.path)
+            continue;
+        changes.insert(gitPathString(delta->new_file.path),
+                       changeOf(delta->status).value_or(GitFileStatus::Change::modified));
+    }
+    return changes;
+}
+
+} // namespace
+
+GitTreeHandle gitTree(git_repository *repository, const QByteArray &revision)
+{
+    git_object *raw = nullptr;
+    if (git_revparse_single(&raw, repository, revision.constData()) != 0 || !raw)
+        return {};
+    GitObjectHandle object(raw);
+    git_object *tree = nullptr;
+    if (git_object_peel(&tree, object.get(), GIT_OBJECT_TREE) != 0 || !tree)
+        return {};
+    return GitTreeHandle(reinterpret_cast<git_tree *>(tree));
+}
+
+GitStatusReader::GitStatusReader(std::shared_ptr<const GitRepositoryReading> repository,
+                                 std::shared_ptr<const GitComparisonBaseResolving> comparisonBase,
+                                 std::shared_ptr<const FileReading> fileReader,
+                                 std::shared_ptr<GitStatHashCache> hashCache)
+    : m_repository(std::move(repository)), m_comparisonBase(std::move(comparisonBase)),
+      m_fileReader(std::move(fileReader)), m_hashCache(std::move(hashCache))
+{}
+
+std::optional<QDateTime> GitStatusReader::indexFingerprint(const QString &rootPath) const
+{
+    return m_repository->fileReader().modificationDate(m_repository->gitDirectory(rootPath) + QStringLiteral("/index"));
+}
+
+std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath, GitComparisonTarget target) const
+{
+    auto opened = GitLibrary::open(rootPath);
+    if (!opened.handle) {
+        if (*opened.failure == GitLibrary::OpenFailure::notARepository)
+            return GitStatusSnapshot::empty();
+        return std::nullopt;
+    }
+    git_repository *repo = opened.handle.get();
+    const QString root = standardizedPath(rootPath);
+    GitStatusSnapshot snapshot;
+    collectWorkingTree(repo, root, snapshot);
+
+    QStringList submodules;
+    git_submodule_foreach(
+        repo,
+        [](git_submodule *submodule, const char *, void *payload) {
+            if (const char *path = git_submodule_path(submodule))
+                static_cast<QStringList *>(payload)->append(gitPathString(path));
+            return 0;
+        },
+        &submodules);
+    for (const QString &path : submodules)
+        snapshot.indeterminateRoots.insert(joined(root, path));
+
+    snapshot.comparison = m_comparisonBase->comparisonBase(rootPath, target);
+    const auto changes =
+        branchChanges(repo, snapshot.comparison ? std::optional<QString>(snapshot.comparison->baseID) : std::nullopt);
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+        snapshot.statuses[joined(root, it.key())].branchChange = it.value();
+
+    snapshot.indexURL = m_repository->gitDirectory(rootPath) + QStringLiteral("/index");
+    snapshot.indexFingerprint = m_repository->fileReader().modificationDate(*snapshot.indexURL);
+    return snapshot;
+}
+
+void GitStatusReader::collectWorkingTree(git_repository *repo, const QString &root, GitStatusSnapshot &snapshot) const
+{
+    git_status_options options;
+    if (git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION) != 0)
+        return;
+    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
+                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
+    // With an in-memory index that already carries the stat data of files
+    // known to be unchanged, the pass hashes only what really changed. It
+    // must not reload the index from disk, which would drop that knowledge.
+    if (m_hashCache && m_hashCache->installTrustedIndex(repo, pathKey(root)))
+        options.flags |= GIT_STATUS_OPT_NO_REFRESH;
+
+    git_status_list *raw = nullptr;
+    if (git_status_list_new(&raw, repo, &options) != 0 || !raw)
+        return;
+    GitStatusListHandle list(raw);
+    const size_t count = git_status_list_entrycount(list.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_status_entry *entry = git_status_byindex(list.get(), i);
+        if (!entry)
+            continue;
+        const char *rawPath = nullptr;
+        if (entry->index_to_workdir && entry->index_to_workdir->new_file.path)
+            rawPath = entry->index_to_workdir->new_file.path;
+        else if (entry->head_to_index)
+            rawPath = entry->head_to_index->new_file.path;
+        if (!rawPath || !*rawPath)
+            continue;
+        const auto status = fileStatus(*entry);
+        if (!status)
+            continue;
+        const QString relative = gitPathString(rawPath);
+        const QString key = joined(root, relative);
+        snapshot.statuses.insert(key, *status);
+        if (status->isUntracked && relative.endsWith(QLatin1Char('/')) &&
+            m_fileReader->fileExists(root + QLatin1Char('/') + relative + QStringLiteral(".git")))
+            snapshot.indeterminateRoots.insert(key);
+    }
+}
+
+} // namespace tandro
