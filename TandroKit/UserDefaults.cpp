@@ -446,7 +446,7 @@ QStringList UserDefaults::keys() const
     return m_values.keys();
 }
 
-bool UserDefaults::boolValue(const QString &key) const
+std::optional<bool> UserDefaults::optionalBool(const QString &key) const
 {
     QMutexLocker locker(&m_mutex);
     const QJsonValue value = storedLocked(key);
@@ -454,28 +454,28 @@ bool UserDefaults::boolValue(const QString &key) const
         return value.toBool();
     if (value.isDouble())
         return value.toDouble() != 0.0;
-    return false;
+    return std::nullopt;
 }
 
-qint64 UserDefaults::integer(const QString &key) const
+std::optional<qint64> UserDefaults::optionalInteger(const QString &key) const
 {
     QMutexLocker locker(&m_mutex);
     const QJsonValue value = storedLocked(key);
     if (value.isBool())
         return value.toBool() ? 1 : 0;
     if (!value.isDouble())
-        return 0;
+        return std::nullopt;
     const QVariant number = value.toVariant();
     if (number.typeId() == QMetaType::LongLong)
         return number.toLongLong();
     const double d = value.toDouble();
-    // Fractions are truncated; what no qint64 can hold reads as the default.
+    // Fractions are truncated; what no qint64 can hold reads as no value.
     if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
-        return 0;
+        return std::nullopt;
     return static_cast<qint64>(d);
 }
 
-double UserDefaults::doubleValue(const QString &key) const
+std::optional<double> UserDefaults::optionalDouble(const QString &key) const
 {
     QMutexLocker locker(&m_mutex);
     const QJsonValue value = storedLocked(key);
@@ -483,7 +483,22 @@ double UserDefaults::doubleValue(const QString &key) const
         return value.toBool() ? 1.0 : 0.0;
     if (value.isDouble())
         return value.toDouble();
-    return 0.0;
+    return std::nullopt;
+}
+
+bool UserDefaults::boolValue(const QString &key) const
+{
+    return optionalBool(key).value_or(false);
+}
+
+qint64 UserDefaults::integer(const QString &key) const
+{
+    return optionalInteger(key).value_or(0);
+}
+
+double UserDefaults::doubleValue(const QString &key) const
+{
+    return optionalDouble(key).value_or(0.0);
 }
 
 std::optional<QString> UserDefaults::string(const QString &key) const

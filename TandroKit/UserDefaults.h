@@ -64,6 +64,12 @@ public:
     // QVariantList, QVariantMap, QByteArray); invalid when absent.
     QVariant object(const QString &key) const;
 
+    // The stored number or boolean; none when absent or of another type. For
+    // keys whose default is not false/0 ("absent reads as true").
+    std::optional<bool> optionalBool(const QString &key) const;
+    std::optional<qint64> optionalInteger(const QString &key) const;
+    std::optional<double> optionalDouble(const QString &key) const;
+
     bool boolValue(const QString &key) const;
     qint64 integer(const QString &key) const;
     double doubleValue(const QString &key) const;

@@ -142,6 +142,7 @@ TEST(UserDefaults, ReadsOfAbsentOrOtherTypedValuesGiveTheDefaults)
 
     struct Case {
         const char *key;
+        bool isNumber; // the optional number reads give a value
         bool boolValue;
         qint64 integer;
         double doubleValue;
@@ -151,19 +152,22 @@ TEST(UserDefaults, ReadsOfAbsentOrOtherTypedValuesGiveTheDefaults)
         bool hasData;
     };
     const Case cases[] = {
-        // key        bool   int  double  string list map    data
-        {"absent", false, 0, 0.0, false, 0, false, false},
-        {"text", false, 0, 0.0, true, 0, false, false},
-        {"fraction", true, 2, 2.75, false, 0, false, false}, // integers truncate
-        {"yes", true, 1, 1.0, false, 0, false, false},       // one number type, as the platform has
-        {"zero", false, 0, 0.0, false, 0, false, false},
-        {"mixed", false, 0, 0.0, false, 0, false, false}, // not every element is a string
-        {"bytes", false, 0, 0.0, false, 0, false, true},
-        {"map", false, 0, 0.0, false, 0, true, false},
+        // key  number  bool  int  double  string  list  map  data
+        {"absent", false, false, 0, 0.0, false, 0, false, false},
+        {"text", false, false, 0, 0.0, true, 0, false, false},
+        {"fraction", true, true, 2, 2.75, false, 0, false, false}, // integers truncate
+        {"yes", true, true, 1, 1.0, false, 0, false, false},       // one number type, as the platform has
+        {"zero", true, false, 0, 0.0, false, 0, false, false},
+        {"mixed", false, false, 0, 0.0, false, 0, false, false}, // not every element is a string
+        {"bytes", false, false, 0, 0.0, false, 0, false, true},
+        {"map", false, false, 0, 0.0, false, 0, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
         const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(defaults->optionalBool(key).has_value(), c.isNumber);
+        EXPECT_EQ(defaults->optionalInteger(key).has_value(), c.isNumber);
+        EXPECT_EQ(defaults->optionalDouble(key).has_value(), c.isNumber);
         EXPECT_EQ(defaults->boolValue(key), c.boolValue);
         EXPECT_EQ(defaults->integer(key), c.integer);
         EXPECT_DOUBLE_EQ(defaults->doubleValue(key), c.doubleValue);
