@@ -107,10 +107,12 @@ struct FileChunkedTextReader::State {
     TextEncoding encoding = TextEncoding::utf8;
     qint64 offset = 0;
     qint64 chunkBytes = LoadingLimits::chunkBytes;
+    qint64 maxLineSearchBytes = LoadingLimits::maxChunkLineSearchBytes;
     bool failed = false;
 };
 
-FileChunkedTextReader::FileChunkedTextReader(int fd, TextEncoding encoding, qint64 offset, qint64 chunkBytes)
+FileChunkedTextReader::FileChunkedTextReader(int fd, TextEncoding encoding, qint64 offset, qint64 chunkBytes,
+                                             qint64 maxLineSearchBytes)
     : m_state(std::make_unique<State>())
 {
     m_state->fd = fd;
@@ -118,6 +120,8 @@ FileChunkedTextReader::FileChunkedTextReader(int fd, TextEncoding encoding, qint
     m_state->offset = offset;
     if (chunkBytes > 0)
         m_state->chunkBytes = chunkBytes;
+    if (maxLineSearchBytes > 0)
+        m_state->maxLineSearchBytes = maxLineSearchBytes;
 }
 
 FileChunkedTextReader::~FileChunkedTextReader()
@@ -126,7 +130,8 @@ FileChunkedTextReader::~FileChunkedTextReader()
         ::close(m_state->fd);
 }
 
-std::shared_ptr<FileChunkedTextReader> FileChunkedTextReader::open(const NormalizedTextCache &cache, qint64 chunkBytes)
+std::shared_ptr<FileChunkedTextReader> FileChunkedTextReader::open(const NormalizedTextCache &cache, qint64 chunkBytes,
+                                                                   qint64 maxLineSearchBytes)
 {
     const int fd = ::open(QFile::encodeName(cache.path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -137,7 +142,7 @@ std::shared_ptr<FileChunkedTextReader> FileChunkedTextReader::open(const Normali
         return nullptr;
     }
     return std::shared_ptr<FileChunkedTextReader>(
-        new FileChunkedTextReader(fd, cache.encoding, cache.nextOffset, chunkBytes));
+        new FileChunkedTextReader(fd, cache.encoding, cache.nextOffset, chunkBytes, maxLineSearchBytes));
 }
 
 qint64 FileChunkedTextReader::offset() const
@@ -166,7 +171,7 @@ std::optional<TextChunk> FileChunkedTextReader::nextChunk()
     // End on a line boundary: follow a long line a little further, then give
     // up and cut it on a character boundary.
     qsizetype cut = reachedEnd ? bytes.size() : TextDecoding::endOfLastLine(bytes, s.encoding);
-    while (!reachedEnd && cut == 0 && bytes.size() < LoadingLimits::maxChunkLineSearchBytes) {
+    while (!reachedEnd && cut == 0 && bytes.size() < s.maxLineSearchBytes) {
         const qsizetype searched = bytes.size();
         auto more = readAt(s.fd, s.offset + searched, s.chunkBytes);
         if (!more) {

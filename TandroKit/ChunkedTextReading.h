@@ -46,13 +46,15 @@ class FileChunkedTextReader final : public ChunkedTextReading {
 public:
     ~FileChunkedTextReader() override;
     // Opens the file (O_NONBLOCK, then fstat: regular files only).
-    static std::shared_ptr<FileChunkedTextReader> open(const NormalizedTextCache &cache, qint64 chunkBytes = -1);
+    // Sizes default to LoadingLimits (chunkBytes, maxChunkLineSearchBytes).
+    static std::shared_ptr<FileChunkedTextReader> open(const NormalizedTextCache &cache, qint64 chunkBytes = -1,
+                                                       qint64 maxLineSearchBytes = -1);
 
     std::optional<TextChunk> nextChunk() override;
     qint64 offset() const;
 
 private:
-    FileChunkedTextReader(int fd, TextEncoding encoding, qint64 offset, qint64 chunkBytes);
+    FileChunkedTextReader(int fd, TextEncoding encoding, qint64 offset, qint64 chunkBytes, qint64 maxLineSearchBytes);
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -292,7 +292,7 @@ QString MarkdownImageEmbedder::embedLocalImages(const QString &markdown, const Q
     DefaultContentLoader loader;
     // Each file is read once, however often the document names it.
     QHash<QString, QString> dataURLs; // resolved path -> data URL, or empty when refused
-    qint64 budget = LoadingLimits::embeddedImagesPerDocumentBytes;
+    qint64 budget = m_perDocumentCapBytes;
     QString out;
     out.reserve(markdown.size());
     qsizetype copied = 0;

@@ -87,8 +87,13 @@ TEST_F(LoadPipeline, FixtureTable)
                                           7));
     writeFile(path("shot.png"), kPNG);
     writeFile(path("fake.png"), "not an image\n");
-    writeFile(path("big.html"), QByteArray(LoadingLimits::wholeDocumentBytes + 1, 'a'));
-    writeFile(path("big.png"), kPNG + QByteArray(LoadingLimits::imageBytes, '\0'));
+    // Sparse files: sizes past the limits without writing the bytes.
+    writeFile(path("big.html"), "<html>");
+    ASSERT_TRUE(QFile::resize(path("big.html"), LoadingLimits::wholeDocumentBytes + 1));
+    writeFile(path("big.png"), kPNG);
+    ASSERT_TRUE(QFile::resize(path("big.png"), LoadingLimits::imageBytes + 1));
+    writeFile(path("huge.log"), "first line\n");
+    ASSERT_TRUE(QFile::resize(path("huge.log"), 10LL * 1024 * 1024 * 1024));
     writeFile(path("bad.pdf"), "%PDF-1.4 this is not really a pdf");
     writeFile(path("invalid.txt"), "caf\xe9 ok\n");
     QDir(dir.path()).mkdir("folder.md");
@@ -111,6 +116,7 @@ TEST_F(LoadPipeline, FixtureTable)
         {path("fake.png"), Shape::binary, RejectReason::damaged},
         {path("big.html"), Shape::whole, RejectReason::tooLarge},
         {path("big.png"), Shape::binary, RejectReason::tooLarge},
+        {path("huge.log"), Shape::streamed, std::nullopt},
         {test::fixturePath("pdf/one-page.pdf"), Shape::binary, std::nullopt},
         {path("bad.pdf"), Shape::binary, RejectReason::damaged},
         {path("pipe.log"), Shape::whole, RejectReason::unsupportedFormat},
