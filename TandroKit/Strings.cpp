@@ -71,4 +71,15 @@ bool hasLocalizedString(const QString &key)
     return tables().contains(key);
 }
 
+QMap<QString, QString> localizedStringsWithPrefix(const QString &prefix)
+{
+    QMap<QString, QString> matching;
+    const auto &table = tables();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (it.key().startsWith(prefix))
+            matching.insert(it.key(), it.value());
+    }
+    return matching;
+}
+
 } // namespace tandro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 namespace tandro {
@@ -13,5 +14,9 @@ QString localized(const char *key);
 
 // True when the key is in the tables (for tests of the tables themselves).
 bool hasLocalizedString(const QString &key);
+
+// Every key (with its text) that starts with `prefix`, for callers that hand a
+// whole area to another layer (the viewer page's string tables).
+QMap<QString, QString> localizedStringsWithPrefix(const QString &prefix);
 
 } // namespace tandro

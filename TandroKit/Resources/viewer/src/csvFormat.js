@@ -1,0 +1,12 @@
+// The CSV number format commands; a change re-formats the shown table.
+import { defineCommand } from './api.js';
+import { documentRoot } from './document.js';
+import { setGrouping, setNegativeStyle, reformatNumbers } from './render/csv.js';
+
+defineCommand('setCsvNumberGrouping', setGrouping);
+defineCommand('setCsvNegativeStyle', setNegativeStyle);
+defineCommand('applyCsvNumberFormat', (grouping, negativeStyle) => {
+  setGrouping(grouping);
+  setNegativeStyle(negativeStyle);
+  reformatNumbers(documentRoot());
+});

@@ -1,0 +1,16 @@
+// The viewer page. Core modules first, then the feature modules, which may
+// take over commands; start() then replays the host's start-up calls.
+import 'github-markdown-css/github-markdown.css';
+import 'tandro-hljs-themes';
+import '../styles/viewer.css';
+import { start } from './api.js';
+import './document.js';
+import './view.js';
+import './links.js';
+import './csvFormat.js';
+import './features/diff.js';
+import './features/find.js';
+import './features/jump.js';
+import './features/banner.js';
+
+start();

@@ -1,0 +1,82 @@
+// Syntax highlighting and the line-by-line code view.
+import hljs from 'highlight.js/lib/common';
+import { escapeHtml } from '../sanitize.js';
+
+// Language names the host passes that highlight.js knows by another name.
+const ALIASES = {
+  'objective-c': 'objectivec',
+  'c++': 'cpp',
+  shell: 'bash',
+  sh: 'bash',
+  zsh: 'bash',
+  jsx: 'javascript',
+  tsx: 'typescript',
+  yml: 'yaml',
+  html: 'xml',
+  svg: 'xml',
+  xhtml: 'xml',
+  plaintext: null,
+  text: null,
+};
+
+export function languageFor(lang) {
+  if (!lang) return null;
+  const key = String(lang).toLowerCase();
+  if (Object.prototype.hasOwnProperty.call(ALIASES, key)) return ALIASES[key];
+  return hljs.getLanguage(key) ? key : null;
+}
+
+// Highlighted HTML of `code` (escaped text when the language is unknown).
+// highlight.js escapes the text itself and emits only <span class>.
+export function highlightToHtml(code, lang) {
+  const language = languageFor(lang);
+  if (!language) return escapeHtml(code);
+  try {
+    return hljs.highlight(code, { language, ignoreIllegals: true }).value;
+  } catch (error) {
+    return escapeHtml(code);
+  }
+}
+
+// Splits highlighted HTML into lines, closing the spans that are open at the
+// end of a line and opening them again on the next, so each line stands alone.
+export function splitHighlightedLines(html) {
+  const lines = [];
+  const open = [];
+  let current = '';
+  const tagPattern = /<span[^>]*>|<\/span>|\n/g;
+  let last = 0;
+  let match;
+  while ((match = tagPattern.exec(html)) !== null) {
+    current += html.slice(last, match.index);
+    last = match.index + match[0].length;
+    const token = match[0];
+    if (token === '\n') {
+      current += '</span>'.repeat(open.length);
+      lines.push(current);
+      current = open.join('');
+    } else if (token === '</span>') {
+      open.pop();
+      current += token;
+    } else {
+      open.push(token);
+      current += token;
+    }
+  }
+  current += html.slice(last);
+  lines.push(current);
+  return lines;
+}
+
+// The rows of a code view, numbered from `firstLine`.
+export function codeLinesHtml(code, lang, firstLine) {
+  const lines = splitHighlightedLines(highlightToHtml(code, lang));
+  let html = '';
+  for (let i = 0; i < lines.length; i++) {
+    const number = firstLine + i;
+    html += `<div class="tandro-line" data-line="${number}"><span class="tandro-ln" data-ln="${number}"></span><span class="tandro-lc">${lines[i] || '\n'}</span></div>`;
+  }
+  return { html, count: lines.length };
+}
+
+export { hljs };

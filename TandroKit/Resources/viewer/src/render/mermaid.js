@@ -1,0 +1,99 @@
+// Mermaid diagrams, drawn after the text is on screen, one at a time with a
+// frame between them so scrolling and the rest of the page stay responsive.
+import { loadScript } from '../loader.js';
+import { sanitizeSvg } from '../sanitize.js';
+import { svgObjectUrl } from './media.js';
+import { state, text } from '../state.js';
+
+let counter = 0;
+
+function isDark() {
+  return window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
+}
+
+function nextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
+// Gives the drawing an intrinsic size so it keeps its proportions as an image.
+function sizedSvg(svg) {
+  const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+  const root = doc.documentElement;
+  if (!root || root.nodeName.toLowerCase() !== 'svg') return null;
+  const viewBox = (root.getAttribute('viewBox') || '').split(/[\s,]+/).map(Number);
+  if (viewBox.length === 4 && viewBox[2] > 0 && viewBox[3] > 0) {
+    root.setAttribute('width', String(Math.ceil(viewBox[2])));
+    root.setAttribute('height', String(Math.ceil(viewBox[3])));
+  }
+  root.removeAttribute('style');
+  if (!root.getAttribute('xmlns')) root.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
+  return new XMLSerializer().serializeToString(root);
+}
+
+function showError(box, source, error) {
+  const note = document.createElement('div');
+  note.className = 'tandro-mermaid-error';
+  const title = document.createElement('p');
+  title.textContent = text('ui', 'mermaidFailed', 'This Mermaid diagram cannot be drawn.');
+  const detail = document.createElement('pre');
+  detail.textContent = String((error && error.message) || error || '').slice(0, 2000);
+  const code = document.createElement('pre');
+  code.className = 'tandro-mermaid-source';
+  code.textContent = source;
+  note.append(title, detail, code);
+  box.replaceChildren(note);
+}
+
+async function drawOne(box, generation) {
+  const sourceNode = box.querySelector('.tandro-mermaid-source');
+  const source = sourceNode ? sourceNode.textContent : '';
+  box.classList.add('tandro-mermaid-pending');
+  try {
+    const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
+    if (generation !== state.renderGeneration) return;
+    const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, isDark());
+    if (generation !== state.renderGeneration) return;
+    const clean = sizedSvg(sanitizeSvg(svg));
+    if (!clean) throw new Error('no drawing');
+    const img = document.createElement('img');
+    img.className = 'tandro-mermaid-image';
+    img.alt = source.slice(0, 200);
+    img.src = svgObjectUrl(clean);
+    await new Promise((resolve) => {
+      img.onload = resolve;
+      img.onerror = resolve;
+      box.replaceChildren(img);
+    });
+    box.classList.add('tandro-mermaid-drawn');
+  } catch (error) {
+    if (generation === state.renderGeneration) showError(box, source, error);
+  } finally {
+    box.classList.remove('tandro-mermaid-pending');
+    // Mermaid leaves its measuring nodes behind when a diagram fails.
+    for (const stray of document.querySelectorAll('body > [id^="dtandro-mermaid-"], body > [id^="tandro-mermaid-"]')) stray.remove();
+  }
+}
+
+// Draws every diagram placeholder under `root` that is not drawn yet.
+export async function drawDiagrams(root, generation) {
+  const boxes = Array.from(root.querySelectorAll('.tandro-mermaid:not(.tandro-mermaid-drawn):not(.tandro-mermaid-queued)'));
+  for (const box of boxes) box.classList.add('tandro-mermaid-queued');
+  for (const box of boxes) {
+    if (generation !== state.renderGeneration) return;
+    await nextFrame();
+    await drawOne(box, generation);
+  }
+}
+
+export function renderMermaidFile(container, source) {
+  const box = document.createElement('div');
+  box.className = 'tandro-mermaid tandro-mermaid-file';
+  box.setAttribute('data-tandro-view', 'mermaid');
+  box.setAttribute('data-source-line', '1');
+  const pre = document.createElement('pre');
+  pre.className = 'tandro-mermaid-source';
+  pre.textContent = source;
+  box.appendChild(pre);
+  container.appendChild(box);
+  return box;
+}

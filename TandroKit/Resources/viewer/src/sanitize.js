@@ -1,0 +1,104 @@
+// Every HTML fragment that comes out of a document passes through here.
+import DOMPurify from 'dompurify';
+
+// Tags that could run, navigate, submit, embed or restyle the host page.
+const ALWAYS_FORBIDDEN = [
+  'script', 'noscript', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'meta', 'base',
+  'link', 'form', 'button', 'textarea', 'select', 'option', 'portal', 'template', 'dialog',
+];
+const ALWAYS_FORBIDDEN_ATTRS = ['srcset', 'background', 'ping', 'formaction', 'action', 'target', 'srcdoc', 'autofocus'];
+
+// Sources a document may show by itself: data URLs of images (local images
+// arrive embedded) and nothing that would reach the network or a file.
+function isInlineImageSource(value) {
+  return /^data:image\//i.test(value) || /^blob:/i.test(value);
+}
+
+let hooksInstalled = false;
+let blockedImageTitle = '';
+
+export function setBlockedImageTitle(text) {
+  blockedImageTitle = text || '';
+}
+
+function installHooks() {
+  if (hooksInstalled) return;
+  hooksInstalled = true;
+  DOMPurify.addHook('uponSanitizeElement', (node, data) => {
+    // Task-list check boxes are the only form control a document keeps.
+    if (data.tagName === 'input') {
+      if ((node.getAttribute('type') || '').toLowerCase() !== 'checkbox') node.remove();
+    }
+  });
+  DOMPurify.addHook('afterSanitizeAttributes', (node) => {
+    const name = node.nodeName.toLowerCase();
+    if (name === 'input') {
+      node.setAttribute('disabled', '');
+    }
+    if (name === 'img' || name === 'image' || name === 'source' || name === 'video' || name === 'audio' || name === 'track') {
+      for (const attr of ['src', 'href', 'xlink:href', 'poster']) {
+        const value = node.getAttribute(attr);
+        if (value !== null && !isInlineImageSource(value.trim())) {
+          node.removeAttribute(attr);
+          node.setAttribute('data-tandro-blocked-src', value);
+          node.classList.add('tandro-blocked-image');
+          if (blockedImageTitle) node.setAttribute('title', blockedImageTitle);
+        }
+      }
+    }
+    if (name === 'a' && node.hasAttribute('href')) {
+      node.setAttribute('rel', 'noreferrer noopener');
+    }
+    // SVG <use>, <image>, <feImage> and friends must not reach out either.
+    if (node.namespaceURI === 'http://www.w3.org/2000/svg' && name !== 'a') {
+      for (const attr of ['href', 'xlink:href']) {
+        const value = node.getAttribute(attr);
+        if (value !== null && !value.trim().startsWith('#') && !isInlineImageSource(value.trim())) node.removeAttribute(attr);
+      }
+    }
+  });
+}
+
+// A fragment of a Markdown document: no style attributes or elements either,
+// so a document cannot lay itself over the page's own controls.
+export function sanitizeFragment(html) {
+  installHooks();
+  return DOMPurify.sanitize(html, {
+    FORBID_TAGS: [...ALWAYS_FORBIDDEN, 'style'],
+    FORBID_ATTR: [...ALWAYS_FORBIDDEN_ATTRS, 'style'],
+    ADD_ATTR: ['data-source-line'],
+    ALLOW_UNKNOWN_PROTOCOLS: false,
+  });
+}
+
+// A whole HTML document for the sandboxed frame: its own styles stay.
+export function sanitizeDocument(html) {
+  installHooks();
+  return DOMPurify.sanitize(html, {
+    WHOLE_DOCUMENT: true,
+    FORBID_TAGS: ALWAYS_FORBIDDEN,
+    FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
+    ADD_TAGS: ['style'],
+    ALLOW_UNKNOWN_PROTOCOLS: false,
+  });
+}
+
+// An SVG document (a Mermaid drawing) before it becomes an image.
+export function sanitizeSvg(svg) {
+  installHooks();
+  return DOMPurify.sanitize(svg, {
+    USE_PROFILES: { svg: true, svgFilters: true, html: true },
+    ADD_TAGS: ['foreignObject', 'style'],
+    FORBID_TAGS: ALWAYS_FORBIDDEN,
+    FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
+  });
+}
+
+export function escapeHtml(text) {
+  return String(text)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}

@@ -1,0 +1,157 @@
+// Zoom, scroll position, line reveal, fonts and the page's string tables.
+import { defineCommand, on } from './api.js';
+import { state } from './state.js';
+import { post } from './host.js';
+import { documentRoot } from './document.js';
+import { setBlockedImageTitle } from './sanitize.js';
+
+const ZOOM_STEP = 0.25;
+const ZOOM_MIN = 0.5;
+const ZOOM_MAX = 3;
+
+function setZoom(zoom) {
+  state.zoom = Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, zoom));
+  document.documentElement.style.setProperty('--tandro-zoom', String(state.zoom));
+}
+
+// Zoom the user asked for in the page: reported to the host, which keeps it per file.
+function changeZoom(zoom) {
+  const before = state.zoom;
+  setZoom(Math.round(zoom * 100) / 100);
+  if (state.zoom === before) return;
+  const body = { zoom: state.zoom };
+  if (state.docPath) body.path = state.docPath;
+  post('zoomChanged', body);
+}
+
+defineCommand('applyZoom', (zoom) => {
+  if (typeof zoom === 'number' && Number.isFinite(zoom) && zoom > 0) setZoom(zoom);
+});
+defineCommand('zoomIn', () => changeZoom(state.zoom + ZOOM_STEP));
+defineCommand('zoomOut', () => changeZoom(state.zoom - ZOOM_STEP));
+defineCommand('zoomReset', () => changeZoom(1));
+
+// Ctrl+wheel zooms the document, not the web view.
+window.addEventListener(
+  'wheel',
+  (event) => {
+    if (!event.ctrlKey || !event.isTrusted) return;
+    event.preventDefault();
+    if (event.deltaY < 0) changeZoom(state.zoom + ZOOM_STEP);
+    else if (event.deltaY > 0) changeZoom(state.zoom - ZOOM_STEP);
+  },
+  { passive: false }
+);
+
+// Scroll position: the document's vertical offset in CSS pixels.
+let pendingScroll = null;
+
+function scroller() {
+  return document.scrollingElement || document.documentElement;
+}
+
+defineCommand('currentScrollPosition', () => scroller().scrollTop);
+defineCommand('restoreScrollPosition', (position) => {
+  if (typeof position === 'number' && Number.isFinite(position)) pendingScroll = Math.max(0, position);
+});
+
+function applyPendingScroll() {
+  if (pendingScroll === null) return;
+  scroller().scrollTop = pendingScroll;
+  pendingScroll = null;
+}
+on('laidOut', applyPendingScroll);
+
+// Line reveal: each request once, by its identifier; a line not shown yet
+// waits for the render or append that brings it.
+let lastRevealId = null;
+let pendingReveal = null;
+
+function lineElement(line) {
+  const root = documentRoot();
+  const exact = root.querySelector(`.tandro-line[data-line="${line}"]`);
+  if (exact) return exact;
+  let best = null;
+  for (const element of root.querySelectorAll('[data-source-line]')) {
+    const start = Number(element.getAttribute('data-source-line'));
+    if (start <= line && (!best || start >= Number(best.getAttribute('data-source-line')))) best = element;
+  }
+  if (best) {
+    // Past the last block only counts when the whole text is there.
+    const lines = state.content.split('\n').length;
+    if (line > lines) return null;
+  }
+  return best;
+}
+
+function tryReveal() {
+  if (pendingReveal === null) return;
+  const element = lineElement(pendingReveal);
+  if (!element) return;
+  pendingReveal = null;
+  pendingScroll = null;
+  element.scrollIntoView({ block: 'center' });
+  element.classList.remove('tandro-revealed');
+  void element.offsetWidth; // restart the highlight animation
+  element.classList.add('tandro-revealed');
+}
+
+defineCommand('revealLine', (id, line) => {
+  if (id === lastRevealId || typeof line !== 'number' || line < 1) return;
+  lastRevealId = id;
+  pendingReveal = Math.floor(line);
+  tryReveal();
+});
+on('laidOut', tryReveal);
+on('appended', tryReveal);
+
+// Fonts. Sizes come in points; CSS pixels are 1/96 inch.
+function cssString(value) {
+  return `"${String(value).replace(/[\\"]/g, '\\$&').replace(/[\n\r\f]/g, ' ')}"`;
+}
+
+function setMonoFamily(family) {
+  const style = document.documentElement.style;
+  if (typeof family === 'string' && family.trim() !== '') style.setProperty('--tandro-code-font-family', `${cssString(family)}, monospace`);
+  else style.removeProperty('--tandro-code-font-family');
+}
+
+function setCodeSize(points) {
+  const style = document.documentElement.style;
+  if (typeof points === 'number' && Number.isFinite(points) && points > 0) style.setProperty('--tandro-code-font-size', `${(points * 96) / 72}px`);
+  else style.removeProperty('--tandro-code-font-size');
+}
+
+defineCommand('setSystemFontSize', (points) => {
+  if (typeof points === 'number' && Number.isFinite(points) && points > 0) {
+    document.documentElement.style.setProperty('--tandro-ui-font-size', `${(points * 96) / 72}px`);
+  }
+});
+defineCommand('setMonoFontFamily', setMonoFamily);
+defineCommand('setCodeFontSize', setCodeSize);
+defineCommand('applyCodeFont', (family, points) => {
+  setMonoFamily(family);
+  setCodeSize(points);
+});
+
+function table(value) {
+  return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+}
+defineCommand('setUiStrings', (value) => {
+  state.strings.ui = table(value);
+});
+defineCommand('setImageStrings', (value) => {
+  state.strings.image = table(value);
+  setBlockedImageTitle(state.strings.image.blocked);
+});
+defineCommand('setBannerStrings', (value) => {
+  state.strings.banner = table(value);
+});
+defineCommand('setHostFeatures', (features) => {
+  const value = table(features);
+  state.hostFeatures = {
+    loadMore: value.loadMore === true,
+    spaceScroll: value.spaceScroll === true,
+    referenceActivation: value.referenceActivation === true,
+  };
+});

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tandro::ViewerDiffBridge {
+
+enum class Layout {
+    inlineLayout, // "inline"; the first value
+    sideBySide,   // "side-by-side"
+};
+QString storedValue(Layout layout);
+// Exactly "side-by-side" is side by side; anything else inline.
+Layout layoutFromStoredValue(const QString &text);
+
+// The unified patch text shown over the document; nothing clears the diff.
+QString textScript(const std::optional<QString> &diffText);
+QString layoutScript(Layout layout);
+
+} // namespace tandro::ViewerDiffBridge

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tandro::ViewerXSLTBridge {
+
+// The page's render type for the result of a stylesheet.
+inline const QString renderType = QStringLiteral("xslt");
+
+// Applies `xsl` to `xml` and returns what the page renders: the transformed
+// document as HTML text, shown sanitized like restricted HTML. Nothing when
+// either text does not parse or the transform fails. Stylesheets may read no
+// file and reach no network; documents load no external entities.
+std::optional<QString> payload(const QString &xml, const QString &xsl);
+
+} // namespace tandro::ViewerXSLTBridge
