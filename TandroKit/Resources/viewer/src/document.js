@@ -118,8 +118,12 @@ function appendChunk(chunk, type) {
 
 defineCommand('render', render);
 defineCommand('appendChunk', appendChunk);
+// The render that follows redraws the document; features hear of the switch at once.
 defineCommand('setViewMode', (mode) => {
-  state.viewMode = mode === 'source' ? 'source' : 'rendered';
+  const next = mode === 'source' ? 'source' : 'rendered';
+  if (state.viewMode === next) return;
+  state.viewMode = next;
+  emit('viewModeChanged', { viewMode: next });
 });
 defineCommand('setLineNumbers', (show) => {
   state.lineNumbers = Boolean(show);

@@ -8,9 +8,7 @@ import './document.js';
 import './view.js';
 import './links.js';
 import './csvFormat.js';
-import './features/diff.js';
-import './features/find.js';
-import './features/jump.js';
-import './features/banner.js';
+import { installFeatures } from './features/index.js';
 
+installFeatures();
 start();
