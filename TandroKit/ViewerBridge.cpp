@@ -1,5 +1,6 @@
 #include "TandroKit/ViewerBridge.h"
 
+#include "TandroKit/FileType.h"
 #include "TandroKit/ViewerScript.h"
 
 #include <QJsonArray>
@@ -72,6 +73,36 @@ std::optional<QString> awaitRenderScript(const QString &content, const QString &
     if (!script)
         return std::nullopt;
     return QStringLiteral("return ") + *script;
+}
+
+QString renderType(const FileType &fileType)
+{
+    switch (fileType.kind()) {
+    case FileType::Kind::csv:
+        return QStringLiteral("csv");
+    case FileType::Kind::image:
+        return QStringLiteral("image");
+    case FileType::Kind::sourceCode:
+        return QStringLiteral("code");
+    case FileType::Kind::mermaid:
+        return QStringLiteral("mmd");
+    case FileType::Kind::markdown:
+        return QStringLiteral("md");
+    case FileType::Kind::svg:
+        return QStringLiteral("svg");
+    case FileType::Kind::html:
+        return QStringLiteral("html");
+    case FileType::Kind::pdf:
+        return QStringLiteral("pdf");
+    case FileType::Kind::xml:
+        return QStringLiteral("code");
+    }
+    return QStringLiteral("code");
+}
+
+std::optional<QString> appendChunkScript(const QString &chunk, const FileType &fileType)
+{
+    return appendChunkScript(chunk, renderType(fileType));
 }
 
 std::optional<QString> appendChunkScript(const QString &chunk, const QString &type)

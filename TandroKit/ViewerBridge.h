@@ -9,6 +9,8 @@
 
 namespace tandro {
 
+class FileType;
+
 // Builders of the viewer page's scripts. Each returns the text of one page
 // call (window.tandroViewer.<function>(...)), or nothing when there is nothing
 // to send. Every argument is JSON-encoded (ViewerScript); no text is pasted
@@ -38,8 +40,14 @@ std::optional<QString> renderScript(const QString &content, const QString &type,
 // promise, which settles once the document is drawn.
 std::optional<QString> awaitRenderScript(const QString &content, const QString &type,
                                          const std::optional<QString> &lang);
-// Appends a later chunk to the document the page shows, by the page's render
-// type of that document; nothing for types that are not text (image, PDF, SVG).
+// The page's render type of a kind of file: "csv", "image", "code" (source
+// code and XML), "mmd", "md", "svg", "html", "pdf".
+QString renderType(const FileType &fileType);
+
+// Appends a later chunk to the document the page shows; nothing for an empty
+// chunk or a kind that is not appended as text (image, PDF, SVG).
+std::optional<QString> appendChunkScript(const QString &chunk, const FileType &fileType);
+// The same by the page's render type.
 std::optional<QString> appendChunkScript(const QString &chunk, const QString &type);
 
 QString lineNumbersScript(bool showLineNumbers);

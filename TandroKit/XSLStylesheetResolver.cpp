@@ -187,6 +187,10 @@ std::optional<QString> transform(const QString &xml, const QString &xsl)
     if (ctxt && xsltSetCtxtSecurityPrefs(lockedDownPrefs(), ctxt) == 0) {
         DocPtr out(xsltApplyStylesheetUser(sheet, xmlDoc.get(), nullptr, nullptr, nullptr, ctxt));
         if (out && ctxt->state == XSLT_STATE_OK) {
+            // The text is read back as UTF-8, whatever encoding the stylesheet asks for.
+            if (sheet->encoding)
+                xmlFree(const_cast<xmlChar *>(sheet->encoding));
+            sheet->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
             xmlChar *buffer = nullptr;
             int length = 0;
             if (xsltSaveResultToString(&buffer, &length, out.get(), sheet) == 0) {

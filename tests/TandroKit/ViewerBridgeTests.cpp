@@ -1,6 +1,7 @@
 // The page-script builders, evaluated by a real JavaScript engine (node):
 // whatever the arguments hold, each script makes exactly the intended call.
 #include "TandroKit/CsvNegativeStyle.h"
+#include "TandroKit/FileType.h"
 #include "TandroKit/HeadingJumpLevels.h"
 #include "TandroKit/OpenDisposition.h"
 #include "TandroKit/RendererFeatures.h"
@@ -222,6 +223,10 @@ TEST(ViewerBridgeTests, unknownRenderTypesAndEmptyOrBinaryAppendsSendNothing)
     EXPECT_FALSE(ViewerBridge::appendChunkScript(QString(), QStringLiteral("md")));
     EXPECT_FALSE(ViewerBridge::appendChunkScript(QStringLiteral("x"), QStringLiteral("image")));
     EXPECT_FALSE(ViewerBridge::appendChunkScript(QStringLiteral("x"), QStringLiteral("pdf")));
+    EXPECT_FALSE(ViewerBridge::appendChunkScript(QStringLiteral("x"), FileType(QStringLiteral("/a/b.png"))));
+    EXPECT_FALSE(ViewerBridge::appendChunkScript(QStringLiteral("x"), FileType(QStringLiteral("/a/b.svg"))));
+    EXPECT_TRUE(ViewerBridge::appendChunkScript(QStringLiteral("x"), FileType(QStringLiteral("/a/b.md"))));
+    EXPECT_TRUE(ViewerBridge::appendChunkScript(QStringLiteral("x"), FileType(QStringLiteral("/a/b.xml"))));
     EXPECT_FALSE(ViewerBridge::revealLineScript(std::nullopt));
     EXPECT_FALSE(ViewerBridge::revealLineScript(LineRevealRequest{1, 0}));
     const auto await = ViewerBridge::awaitRenderScript(QStringLiteral("# t"), QStringLiteral("md"), std::nullopt);
