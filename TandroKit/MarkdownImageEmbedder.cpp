@@ -208,7 +208,7 @@ std::vector<Reference> imageReferences(const QString &text)
                 inFence = false;
                 proseStart = lineEnd;
             }
-        } else if (!inFence) {
+        } else if (!inFence && line.trimmed().startsWith(QLatin1Char('['))) {
             const auto match = definition.match(line);
             if (match.hasMatch()) {
                 QString dest = match.captured(1);
