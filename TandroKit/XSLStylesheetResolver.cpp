@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <libxml/parser.h>
@@ -194,7 +195,11 @@ std::optional<QString> transform(const QString &xml, const QString &xsl)
             xmlChar *buffer = nullptr;
             int length = 0;
             if (xsltSaveResultToString(&buffer, &length, out.get(), sheet) == 0) {
-                result = QString::fromUtf8(reinterpret_cast<const char *>(buffer), length);
+                // The output is in the encoding the stylesheet asks for.
+                const QByteArrayView bytes(reinterpret_cast<const char *>(buffer), length);
+                const char *encoding = reinterpret_cast<const char *>(sheet->encoding);
+                QStringDecoder decoder(encoding && qstricmp(encoding, "UTF-8") != 0 ? encoding : "UTF-8");
+                result = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
                 xmlFree(buffer);
                 if (result->isNull())
                     result = QString(QLatin1String(""));

@@ -84,6 +84,13 @@ TEST(XSLTransformer, TransformsAndFailsCleanly)
     EXPECT_TRUE(html->contains(QStringLiteral("<li>a</li>"))) << html->toStdString();
     EXPECT_TRUE(html->contains(QStringLiteral("<li>b</li>"))) << html->toStdString();
 
+    // Output in another encoding comes back as the same text.
+    QString latin1Sheet = QString::fromUtf8(kSheet);
+    latin1Sheet.replace(QStringLiteral("method=\"html\""), QStringLiteral("method=\"xml\" encoding=\"ISO-8859-1\""));
+    const auto latin1 = XSLTransformer::transform(QStringLiteral("<list><item>grüße</item></list>"), latin1Sheet);
+    ASSERT_TRUE(latin1);
+    EXPECT_TRUE(latin1->contains(QStringLiteral("<li>grüße</li>"))) << latin1->toStdString();
+
     EXPECT_FALSE(XSLTransformer::transform(QStringLiteral("<broken"), QString::fromUtf8(kSheet)));
     EXPECT_FALSE(XSLTransformer::transform(QStringLiteral("<a/>"), QStringLiteral("<not-a-stylesheet/>")));
     EXPECT_FALSE(XSLTransformer::transform(QStringLiteral("<a/>"), QStringLiteral("garbage")));
