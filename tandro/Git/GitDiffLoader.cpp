@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QPromise>
 #include <QTimer>
 
 namespace tandro {
@@ -17,20 +16,21 @@ GitDiffLoader::GitDiffLoader(std::shared_ptr<const GitDiffReading> reader, QObje
 QFuture<std::optional<GitFileDiff>> GitDiffLoader::diff(const QString &filePath, GitComparisonTarget target,
                                                         RootResolver resolveRoot)
 {
-    const Key key{pathKey(filePath), target};
-    const auto existing = m_batches.constFind(key);
-    if (existing != m_batches.constEnd() && existing->isAcceptingRequests)
-        return existing->task;
-
-    const int generation = m_nextGeneration++;
-    std::optional<QFuture<std::optional<GitFileDiff>>> previous;
-    if (existing != m_batches.constEnd())
-        previous = existing->task;
-
     auto promise = std::make_shared<QPromise<std::optional<GitFileDiff>>>();
     promise->start();
-    QFuture<std::optional<GitFileDiff>> task = promise->future();
-    m_batches.insert(key, Batch{true, generation, task});
+    QFuture<std::optional<GitFileDiff>> future = promise->future();
+
+    const Key key{pathKey(filePath), target};
+    std::shared_ptr<Batch> previous = m_batches.value(key);
+    if (previous && previous->isAcceptingRequests) {
+        previous->waiters.push_back(promise);
+        return future;
+    }
+
+    auto batch = std::make_shared<Batch>();
+    batch->generation = m_nextGeneration++;
+    batch->waiters.push_back(promise);
+    m_batches.insert(key, batch);
 
     // The steps run with the application as context so that they finish and
     // deliver even when the loader is released; only the bookkeeping needs
@@ -38,7 +38,23 @@ QFuture<std::optional<GitFileDiff>> GitDiffLoader::diff(const QString &filePath,
     QObject *context = QCoreApplication::instance();
     QPointer<GitDiffLoader> self(this);
     std::shared_ptr<const GitDiffReading> reader = m_reader;
-    auto compute = [self, key, generation, promise, reader, filePath, target, resolveRoot, context]() {
+    const auto finish = [self, key, batch](const std::optional<GitFileDiff> &outcome) {
+        if (self) {
+            const auto it = self->m_batches.constFind(key);
+            if (it != self->m_batches.constEnd() && *it == batch)
+                self->m_batches.remove(key);
+        }
+        batch->finished = true;
+        for (const auto &waiter : batch->waiters) {
+            waiter->addResult(outcome);
+            waiter->finish();
+        }
+        batch->waiters.clear();
+        const auto next = std::move(batch->whenFinished);
+        for (const auto &run : next)
+            run();
+    };
+    const auto compute = [reader, filePath, target, resolveRoot, finish, context]() {
         withBlockingWork(WorkPriority::utility,
                          [reader, filePath, target, resolveRoot]() -> std::optional<GitFileDiff> {
                              const auto root = resolveRoot(filePath);
@@ -46,42 +62,20 @@ QFuture<std::optional<GitFileDiff>> GitDiffLoader::diff(const QString &filePath,
                                  return std::nullopt;
                              return reader->diff(filePath, *root, target);
                          })
-            .then(context,
-                  [self, key, generation, promise](std::optional<GitFileDiff> outcome) {
-                      if (self) {
-                          const auto it = self->m_batches.constFind(key);
-                          if (it != self->m_batches.constEnd() && it->generation == generation)
-                              self->m_batches.remove(key);
-                      }
-                      promise->addResult(outcome);
-                      promise->finish();
-                  })
-            .onFailed(context, [self, key, generation, promise]() {
-                if (self) {
-                    const auto it = self->m_batches.constFind(key);
-                    if (it != self->m_batches.constEnd() && it->generation == generation)
-                        self->m_batches.remove(key);
-                }
-                promise->addResult(std::nullopt);
-                promise->finish();
-            });
+            .then(context, [finish](std::optional<GitFileDiff> outcome) { finish(outcome); })
+            .onFailed(context, [finish]() { finish(std::nullopt); });
     };
-    QTimer::singleShot(0, context, [self, key, generation, previous, compute, context]() {
-        if (self) {
-            auto it = self->m_batches.find(key);
-            if (it != self->m_batches.end() && it->generation == generation)
-                it->isAcceptingRequests = false;
-        }
-        if (previous && !previous->isFinished()) {
+    QTimer::singleShot(0, context, [batch, previous, compute]() {
+        // Requests join a batch only until its first step runs.
+        batch->isAcceptingRequests = false;
+        if (previous && !previous->finished) {
             // One computation per key at a time, results in request order.
-            QFuture<std::optional<GitFileDiff>> earlier = *previous;
-            earlier.then(context, [compute](std::optional<GitFileDiff>) { compute(); })
-                .onCanceled(context, [compute]() { compute(); });
+            previous->whenFinished.push_back(compute);
             return;
         }
         compute();
     });
-    return task;
+    return future;
 }
 
 } // namespace tandro

@@ -5,6 +5,9 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QPromise>
+
+#include <vector>
 
 #include <functional>
 #include <memory>
@@ -36,14 +39,18 @@ private:
         friend bool operator==(const Key &, const Key &) = default;
     };
     friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.path, key.target); }
+    // One computation and everyone waiting for it. A QFuture takes a single
+    // continuation, so each caller gets a future of its own, fed from here.
     struct Batch {
         bool isAcceptingRequests = true;
         int generation = 0;
-        QFuture<std::optional<GitFileDiff>> task;
+        bool finished = false;
+        std::vector<std::shared_ptr<QPromise<std::optional<GitFileDiff>>>> waiters;
+        std::vector<std::function<void()>> whenFinished;
     };
 
     std::shared_ptr<const GitDiffReading> m_reader;
-    QHash<Key, Batch> m_batches;
+    QHash<Key, std::shared_ptr<Batch>> m_batches;
     int m_nextGeneration = 0;
 };
 

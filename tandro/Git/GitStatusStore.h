@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tandro/FileWatching/FileWatching.h"
+#include "tandro/Git/GitStatusReader.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tandro {
+
+struct GitStatusResult {
+    QHash<QString, GitFileStatus> statuses;
+    std::optional<QString> indexURL;
+    std::optional<QString> repositoryRoot; // as the root lookup gave it; none only when empty
+    QSet<QString> indeterminateRoots;
+    std::optional<GitComparisonResolution> comparison;
+
+    static GitStatusResult empty() { return {}; }
+    friend bool operator==(const GitStatusResult &, const GitStatusResult &) = default;
+};
+
+enum class GitStatusRefreshPolicy : int { always = 0, onlyIfIndexChanged = 1 };
+
+// The application's one cache of git status, shared by all windows and used
+// on the main thread. Reads for one repository and target are joined; a read
+// that fails keeps the last good snapshot.
+class GitStatusStore final : public QObject {
+    Q_OBJECT
+public:
+    // Blocking, called off the main thread: the repository root of a folder.
+    using RootResolver = std::function<std::optional<QString>(const QString &directoryPath)>;
+
+    explicit GitStatusStore(std::shared_ptr<const GitStatusReading> reader, RootResolver resolveRepositoryRoot = {},
+                            QObject *parent = nullptr);
+
+    // Never fails; the empty result when the folder is in no repository.
+    QFuture<GitStatusResult> statuses(const QString &directoryPath, GitComparisonTarget target,
+                                      GitStatusRefreshPolicy policy);
+
+    qsizetype cachedSnapshotCount() const { return m_cache.size(); }
+
+signals:
+    void cacheChanged();
+
+private:
+    struct Key {
+        QString root;
+        GitComparisonTarget target;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+    friend size_t qHash(const Key &key, size_t seed) { return qHashMulti(seed, key.root, key.target); }
+
+    using SnapshotCallback = std::function<void(const std::optional<GitStatusSnapshot> &)>;
+    void snapshot(const QString &root, GitComparisonTarget target, SnapshotCallback done);
+    static GitStatusResult result(const QString &root, const std::optional<GitStatusSnapshot> &snapshot);
+
+    std::shared_ptr<const GitStatusReading> m_reader;
+    RootResolver m_resolveRepositoryRoot;
+    QHash<Key, GitStatusSnapshot> m_cache;
+    // Everyone waiting for the read running for a key.
+    QHash<Key, std::vector<SnapshotCallback>> m_inFlight;
+};
+
+// Watches the index file named by the last status result and calls back on
+// the main thread when it changes.
+class GitIndexWatch {
+public:
+    GitIndexWatch(FileWatcherFactory makeWatcher, std::function<void()> onChange);
+
+    void update(const std::optional<QString> &indexPath);
+    void stop();
+    std::optional<QString> watchedPath() const { return m_watchedPath; }
+
+private:
+    FileWatcherFactory m_makeWatcher;
+    std::function<void()> m_onChange;
+    std::unique_ptr<FileWatching> m_watcher;
+    std::optional<QString> m_watchedPath;
+};
+
+} // namespace tandro
