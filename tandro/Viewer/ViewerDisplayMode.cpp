@@ -1,5 +1,6 @@
 #include "tandro/Viewer/ViewerDisplayMode.h"
 
+#include "TandroKit/FileType.h"
 #include "tandro/Viewer/DocumentJumpKind.h"
 
 namespace tandro {
@@ -62,6 +63,27 @@ std::optional<ViewerDisplayMode> togglingDiff(ViewerDisplayMode mode,
             return candidate;
     }
     return std::nullopt;
+}
+
+ViewerDisplayMode supportedDisplayMode(ViewerDisplayMode mode, const QString &path)
+{
+    using M = ViewerDisplayMode;
+    using Kind = FileType::Kind;
+    if (mode == M::rendered)
+        return M::rendered;
+    switch (FileType(path).kind()) {
+    case Kind::image:
+    case Kind::pdf:
+        return M::rendered;
+    case Kind::csv: // no source-text diff
+        return mode == M::source ? M::source : M::renderedDiff;
+    case Kind::sourceCode: // always shown as highlighted code: no separate source view
+        return mode == M::source ? M::rendered : M::diff;
+    case Kind::markdown:
+        return mode;
+    default: // the other plain kinds have no rendered diff
+        return mode == M::source ? M::source : M::diff;
+    }
 }
 
 namespace ModeSegments {

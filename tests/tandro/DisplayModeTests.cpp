@@ -124,3 +124,32 @@ TEST(PresentationIntentTest, PresentExistingTurnsAVanishedFolderIntoTheFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewerDisplayModeTest, SupportedModeByKind)
+{
+    struct Row {
+        const char *path;
+        M source, diff, renderedDiff;
+    };
+    const Row rows[] = {
+        {"/d/data.csv", M::source, M::renderedDiff, M::renderedDiff},
+        {"/d/photo.png", M::rendered, M::rendered, M::rendered},
+        {"/d/main.py", M::rendered, M::diff, M::diff},
+        {"/d/paper.pdf", M::rendered, M::rendered, M::rendered},
+        {"/d/notes.md", M::source, M::diff, M::renderedDiff},
+        {"/d/flow.mmd", M::source, M::diff, M::diff},
+        {"/d/page.html", M::source, M::diff, M::diff},
+        {"/d/icon.svg", M::source, M::diff, M::diff},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(supportedDisplayMode(M::rendered, row.path), M::rendered);
+        EXPECT_EQ(supportedDisplayMode(M::source, row.path), row.source);
+        EXPECT_EQ(supportedDisplayMode(M::diff, row.path), row.diff);
+        EXPECT_EQ(supportedDisplayMode(M::renderedDiff, row.path), row.renderedDiff);
+    }
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "tandro/Viewer/ViewerLoadStarter.h"
+
+#include "TandroKit/MarkdownImageEmbedder.h"
+
+namespace tandro {
+
+std::shared_ptr<ViewerLoadTask> ViewerLoadStarter::start(ViewerLoadPipeline::Inputs inputs, QObject *context,
+                                                         std::function<void(const ViewerLoadPipeline::Outcome &)> apply)
+{
+    auto task = std::make_shared<ViewerLoadTask>();
+    ViewerLoadPipeline::load(std::move(inputs), /*oneShotLoad=*/false, /*embedLocalImages=*/true,
+                             MarkdownImageEmbedder::shared())
+        .then(context, [task, apply = std::move(apply)](const ViewerLoadPipeline::Outcome &outcome) {
+            if (!task->isCancelled())
+                apply(outcome);
+        });
+    return task;
+}
+
+} // namespace tandro
