@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,9 +32,8 @@ std::optional<DirectoryContents> sortedContents(const QString &folder, bool show
 // Merges two lists already sorted by compareFileNames of their names into
 // one sorted list; between equal names the element of the first list comes
 // first.
-template <typename T>
-std::vector<T> mergedByFileName(const std::vector<T> &first, const std::vector<T> &second,
-                                const std::function<QString(const T &)> &name)
+template <typename T, typename NameOf>
+std::vector<T> mergedByFileName(const std::vector<T> &first, const std::vector<T> &second, NameOf &&name)
 {
     std::vector<T> out;
     out.reserve(first.size() + second.size());

@@ -277,3 +277,58 @@ TEST(RejectReason, LocalizedMessages)
     EXPECT_EQ(localizedMessage(RejectReason::damaged),
               QStringLiteral("This document is damaged and cannot be displayed."));
 }
+
+// What the disk does between the probe and the read: the file vanishes, turns
+// into a FIFO, grows past its limit or fails to read. Each ends in an outcome,
+// never a hang.
+TEST(LoadPipelineRaces, ChangesBetweenProbeAndRead)
+{
+    struct ScriptedLoader final : ContentLoader {
+        ContentRead::Status status;
+        explicit ScriptedLoader(ContentRead::Status s) : status(s) {}
+        FileProbe probe(const QString &) const override { return {FileProbe::Kind::regularFile, 10, 1}; }
+        ContentRead read(const QString &, qint64, bool) const override { return {status, {}}; }
+    };
+    struct Row {
+        const char *path;
+        ContentRead::Status status;
+        Shape shape;
+        std::optional<RejectReason> reason;
+    };
+    const Row rows[] = {
+        {"/x/a.md", ContentRead::Status::missing, Shape::missing, std::nullopt},
+        {"/x/a.md", ContentRead::Status::notRegular, Shape::whole, RejectReason::unsupportedFormat},
+        {"/x/a.html", ContentRead::Status::tooLarge, Shape::whole, RejectReason::tooLarge},
+        {"/x/a.md", ContentRead::Status::failed, Shape::whole, RejectReason::damaged},
+        {"/x/a.png", ContentRead::Status::failed, Shape::binary, RejectReason::damaged},
+        {"/x/a.pdf", ContentRead::Status::notRegular, Shape::binary, RejectReason::unsupportedFormat},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        const QString path = QString::fromLatin1(row.path);
+        // No file reader: the pipeline goes straight to the loader.
+        auto inputs = Pipeline::makeInputs(path, FileType(path), nullptr, {});
+        inputs.contentLoader = std::make_shared<ScriptedLoader>(row.status);
+        const auto outcome = Pipeline::loadNow(inputs, false, false, nullptr);
+        EXPECT_EQ(shapeOf(outcome), row.shape);
+        EXPECT_EQ(reasonOf(outcome), row.reason);
+    }
+}
+
+TEST_F(LoadPipeline, MarkdownHashFollowsItsImagesWhenEmbedding)
+{
+    writeFile(path("doc.md"), "![x](pic.png)\n");
+    writeFile(path("pic.png"), kPNG);
+    auto hashOf = [&](bool embed) {
+        auto inputs =
+            Pipeline::makeInputs(path("doc.md"), FileType(path("doc.md")), std::make_shared<DefaultFileReader>(), {});
+        return std::get<Pipeline::WholeText>(Pipeline::loadNow(inputs, false, embed, MarkdownImageEmbedder::shared()))
+            .contentHash;
+    };
+    const auto plain = hashOf(false);
+    const auto withImages = hashOf(true);
+    EXPECT_EQ(withImages, hashOf(true));
+    writeFile(path("pic.png"), kPNG + "changed");
+    EXPECT_NE(withImages, hashOf(true));
+    EXPECT_EQ(plain, hashOf(false)); // without embedding only the text counts
+}
