@@ -18,27 +18,27 @@ using namespace tandro;
 
 namespace {
 
-// Peak resident memory (VmHWM) in KiB; resetPeak() starts a new measurement.
-long peakRSSKiB()
+// A memory figure of /proc/self/status in KiB: "VmHWM" (peak resident,
+// restarted by resetPeak()) or "VmRSS" (resident now).
+long statusKiB(const std::string &field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     }
     return -1;
 }
 
+long peakRSSKiB()
+{
+    return statusKiB("VmHWM");
+}
+
 long currentRSSKiB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
+    return statusKiB("VmRSS");
 }
 
 void resetPeak()
