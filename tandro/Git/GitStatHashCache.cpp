@@ -60,6 +60,58 @@ bool isRacy(const git_index_entry &entry, const struct stat &indexStat)
     return qint64(entry.mtime.nanoseconds) >= qint64(indexStat.st_mtim.tv_nsec);
 }
 
+// True when no filter can change how a working file is stored: no
+// attributes anywhere and no line-end conversion. The blob id of a file is
+// then the hash of its bytes, which is far cheaper to get than through
+// libgit2's filter machinery (attribute lookups for every file).
+bool storesFilesVerbatim(git_repository *repository, git_index *index)
+{
+    git_config *raw = nullptr;
+    if (git_repository_config_snapshot(&raw, repository) != 0 || !raw)
+        return false;
+    GitConfigHandle config(raw);
+    const char *value = nullptr;
+    if (git_config_get_string(&value, config.get(), "core.autocrlf") == 0 && value && qstrcmp(value, "false") != 0)
+        return false;
+    if (git_config_get_string(&value, config.get(), "core.attributesfile") == 0 && value && *value)
+        return false;
+    QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    if (xdg.isEmpty())
+        xdg = qgetenv("HOME") + "/.config";
+    struct stat info;
+    if (::stat((xdg + "/git/attributes").constData(), &info) == 0)
+        return false;
+    if (::stat((QByteArray(git_repository_path(repository)) + "info/attributes").constData(), &info) == 0)
+        return false;
+    const size_t count = git_index_entrycount(index);
+    for (size_t i = 0; i < count; ++i) {
+        const git_index_entry *entry = git_index_get_byindex(index, i);
+        if (!entry || !entry->path)
+            continue;
+        const QByteArrayView path(entry->path);
+        if (path == ".gitattributes" || path.endsWith("/.gitattributes"))
+            return false;
+    }
+    return true;
+}
+
+std::optional<git_oid> hashVerbatim(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    git_oid oid;
+    if (file.size() > 64 * 1024 * 1024) {
+        if (git_odb_hashfile(&oid, path.constData(), GIT_OBJECT_BLOB) != 0)
+            return std::nullopt;
+        return oid;
+    }
+    const QByteArray bytes = file.readAll();
+    if (git_odb_hash(&oid, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) != 0)
+        return std::nullopt;
+    return oid;
+}
+
 } // namespace
 
 GitStatHashCache::GitStatHashCache(int maximumRepositories, int hashingThreads)
@@ -106,75 +158,83 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
     if (::stat(indexPath.constData(), &indexStat) != 0)
         return false; // no index file: nothing to speed up
 
-    git_index *rawCopy = nullptr;
-    if (git_index_new(&rawCopy) != 0 || !rawCopy)
-        return false;
-    GitIndexHandle copy(rawCopy);
-    // Entries come sorted, so each one is appended at the end of the copy.
-    const size_t diskCount = git_index_entrycount(disk.get());
-    for (size_t i = 0; i < diskCount; ++i) {
-        const git_index_entry *entry = git_index_get_byindex(disk.get(), i);
-        if (entry && git_index_add(copy.get(), entry) != 0)
-            return false;
-    }
-
     Table known;
     {
         std::lock_guard guard(m_lock);
         known = m_tables.value(rootPath);
     }
-    const QByteArray base(workdir);
     const time_t started = ::time(nullptr);
 
+    // Entries are copied by value; their paths point into the index on disk,
+    // which stays loaded until the copy is built.
+    const size_t count = git_index_entrycount(disk.get());
+    std::vector<git_index_entry> entries;
+    entries.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (const git_index_entry *entry = git_index_get_byindex(disk.get(), i))
+            entries.push_back(*entry);
+    }
+
     struct Pending {
-        git_index_entry entry;
-        QByteArray path;
+        size_t position;
         FileStat before;
     };
-    std::vector<git_index_entry> updates;
     std::vector<Pending> toHash;
     Table next;
     next.reserve(known.size());
-    const size_t count = git_index_entrycount(copy.get());
-    for (size_t i = 0; i < count; ++i) {
-        const git_index_entry *entry = git_index_get_byindex(copy.get(), i);
-        if (!entry || !entry->path || GIT_INDEX_ENTRY_STAGE(entry) != 0 ||
-            (entry->flags & GIT_INDEX_ENTRY_EXTENDED) != 0 || (entry->mode & kModeMask) != kRegularMode)
+    std::string path(workdir);
+    const size_t baseLength = path.size();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        git_index_entry &entry = entries[i];
+        if (!entry.path || GIT_INDEX_ENTRY_STAGE(&entry) != 0 || (entry.flags & GIT_INDEX_ENTRY_EXTENDED) != 0 ||
+            (entry.mode & kModeMask) != kRegularMode)
             continue;
-        const QByteArray relative(entry->path);
-        const auto file = stat(base + relative);
+        path.resize(baseLength);
+        path.append(entry.path);
+        const auto file = stat(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
         if (!file || (file->mode & kModeMask) != kRegularMode)
             continue;
-        if (sameEntryStat(*entry, *file) && !isRacy(*entry, indexStat))
+        if (sameEntryStat(entry, *file) && !isRacy(entry, indexStat))
             continue; // libgit2 trusts this one already
-        const auto cached = known.constFind(relative);
+        const QByteArray lookup = QByteArray::fromRawData(entry.path, qsizetype(qstrlen(entry.path)));
+        const auto cached = known.constFind(lookup);
         if (cached != known.constEnd() && cached->stat == *file) {
-            next.insert(relative, *cached);
-            git_index_entry updated = *entry;
-            if (git_oid_equal(&cached->oid, &entry->id))
-                applyStat(updated, *file);
+            next.insert(QByteArray(entry.path), *cached);
+            if (git_oid_equal(&cached->oid, &entry.id))
+                applyStat(entry, *file);
             else
-                smudge(updated, *file);
-            updates.push_back(updated);
+                smudge(entry, *file);
             continue;
         }
-        toHash.push_back({*entry, relative, *file});
+        toHash.push_back({i, *file});
     }
 
-    // Hash what is not known yet, spread over a few threads, each with its
-    // own repository handle (handles are not shared between threads).
+    // Hash what is not known yet, spread over a few threads.
     std::vector<std::optional<git_oid>> hashes(toHash.size());
     if (!toHash.empty()) {
         const QByteArray gitDir(git_repository_path(repository));
+        const bool verbatim = storesFilesVerbatim(repository, disk.get());
         const size_t threads = std::min<size_t>(size_t(m_hashingThreads), (toHash.size() + 255) / 256);
         const auto work = [&](size_t first, size_t step) {
+            std::string filePath(workdir);
+            if (verbatim) {
+                for (size_t i = first; i < toHash.size(); i += step) {
+                    filePath.resize(baseLength);
+                    filePath.append(entries[toHash[i].position].path);
+                    hashes[i] = hashVerbatim(QByteArray::fromStdString(filePath));
+                }
+                return;
+            }
+            // Filters apply: libgit2 hashes, each thread with its own handle
+            // (handles are not shared between threads).
             git_repository *raw = nullptr;
             if (git_repository_open(&raw, gitDir.constData()) != 0 || !raw)
                 return;
             GitRepositoryHandle own(raw);
             for (size_t i = first; i < toHash.size(); i += step) {
                 git_oid oid;
-                if (git_repository_hashfile(&oid, own.get(), toHash[i].path.constData(), GIT_OBJECT_BLOB, nullptr) == 0)
+                if (git_repository_hashfile(&oid, own.get(), entries[toHash[i].position].path, GIT_OBJECT_BLOB,
+                                            nullptr) == 0)
                     hashes[i] = oid;
             }
         };
@@ -190,20 +250,27 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
     }
     for (size_t i = 0; i < toHash.size(); ++i) {
         const Pending &pending = toHash[i];
-        git_index_entry updated = pending.entry;
+        git_index_entry &entry = entries[pending.position];
         // A file that changed while it was hashed, or within the second the
         // hashing started, could change again unseen: not remembered.
-        const auto after = stat(base + pending.path);
+        path.resize(baseLength);
+        path.append(entry.path);
+        const auto after = stat(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
         const bool stable = hashes[i] && after && *after == pending.before;
         if (stable && pending.before.mtimeSeconds < qint64(started))
-            next.insert(pending.path, Known{pending.before, *hashes[i]});
-        if (stable && git_oid_equal(&*hashes[i], &pending.entry.id))
-            applyStat(updated, pending.before);
+            next.insert(QByteArray(entry.path), Known{pending.before, *hashes[i]});
+        if (stable && git_oid_equal(&*hashes[i], &entry.id))
+            applyStat(entry, pending.before);
         else
-            smudge(updated, pending.before);
-        updates.push_back(updated);
+            smudge(entry, pending.before);
     }
-    for (git_index_entry &entry : updates) {
+
+    // The copy: entries come sorted, so each one is appended at its end.
+    git_index *rawCopy = nullptr;
+    if (git_index_new(&rawCopy) != 0 || !rawCopy)
+        return false;
+    GitIndexHandle copy(rawCopy);
+    for (const git_index_entry &entry : entries) {
         if (git_index_add(copy.get(), &entry) != 0)
             return false;
     }
