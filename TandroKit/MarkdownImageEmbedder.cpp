@@ -126,6 +126,10 @@ void scanProse(const QString &text, qsizetype from, qsizetype to, std::vector<Re
     qsizetype i = from;
     while (i < to) {
         const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            i += 2; // an escaped character starts nothing
+            continue;
+        }
         if (c == QLatin1Char('`')) {
             // Skip an inline code span: the same run of backticks closes it.
             qsizetype n = 0;

@@ -79,6 +79,7 @@ TEST_F(Embedder, EmbedsOnlyImagesInsideTheDocumentsTree)
         {"![a](https://example.com/a.png)", "![a](https://example.com/a.png)"},
         {"![a](//example.com/a.png)", "![a](//example.com/a.png)"},
         {"![a](data:image/png;base64,AAAA)", "![a](data:image/png;base64,AAAA)"},
+        {"\\![a](img/a.png)", "\\![a](img/a.png)"},
         // Code is left as written.
         {"`![a](img/a.png)`", "`![a](img/a.png)`"},
         {"```\n![a](img/a.png)\n```\n![b](img/a.png)", "```\n![a](img/a.png)\n```\n![b](" + kPNGData + ")"},
