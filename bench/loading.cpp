@@ -121,9 +121,9 @@ BENCHMARK(BM_Classify100kNames)->Unit(benchmark::kMillisecond);
 const QByteArray kLogLine = "2026-12-16T07:00:00.123Z INFO  [worker-7] request handled path=/api/v1/items status=200 "
                             "duration_ms=12\n";
 
-// Time from asking for the file to holding its first chunk; peak memory is
-// what the process held above its level before the load.
-void BM_LogFirstChunk(benchmark::State &state)
+// Runs `work` on a log of state.range(0) MiB once per iteration and reports
+// the peak memory the process held above its level before each run.
+template <typename Work> void runOnLog(benchmark::State &state, Work work)
 {
     const qint64 size = state.range(0) * 1024 * 1024;
     const QString path = makeFile(QStringLiteral("big-%1.log").arg(state.range(0)), size, kLogLine);
@@ -133,12 +133,21 @@ void BM_LogFirstChunk(benchmark::State &state)
         resetPeak();
         auto outcome = loadFile(path);
         const auto *streamed = std::get_if<ViewerLoadPipeline::StreamedText>(&outcome);
-        if (!streamed || streamed->text.isEmpty())
+        if (!streamed || streamed->text.isEmpty() || !streamed->reader) {
             state.SkipWithError("not streamed");
+            break;
+        }
+        work(*streamed);
         peakAbove = std::max(peakAbove, peakRSSKiB() - before);
     }
     state.counters["peak_MiB_above_start"] = double(peakAbove) / 1024.0;
     state.counters["process_peak_MiB"] = double(peakRSSKiB()) / 1024.0;
+}
+
+// Time from asking for the file to holding its first chunk.
+void BM_LogFirstChunk(benchmark::State &state)
+{
+    runOnLog(state, [](const ViewerLoadPipeline::StreamedText &) {});
 }
 BENCHMARK(BM_LogFirstChunk)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -146,25 +155,15 @@ BENCHMARK(BM_LogFirstChunk)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)-
 // that keeps asking for more lines would read it (minus keeping the text).
 void BM_LogStreamToEnd(benchmark::State &state)
 {
-    const qint64 size = state.range(0) * 1024 * 1024;
-    const QString path = makeFile(QStringLiteral("big-%1.log").arg(state.range(0)), size, kLogLine);
-    long peakAbove = 0;
-    for (auto _ : state) {
-        const long before = currentRSSKiB();
-        resetPeak();
-        auto outcome = loadFile(path);
-        auto reader = std::get<ViewerLoadPipeline::StreamedText>(outcome).reader;
+    runOnLog(state, [](const ViewerLoadPipeline::StreamedText &streamed) {
         for (;;) {
-            auto chunk = reader->nextChunk();
+            auto chunk = streamed.reader->nextChunk();
             if (!chunk || chunk->isAtEnd)
                 break;
             benchmark::DoNotOptimize(chunk->text.size());
         }
-        peakAbove = std::max(peakAbove, peakRSSKiB() - before);
-    }
-    state.counters["peak_MiB_above_start"] = double(peakAbove) / 1024.0;
-    state.counters["process_peak_MiB"] = double(peakRSSKiB()) / 1024.0;
-    state.SetBytesProcessed(state.iterations() * size);
+    });
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 1024 * 1024);
 }
 BENCHMARK(BM_LogStreamToEnd)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
