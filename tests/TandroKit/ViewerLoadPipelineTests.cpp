@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -98,6 +99,16 @@ TEST_F(LoadPipeline, FixtureTable)
     writeFile(path("invalid.txt"), "caf\xe9 ok\n");
     QDir(dir.path()).mkdir("folder.md");
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.log")).constData(), 0600), 0);
+    // A listening socket: stat says socket; it must never be opened.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(path("socket.txt"));
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(sock, 1), 0);
     ASSERT_EQ(::symlink("loop-b.md", QFile::encodeName(path("loop-a.md")).constData()), 0);
     ASSERT_EQ(::symlink("loop-a.md", QFile::encodeName(path("loop-b.md")).constData()), 0);
 
@@ -120,6 +131,8 @@ TEST_F(LoadPipeline, FixtureTable)
         {test::fixturePath("pdf/one-page.pdf"), Shape::binary, std::nullopt},
         {path("bad.pdf"), Shape::binary, RejectReason::damaged},
         {path("pipe.log"), Shape::whole, RejectReason::unsupportedFormat},
+        {path("socket.txt"), Shape::whole, RejectReason::unsupportedFormat},
+        {QStringLiteral("/dev/zero"), Shape::whole, RejectReason::unsupportedFormat},
         {path("folder.md"), Shape::whole, RejectReason::unsupportedFormat},
         {path("missing.md"), Shape::missing, std::nullopt},
         {path("loop-a.md"), Shape::missing, std::nullopt},
@@ -130,6 +143,7 @@ TEST_F(LoadPipeline, FixtureTable)
         EXPECT_EQ(shapeOf(outcome), row.shape);
         EXPECT_EQ(reasonOf(outcome), row.reason);
     }
+    ::close(sock);
 }
 
 TEST_F(LoadPipeline, WholeTextCarriesTextHashAndCache)
