@@ -204,3 +204,35 @@ TEST(GitFolderStatus, Aggregation)
         EXPECT_EQ(GitFileStatus::change(GitFileStatus::rawValue(change)), change);
     EXPECT_EQ(GitFileStatus::change(QChar('X')), std::nullopt);
 }
+
+TEST(GitStatusReader, LinkedWorktreesAndUnusualNames)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}, {"with space [1].md", "s\n"}});
+    scratch.git("app", {"worktree", "add", "-q", "-b", "feature", "../wt"});
+    scratch.write("wt/a.md", "changed in the worktree\n");
+    scratch.write("wt/with space [1].md", "changed too\n");
+    const QString worktreeGitDir = scratch.git("wt", {"rev-parse", "--absolute-git-dir"});
+
+    const auto snapshot = makeReader().status(scratch.path("wt"), GitComparisonTarget::head);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->indexURL, worktreeGitDir + "/index");
+    EXPECT_EQ(snapshot->statuses.keys().size(), 2);
+    EXPECT_EQ(snapshot->statuses.value(pathKey(scratch.path("wt/with space [1].md"))),
+              status(std::nullopt, Change::modified));
+    // The main working folder is untouched.
+    EXPECT_TRUE(makeReader().status(scratch.path("app"), GitComparisonTarget::head)->statuses.isEmpty());
+
+    // A name that is not UTF-8 is listed without breaking the read.
+    const QByteArray raw = QFile::encodeName(scratch.path("app")) + "/caf\xe9.md";
+    {
+        FILE *out = fopen(raw.constData(), "w");
+        ASSERT_NE(out, nullptr);
+        fputs("x", out);
+        fclose(out);
+    }
+    const auto withOddName = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(withOddName.has_value());
+    EXPECT_EQ(withOddName->statuses.size(), 1);
+    EXPECT_TRUE(withOddName->statuses.constBegin()->isUntracked);
+}
