@@ -88,12 +88,9 @@ void normalize(QString &text)
 
 QString decodeWhole(const QByteArray &bytes, TextEncoding encoding)
 {
-    const qsizetype skip = bytes.startsWith(encoding == TextEncoding::utf8WithBOM ? QByteArray("\xEF\xBB\xBF")
-                                            : encoding == TextEncoding::utf16LE   ? QByteArray("\xFF\xFE")
-                                            : encoding == TextEncoding::utf16BE   ? QByteArray("\xFE\xFF")
-                                                                                  : QByteArray())
-                               ? bomLength(encoding)
-                               : 0;
+    // Drop the BOM only when it is there: the encoding may have been
+    // decided from other bytes than these.
+    const qsizetype skip = detect(bytes) == encoding ? bomLength(encoding) : 0;
     const QByteArrayView body(bytes.constData() + skip, bytes.size() - skip);
     QString text;
     switch (encoding) {

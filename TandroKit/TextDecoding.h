@@ -29,7 +29,8 @@ bool containsNul(const QByteArray &bytes, TextEncoding encoding);
 // encoding; `bytes` starts on a code-unit boundary.
 qsizetype endOfLastLine(const QByteArray &bytes, TextEncoding encoding);
 
-// The text of a whole file: BOM dropped, decoded, CRLF folded to LF.
+// The text of a whole file: BOM dropped, decoded, CRLF folded to LF, NUL
+// shown as U+FFFD.
 QString decodeWhole(const QByteArray &bytes, TextEncoding encoding);
 
 // CRLF folded to LF and NUL shown as U+FFFD, in place.
