@@ -282,10 +282,11 @@ QString UserDefaults::filePathForDomain(const QString &domain)
     return configDirectory() + QLatin1Char('/') + domain + QStringLiteral(".json");
 }
 
-UserDefaults::FileStamp UserDefaults::stampOf(const QString &path)
+UserDefaults::FileStamp UserDefaults::stampOf(const QString &path, int openFd)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    const int result = openFd >= 0 ? ::fstat(openFd, &info) : ::stat(QFile::encodeName(path).constData(), &info);
+    if (result != 0)
         return {};
     return {true, static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
             static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
@@ -305,13 +306,7 @@ std::optional<QJsonObject> UserDefaults::loadFromDiskLocked(bool holdingFileLock
     }
     // The stamp of the very file that is read, not of a name that another
     // process may replace in between.
-    FileStamp stamp;
-    struct stat info {};
-    if (::fstat(file.handle(), &info) == 0) {
-        stamp = {true, static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
-                 static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                 static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
-    }
+    const FileStamp stamp = stampOf(m_filePath, file.handle());
     const QByteArray bytes = file.readAll();
     file.close();
 

@@ -121,7 +121,8 @@ private:
         bool operator==(const FileStamp &) const = default;
     };
 
-    static FileStamp stampOf(const QString &path);
+    // Of the file at `path`, or of the open descriptor when one is given.
+    static FileStamp stampOf(const QString &path, int openFd = -1);
     // Brings m_values up to date with the file when it changed (m_mutex held).
     void refreshLocked() const;
     // Reads and parses the file; a corrupt file is moved aside. Nothing when
