@@ -2,29 +2,34 @@
 
 #include <QFileInfo>
 
-static void initTandroKitViewer()
-{
-    Q_INIT_RESOURCE(tandrokit_viewer);
-}
+#include <dlfcn.h>
 
 namespace tandro::TandroKitResources {
 
-QString root()
+namespace {
+
+// The folder of the shared object this function is part of.
+QString libraryDirectory()
 {
-    static const bool initialised = [] {
-        initTandroKitViewer();
-        return true;
-    }();
-    Q_UNUSED(initialised);
-    return QStringLiteral(":/tandro");
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void *>(&libraryDirectory), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
+}
+
+} // namespace
+
+QString directory()
+{
+    static const QString folder = libraryDirectory() + QStringLiteral("/resources");
+    return folder;
 }
 
 QString path(const QString &name, const QString &extension)
 {
-    const QString base = root();
     for (const QString &folder : {QString(), QStringLiteral("/viewer"), QStringLiteral("/docs")}) {
-        const QString candidate = base + folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
-        if (QFileInfo::exists(candidate))
+        const QString candidate = directory() + folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+        if (QFileInfo(candidate).isFile())
             return candidate;
     }
     return {};
@@ -32,7 +37,7 @@ QString path(const QString &name, const QString &extension)
 
 QString viewerDirectory()
 {
-    return root() + QStringLiteral("/viewer");
+    return directory() + QStringLiteral("/viewer");
 }
 
 QString viewerPagePath()
@@ -42,8 +47,7 @@ QString viewerPagePath()
 
 QUrl viewerPageUrl()
 {
-    root();
-    return QUrl(QStringLiteral("qrc:/tandro/viewer/viewer.html"));
+    return QUrl::fromLocalFile(viewerPagePath());
 }
 
 } // namespace tandro::TandroKitResources

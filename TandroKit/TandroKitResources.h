@@ -5,14 +5,17 @@
 
 namespace tandro::TandroKitResources {
 
-// The core library's resources (Qt resources compiled into TandroKit).
-QString root(); // ":/tandro"
-// A resource by name and extension ("viewer", "html"); empty when missing.
+// The core library's resource folder: "resources" beside libTandroKit
+// (build/bundle/resources, <prefix>/lib/tandro/resources), wherever the
+// program that loaded the library lives.
+QString directory();
+// A resource file by name and extension ("viewer", "html"), looked up in the
+// resource folder and its subfolders "viewer" and "docs"; empty when missing.
 QString path(const QString &name, const QString &extension);
-// The viewer page and the folder of everything it loads (bundle, styles,
-// fonts, the pdf.js worker); serve the folder as one origin.
-QString viewerDirectory(); // ":/tandro/viewer"
-QString viewerPagePath();  // ":/tandro/viewer/viewer.html"
-QUrl viewerPageUrl();      // qrc:/tandro/viewer/viewer.html
+// The viewer page and the folder of everything it loads (scripts, styles, the
+// pdf.js worker); serve the folder as one origin.
+QString viewerDirectory();
+QString viewerPagePath();
+QUrl viewerPageUrl(); // file: URL of viewerPagePath()
 
 } // namespace tandro::TandroKitResources

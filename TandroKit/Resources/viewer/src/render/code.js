@@ -36,7 +36,7 @@ export function appendCode(container, chunk, lang) {
     const firstBreak = text.indexOf('\n');
     const head = firstBreak < 0 ? text : text.slice(0, firstBreak);
     if (lastLine) {
-      const merged = lastLine.querySelector('.tandro-lc').textContent.replace(/\n$/, '') + head;
+      const merged = lastLine.querySelector('.tandro-lc').textContent + head;
       const { html } = codeLinesHtml(merged, lang, count);
       lastLine.outerHTML = html;
     }

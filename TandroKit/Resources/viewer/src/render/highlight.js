@@ -74,7 +74,7 @@ export function codeLinesHtml(code, lang, firstLine) {
   let html = '';
   for (let i = 0; i < lines.length; i++) {
     const number = firstLine + i;
-    html += `<div class="tandro-line" data-line="${number}"><span class="tandro-ln" data-ln="${number}"></span><span class="tandro-lc">${lines[i] || '\n'}</span></div>`;
+    html += `<div class="tandro-line" data-line="${number}"><span class="tandro-ln" data-ln="${number}"></span><span class="tandro-lc">${lines[i]}</span></div>`;
   }
   return { html, count: lines.length };
 }

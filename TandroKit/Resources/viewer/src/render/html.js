@@ -8,9 +8,14 @@ import { emit } from '../api.js';
 function fitHeight(frame) {
   const doc = frame.contentDocument;
   if (!doc || !doc.documentElement) return;
-  const height = Math.max(doc.documentElement.scrollHeight, doc.body ? doc.body.scrollHeight : 0);
-  frame.style.height = `${Math.max(height, 40)}px`;
+  const height = `${Math.max(doc.documentElement.scrollHeight, 40)}px`;
+  if (frame.style.height !== height) frame.style.height = height;
 }
+
+// The text reflows when the window's width changes.
+window.addEventListener('resize', () => {
+  for (const frame of document.querySelectorAll('.tandro-html iframe')) fitHeight(frame);
+});
 
 export function renderHtml(container, html) {
   const box = document.createElement('div');
@@ -30,9 +35,8 @@ export function renderHtml(container, html) {
         const doc = frame.contentDocument;
         if (doc) {
           emit('frameLoaded', { frame, document: doc });
-          if (typeof ResizeObserver === 'function' && doc.documentElement) {
-            new ResizeObserver(() => fitHeight(frame)).observe(doc.documentElement);
-          }
+          // Images inside load later than the frame.
+          doc.addEventListener('load', () => fitHeight(frame), true);
         }
         resolve();
       },

@@ -14,6 +14,13 @@ md.use(taskLists, { enabled: false });
 // Source lines on every block, so a line can be revealed and diffs marked.
 md.core.ruler.push('tandro_source_lines', (state) => {
   for (const token of state.tokens) {
+    // Column alignment as an attribute: documents keep no style attributes.
+    const style = token.attrGet('style');
+    if (style && (token.type === 'th_open' || token.type === 'td_open')) {
+      const align = /text-align:\s*(left|right|center)/.exec(style);
+      token.attrs = token.attrs.filter(([name]) => name !== 'style');
+      if (align) token.attrSet('align', align[1]);
+    }
     if (token.map && token.nesting >= 0 && token.level === 0) {
       token.attrSet('data-source-line', String(token.map[0] + 1 + (state.env.tandroLineOffset || 0)));
     }
