@@ -86,4 +86,12 @@ std::optional<QDateTime> DefaultFileReader::modificationDate(const QString &path
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
+std::optional<qint64> DefaultFileReader::fileSize(const QString &path) const
+{
+    const auto st = statOf(path);
+    if (!st || !S_ISREG(st->st_mode))
+        return std::nullopt;
+    return static_cast<qint64>(st->st_size);
+}
+
 } // namespace tandro

@@ -27,6 +27,9 @@ public:
     // The whole file's bytes, with the same rules as readText.
     virtual std::optional<QByteArray> readData(const QString &path) const = 0;
     virtual std::optional<QDateTime> modificationDate(const QString &path) const = 0;
+    // Size in bytes of the regular file there (a link to one counts); none for
+    // anything else. Asks stat() only, so it never blocks on a FIFO.
+    virtual std::optional<qint64> fileSize(const QString &path) const = 0;
 };
 
 class DefaultFileReader final : public FileReading {
@@ -37,6 +40,7 @@ public:
     std::optional<QString> readText(const QString &path) const override;
     std::optional<QByteArray> readData(const QString &path) const override;
     std::optional<QDateTime> modificationDate(const QString &path) const override;
+    std::optional<qint64> fileSize(const QString &path) const override;
 };
 
 } // namespace tandro

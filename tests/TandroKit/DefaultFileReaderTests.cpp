@@ -50,7 +50,9 @@ TEST(DefaultFileReader, AnswersForEachKindOfEntry)
         EXPECT_EQ(reader.readData(path).has_value(), c.readable);
         EXPECT_EQ(reader.readText(path).has_value(), c.readable);
         EXPECT_EQ(reader.modificationDate(path).has_value(), c.exists);
+        EXPECT_EQ(reader.fileSize(path).has_value(), c.file);
     }
+    EXPECT_EQ(reader.fileSize(root + QStringLiteral("/file-link")), 8);
     EXPECT_EQ(reader.readText(root + QStringLiteral("/file-link")), QStringLiteral("# café\n"));
     EXPECT_FALSE(reader.fileExists(QString()));
     const auto date = reader.modificationDate(root + QStringLiteral("/file.md"));
