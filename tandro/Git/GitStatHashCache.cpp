@@ -9,7 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tandro {
 
@@ -112,6 +117,28 @@ std::optional<git_oid> hashVerbatim(const QByteArray &path)
     return oid;
 }
 
+// Runs work(t, used) on `used` threads (t = 0..used-1); one stays on the
+// calling thread.
+template <typename Work> void runOnThreads(size_t used, const Work &work)
+{
+    if (used <= 1) {
+        work(size_t(0), size_t(1));
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < used; ++t)
+        pool.emplace_back([&work, t, used] { work(t, used); });
+    for (auto &thread : pool)
+        thread.join();
+}
+
+// Strides 0..count-1 over up to `threads` threads; small jobs stay on the
+// calling thread.
+template <typename Work> void parallelFor(size_t count, int threads, const Work &work)
+{
+    runOnThreads(std::min<size_t>(size_t(std::max(threads, 1)), (count + 1023) / 1024), work);
+}
+
 } // namespace
 
 GitStatHashCache::GitStatHashCache(int maximumRepositories, int hashingThreads)
@@ -121,8 +148,13 @@ GitStatHashCache::GitStatHashCache(int maximumRepositories, int hashingThreads)
 
 std::optional<GitStatHashCache::FileStat> GitStatHashCache::stat(const QByteArray &path)
 {
+    return statAt(AT_FDCWD, path.constData());
+}
+
+std::optional<GitStatHashCache::FileStat> GitStatHashCache::statAt(int folderFd, const char *name)
+{
     struct stat info;
-    if (::lstat(path.constData(), &info) != 0)
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     FileStat file;
     file.mtimeSeconds = info.st_mtim.tv_sec;
@@ -179,23 +211,56 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
         size_t position;
         FileStat before;
     };
+    // Stat every eligible working file first, in parallel: on large trees
+    // this pass costs as much as the path lookups of the status pass itself.
+    std::vector<std::optional<FileStat>> stats(entries.size());
+    const size_t baseLength = qstrlen(workdir);
+    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(m_hashingThreads), entries.size() / 1024));
+    runOnThreads(chunks, [&](size_t chunk, size_t) {
+        // Contiguous ranges keep the entries of one folder together, so each
+        // file is looked up relative to its open folder, not from the root.
+        const size_t begin = entries.size() * chunk / chunks;
+        const size_t end = entries.size() * (chunk + 1) / chunks;
+        std::string folder;
+        int folderFd = -1;
+        for (size_t i = begin; i < end; ++i) {
+            const git_index_entry &entry = entries[i];
+            if (!entry.path || GIT_INDEX_ENTRY_STAGE(&entry) != 0 || (entry.flags & GIT_INDEX_ENTRY_EXTENDED) != 0 ||
+                (entry.mode & kModeMask) != kRegularMode)
+                continue;
+            const char *slash = std::strrchr(entry.path, '/');
+            const std::string_view entryFolder(entry.path, slash ? size_t(slash - entry.path) : 0);
+            if (folderFd < 0 || entryFolder != folder) {
+                if (folderFd >= 0)
+                    ::close(folderFd);
+                folder.assign(entryFolder);
+                std::string full(workdir, baseLength);
+                full.append(folder);
+                folderFd = ::open(full.empty() ? "." : full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (folderFd < 0) {
+                    folder.clear();
+                    continue;
+                }
+            }
+            stats[i] = statAt(folderFd, slash ? slash + 1 : entry.path);
+        }
+        if (folderFd >= 0)
+            ::close(folderFd);
+    });
+
     std::vector<Pending> toHash;
+    std::string path(workdir);
     Table next;
     next.reserve(known.size());
-    std::string path(workdir);
-    const size_t baseLength = path.size();
+    bool anyChange = false;
     for (size_t i = 0; i < entries.size(); ++i) {
         git_index_entry &entry = entries[i];
-        if (!entry.path || GIT_INDEX_ENTRY_STAGE(&entry) != 0 || (entry.flags & GIT_INDEX_ENTRY_EXTENDED) != 0 ||
-            (entry.mode & kModeMask) != kRegularMode)
-            continue;
-        path.resize(baseLength);
-        path.append(entry.path);
-        const auto file = stat(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
+        const std::optional<FileStat> &file = stats[i];
         if (!file || (file->mode & kModeMask) != kRegularMode)
             continue;
         if (sameEntryStat(entry, *file) && !isRacy(entry, indexStat))
             continue; // libgit2 trusts this one already
+        anyChange = true;
         const QByteArray lookup = QByteArray::fromRawData(entry.path, qsizetype(qstrlen(entry.path)));
         const auto cached = known.constFind(lookup);
         if (cached != known.constEnd() && cached->stat == *file) {
@@ -208,13 +273,14 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
         }
         toHash.push_back({i, *file});
     }
+    if (!anyChange)
+        return false; // the index on disk is as good as any copy
 
     // Hash what is not known yet, spread over a few threads.
     std::vector<std::optional<git_oid>> hashes(toHash.size());
     if (!toHash.empty()) {
         const QByteArray gitDir(git_repository_path(repository));
         const bool verbatim = storesFilesVerbatim(repository, disk.get());
-        const size_t threads = std::min<size_t>(size_t(m_hashingThreads), (toHash.size() + 255) / 256);
         const auto work = [&](size_t first, size_t step) {
             std::string filePath(workdir);
             if (verbatim) {
@@ -238,15 +304,7 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
                     hashes[i] = oid;
             }
         };
-        if (threads <= 1) {
-            work(0, 1);
-        } else {
-            std::vector<std::thread> pool;
-            for (size_t t = 0; t < threads; ++t)
-                pool.emplace_back(work, t, threads);
-            for (auto &thread : pool)
-                thread.join();
-        }
+        parallelFor(toHash.size(), m_hashingThreads, work);
     }
     for (size_t i = 0; i < toHash.size(); ++i) {
         const Pending &pending = toHash[i];

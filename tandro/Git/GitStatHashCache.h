@@ -45,6 +45,8 @@ public:
     qsizetype cachedFileCount(const QString &rootPath) const;
 
     static std::optional<FileStat> stat(const QByteArray &path);
+    // lstat of `name` inside an open folder.
+    static std::optional<FileStat> statAt(int folderFd, const char *name);
 
 private:
     struct Known {
