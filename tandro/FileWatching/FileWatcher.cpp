@@ -76,11 +76,12 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
     bool stopped = false;
     uint64_t nextGeneration = 1;
 
-    void startMonitorsAndCatchUp()
+    // `before` is the file's status when the watcher was built: a change
+    // made while the queue had not armed the sources yet is reported too.
+    void startMonitorsAndCatchUp(const Snapshot &before)
     {
         if (stopped)
             return;
-        const Snapshot before = snapshot(resolvedPath);
         startDirectoryMonitor();
         startFileMonitor();
         if (snapshot(resolvedPath) != before)
@@ -311,10 +312,13 @@ void FileWatcher::start(const QString &path, double debounceDelay, double rename
     m_core->renameSettleDelay = renameSettleDelay;
     m_core->onChange = onChange ? std::move(onChange) : ChangeHandler([] {});
     m_core->onRename = std::move(onRename);
+    // Taken here rather than when the queue gets to the arming, so that a
+    // change between the owner's first read and the arming is not lost.
+    const Snapshot before = snapshot(m_core->resolvedPath);
     std::weak_ptr<Core> weak = m_core;
-    queue.post([weak] {
+    queue.post([weak, before] {
         if (const auto core = weak.lock())
-            core->startMonitorsAndCatchUp();
+            core->startMonitorsAndCatchUp(before);
     });
 }
 

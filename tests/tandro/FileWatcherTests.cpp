@@ -167,6 +167,14 @@ TEST_F(FileWatcherTest, MovingTheFolderFollowsTheFile)
     EXPECT_EQ(renames.last(), root + "/b/doc.md");
 }
 
+TEST_F(FileWatcherTest, ChangeBeforeTheWatchIsArmedIsReported)
+{
+    writeFile(file, "read by the owner");
+    watcher = std::make_unique<FileWatcher>(file, 0.2, 0.2, [this] { ++changes; });
+    appendFile(file, " and changed at once"); // the worker may not have armed anything yet
+    EXPECT_TRUE(waitForChanges(1));
+}
+
 TEST_F(FileWatcherTest, MoveWithoutRenameCallbackIsAChange)
 {
     writeFile(file, "text");

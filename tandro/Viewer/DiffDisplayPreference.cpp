@@ -1,0 +1,25 @@
+#include "tandro/Viewer/DiffDisplayPreference.h"
+
+#include "TandroKit/UserDefaults.h"
+
+namespace tandro {
+
+namespace {
+const QString kLayoutKey = QStringLiteral("SourceDiffLayout");
+}
+
+DiffDisplayPreference::DiffDisplayPreference(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults),
+      m_layout(ViewerDiffBridge::layoutFromStoredValue(defaults.string(kLayoutKey).value_or(QString())))
+{}
+
+void DiffDisplayPreference::setLayout(ViewerDiffBridge::Layout layout)
+{
+    const bool changed = layout != m_layout;
+    m_layout = layout;
+    m_defaults.setString(kLayoutKey, ViewerDiffBridge::storedValue(layout));
+    if (changed)
+        emit layoutChanged();
+}
+
+} // namespace tandro
