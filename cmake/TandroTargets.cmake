@@ -25,21 +25,22 @@ function(tandro_target_defaults target)
   endif()
 endfunction()
 
-# Collects the C++ sources of one folder (not recursive). Each deliverable
-# folder globs its own files so that adding a file needs no build edit.
-function(tandro_collect_sources out dir)
-  file(GLOB _sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
-  set(${out} ${_sources} PARENT_SCOPE)
+# Collects the C++ sources of the given folders (not recursive). Each
+# deliverable folder globs its own files so that adding a file needs no build
+# edit.
+function(tandro_collect_sources out)
+  set(_all)
+  foreach(_dir IN LISTS ARGN)
+    file(GLOB _sources CONFIGURE_DEPENDS "${_dir}/*.cpp" "${_dir}/*.h")
+    list(APPEND _all ${_sources})
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
 # A shared library of the project, installed beside the programs.
 function(tandro_add_shared_library target)
   cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
-  set(_all)
-  foreach(_d IN LISTS ARG_DIRS)
-    tandro_collect_sources(_s "${_d}")
-    list(APPEND _all ${_s})
-  endforeach()
+  tandro_collect_sources(_all ${ARG_DIRS})
   add_library(${target} SHARED ${_all})
   tandro_target_defaults(${target})
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -48,11 +49,7 @@ endfunction()
 
 function(tandro_add_program target)
   cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
-  set(_all)
-  foreach(_d IN LISTS ARG_DIRS)
-    tandro_collect_sources(_s "${_d}")
-    list(APPEND _all ${_s})
-  endforeach()
+  tandro_collect_sources(_all ${ARG_DIRS})
   add_executable(${target} ${_all})
   tandro_target_defaults(${target})
   install(TARGETS ${target} RUNTIME DESTINATION ${TANDRO_INSTALL_LIBDIR})
