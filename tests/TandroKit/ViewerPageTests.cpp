@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -190,4 +192,208 @@ TEST(ViewerPageTests, appendAddsLinesWithoutRedrawing)
     ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript("a,b\n1,2\n", "csv", std::nullopt)));
     ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript("3,4\n5,6\n", "csv")));
     EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), 3);
+}
+
+namespace {
+
+// Nothing in the shown document may carry script: no script elements, no
+// event-handler attributes, no javascript: addresses.
+const char *inertCheck = R"JS((function (doc) {
+  var bad = [];
+  doc.querySelectorAll('script, iframe iframe, object, embed, form, meta, link[href], base, frame').forEach(function (e) {
+    bad.push(e.tagName);
+  });
+  doc.querySelectorAll('*').forEach(function (e) {
+    for (var i = 0; i < e.attributes.length; i++) {
+      var a = e.attributes[i];
+      if (/^on/i.test(a.name) || /^\s*javascript:/i.test(a.value)) bad.push(e.tagName + '@' + a.name);
+    }
+  });
+  return bad.join(',');
+}))JS";
+
+QString inertIn(ViewerPageHarness &page, const QString &documentExpression)
+{
+    return page.evaluate(QString::fromLatin1(inertCheck) + QLatin1Char('(') + documentExpression + QLatin1Char(')'))
+        .toString();
+}
+
+} // namespace
+
+// A hostile document renders inert: it runs no script, loads nothing remote
+// and posts nothing on its own, even with every host feature on.
+TEST(ViewerPageTests, hostileDocumentsRunNothingAndPostNothing)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("hostile.md"), "md", "markdown")));
+    QTest::qWait(500);
+    EXPECT_EQ(inertIn(page, "document.getElementById('tandro-document')"), QString());
+    EXPECT_FALSE(page.evaluate("!!document.querySelector('.markdown-body [style]')").toBool());
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('img.tandro-blocked-image')").toBool());
+    // Named elements cannot stand in for the host's message handlers.
+    EXPECT_TRUE(page.evaluate("!!window.webkit.messageHandlers.zoomChanged").toBool());
+    page.click(".markdown-body details summary");
+    page.click(".markdown-body img");
+    shoot(page, "hostile-md");
+
+    ASSERT_TRUE(
+        page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("hostile.html"), "html", QStringLiteral("xml"))));
+    QTest::qWait(500);
+    const QString frameDocument = QStringLiteral("document.querySelector('.tandro-html iframe').contentDocument");
+    EXPECT_EQ(inertIn(page, frameDocument), QString());
+    EXPECT_EQ(
+        page.evaluate(frameDocument + QStringLiteral(".getElementById('hostile-heading').textContent")).toString(),
+        "Hostile");
+    page.click(".tandro-html iframe"); // lands on the heading with the stripped onclick
+    shoot(page, "hostile-html");
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("picture.svg"), "svg", std::nullopt)));
+    QTest::qWait(300);
+
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+    EXPECT_TRUE(page.remoteRequests().isEmpty()) << page.remoteRequests().value(0).toString().toStdString();
+    EXPECT_EQ(page.evaluate("location.href").toString(), "tandro-page-test://page/viewer.html");
+}
+
+// Should anything slip past the sanitizer, the page's policy still refuses
+// inline script, handlers, eval and remote loads.
+TEST(ViewerPageTests, contentSecurityPolicyHoldsOnItsOwn)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(
+        "var root = document.getElementById('tandro-document');"
+        "root.innerHTML = '<img src=\"x\" onerror=\"window.webkit.messageHandlers.zoomChanged.postMessage({zoom: 4})\">"
+        "<img src=\"https://evil.example/direct.png\">';"
+        "var s = document.createElement('script'); s.textContent = "
+        "'window.webkit.messageHandlers.zoomChanged.postMessage({zoom: 5})'; root.appendChild(s);"
+        "window.__evalBlocked = false; try { eval('1'); } catch (e) { window.__evalBlocked = true; }"
+        "window.__functionBlocked = false; try { new Function('return 1'); } catch (e) { window.__functionBlocked = "
+        "true; }"));
+    QTest::qWait(500);
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+    EXPECT_TRUE(page.evaluate("window.__evalBlocked").toBool());
+    EXPECT_TRUE(page.evaluate("window.__functionBlocked").toBool());
+    EXPECT_TRUE(page.remoteRequests().isEmpty());
+}
+
+// The messages the page posts, with exactly the payloads the host validates.
+TEST(ViewerPageTests, messagesCarryTheirPayloads)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/readme.md"))));
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("document.md"), "md", std::nullopt)));
+
+    auto message = [](const char *name, const QJsonObject &body) {
+        return QJsonObject{{"name", QString::fromLatin1(name)}, {"body", body}};
+    };
+    EXPECT_EQ(page.postedMessages(),
+              QJsonArray{message("resolveReferences", {{"paths", QJsonArray{"notes/other.md"}}})});
+    page.clearPostedMessages();
+
+    ASSERT_TRUE(page.run(ViewerBridge::applyResolvedReferencesScript({{"notes/other.md", "/docs/notes/other.md"}})));
+    EXPECT_EQ(page.evaluate("document.querySelector('a[href=\"notes/other.md\"]').title").toString(),
+              "/docs/notes/other.md");
+
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(1.5))); // the host's own value: not reported back
+    ASSERT_TRUE(page.run(ViewerBridge::zoomInScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::renameDocPathScript("/docs/readme.md", "/docs/README.md")));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomResetScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(std::nullopt)));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomOutScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(1))); // element boxes below are measured unzoomed
+
+    ASSERT_TRUE(page.click("a[href=\"notes/other.md\"]"));
+    ASSERT_TRUE(page.click("a[href=\"notes/other.md\"]", Qt::ControlModifier));
+    ASSERT_TRUE(page.click("a[href=\"https://example.org/page\"]", Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(page.click("a[href=\"https://example.org/page\"]", Qt::NoModifier, Qt::RightButton));
+    ASSERT_TRUE(page.click(".footnote-ref a")); // same-page anchor: handled in the page
+    page.waitFor("JSON.parse(window.__harnessPosted(false)).length >= 7");
+
+    const QJsonArray expected{
+        message("zoomChanged", {{"zoom", 1.75}, {"path", "/docs/readme.md"}}),
+        message("zoomChanged", {{"zoom", 1}, {"path", "/docs/README.md"}}),
+        message("zoomChanged", {{"zoom", 0.75}}),
+        message("referenceActivated", {{"href", "notes/other.md"}, {"metaKey", false}, {"shiftKey", false}}),
+        message("referenceActivated", {{"href", "notes/other.md"}, {"metaKey", true}, {"shiftKey", false}}),
+        message("referenceActivated", {{"href", "https://example.org/page"}, {"metaKey", true}, {"shiftKey", true}}),
+        message("referenceContextMenu", {{"href", "https://example.org/page"}}),
+    };
+    EXPECT_EQ(page.postedMessages(), expected);
+    EXPECT_EQ(page.evaluate("location.href").toString(), "tandro-page-test://page/viewer.html");
+}
+
+// Without the interactive page the links stay quiet; display reports still go.
+TEST(ViewerPageTests, restrictedPageReportsOnlyItsDisplay)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(false, false, false)},
+                           {"zoomChanged", "findOptionsChanged", "jumpLevelsChanged"});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("document.md"), "md", std::nullopt)));
+    ASSERT_TRUE(page.click("a[href=\"notes/other.md\"]"));
+    ASSERT_TRUE(page.click("a[href=\"https://example.org/page\"]", Qt::NoModifier, Qt::RightButton));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomInScript()));
+    QTest::qWait(200);
+    EXPECT_EQ(page.postedMessages(),
+              (QJsonArray{QJsonObject{{"name", "zoomChanged"}, {"body", QJsonObject{{"zoom", 1.25}}}}}));
+}
+
+TEST(ViewerPageTests, scrollPositionAndLineReveal)
+{
+    QString text;
+    for (int i = 1; i <= 400; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::restoreScrollPositionScript(1500)));
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "code", std::nullopt)));
+    EXPECT_NEAR(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 1500, 1);
+
+    const QString lineTop =
+        QStringLiteral("document.querySelector('.tandro-line[data-line=\"%1\"]').getBoundingClientRect().top");
+    const QString visible = QStringLiteral("(function(){var t=%1;return t>=0&&t<innerHeight;})()");
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{7, 300})));
+    EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(300))).toBool());
+    // The same request again changes nothing; a new one reveals again.
+    ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{7, 300})));
+    EXPECT_EQ(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 0);
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{8, 300})));
+    EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(300))).toBool());
+
+    // A line beyond the shown text waits for the chunk that brings it.
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{9, 420})));
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript(QStringLiteral("more\n").repeated(40), "code")));
+    EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(420))).toBool());
+}
+
+TEST(ViewerPageTests, codeFontAndCsvFormatChangeLive)
+{
+    ViewerPageHarness page({ViewerBridge::codeFontSizeScript(9), ViewerCsvBridge::csvNumberGroupingScript(false),
+                            ViewerCsvBridge::csvNegativeStyleScript(CsvNegativeStyle::triangle)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("table.csv"), "csv", std::nullopt)));
+    const QString cells = QStringLiteral(
+        "Array.from(document.querySelectorAll('.tandro-csv td.tandro-num')).slice(0, 4).map(function(c){return "
+        "c.textContent + (c.classList.contains('tandro-negative') ? '!' : '')}).join(' ')");
+    EXPECT_EQ(page.evaluate(cells).toString(), QString::fromUtf8("1234567 0.5 ▲9876.25 ▲0.125"));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-csv')).fontSize").toString(), "12px");
+
+    ASSERT_TRUE(page.run(ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::triangleRed)));
+    EXPECT_EQ(page.evaluate(cells).toString(), QString::fromUtf8("1,234,567 0.5 ▲9,876.25! ▲0.125!"));
+    ASSERT_TRUE(page.run(ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::red)));
+    EXPECT_EQ(page.evaluate(cells).toString(), QString::fromUtf8("1,234,567 0.5 -9,876.25! -0.125!"));
+    shoot(page, "csv-red");
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript("int x;\n", "code", QStringLiteral("c"))));
+    ASSERT_TRUE(page.run(ViewerBridge::applyCodeFontScript(QStringLiteral("DejaVu Sans Mono\"; color: red"), 15)));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-code')).fontSize").toString(), "20px");
+    EXPECT_TRUE(page.evaluate("getComputedStyle(document.querySelector('.tandro-code')).fontFamily")
+                    .toString()
+                    .startsWith("\"DejaVu Sans Mono"));
+    ASSERT_TRUE(page.run(ViewerBridge::applyCodeFontScript(std::nullopt, std::nullopt)));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-code')).fontSize").toString(), "13px");
 }

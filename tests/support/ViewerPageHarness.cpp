@@ -290,7 +290,11 @@ bool ViewerPageHarness::click(const QString &selector, Qt::KeyboardModifiers mod
     // Input goes to the view's render widget, which exists once the page has painted.
     QWidget *target = d->view->focusProxy() ? d->view->focusProxy() : d->view;
     const QPoint position(int(point.at(0).toDouble()), int(point.at(1).toDouble()));
-    QTest::mouseClick(target, button, modifiers, position);
+    QTest::mouseMove(target, position);
+    QTest::qWait(20);
+    QTest::mousePress(target, button, modifiers, position);
+    QTest::qWait(20);
+    QTest::mouseRelease(target, button, modifiers, position);
     QTest::qWait(50);
     return true;
 }
