@@ -63,7 +63,11 @@ std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) 
     if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
         return std::nullopt;
     GitIndexHandle index(rawIndex);
-    const QString root = standardizedPath(rootPath);
+    // Index paths are already normal (relative, no "." or ".." pieces), so
+    // only the root needs standardising.
+    QString prefix = standardizedPath(rootPath);
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
     const size_t count = git_index_entrycount(index.get());
     QStringList files;
     files.reserve(qsizetype(count));
@@ -71,7 +75,7 @@ std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) 
         const git_index_entry *entry = git_index_get_byindex(index.get(), i);
         if (!entry || !entry->path)
             continue;
-        files.append(standardizedPath(root + QLatin1Char('/') + gitPathString(entry->path)));
+        files.append(prefix + gitPathString(entry->path));
     }
     return files;
 }
