@@ -15,7 +15,9 @@ QString storedValue(Layout layout);
 Layout layoutFromStoredValue(const QString &text);
 
 // The unified patch text shown over the document; nothing clears the diff.
-QString textScript(const std::optional<QString> &diffText);
+// `pending` (with no text): a diff is wanted but not loaded yet, and the page
+// says so instead of showing the document as if it had no changes.
+QString textScript(const std::optional<QString> &diffText, bool pending = false);
 QString layoutScript(Layout layout);
 
 } // namespace tandro::ViewerDiffBridge

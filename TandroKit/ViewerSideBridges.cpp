@@ -38,8 +38,10 @@ ViewerDiffBridge::Layout ViewerDiffBridge::layoutFromStoredValue(const QString &
     return text == QLatin1String("side-by-side") ? Layout::sideBySide : Layout::inlineLayout;
 }
 
-QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText)
+QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, bool pending)
 {
+    if (!diffText && pending)
+        return call("setDiffText", {QJsonValue(QJsonValue::Null), true});
     return call("setDiffText", {diffText ? QJsonValue(*diffText) : QJsonValue(QJsonValue::Null)});
 }
 

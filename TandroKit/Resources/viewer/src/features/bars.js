@@ -376,7 +376,12 @@ export class BarController {
     } else {
       this.status.textContent = this.entries.length ? String(this.visible.length) : empty;
     }
-    this.select(this.visible.length ? 0 : -1);
+    let selected = this.visible.length ? 0 : -1;
+    if (this.mode === 'changeBlock') {
+      const current = this.visible.findIndex((entry) => entry.index === this.host.diff?.current);
+      if (current >= 0) selected = current;
+    }
+    this.select(selected);
   }
 
   select(i) {

@@ -95,12 +95,14 @@ export function installFeatures() {
   on('rendered', () => {
     diff.apply();
     bars.contentChanged();
+    banner.contentChanged();
   });
   on('appended', () => {
     // Appended text carries no diff marks of its own; apply again so the
     // change blocks cover it too.
     if (diff.isShowingDiff()) diff.apply();
     bars.contentChanged();
+    banner.contentChanged();
   });
   on('viewModeChanged', () => diff.apply());
 

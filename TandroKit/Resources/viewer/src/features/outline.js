@@ -78,7 +78,12 @@ export function renderedHeadings(root) {
   }));
 }
 
-const CONTROL = new Set(['if', 'for', 'while', 'switch', 'catch', 'return', 'else', 'do', 'sizeof', 'new', 'delete', 'throw', 'case', 'elif', 'with', 'await', 'typeof', 'using', 'lock', 'foreach', 'when', 'match', 'until', 'unless', 'defined', 'assert', 'static_assert', 'decltype', 'alignof']);
+// Names that look like calls but are statements.
+const CONTROL = new Set(['if', 'for', 'while', 'switch', 'catch', 'return', 'else', 'do', 'sizeof', 'throw', 'case', 'elif', 'with', 'await', 'typeof', 'using', 'lock', 'foreach', 'when', 'match', 'until', 'unless', 'defined', 'assert', 'static_assert', 'decltype', 'alignof']);
+
+// A line that starts with one of these is a statement, whatever follows
+// ("return make(a," is a call in a return, not a definition of make).
+const STATEMENT_STARTS = new Set(['return', 'new', 'delete', 'throw', 'else', 'case', 'goto', 'co_return', 'co_await', 'co_yield', 'await', 'yield', 'echo', 'print', 'puts']);
 
 // A return type and name(args) with no semicolon: a definition, not a call.
 // At the start of a line the type may be missing (constructors, K&R style);
@@ -217,6 +222,7 @@ export function functionDefinitions(text, lang) {
     .forEach((raw, i) => {
       const line = raw.replace(/\r$/, '');
       if (!line.trim() || COMMENT_LINE.test(line)) return;
+      if (STATEMENT_STARTS.has(/^\s*([A-Za-z_]\w*)/.exec(line)?.[1])) return;
       for (const [pattern, kind] of rules) {
         const m = pattern.exec(line);
         const name = m && m.slice(1).find((group) => group);

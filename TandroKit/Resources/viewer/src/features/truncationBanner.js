@@ -49,11 +49,16 @@ export class TruncationBanner {
     return { loadMore: features.loadMore === true, spaceScroll: features.spaceScroll === true };
   }
 
-  // Every render and append tells the page its truncation state; that is
-  // also the answer to an outstanding request.
+  // Every render and append tells the page its truncation state (before the
+  // text itself); that is also the answer to an outstanding request. Whether
+  // the end is near is asked once the text is in (contentChanged).
   setTruncated(isTruncated, lineCount, failed) {
     this.state = { isTruncated: !!isTruncated, lineCount: Number(lineCount) || 0, failed: !!failed };
     this.finishRequest();
+    this.show();
+  }
+
+  contentChanged() {
     this.show();
     this.queueCheck();
   }

@@ -1,0 +1,254 @@
+// Diffs in the real page: the patch inline and side by side, the rendered diff
+// of Markdown and CSV, change-block stepping, and no diff shown that is not
+// the shown file's.
+#include "ViewerPageFixture.h"
+
+#include "TandroKit/Strings.h"
+#include "TandroKit/ViewerDiffBridge.h"
+#include "TandroKit/ViewerJumpBridge.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    QFile file(fixturePath(QStringLiteral("viewer-diff/") + name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList strings(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue &item : value.toArray())
+        out << item.toString();
+    return out;
+}
+
+PageDocument calcDiff(bool sideBySide)
+{
+    PageDocument document;
+    document.content = fixture(QStringLiteral("calc.c"));
+    document.type = QStringLiteral("code");
+    document.lang = QStringLiteral("c");
+    document.source = true;
+    document.diffText = fixture(QStringLiteral("calc.c.patch"));
+    document.sideBySide = sideBySide;
+    document.path = QStringLiteral("/work/repo/calc.c");
+    return document;
+}
+
+// Each row of the inline view as "marker|old|new|text|no-newline notice".
+const char *inlineRows =
+    "Array.from(document.querySelectorAll('.tdiff-inline .tdiff-row')).map(r => ["
+    "r.classList.contains('tdiff-add') ? '+' : r.classList.contains('tdiff-del') ? '-' : ' ',"
+    "r.children[0].textContent, r.children[1].textContent, r.querySelector('.tdiff-code').textContent,"
+    "r.querySelector('.tdiff-noeol') ? 'noeol' : ''].join('|'))";
+
+// Each row of the side-by-side view as "left kind|old|text|right kind|new|text".
+const char *sideBySideRows =
+    "Array.from(document.querySelectorAll('.tdiff-side-by-side .tdiff-row')).map(r => {"
+    "  const side = (cell, number) => [cell.classList.contains('tdiff-empty') ? 'empty'"
+    "    : cell.classList.contains('tdiff-add') ? 'add' : cell.classList.contains('tdiff-del') ? 'del' : 'ctx',"
+    "    number.textContent, cell.querySelector('.tdiff-code')?.textContent ?? ''];"
+    "  return [...side(r.children[1], r.children[0]), ...side(r.children[3], r.children[2])].join('|'); })";
+
+} // namespace
+
+TEST(ViewerPageDiff, InlineShowsChangedAddedRemovedLinesAndMissingFinalNewline)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(calcDiff(false)));
+
+    EXPECT_EQ(
+        strings(page.read(QString::fromLatin1(inlineRows))),
+        (QStringList{" |1|1|int add(int a, int b)|", " |2|2|{|", "-|3||    return a + b;|", "+||3|    return b + a;|",
+                     " |4|4|}|", " |5|5||", " |6|6|int sub(int a, int b)|", " |8|8|    return a - b;|", " |9|9|}|",
+                     " |10|10||", "-|11||int old_helper(void)|", "+||11|int mul(int a, int b)|", " |12|12|{|",
+                     "-|13||    return 0;|", "-|14||}|", "+||13|    return a * b;|", "+||14|}|noeol"}));
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-hunk-header')).map(h => h.textContent)")),
+              (QStringList{"@@ -1,6 +1,6 @@", "@@ -8,7 +8,7 @@ int sub(int a, int b)"}));
+    // The changed part of a changed line is marked on both sides.
+    EXPECT_EQ(
+        strings(page.read("Array.from(document.querySelectorAll('.tdiff-word')).slice(0, 2).map(w => w.textContent)")),
+        (QStringList{"a + b", "b + a"}));
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-noeol').textContent").toString(),
+              localized("viewer.ui.diffNoNewline"));
+    // The diff stands in for the document's own source view.
+    EXPECT_TRUE(page.read("document.getElementById('tandro-document').hidden").toBool());
+
+    const QImage shot = page.grab();
+    shot.save(QStringLiteral("/tmp/tandro-diff-inline.png"));
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(calcDiff(true)));
+
+    const QStringList rows = strings(page.read(QString::fromLatin1(sideBySideRows)));
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows[0], "ctx|1|int add(int a, int b)|ctx|1|int add(int a, int b)");
+    EXPECT_EQ(rows[2], "del|3|    return a + b;|add|3|    return b + a;");
+    EXPECT_EQ(rows[9], "del|11|int old_helper(void)|add|11|int mul(int a, int b)");
+    EXPECT_EQ(rows[11], "del|13|    return 0;|add|13|    return a * b;");
+    EXPECT_EQ(rows[12], "del|14|}|add|14|}");
+    EXPECT_TRUE(
+        page.read("!!document.querySelectorAll('.tdiff-row')[12].querySelector('.tdiff-right .tdiff-noeol')").toBool());
+    page.grab().save(QStringLiteral("/tmp/tandro-diff-side-by-side.png"));
+
+    // Unequal runs: removed lines face empty cells, added lines too.
+    PageDocument guide;
+    guide.content = fixture(QStringLiteral("guide.md"));
+    guide.type = QStringLiteral("md");
+    guide.source = true;
+    guide.diffText = fixture(QStringLiteral("guide.md.patch"));
+    guide.sideBySide = true;
+    guide.path = QStringLiteral("/work/repo/guide.md");
+    ASSERT_TRUE(page.show(guide));
+    const QStringList guideRows = strings(page.read(QString::fromLatin1(sideBySideRows)));
+    EXPECT_EQ(guideRows.filter(QRegularExpression("^del\\|.*\\|empty\\|\\|$")).size(), 3);
+    EXPECT_EQ(guideRows.filter(QRegularExpression("^empty\\|\\|\\|add\\|")).size(), 4);
+    EXPECT_TRUE(guideRows.contains("del|13|that will go away.|empty||"));
+    EXPECT_TRUE(guideRows.contains("empty|||add|20|## Notes"));
+}
+
+TEST(ViewerPageDiff, BinaryPatchShowsANoticeInsteadOfLines)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document;
+    document.content = QStringLiteral("x");
+    document.type = QStringLiteral("code");
+    document.source = true;
+    document.diffText = fixture(QStringLiteral("logo.png.patch"));
+    document.path = QStringLiteral("/work/repo/logo.png");
+    ASSERT_TRUE(page.show(document));
+
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-binary')?.textContent").toString(),
+              localized("viewer.ui.diffBinary"));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-row').length").toInt(), 0);
+}
+
+TEST(ViewerPageDiff, NoDiffOrAnotherFilesDiffLeavesTheDocumentUnmarked)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    ASSERT_GT(page.read("document.querySelectorAll('.tdiff-row').length").toInt(), 0);
+
+    // The diff goes away: the source view is back, with nothing of the diff left.
+    PageDocument plain = calcDiff(false);
+    plain.diffText.reset();
+    ASSERT_TRUE(page.show(plain));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff, .tdiff-status').length").toInt(), 0);
+    EXPECT_FALSE(page.read("document.getElementById('tandro-document').hidden").toBool());
+    EXPECT_GT(page.read("document.querySelectorAll('.tandro-line').length").toInt(), 10);
+
+    // A diff that is wanted but not loaded yet is shown as loading, not as
+    // a document without changes.
+    PageDocument pending = plain;
+    pending.diffPending = true;
+    ASSERT_TRUE(page.show(pending));
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-pending')?.textContent").toString(),
+              localized("viewer.ui.diffPending"));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-row, .tdiff-changed-block').length").toInt(), 0);
+
+    // A diff that names another file is not laid over this one.
+    PageDocument other = calcDiff(false);
+    other.path = QStringLiteral("/work/repo/other.c");
+    ASSERT_TRUE(page.show(other));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff').length").toInt(), 0);
+
+    // A diff that arrives after the document keeps the page in step.
+    ASSERT_TRUE(page.show(plain));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(fixture(QStringLiteral("calc.c.patch")))));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-inline .tdiff-row').length").toInt(), 17);
+}
+
+TEST(ViewerPageDiff, RenderedMarkdownDiffMarksTheChangedBlocks)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument guide;
+    guide.content = fixture(QStringLiteral("guide.md"));
+    guide.type = QStringLiteral("md");
+    guide.diffText = fixture(QStringLiteral("guide.md.patch"));
+    guide.path = QStringLiteral("/work/repo/guide.md");
+    ASSERT_TRUE(page.show(guide));
+
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('[data-change-block]')).map(e => "
+                                "[e.tagName, e.classList.contains('tdiff-removed-block') ? 'removed' : 'changed',"
+                                " e.textContent.trim()].join('|'))")),
+              (QStringList{"P|changed|Run the new installer.", "DIV|removed|Old section text\nthat will go away.",
+                           "H2|changed|Notes", "P|changed|Final words."}));
+    // Unchanged blocks (the intro, the list, the table) carry no mark.
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-changed-block').length").toInt(), 3);
+    EXPECT_EQ(
+        page.read("document.querySelectorAll('.tdiff-changed-block table, .tdiff-changed-block li').length").toInt(),
+        0);
+    page.grab().save(QStringLiteral("/tmp/tandro-diff-rendered.png"));
+}
+
+TEST(ViewerPageDiff, RenderedCsvDiffMarksTheChangedRows)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument table;
+    table.content = QStringLiteral("name,qty\napple,3\npear,5\nplum,7\nkiwi,2\n");
+    table.type = QStringLiteral("csv");
+    table.diffText = QStringLiteral(
+        "--- a/fruit.csv\n+++ b/fruit.csv\n@@ -1,4 +1,5 @@\n name,qty\n apple,3\n-pear,4\n+pear,5\n plum,7\n+kiwi,2\n");
+    table.path = QStringLiteral("/work/repo/fruit.csv");
+    ASSERT_TRUE(page.show(table));
+
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('tr.tdiff-changed-block')).map(r => "
+                                "Array.from(r.cells).map(c => c.textContent.trim()).join('|'))")),
+              (QStringList{"pear|5", "kiwi|2"}));
+}
+
+TEST(ViewerPageDiff, ChangeBlocksAreSteppedInOrderAndWrapAround)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    // Only offered kinds open.
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({})));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tbar').length").toInt(), 0);
+
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tjump-item').length").toInt(), 3);
+
+    const QString current =
+        QStringLiteral("document.querySelector('.tdiff-current-block')?.getAttribute('data-change-block')");
+    QStringList visited;
+    for (const char *button : {"next", "next", "next", "next", "previous", "previous"}) {
+        ASSERT_FALSE(
+            page.run(QStringLiteral("document.querySelector('.tjump-%1').click();").arg(QLatin1String(button))));
+        visited << page.read(current).toString();
+    }
+    EXPECT_EQ(visited, (QStringList{"0", "1", "2", "0", "2", "1"}));
+    EXPECT_EQ(page.read("document.querySelector('.tjump-status').textContent").toString(), "2 of 3");
+    page.grab().save(QStringLiteral("/tmp/tandro-diff-change-bar.png"));
+
+    // Escape closes the bar; leaving the diff modes takes the bar away too.
+    ASSERT_FALSE(page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tbar').length").toInt(), 0);
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("heading")})));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tbar').length").toInt(), 0);
+}

@@ -1,0 +1,194 @@
+// The find bar in the real page: the three switches, invalid expressions,
+// counts, next and previous, appended text, and the options report.
+#include "ViewerPageFixture.h"
+
+#include "TandroKit/Strings.h"
+#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/ViewerFindBridge.h"
+#include "TandroKit/ViewerJumpBridge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+// Types `query` into the open find bar after setting the three switches
+// through their buttons, as a reader would.
+QString typeQuery(const QString &query, bool caseSensitive, bool wholeWord, bool useRegex)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{query}).toJson(QJsonDocument::Compact));
+    return QStringLiteral("const bar = document.querySelector('.tbar-search');") +
+           QStringLiteral("const wanted = {caseSensitive: ") + flag(caseSensitive) + QStringLiteral(", wholeWord: ") +
+           flag(wholeWord) + QStringLiteral(", useRegex: ") + flag(useRegex) +
+           QStringLiteral("};"
+                          "for (const key of Object.keys(wanted)) {"
+                          "  const button = bar.querySelector('.tfind-' + key);"
+                          "  if ((button.getAttribute('aria-pressed') === 'true') !== wanted[key]) button.click();"
+                          "}"
+                          "const input = bar.querySelector('.tfind-input');"
+                          "input.value = ") +
+           literal + QStringLiteral("[0]; input.dispatchEvent(new Event('input'));");
+}
+
+const char *status = "document.querySelector('.tfind-status').textContent";
+const char *markCount = "document.querySelectorAll('#tandro-document mark.tfind-match').length";
+
+PageDocument code(const QString &text)
+{
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("code");
+    document.lang = QStringLiteral("plaintext");
+    document.path = QStringLiteral("/work/notes.txt");
+    return document;
+}
+
+} // namespace
+
+TEST(ViewerPageFind, SwitchesCountsAndInvalidExpressions)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(code(QStringLiteral("alpha Alpha alphabet\nbeta al-ha\nalpha_x ALPHA.\n"))));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+
+    const QString noMatches = localized("viewer.find.noMatches");
+    struct Case {
+        const char *query;
+        bool caseSensitive, wholeWord, useRegex;
+        int count;
+        QString status;
+    };
+    const Case cases[] = {
+        {"alpha", false, false, false, 5, "1 of 5"},
+        {"Alpha", true, false, false, 1, "1 of 1"},
+        {"alpha", false, true, false, 3, "1 of 3"},   // not in "alphabet" nor "alpha_x"
+        {"al.ha", false, false, true, 6, "1 of 6"},   // "al-ha" too
+        {"al.ha", false, false, false, 0, noMatches}, // the dot is a dot
+        {"ALPHA.", true, false, false, 1, "1 of 1"},
+        {"a\\w+a", false, true, true, 3, "1 of 3"}, // alpha, Alpha, ALPHA: whole words only
+        {"zzz", false, false, false, 0, noMatches},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_FALSE(page.run(typeQuery(QString::fromUtf8(c.query), c.caseSensitive, c.wholeWord, c.useRegex)));
+        EXPECT_EQ(page.read(status).toString(), c.status);
+        EXPECT_EQ(page.read(markCount).toInt(), c.count);
+    }
+
+    // An invalid expression is shown as such; nothing throws and nothing is marked.
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("(alpha"), false, false, true)));
+    EXPECT_EQ(page.read(status).toString(), localized("viewer.find.invalidRegex"));
+    EXPECT_TRUE(page.read("document.querySelector('.tbar-search').classList.contains('tfind-invalid')").toBool());
+    EXPECT_EQ(page.read(markCount).toInt(), 0);
+    // The document's text is untouched by all of it.
+    EXPECT_EQ(page.read("document.querySelector('.tandro-line[data-line=\"3\"] .tandro-lc').textContent").toString(),
+              "alpha_x ALPHA.");
+}
+
+TEST(ViewerPageFind, NextAndPreviousWrapAndHostCommandsReachTheBar)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(code(QStringLiteral("one two\ntwo three\nthree two\n"))));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("two"), false, false, false)));
+
+    QStringList seen{page.read(status).toString()};
+    for (const QString &script : {ViewerFindBridge::findNextScript(), ViewerFindBridge::findNextScript(),
+                                  ViewerFindBridge::findNextScript(), ViewerFindBridge::findPrevScript()}) {
+        ASSERT_TRUE(page.send(script));
+        seen << page.read(status).toString();
+    }
+    EXPECT_EQ(seen, (QStringList{"1 of 3", "2 of 3", "3 of 3", "1 of 3", "3 of 3"}));
+    // The current match is the one marked as current, on the third line.
+    EXPECT_EQ(page.read("document.querySelector('mark.tfind-current').closest('.tandro-line').dataset.line").toString(),
+              "3");
+
+    // Closing clears the marks; find next reopens the bar on the same query.
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    EXPECT_EQ(page.read(markCount).toInt(), 0);
+    ASSERT_TRUE(page.send(ViewerFindBridge::findNextScript()));
+    EXPECT_EQ(page.read("document.querySelector('.tfind-input')?.value").toString(), "two");
+    EXPECT_EQ(page.read(markCount).toInt(), 3);
+}
+
+TEST(ViewerPageFind, MatchesInAppendedTextAreCountedAndMarked)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document = code(QStringLiteral("first omega\nsecond line\n"));
+    document.truncated = true;
+    document.lineCount = 2;
+    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("omega"), false, false, false)));
+    ASSERT_EQ(page.read(status).toString(), "1 of 1");
+
+    ASSERT_TRUE(page.send(
+        *ViewerBridge::appendChunkScript(QStringLiteral("third omega\nfourth OMEGA\n"), QStringLiteral("code"))));
+    page.settle(100);
+    EXPECT_EQ(page.read(status).toString(), "1 of 3");
+    EXPECT_EQ(page.read(markCount).toInt(), 3);
+    EXPECT_EQ(page.read("Array.from(document.querySelectorAll('mark.tfind-match')).map(m => "
+                        "m.closest('.tandro-line').dataset.line)")
+                  .toArray()
+                  .toVariantList(),
+              (QVariantList{"1", "3", "4"}));
+}
+
+TEST(ViewerPageFind, RenderedTextIsSearchedAcrossFormattingButNotAcrossBlocks)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document;
+    document.content = QStringLiteral("Some **bold** text here.\n\nParagraph end\n\nstart of next.\n");
+    document.type = QStringLiteral("md");
+    document.path = QStringLiteral("/work/readme.md");
+    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("bold text"), false, false, false)));
+    EXPECT_EQ(page.read(status).toString(), "1 of 1");
+    EXPECT_EQ(page.read(markCount).toInt(), 2); // one piece in <strong>, one after it
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("endstart"), false, false, false)));
+    EXPECT_EQ(page.read(status).toString(), localized("viewer.find.noMatches"));
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("end"), false, true, false)));
+    EXPECT_EQ(page.read(status).toString(), "1 of 1");
+}
+
+TEST(ViewerPageFind, OptionsStartFromTheHostAndChangesAreReported)
+{
+    ViewerPageFixture page(
+        {ViewerFindBridge::initialFindOptionsScript({.caseSensitive = false, .wholeWord = true, .useRegex = false})});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(code(QStringLiteral("find me\n"))));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    EXPECT_EQ(page.read("['caseSensitive','wholeWord','useRegex'].map(k => document.querySelector('.tfind-' + "
+                        "k).getAttribute('aria-pressed'))")
+                  .toArray()
+                  .toVariantList(),
+              (QVariantList{"false", "true", "false"}));
+    EXPECT_EQ(page.messageCount(QStringLiteral("findOptionsChanged")), 0);
+
+    ASSERT_FALSE(page.run(
+        "document.querySelector('.tfind-useRegex').click(); document.querySelector('.tfind-caseSensitive').click();"));
+    ASSERT_TRUE(waitUntil([&] { return page.messageCount(QStringLiteral("findOptionsChanged")) == 2; }));
+    const auto messages = page.messages();
+    QVariantMap last;
+    for (const auto &message : messages) {
+        if (message.first == QLatin1String("findOptionsChanged"))
+            last = message.second.toMap();
+    }
+    EXPECT_EQ(last, (QVariantMap{{"caseSensitive", true}, {"wholeWord", true}, {"useRegex", true}}));
+
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("me"), true, true, true)));
+    page.grab().save(QStringLiteral("/tmp/tandro-find-bar.png"));
+}
