@@ -29,6 +29,7 @@ public:
     std::optional<QString> readText(const QString &) const override { return std::nullopt; }
     std::optional<QByteArray> readData(const QString &) const override { return std::nullopt; }
     std::optional<QDateTime> modificationDate(const QString &) const override { return std::nullopt; }
+    std::optional<qint64> fileSize(const QString &) const override { return std::nullopt; }
 
     std::set<QString> existing;
 };
