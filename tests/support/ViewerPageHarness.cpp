@@ -90,6 +90,10 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                   const QString &source) override
     {
+        // The engine's own bookkeeping for remembered block sizes
+        // (contain-intrinsic-size: auto) reports this; it is no page error.
+        if (message.contains(QLatin1String("ResizeObserver loop limit exceeded")))
+            return;
         if (level == ErrorMessageLevel)
             errors.append(QStringLiteral("%1 (%2:%3)").arg(message, source).arg(line));
     }

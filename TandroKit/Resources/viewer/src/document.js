@@ -49,6 +49,8 @@ async function render(content, type, lang) {
   const text = typeof content === 'string' ? content : '';
   const kind = KNOWN_TYPES.includes(type) ? type : 'code';
   const generation = ++state.renderGeneration;
+  const timings = { started: performance.now() };
+  lastTimings = timings;
   state.content = text;
   state.type = kind;
   state.lang = typeof lang === 'string' ? lang : null;
@@ -84,11 +86,22 @@ async function render(content, type, lang) {
   emit('laidOut', { root, generation });
   await afterPaint();
   if (generation !== state.renderGeneration) return false;
+  timings.painted = performance.now();
   emit('painted', { root, generation });
   await drawDiagrams(root, generation);
+  timings.finished = performance.now();
   if (generation === state.renderGeneration) emit('diagramsDrawn', { root, generation });
   return generation === state.renderGeneration;
 }
+
+// Milliseconds of the last render, from its start: text painted, all drawn.
+let lastTimings = null;
+defineCommand('lastRenderTimings', () =>
+  lastTimings && {
+    painted: lastTimings.painted === undefined ? null : lastTimings.painted - lastTimings.started,
+    finished: lastTimings.finished === undefined ? null : lastTimings.finished - lastTimings.started,
+  }
+);
 
 function appendChunk(chunk, type) {
   if (typeof chunk !== 'string' || chunk === '' || state.type === null) return;

@@ -60,10 +60,12 @@ function installHooks() {
 }
 
 // A fragment of a Markdown document: no style attributes or elements either,
-// so a document cannot lay itself over the page's own controls.
-export function sanitizeFragment(html) {
+// so a document cannot lay itself over the page's own controls. As nodes
+// (`asNodes`) it skips serializing and parsing the text once more.
+export function sanitizeFragment(html, asNodes = false) {
   installHooks();
   return DOMPurify.sanitize(html, {
+    RETURN_DOM_FRAGMENT: asNodes,
     FORBID_TAGS: [...ALWAYS_FORBIDDEN, 'style'],
     FORBID_ATTR: [...ALWAYS_FORBIDDEN_ATTRS, 'style'],
     ADD_ATTR: ['data-source-line'],

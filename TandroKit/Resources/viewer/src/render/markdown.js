@@ -40,15 +40,16 @@ md.renderer.rules.fence = (tokens, idx, options, env, self) => {
   return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlightToHtml(token.content, lang)}</code></pre>\n`;
 };
 
-export function markdownToHtml(text, lineOffset = 0) {
-  return sanitizeFragment(md.render(text, { tandroLineOffset: lineOffset }));
+// The sanitized nodes of a Markdown text (a fragment: no second parse).
+export function markdownToFragment(text, lineOffset = 0) {
+  return sanitizeFragment(md.render(text, { tandroLineOffset: lineOffset }), true);
 }
 
 export function renderMarkdown(container, text) {
   const article = document.createElement('article');
   article.className = 'markdown-body';
   article.setAttribute('data-tandro-view', 'markdown');
-  article.innerHTML = markdownToHtml(text);
+  article.appendChild(markdownToFragment(text));
   wrapTables(article);
   container.appendChild(article);
   return article;
@@ -71,7 +72,7 @@ export function appendMarkdown(container, chunk, lineOffset) {
   const article = container.querySelector('[data-tandro-view="markdown"]');
   if (!article) return [];
   const holder = document.createElement('div');
-  holder.innerHTML = markdownToHtml(chunk, lineOffset);
+  holder.appendChild(markdownToFragment(chunk, lineOffset));
   wrapTables(holder);
   const nodes = Array.from(holder.childNodes);
   for (const node of nodes) article.appendChild(node);
