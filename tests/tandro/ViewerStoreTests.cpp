@@ -38,15 +38,20 @@ class ViewerStoreTest : public ::testing::Test {
 protected:
     ViewerStoreTest()
     {
+        makeStore();
+        store->setOnContentReloaded([this] { ++reloads; });
+        store->setOnFileGone([this] { ++gone; });
+        store->setOnFileRenamed([this](const QString &from, const QString &to) { renames.append({from, to}); });
+    }
+
+    void makeStore()
+    {
         ViewerStore::Environment environment;
         environment.watcherFactory = watchers.factory();
         environment.fileReader = reader;
         environment.clock = clock;
         environment.loadStarter = loader.starter();
         store = std::make_unique<ViewerStore>(*defaults, environment);
-        store->setOnContentReloaded([this] { ++reloads; });
-        store->setOnFileGone([this] { ++gone; });
-        store->setOnFileRenamed([this](const QString &from, const QString &to) { renames.append({from, to}); });
     }
 
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
@@ -103,12 +108,7 @@ TEST_F(ViewerStoreTest, OnlyTheNewestLoadIsAppliedWhateverTheOrder)
         EXPECT_EQ(store->contentState().content(), "newest");
         EXPECT_FALSE(store->contentState().isLoading());
         store = nullptr;
-        ViewerStore::Environment environment;
-        environment.watcherFactory = watchers.factory();
-        environment.fileReader = reader;
-        environment.clock = clock;
-        environment.loadStarter = loader.starter();
-        store = std::make_unique<ViewerStore>(*defaults, environment);
+        makeStore();
     }
 }
 
