@@ -340,6 +340,9 @@ export class FindEngine {
       if (this.ranges.length) {
         // Chosen before the old marks go, while layout is still clean.
         this.current = keepCurrent && previous >= 0 ? Math.min(previous, this.ranges.length - 1) : this.firstVisibleMatch();
+        // A match already in view is not scrolled to: no forced layout of a
+        // large document on every keystroke.
+        if (reveal && this.isInView(this.current)) reveal = false;
       }
       this.timings.current = performance.now() - t0;
     }
@@ -419,11 +422,17 @@ export class FindEngine {
     if (reveal) marks[0].scrollIntoView({ block: 'center', inline: 'nearest' });
   }
 
+  isInView(r) {
+    const rect = this.index.anchor(this.ranges[r][0])?.getBoundingClientRect();
+    return !!rect && rect.top >= 0 && rect.bottom <= window.innerHeight;
+  }
+
   step(delta) {
     if (!this.ranges.length) return this.state();
     this.current = (this.current + delta + this.ranges.length) % this.ranges.length;
+    const inView = this.isInView(this.current);
     if (!this.marks[this.current]) this.highlightBatch(this.current, this.current + 1);
-    this.markCurrent(true);
+    this.markCurrent(!inView);
     this.onChange(this.state());
     return this.state();
   }
