@@ -1,5 +1,6 @@
 #include "TandroKit/AppBundle.h"
 #include "TandroKit/UserDefaults.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -207,8 +208,10 @@ TEST_F(UserDefaultsFile, UnreadableFileIsKeptAsBackupAndTheDomainStartsEmpty)
         const QString file = folder.filePath(QStringLiteral("domain.json"));
         writeFile(file, garbage);
 
+        tandro::test::LogCapture log("com.quorvi.tandro.defaults");
         auto defaults = UserDefaults::makeWithFile(file);
         EXPECT_TRUE(defaults->keys().isEmpty());
+        EXPECT_FALSE(defaults->hasValue(QStringLiteral("Truncated")));
         const QStringList backups = backupsBeside(file);
         ASSERT_EQ(backups.size(), 1);
         EXPECT_EQ(readAll(folder.filePath(backups.first())), garbage);
@@ -218,6 +221,7 @@ TEST_F(UserDefaultsFile, UnreadableFileIsKeptAsBackupAndTheDomainStartsEmpty)
         auto other = UserDefaults::makeWithFile(file);
         EXPECT_TRUE(other->boolValue(QStringLiteral("After")));
         EXPECT_EQ(backupsBeside(file).size(), 1);
+        EXPECT_EQ(log.messages().size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
     }
 }
 

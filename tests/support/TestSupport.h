@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
+#include <QStringList>
 
 namespace tandro::test {
 
@@ -10,5 +12,26 @@ QString fixturePath(const QString &relative);
 // Runs a shell-free command (program + arguments) and fails the current test
 // when it exits non-zero. Returns its standard output.
 QString runCommand(const QString &program, const QStringList &arguments, const QString &workingDirectory = {});
+
+// Collects the messages of one logging category ("com.quorvi.tandro.defaults")
+// for as long as it lives, from any thread; other messages go on as before.
+// One capture at a time.
+class LogCapture {
+public:
+    explicit LogCapture(const char *category);
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QStringList messages() const;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+    const QByteArray m_category;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex; // guards m_messages
+    QStringList m_messages;
+};
 
 } // namespace tandro::test
