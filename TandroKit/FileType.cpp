@@ -358,8 +358,7 @@ struct Tables {
                 // A dot file (".gitignore") is found as its own extension.
                 Q_ASSERT(!byExtension.contains(key));
                 byExtension.insert(key, &row);
-                if (row.kind != Kind::image && row.kind != Kind::pdf)
-                    quickLookExtensions.insert(key.mid(1));
+                quickLookExtensions.insert(key.mid(1));
             } else {
                 Q_ASSERT(!byName.contains(key));
                 byName.insert(key, &row);

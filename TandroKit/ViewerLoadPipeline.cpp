@@ -78,6 +78,13 @@ Outcome loadBinary(const ViewerLoadPipeline::Inputs &inputs, const ContentLoader
     return ViewerLoadPipeline::BinaryData{std::nullopt, read.bytes, contentHash(read.bytes)};
 }
 
+QString dataURL(const FileType &type, const QByteArray &bytes)
+{
+    const QString mime = type.kind() == Kind::pdf ? QStringLiteral("application/pdf")
+                                                   : imageMimeType(imageFormatOfContent(bytes.left(LoadingLimits::imageMagicBytes)));
+    return QStringLiteral("data:") + mime + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
 Outcome loadWholeText(const ViewerLoadPipeline::Inputs &inputs, const ContentLoader &loader, const FileProbe &probe,
                       bool oneShotLoad, bool embedLocalImages, const MarkdownImageEmbedder *embedder, qint64 limit)
 {
@@ -187,8 +194,16 @@ ViewerLoadPipeline::loadNow(const Inputs &inputs, bool oneShotLoad, bool embedLo
         break;
     }
 
-    if (isBinaryKind(type))
-        return loadBinary(inputs, loader, probe);
+    if (isBinaryKind(type)) {
+        Outcome binary = loadBinary(inputs, loader, probe);
+        if (oneShotLoad) {
+            // A preview has no image or PDF surface of its own: the page draws
+            // both from a data: URL, so the bytes travel as text.
+            if (const auto *data = std::get_if<BinaryData>(&binary); data && !data->rejectReason)
+                return StreamedText{nullptr, data->contentHash.value_or(0), dataURL(type, data->data), true};
+        }
+        return binary;
+    }
     if (isWholeOnlyKind(type)) {
         if (probe.size > LoadingLimits::wholeDocumentBytes)
             return refuse(type, RejectReason::tooLarge);

@@ -129,12 +129,13 @@ TEST(FileType, JumpSupport)
     EXPECT_FALSE(FunctionJumpLanguages::supports(std::nullopt));
 }
 
-TEST(FileType, QuickLookExtensionsAreLowerCaseTextKinds)
+TEST(FileType, QuickLookExtensionsAreLowerCaseShownKinds)
 {
     const QSet<QString> &extensions = FileType::quickLookSupportedExtensions();
-    for (const char *ext : {"md", "mmd", "csv", "tsv", "html", "svg", "xml", "cpp", "py", "txt", "log", "json"})
+    for (const char *ext :
+         {"md", "mmd", "csv", "tsv", "html", "svg", "xml", "cpp", "py", "txt", "log", "json", "png", "jpg", "pdf"})
         EXPECT_TRUE(extensions.contains(QString::fromLatin1(ext))) << ext;
-    for (const char *ext : {"png", "jpg", "pdf", "zip", ".md", "MD"})
+    for (const char *ext : {"zip", ".md", "MD"})
         EXPECT_FALSE(extensions.contains(QString::fromLatin1(ext))) << ext;
     for (const QString &ext : extensions)
         EXPECT_EQ(ext, ext.toLower());

@@ -253,6 +253,17 @@ TEST_F(LoadPipeline, OneShotModeGivesTextWithoutReader)
 
     // Refusals keep their shape: a reason with (empty) text.
     EXPECT_EQ(reasonOf(load(path("nul.md"), true)), RejectReason::containsNulBytes);
+
+    // Images and PDFs arrive as data: URLs the page can draw; refused ones keep
+    // their reason.
+    writeFile(path("shot.png"), kPNG);
+    writeFile(path("fake.png"), "not an image\n");
+    const auto image = std::get<Pipeline::StreamedText>(load(path("shot.png"), true));
+    EXPECT_EQ(image.text, QStringLiteral("data:image/png;base64,") + QString::fromLatin1(kPNG.toBase64()));
+    EXPECT_TRUE(image.isComplete);
+    const auto pdf = std::get<Pipeline::StreamedText>(load(test::fixturePath("pdf/one-page.pdf"), true));
+    EXPECT_TRUE(pdf.text.startsWith(QStringLiteral("data:application/pdf;base64,JVBERi0")));
+    EXPECT_EQ(reasonOf(load(path("fake.png"), true)), RejectReason::damaged);
 }
 
 TEST_F(LoadPipeline, RunsOffTheMainThread)
