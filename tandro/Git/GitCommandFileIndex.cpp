@@ -3,33 +3,7 @@
 #include "TandroKit/BlockingWork.h"
 #include "TandroKit/PathKey.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 namespace tandro {
-
-namespace {
-
-// The .git markers of a folder and all its ancestors, nearest first.
-QList<bool> gitMarkers(const QString &folderKey)
-{
-    QList<bool> markers;
-    QString folder = folderKey;
-    while (true) {
-        struct stat info;
-        const QString probe =
-            folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral(".git") : folder + QStringLiteral("/.git");
-        markers.append(::lstat(QFile::encodeName(probe).constData(), &info) == 0);
-        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-        if (folder == QLatin1String("/") || slash < 0)
-            break;
-        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
-    }
-    return markers;
-}
-
-} // namespace
 
 std::shared_ptr<std::mutex> KeyedLock::acquire(const QString &key)
 {
@@ -80,7 +54,7 @@ std::optional<GitRootLookup> GitCommandFileIndex::cachedLookup(const QString &fo
     }
     if (!entry)
         return std::nullopt;
-    if (gitMarkers(folderKey) != entry->gitMarkers)
+    if (GitLibrary::gitEntryMarkers(folderKey) != entry->gitMarkers)
         return std::nullopt; // a repository appeared or went away since
     return entry->lookup;
 }
@@ -98,7 +72,7 @@ GitRootLookup GitCommandFileIndex::repositoryRootLookup(const QString &filePath)
     }
     // Markers first: a repository created during the lookup then shows up as
     // a change on the next question rather than being hidden.
-    const QList<bool> markers = gitMarkers(folderKey);
+    const QList<bool> markers = GitLibrary::gitEntryMarkers(folderKey);
     const GitRootLookup lookup = m_repository->root(filePath);
     if (lookup.kind() != GitRootLookup::Kind::unusable) {
         std::lock_guard guard(m_stateLock);

@@ -11,29 +11,22 @@ namespace tandro {
 
 namespace GitLibrary {
 
-namespace {
-
-// libgit2 1.5 answers "not found" also for a repository it found but refused
-// (owned by another user, a .git file pointing nowhere). A .git entry on the
-// way up tells those apart from a folder that is in no repository.
-bool hasGitEntryOnPath(const QString &folderPath)
+QList<bool> gitEntryMarkers(const QString &folderPath)
 {
     QString folder =
         QDir::cleanPath(QDir::isAbsolutePath(folderPath) ? folderPath : QDir::current().absoluteFilePath(folderPath));
+    QList<bool> markers;
     while (true) {
         struct stat info;
         const QByteArray probe =
             QFile::encodeName(folder + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral(".git"));
-        if (::lstat(probe.constData(), &info) == 0)
-            return true;
+        markers.append(::lstat(probe.constData(), &info) == 0);
         if (folder == QLatin1String("/") || folder.isEmpty())
-            return false;
+            return markers;
         const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
         folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
     }
 }
-
-} // namespace
 
 void bootstrap()
 {
@@ -59,8 +52,11 @@ OpenResult open(const QString &folderPath)
     }
     if (repo)
         git_repository_free(repo);
-    result.failure =
-        rc == GIT_ENOTFOUND && !hasGitEntryOnPath(folderPath) ? OpenFailure::notARepository : OpenFailure::unusable;
+    // libgit2 1.5 answers "not found" also for a repository it found but
+    // refused (owned by another user, a .git file pointing nowhere). A .git
+    // entry on the way up tells those apart from a folder in no repository.
+    const bool foundSomething = gitEntryMarkers(folderPath).contains(true);
+    result.failure = rc == GIT_ENOTFOUND && !foundSomething ? OpenFailure::notARepository : OpenFailure::unusable;
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <git2.h>
 
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -50,6 +51,10 @@ struct OpenResult {
 // Opens the repository that holds `folderPath`, searching upward. Every
 // repository access of the application opens its handles this way.
 OpenResult open(const QString &folderPath);
+
+// Whether a .git entry exists in the folder and in each of its ancestors,
+// nearest first.
+QList<bool> gitEntryMarkers(const QString &folderPath);
 
 } // namespace GitLibrary
 

@@ -12,10 +12,9 @@
 #include <atomic>
 #include <thread>
 
-#include <utime.h>
-
 using namespace tandro;
 using tandro::test::GitScratch;
+using tandro::test::setModificationTime;
 
 namespace {
 
@@ -59,14 +58,6 @@ void makeFakeRoot(const GitScratch &scratch, const QString &name)
 {
     scratch.write(name + "/.git/index", "index");
     scratch.write(name + "/a.md", "a");
-}
-
-void setModificationTime(const QString &path, time_t seconds)
-{
-    struct utimbuf times {
-        seconds, seconds
-    };
-    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 } // namespace

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
-
 using namespace tandro;
 using tandro::test::GitScratch;
+using tandro::test::setModificationTime;
 using Change = GitFileStatus::Change;
 
 namespace {
@@ -24,14 +23,6 @@ GitFileStatus status(std::optional<Change> index, std::optional<Change> worktree
                      std::optional<Change> branch = std::nullopt)
 {
     return GitFileStatus{index, worktree, untracked, branch};
-}
-
-void setModificationTime(const QString &path, time_t seconds)
-{
-    struct utimbuf times {
-        seconds, seconds
-    };
-    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 } // namespace

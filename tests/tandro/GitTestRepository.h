@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 namespace tandro::test {
 
 // A scratch folder in which tests build small repositories with the git
@@ -78,5 +80,13 @@ private:
     QTemporaryDir m_dir;
     QDir m_home;
 };
+
+inline void setModificationTime(const QString &path, time_t seconds)
+{
+    struct utimbuf times {
+        seconds, seconds
+    };
+    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
+}
 
 } // namespace tandro::test
