@@ -252,3 +252,22 @@ TEST(ViewerPageDiff, ChangeBlocksAreSteppedInOrderAndWrapAround)
     ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("heading")})));
     EXPECT_EQ(page.read("document.querySelectorAll('.tbar').length").toInt(), 0);
 }
+
+TEST(ViewerPageDiff, FindSearchesTheDiffTextButNotItsLineNumbers)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    const QString search = QStringLiteral("const input = document.querySelector('.tfind-input');"
+                                          "input.value = %1; input.dispatchEvent(new Event('input'));");
+    const QString status = QStringLiteral("document.querySelector('.tfind-status').textContent");
+
+    ASSERT_FALSE(page.run(search.arg(QStringLiteral("'return'"))));
+    EXPECT_EQ(page.read(status).toString(), "1 of 5"); // removed, added and context lines alike
+    // "1" is in the two hunk headers only: line numbers and markers are not text.
+    ASSERT_FALSE(page.run(search.arg(QStringLiteral("'1'"))));
+    EXPECT_EQ(page.read(status).toString(), "1 of 2");
+    ASSERT_FALSE(page.run(search.arg(QStringLiteral("'+'"))));
+    EXPECT_EQ(page.read(status).toString(), "1 of 4"); // "a + b", "b + a" and one per hunk header
+}
