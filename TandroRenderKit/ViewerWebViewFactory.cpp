@@ -1,6 +1,18 @@
 #include "TandroRenderKit/ViewerWebViewFactory.h"
 
+#include "TandroKit/Logging.h"
+#include "TandroKit/TandroKitResources.h"
+#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/ViewerBridgeMessage.h"
+#include "TandroKit/ViewerCsvBridge.h"
+#include "TandroKit/ViewerFindBridge.h"
+#include "TandroKit/ViewerJumpBridge.h"
+#include "TandroRenderKit/RenderSurface.h"
 #include "TandroRenderKit/ViewerWebPage.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
 
 #include <QEvent>
 #include <QNativeGestureEvent>
@@ -61,6 +73,66 @@ QWebEngineView *ViewerWebViewFactory::makeWebView(const QStringList &startupScri
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setStyleSheet(QStringLiteral("background: transparent"));
     return view;
+}
+
+QStringList ViewerWebViewFactory::userScriptSources(const Options &options)
+{
+    ViewerFindBridge::FindOptions find;
+    if (options.findOptionsPreference) {
+        find.caseSensitive = options.findOptionsPreference->caseSensitive();
+        find.wholeWord = options.findOptionsPreference->wholeWord();
+        find.useRegex = options.findOptionsPreference->useRegex();
+    }
+    const bool interactive = options.features.interactivePage;
+    return {
+        ViewerBridge::initialZoomScript(options.initialPageZoom),
+        ViewerBridge::systemFontSizeScript(QGuiApplication::font().pointSizeF()),
+        ViewerBridge::monoFontFamilyScript(options.codeFontFamily),
+        ViewerBridge::codeFontSizeScript(options.codeFontSizePoints),
+        ViewerCsvBridge::csvNumberGroupingScript(options.csvGrouping),
+        ViewerCsvBridge::csvNegativeStyleScript(options.csvNegativeStyle),
+        ViewerFindBridge::initialFindOptionsScript(find),
+        ViewerJumpBridge::initialJumpLevelsScript(options.headingJumpLevels),
+        ViewerFindBridge::findStringsScript(),
+        ViewerJumpBridge::jumpStringsScript(),
+        ViewerBridge::uiStringsScript(),
+        ViewerBridge::bannerStringsScript(),
+        ViewerBridge::imageStringsScript(),
+        ViewerBridge::hostFeaturesScript(interactive, interactive, interactive),
+    };
+}
+
+QStringList ViewerWebViewFactory::messageHandlerNames(const RendererFeatures &features)
+{
+    QStringList names;
+    const QList<ViewerBridgeMessage> all = ViewerBridgeMessages::allCases();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (!features.interactivePage && i >= 3)
+            break;
+        names << ViewerBridgeMessages::name(all[i]);
+    }
+    return names;
+}
+
+QWebEngineView *ViewerWebViewFactory::makeWebView(const Options &options, WebKitSurfaceEventBridge *messageHandler)
+{
+    return makeWebView(userScriptSources(options), messageHandlerNames(options.features), messageHandler);
+}
+
+void ViewerWebViewFactory::loadViewerHTML(RenderSurface *surface)
+{
+    const QString page = TandroKitResources::viewerPagePath();
+    if (page.isEmpty() || !QFileInfo::exists(page)) {
+        renderDiagnostic(QStringLiteral("loadViewerHTML: viewer.html がバンドルに無い (%1)").arg(TandroKitResources::root()));
+        return;
+    }
+    const QString folder = QFileInfo(page).path();
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    surface->applyRemoteLoadPolicy([surface, page, folder, started] {
+        renderDiagnostic(QStringLiteral("遮断ポリシー完了 (%1 ms)").arg(started->nsecsElapsed() / 1e6, 0, 'f', 3));
+        surface->loadLocalFile(page, folder);
+    });
 }
 
 } // namespace tandro

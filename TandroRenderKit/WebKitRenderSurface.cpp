@@ -3,7 +3,10 @@
 #include "TandroKit/Logging.h"
 #include "TandroRenderKit/RemoteLoadBlocker.h"
 #include "TandroRenderKit/RenderScheme.h"
+#include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
 
 #include <QFileInfo>
 #include <QPrinter>
@@ -12,6 +15,32 @@
 namespace tandro {
 
 WebKitRenderSurface::WebKitRenderSurface(QWebEngineView *webView) : m_webView(webView) {}
+
+WebKitRenderSurface *WebKitRenderSurface::make(ViewerRenderer &renderer, double initialZoom,
+                                               FindOptionsPreference *findOptionsPreference,
+                                               const std::optional<QString> &codeFontFamily,
+                                               const std::optional<double> &codeFontSizePoints, bool csvGrouping,
+                                               CsvNegativeStyle csvNegativeStyle,
+                                               const HeadingJumpLevels &headingJumpLevels)
+{
+    ViewerWebViewFactory::Options options;
+    options.initialPageZoom = initialZoom;
+    options.findOptionsPreference = findOptionsPreference;
+    options.headingJumpLevels = headingJumpLevels;
+    options.codeFontFamily = codeFontFamily;
+    options.codeFontSizePoints = codeFontSizePoints;
+    options.csvGrouping = csvGrouping;
+    options.csvNegativeStyle = csvNegativeStyle;
+    options.features = renderer.rendererFeatures();
+    WebKitSurfaceEventBridge &bridge = renderer.surfaceEventBridge();
+    QWebEngineView *view = ViewerWebViewFactory::makeWebView(options, &bridge);
+    auto owned = std::make_unique<WebKitRenderSurface>(view);
+    WebKitRenderSurface *surface = owned.get();
+    renderer.adopt(std::move(owned), initialZoom, findOptionsPreference);
+    surface->page()->setEventBridge(&bridge);
+    ViewerWebViewFactory::loadViewerHTML(surface);
+    return surface;
+}
 
 WebKitRenderSurface::~WebKitRenderSurface()
 {

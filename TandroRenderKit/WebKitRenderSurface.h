@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TandroKit/CsvNegativeStyle.h"
+#include "TandroKit/FindOptionsPreference.h"
+#include "TandroKit/HeadingJumpLevels.h"
 #include "TandroRenderKit/RenderSurface.h"
 
 #include <QPointer>
@@ -12,12 +15,22 @@ class QPrinter;
 namespace tandro {
 
 class ViewerWebPage;
+class ViewerRenderer;
 
 // The render surface over one web view (wraps QWebEngineView/QWebEnginePage
 // here). Owns the view until someone else (a layout, a caller) adopts it.
 class WebKitRenderSurface final : public RenderSurface {
 public:
     explicit WebKitRenderSurface(QWebEngineView *webView);
+
+    // Builds the viewer web view for the renderer, makes it the renderer's
+    // surface and starts loading the viewer page. The renderer owns the
+    // returned surface; the view is `surface->webView()`.
+    static WebKitRenderSurface *make(ViewerRenderer &renderer, double initialZoom,
+                                     FindOptionsPreference *findOptionsPreference,
+                                     const std::optional<QString> &codeFontFamily,
+                                     const std::optional<double> &codeFontSizePoints, bool csvGrouping,
+                                     CsvNegativeStyle csvNegativeStyle, const HeadingJumpLevels &headingJumpLevels);
     ~WebKitRenderSurface() override;
 
     QWebEngineView *webView() const { return m_webView; }

@@ -1,0 +1,117 @@
+#include "TandroRenderKit/DirectHTMLModeController.h"
+
+#include "TandroRenderKit/ExternalLinks.h"
+#include "TandroRenderKit/ReferenceResolutionQueue.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebViewProxy.h"
+
+#include <QFileInfo>
+
+namespace tandro {
+
+QUrl deletingFragment(const QUrl &url)
+{
+    const QUrl stripped = url.adjusted(QUrl::RemoveFragment);
+    return stripped.isValid() ? stripped : url;
+}
+
+DirectHTMLLinkAction DirectHTMLLinkPolicy::classify(const QUrl &url, const std::optional<QUrl> &currentURL,
+                                                    Qt::KeyboardModifiers modifiers)
+{
+    using namespace DirectHTMLLinkActions;
+    if (modifiers.testFlag(Qt::MetaModifier))
+        return Ignore{};
+    if (url.hasFragment() && !url.fragment().isEmpty() && currentURL &&
+        deletingFragment(url) == deletingFragment(*currentURL))
+        return AllowNativeNavigation{};
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return OpenExternal{url};
+    if (!url.isLocalFile())
+        return Ignore{};
+    return OpenLocalFile{url.hasFragment() ? deletingFragment(url) : url, openDisposition(modifiers)};
+}
+
+void DirectHTMLModeController::enter(RenderSurface *surface, const QString &filePath,
+                                     const DirectHTMLLoadRequest &request)
+{
+    const bool samePath = m_lastPath && *m_lastPath == filePath;
+    double zoomToKeep = m_renderer.pageZoom().desired;
+    if (m_isActive && samePath) {
+        if (m_renderer.rendered().contentRevision == request.contentRevision)
+            return;
+        zoomToKeep = surface->zoom();
+    }
+    m_pendingPageZoom = zoomToKeep;
+
+    RenderedStateMirror &mirror = m_renderer.renderedMutable();
+    mirror.contentRevision = request.contentRevision;
+    mirror.fileType = request.fileType;
+    mirror.isSourceMode = request.isSourceMode;
+    mirror.filePath = filePath;
+
+    m_lastPath = filePath;
+    m_isActive = true;
+    if (auto proxy = m_renderer.webViewProxy())
+        proxy->isDirectHTMLMode = true;
+
+    m_renderer.readiness().setReady(false);
+    m_renderer.pageZoom().applied.reset();
+    surface->setContentJavaScriptEnabled(false);
+    surface->setDocumentOwnsCanvas(request.fileType.kind() == FileType::Kind::html && !request.isSourceMode);
+    load(surface, filePath, request);
+}
+
+void DirectHTMLModeController::load(RenderSurface *surface, const QString &filePath,
+                                    const DirectHTMLLoadRequest &request)
+{
+    if (request.hasDeclaredHTMLCharset == false) {
+        surface->loadHTML(request.content.toUtf8(), QStringLiteral("text/html"), QStringLiteral("UTF-8"), filePath);
+        return;
+    }
+    surface->loadLocalFile(filePath, QFileInfo(filePath).absolutePath());
+}
+
+void DirectHTMLModeController::exit(RenderSurface *surface, std::function<void()> completion)
+{
+    m_isActive = false;
+    if (auto proxy = m_renderer.webViewProxy())
+        proxy->isDirectHTMLMode = false;
+    m_renderer.pageZoom().applied.reset();
+    m_lastPath.reset();
+    m_renderer.renderedMutable() = RenderedStateMirror{};
+    m_renderer.setPendingAppend(std::nullopt);
+    m_renderer.readiness().setReady(false);
+    m_renderer.referenceQueue().raiseGeneration();
+    m_renderer.readiness().run(std::move(completion));
+    surface->setContentJavaScriptEnabled(true);
+    surface->setDocumentOwnsCanvas(false);
+    ViewerWebViewFactory::loadViewerHTML(surface);
+}
+
+SurfaceNavigationDecision DirectHTMLModeController::decidePolicy(RenderSurface *surface,
+                                                                 const SurfaceNavigationRequest &request)
+{
+    using Kind = SurfaceNavigationRequest::Kind;
+    if (request.kind == Kind::programmatic)
+        return SurfaceNavigationDecision::allow;
+    if (request.kind != Kind::linkActivated || !m_isActive || !request.url)
+        return SurfaceNavigationDecision::cancel;
+
+    const DirectHTMLLinkAction action = DirectHTMLLinkPolicy::classify(*request.url, surface->currentURL(), request.modifiers);
+    if (const auto *local = std::get_if<DirectHTMLLinkActions::OpenLocalFile>(&action)) {
+        if (ViewerRendererDelegate *d = m_renderer.delegate())
+            d->rendererDidActivateReference(m_renderer, local->url.toLocalFile(), local->disposition);
+        return SurfaceNavigationDecision::cancel;
+    }
+    if (const auto *external = std::get_if<DirectHTMLLinkActions::OpenExternal>(&action)) {
+        ExternalLinks::open(external->url);
+        return SurfaceNavigationDecision::cancel;
+    }
+    if (std::holds_alternative<DirectHTMLLinkActions::AllowNativeNavigation>(action))
+        return SurfaceNavigationDecision::allow;
+    return SurfaceNavigationDecision::cancel;
+}
+
+} // namespace tandro

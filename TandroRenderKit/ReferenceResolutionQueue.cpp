@@ -1,0 +1,64 @@
+#include "TandroRenderKit/ReferenceResolutionQueue.h"
+
+#include "TandroKit/ViewerBridge.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+
+namespace tandro {
+
+ReferenceResolutionQueue::ReferenceResolutionQueue(ViewerRenderer *renderer)
+    : QObject(renderer)
+    , m_renderer(renderer)
+{
+}
+
+void ReferenceResolutionQueue::handle(const QVariant &body)
+{
+    QStringList paths;
+    if (body.typeId() == QMetaType::QVariantMap) {
+        const QVariant list = body.toMap().value(QStringLiteral("paths"));
+        bool allTexts = list.typeId() == QMetaType::QVariantList || list.typeId() == QMetaType::QStringList;
+        if (list.typeId() == QMetaType::QVariantList) {
+            for (const QVariant &item : list.toList())
+                allTexts = allTexts && item.typeId() == QMetaType::QString;
+        }
+        if (allTexts)
+            paths = list.toStringList();
+    }
+    m_waiting.push_back({paths, m_generation});
+    pump();
+}
+
+void ReferenceResolutionQueue::pump()
+{
+    if (m_busy || m_waiting.empty())
+        return;
+    if (!m_renderer) {
+        m_waiting.clear();
+        return;
+    }
+    m_busy = true;
+    const Request request = m_waiting.front();
+    m_waiting.pop_front();
+    ViewerRendererDelegate *delegate = m_renderer->delegate();
+    if (request.paths.isEmpty() || !delegate) {
+        finish({}, request.generation);
+        return;
+    }
+    QPointer<ReferenceResolutionQueue> self(this);
+    const qint64 generation = request.generation;
+    delegate->rendererResolveReferences(*m_renderer, request.paths,
+                                        [self, generation](const QMap<QString, QString> &resolved) {
+                                            if (self)
+                                                self->finish(resolved, generation);
+                                        });
+}
+
+void ReferenceResolutionQueue::finish(const QMap<QString, QString> &resolved, qint64 generation)
+{
+    if (m_renderer && generation == m_generation && m_renderer->surface())
+        m_renderer->surface()->evaluateScript(ViewerBridge::applyResolvedReferencesScript(resolved));
+    m_busy = false;
+    pump();
+}
+
+} // namespace tandro

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <deque>
+
+namespace tandro {
+
+class ViewerRenderer;
+
+// Answers the page's requests to resolve link targets strictly one after
+// another: the delegate is not asked about a request before the previous
+// answer was sent or dropped. An answer computed for a page that has since
+// been replaced (the generation moved on) is not sent.
+class ReferenceResolutionQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit ReferenceResolutionQueue(ViewerRenderer *renderer);
+
+    void handle(const QVariant &body);
+    qint64 generation() const { return m_generation; }
+    void raiseGeneration() { ++m_generation; }
+
+private:
+    struct Request {
+        QStringList paths;
+        qint64 generation = 0;
+    };
+    void pump();
+    void finish(const QMap<QString, QString> &resolved, qint64 generation);
+
+    QPointer<ViewerRenderer> m_renderer;
+    std::deque<Request> m_waiting;
+    bool m_busy = false;
+    qint64 m_generation = 0;
+};
+
+} // namespace tandro

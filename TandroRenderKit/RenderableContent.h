@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TandroKit/FileReading.h"
+#include "TandroKit/FileType.h"
+#include "TandroKit/MarkdownImageEmbedder.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+// Turns a document into what the page's render script takes: the page's
+// render type and language, with local images embedded (Markdown) or the
+// stylesheet applied (XML). Reads files: run it off the main thread.
+namespace RenderableContent {
+
+struct Renderable {
+    QString content;
+    QString type;
+    std::optional<QString> lang;
+    friend bool operator==(const Renderable &, const Renderable &) = default;
+};
+
+// Per-image cap of embedded images: 50 MiB.
+inline constexpr qint64 maxEmbeddedImageBytes = 52428800;
+
+QString renderType(const FileType &fileType);
+
+Renderable make(const QString &content, const FileType &fileType, const std::optional<QString> &filePath,
+                bool isSourceMode, bool allowsXSLT, bool embedImages, bool allowsSiblingFileReads,
+                const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder, const FileReading &fileReader);
+
+} // namespace RenderableContent
+} // namespace tandro

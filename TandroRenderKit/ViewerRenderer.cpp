@@ -1,0 +1,258 @@
+#include "TandroRenderKit/ViewerRenderer.h"
+
+#include "TandroKit/ViewerBridge.h"
+#include "TandroRenderKit/BridgeMessageRouter.h"
+#include "TandroRenderKit/ContentUpdatePlanner.h"
+#include "TandroRenderKit/DirectHTMLModeController.h"
+#include "TandroRenderKit/ViewerScriptDispatcher.h"
+#include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
+
+#include <QFileInfo>
+
+namespace tandro {
+
+void PageZoomProjector::applyIfReady(bool assumingReady)
+{
+    if (!assumingReady && !m_renderer.readiness().isReady())
+        return;
+    if (m_renderer.directHTML().isActive())
+        return;
+    RenderSurface *surface = m_renderer.surface();
+    if (!surface)
+        return;
+    if (applied && *applied == desired)
+        return;
+    applied = desired;
+    surface->evaluateScript(ViewerBridge::applyZoomScript(desired));
+}
+
+ViewerRenderer::ViewerRenderer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ViewerRenderer::~ViewerRenderer() = default;
+
+void ViewerRenderer::setSurface(std::unique_ptr<RenderSurface> surface)
+{
+    m_surface = std::move(surface);
+    ++m_surfaceSerial;
+}
+
+ViewerRendererDelegate *ViewerRenderer::delegate() const
+{
+    if (m_delegateIsQObject && !m_delegateGuard)
+        return nullptr;
+    return m_delegate;
+}
+
+void ViewerRenderer::setDelegate(ViewerRendererDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateGuard = dynamic_cast<QObject *>(delegate);
+    m_delegateIsQObject = m_delegateGuard != nullptr;
+}
+
+HeadingJumpLevelRecording *ViewerRenderer::headingJumpLevelRecording() const
+{
+    if (m_recordingIsQObject && !m_recordingGuard)
+        return nullptr;
+    return m_headingJumpLevelRecording;
+}
+
+void ViewerRenderer::setHeadingJumpLevelRecording(HeadingJumpLevelRecording *recording)
+{
+    m_headingJumpLevelRecording = recording;
+    m_recordingGuard = dynamic_cast<QObject *>(recording);
+    m_recordingIsQObject = m_recordingGuard != nullptr;
+}
+
+double ViewerRenderer::initialPageZoom() const
+{
+    return m_pageZoom ? m_pageZoom->desired : 1.0;
+}
+
+void ViewerRenderer::setInitialPageZoom(double zoom)
+{
+    pageZoom().desired = zoom;
+}
+
+void ViewerRenderer::adopt(std::unique_ptr<RenderSurface> surface, double initialZoom,
+                           FindOptionsPreference *findOptionsPreference)
+{
+    m_findOptionsPreference = findOptionsPreference;
+    pageZoom().desired = initialZoom;
+    setSurface(std::move(surface));
+}
+
+void ViewerRenderer::updateContent(const QString &content, qint64 contentRevision, const FileType &fileType,
+                                   const std::optional<QString> &filePath, std::optional<bool> hasDeclaredHTMLCharset,
+                                   bool isSourceMode, bool showLineNumbers, const TruncationState &truncation)
+{
+    if (!m_isVisible)
+        return;
+    ++m_contentUpdateGeneration;
+    ContentUpdateInput input{content,      contentRevision, fileType,   filePath,
+                             hasDeclaredHTMLCharset, isSourceMode, showLineNumbers, truncation,
+                             m_contentUpdateGeneration, m_diffState};
+    QPointer<ViewerRenderer> self(this);
+    m_readiness.run([self, input] {
+        if (!self || !self->m_surface)
+            return;
+        const UpdatePlan plan = self->plan(input);
+        self->execute(plan, input, self->m_surface.get());
+        if (!std::holds_alternative<UpdatePlans::Skip>(plan))
+            self->pageZoom().applyIfReady(false);
+    });
+}
+
+UpdatePlan ViewerRenderer::plan(const ContentUpdateInput &input)
+{
+    return ContentUpdatePlanner::plan(input, m_pendingAppend, m_rendered, directHTML().isActive(),
+                                      m_rendererFeatures.directHTML);
+}
+
+void ViewerRenderer::execute(const UpdatePlan &plan, const ContentUpdateInput &input, RenderSurface *surface)
+{
+    if (const auto *direct = std::get_if<UpdatePlans::DirectHTMLLoad>(&plan)) {
+        directHTML().enter(surface, direct->filePath,
+                           DirectHTMLLoadRequest{input.content, input.contentRevision, input.fileType,
+                                                 input.isSourceMode, input.hasDeclaredHTMLCharset});
+    } else if (const auto *exit = std::get_if<UpdatePlans::ExitDirectThenRender>(&plan)) {
+        QPointer<ViewerRenderer> self(this);
+        const quint64 serial = m_surfaceSerial;
+        const RenderRequest request = exit->request;
+        const bool restore = exit->restoreFromPersistedPosition;
+        directHTML().exit(surface, [self, serial, request, restore] {
+            if (self && self->m_surface && self->m_surfaceSerial == serial)
+                self->scheduleRender(self->m_surface.get(), request, restore);
+        });
+    } else if (const auto *append = std::get_if<UpdatePlans::Append>(&plan)) {
+        scriptDispatcher().applyAppend(surface, append->request);
+    } else if (const auto *render = std::get_if<UpdatePlans::Render>(&plan)) {
+        scheduleRender(surface, render->request, render->restoreFromPersistedPosition);
+    }
+}
+
+void ViewerRenderer::scheduleRender(RenderSurface *surface, const RenderRequest &request,
+                                    bool restoreFromPersistedPosition)
+{
+    scriptDispatcher().applyRender(surface, request, restoreFromPersistedPosition);
+}
+
+void ViewerRenderer::reveal(const std::optional<LineRevealRequest> &request)
+{
+    if (!request)
+        return;
+    if (m_deliveredRevealID && *m_deliveredRevealID == request->identifier)
+        return;
+    m_deliveredRevealID = request->identifier;
+    const std::optional<QString> script = ViewerBridge::revealLineScript(request);
+    if (!script)
+        return;
+    QPointer<ViewerRenderer> self(this);
+    m_readiness.run([self, script = *script] {
+        if (self && self->m_surface)
+            self->m_surface->evaluateScript(script, [](const std::optional<QString> &) {});
+    });
+}
+
+void ViewerRenderer::handleRename(const QString &from, const QString &to)
+{
+    if (!m_rendered.filePath)
+        return;
+    auto resolved = [](const QString &path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+    };
+    if (resolved(*m_rendered.filePath) != resolved(from))
+        return;
+    m_rendered.filePath = to;
+    if (m_surface)
+        m_surface->evaluateScript(ViewerBridge::renameDocPathScript(from, to));
+}
+
+void ViewerRenderer::handleLoadMoreLines()
+{
+    if (m_isLoadingMoreLines)
+        return;
+    m_isLoadingMoreLines = true;
+    ViewerRendererDelegate *d = delegate();
+    if (!d) {
+        m_isLoadingMoreLines = false;
+        return;
+    }
+    QPointer<ViewerRenderer> self(this);
+    d->rendererDidRequestMoreLines(*this, [self](const std::optional<LoadMoreLinesResult> &result) {
+        if (!self)
+            return;
+        if (result) {
+            const QString chunk = (self->m_pendingAppend ? self->m_pendingAppend->chunk : QString()) + result->chunk;
+            self->m_pendingAppend = PendingAppend{chunk, result->contentRevision};
+        }
+        self->m_isLoadingMoreLines = false;
+    });
+}
+
+void ViewerRenderer::dismantle()
+{
+    if (m_surface)
+        m_surface->removeMessageHandlers(ViewerWebViewFactory::messageHandlerNames(m_rendererFeatures));
+}
+
+BridgeMessageRouter &ViewerRenderer::messageRouter()
+{
+    if (!m_messageRouter)
+        m_messageRouter = std::make_shared<BridgeMessageRouter>(*this);
+    return *m_messageRouter;
+}
+
+ReferenceResolutionQueue &ViewerRenderer::referenceQueue()
+{
+    if (!m_referenceQueue)
+        m_referenceQueue = new ReferenceResolutionQueue(this);
+    return *m_referenceQueue;
+}
+
+ViewerNavigationCoordinator &ViewerRenderer::navigationCoordinator()
+{
+    if (!m_navigationCoordinator)
+        m_navigationCoordinator = std::make_shared<ViewerNavigationCoordinator>(this);
+    return *m_navigationCoordinator;
+}
+
+WebKitSurfaceEventBridge &ViewerRenderer::surfaceEventBridge()
+{
+    if (!m_surfaceEventBridge) {
+        navigationCoordinator();
+        messageRouter();
+        m_surfaceEventBridge = std::make_unique<WebKitSurfaceEventBridge>(
+            std::weak_ptr<SurfaceNavigationObserver>(m_navigationCoordinator),
+            std::weak_ptr<SurfaceBridgeMessageObserver>(m_messageRouter));
+    }
+    return *m_surfaceEventBridge;
+}
+
+PageZoomProjector &ViewerRenderer::pageZoom()
+{
+    if (!m_pageZoom)
+        m_pageZoom = std::make_unique<PageZoomProjector>(*this);
+    return *m_pageZoom;
+}
+
+DirectHTMLModeController &ViewerRenderer::directHTML()
+{
+    if (!m_directHTML)
+        m_directHTML = std::make_unique<DirectHTMLModeController>(*this);
+    return *m_directHTML;
+}
+
+ViewerScriptDispatcher &ViewerRenderer::scriptDispatcher()
+{
+    if (!m_scriptDispatcher)
+        m_scriptDispatcher = std::make_unique<ViewerScriptDispatcher>(*this);
+    return *m_scriptDispatcher;
+}
+
+} // namespace tandro

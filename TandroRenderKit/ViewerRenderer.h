@@ -1,0 +1,158 @@
+#pragma once
+
+#include "TandroKit/FindOptionsPreference.h"
+#include "TandroKit/HeadingJumpLevels.h"
+#include "TandroKit/LineRevealRequest.h"
+#include "TandroKit/MarkdownImageEmbedder.h"
+#include "TandroKit/RendererFeatures.h"
+#include "TandroRenderKit/RenderSurface.h"
+#include "TandroRenderKit/RenderValues.h"
+#include "TandroRenderKit/ViewerReadinessGate.h"
+#include "TandroRenderKit/ViewerRendererDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+class BridgeMessageRouter;
+class DirectHTMLModeController;
+class ReferenceResolutionQueue;
+class ViewerNavigationCoordinator;
+class ViewerScriptDispatcher;
+class WebKitSurfaceEventBridge;
+class WebViewProxy;
+class ViewerRenderer;
+
+// Projects the zoom the host wants onto the viewer page, once per change.
+class PageZoomProjector {
+public:
+    explicit PageZoomProjector(ViewerRenderer &renderer)
+        : m_renderer(renderer)
+    {
+    }
+    double desired = 1.0;
+    std::optional<double> applied;
+    void applyIfReady(bool assumingReady);
+
+private:
+    ViewerRenderer &m_renderer;
+};
+
+// The per-view controller: numbers each content update, waits for the page,
+// plans the update and carries it out; projects zoom, reveals lines, follows
+// renames, fetches more lines and reports page events to its delegate.
+// Main thread only.
+class ViewerRenderer : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewerRenderer(QObject *parent = nullptr);
+    ~ViewerRenderer() override;
+
+    // --- fields the host reads and writes (no side effects) ---
+    RenderSurface *surface() const { return m_surface.get(); }
+    // Replaces the surface without the rest of adopt (tests, one-shot).
+    void setSurface(std::unique_ptr<RenderSurface> surface);
+    // Increases whenever the surface is replaced.
+    quint64 surfaceSerial() const { return m_surfaceSerial; }
+
+    std::shared_ptr<WebViewProxy> webViewProxy() const { return m_webViewProxy; }
+    void setWebViewProxy(std::shared_ptr<WebViewProxy> proxy) { m_webViewProxy = std::move(proxy); }
+
+    // Held weakly: a delegate that is a QObject is forgotten when destroyed.
+    ViewerRendererDelegate *delegate() const;
+    void setDelegate(ViewerRendererDelegate *delegate);
+
+    FindOptionsPreference *findOptionsPreference() const { return m_findOptionsPreference; }
+    void setFindOptionsPreference(FindOptionsPreference *preference) { m_findOptionsPreference = preference; }
+
+    HeadingJumpLevelRecording *headingJumpLevelRecording() const;
+    void setHeadingJumpLevelRecording(HeadingJumpLevelRecording *recording);
+
+    RendererFeatures rendererFeatures() const { return m_rendererFeatures; }
+    void setRendererFeatures(RendererFeatures features) { m_rendererFeatures = features; }
+
+    std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder() const { return m_imageEmbedder; }
+    void setImageEmbedder(std::shared_ptr<const MarkdownImageEmbedder> embedder) { m_imageEmbedder = std::move(embedder); }
+
+    double scrollPositionToRestore() const { return m_scrollPositionToRestore; }
+    void setScrollPositionToRestore(double position) { m_scrollPositionToRestore = position; }
+
+    bool isVisible() const { return m_isVisible; }
+    void setVisible(bool visible) { m_isVisible = visible; }
+
+    DiffState diffState() const { return m_diffState; }
+    void setDiffState(const DiffState &state) { m_diffState = state; }
+
+    double initialPageZoom() const;
+    void setInitialPageZoom(double zoom);
+
+    // --- operations ---
+    void adopt(std::unique_ptr<RenderSurface> surface, double initialZoom, FindOptionsPreference *findOptionsPreference);
+    void updateContent(const QString &content, qint64 contentRevision, const FileType &fileType,
+                       const std::optional<QString> &filePath, std::optional<bool> hasDeclaredHTMLCharset,
+                       bool isSourceMode, bool showLineNumbers, const TruncationState &truncation);
+    void reveal(const std::optional<LineRevealRequest> &request);
+    void handleRename(const QString &from, const QString &to);
+    void dismantle();
+
+    // --- used by the collaborators and by tests ---
+    void handleLoadMoreLines();
+    UpdatePlan plan(const ContentUpdateInput &input);
+    void execute(const UpdatePlan &plan, const ContentUpdateInput &input, RenderSurface *surface);
+    void scheduleRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
+
+    bool isLoadingMoreLines() const { return m_isLoadingMoreLines; }
+    qint64 contentUpdateGeneration() const { return m_contentUpdateGeneration; }
+    const RenderedStateMirror &rendered() const { return m_rendered; }
+    RenderedStateMirror &renderedMutable() { return m_rendered; }
+    const std::optional<PendingAppend> &pendingAppend() const { return m_pendingAppend; }
+    void setPendingAppend(std::optional<PendingAppend> append) { m_pendingAppend = std::move(append); }
+    std::optional<qint64> deliveredRevealID() const { return m_deliveredRevealID; }
+    ViewerReadinessGate &readiness() { return m_readiness; }
+
+    BridgeMessageRouter &messageRouter();
+    ReferenceResolutionQueue &referenceQueue();
+    ViewerNavigationCoordinator &navigationCoordinator();
+    WebKitSurfaceEventBridge &surfaceEventBridge();
+    PageZoomProjector &pageZoom();
+    DirectHTMLModeController &directHTML();
+    ViewerScriptDispatcher &scriptDispatcher();
+
+private:
+    std::unique_ptr<RenderSurface> m_surface;
+    quint64 m_surfaceSerial = 0;
+    std::shared_ptr<WebViewProxy> m_webViewProxy;
+    ViewerRendererDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsQObject = false;
+    bool m_isLoadingMoreLines = false;
+    std::shared_ptr<BridgeMessageRouter> m_messageRouter;
+    QPointer<ReferenceResolutionQueue> m_referenceQueue;
+    std::shared_ptr<ViewerNavigationCoordinator> m_navigationCoordinator;
+    QPointer<FindOptionsPreference> m_findOptionsPreference;
+    HeadingJumpLevelRecording *m_headingJumpLevelRecording = nullptr;
+    QPointer<QObject> m_recordingGuard;
+    bool m_recordingIsQObject = false;
+    RendererFeatures m_rendererFeatures = RendererFeatures::allEnabled();
+    std::shared_ptr<const MarkdownImageEmbedder> m_imageEmbedder = MarkdownImageEmbedder::shared();
+    std::unique_ptr<PageZoomProjector> m_pageZoom;
+    double m_scrollPositionToRestore = 0;
+    std::unique_ptr<DirectHTMLModeController> m_directHTML;
+    ViewerReadinessGate m_readiness;
+    std::unique_ptr<ViewerScriptDispatcher> m_scriptDispatcher;
+    bool m_isVisible = true;
+    qint64 m_contentUpdateGeneration = 0;
+    RenderedStateMirror m_rendered;
+    DiffState m_diffState;
+    std::optional<PendingAppend> m_pendingAppend;
+    std::optional<qint64> m_deliveredRevealID;
+    // Last: the bridge goes first, so the web view stops reaching the
+    // coordinator and router before they go.
+    std::unique_ptr<WebKitSurfaceEventBridge> m_surfaceEventBridge;
+};
+
+} // namespace tandro

@@ -1,0 +1,149 @@
+#include "TandroRenderKit/ContentUpdatePlanner.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::UpdatePlans;
+
+namespace {
+
+ContentUpdateInput input(const QString &path = QStringLiteral("/docs/a.md"), qint64 revision = 1)
+{
+    ContentUpdateInput in;
+    in.content = QStringLiteral("# hi");
+    in.contentRevision = revision;
+    in.fileType = FileType(path);
+    in.filePath = path;
+    in.generation = 1;
+    return in;
+}
+
+// The mirror after the input was rendered in full.
+RenderedStateMirror renderedFrom(const ContentUpdateInput &in)
+{
+    return ContentUpdatePlanner::candidateMirror(in);
+}
+
+UpdatePlan plan(const ContentUpdateInput &in, const RenderedStateMirror &rendered, bool directActive = false,
+                bool directAllowed = true, std::optional<PendingAppend> pending = std::nullopt)
+{
+    return ContentUpdatePlanner::plan(in, pending, rendered, directActive, directAllowed);
+}
+
+bool restores(const UpdatePlan &p)
+{
+    if (const auto *r = std::get_if<Render>(&p))
+        return r->restoreFromPersistedPosition;
+    if (const auto *e = std::get_if<ExitDirectThenRender>(&p))
+        return e->restoreFromPersistedPosition;
+    ADD_FAILURE() << "not a render";
+    return false;
+}
+
+} // namespace
+
+TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
+{
+    const ContentUpdateInput first = input();
+    // Empty mirror: the view mode is absent, so the first render is a switch.
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(first, {})));
+    EXPECT_TRUE(restores(plan(first, {})));
+    const RenderedStateMirror shown = renderedFrom(first);
+    EXPECT_TRUE(std::holds_alternative<Skip>(plan(first, shown)));
+
+    struct Case {
+        const char *name;
+        std::function<void(ContentUpdateInput &)> change;
+        bool restore;
+    };
+    const Case cases[] = {
+        {"line numbers", [](ContentUpdateInput &in) { in.showLineNumbers = true; }, false},
+        {"new text", [](ContentUpdateInput &in) { in.contentRevision = 2; }, false},
+        {"truncation", [](ContentUpdateInput &in) { in.truncation = TruncationState(true, 10, false); }, false},
+        {"diff", [](ContentUpdateInput &in) { in.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::sideBySide); }, false},
+        {"source view", [](ContentUpdateInput &in) { in.isSourceMode = true; }, true},
+        {"another file", [](ContentUpdateInput &in) { in.filePath = QStringLiteral("/docs/b.md"); }, true},
+        {"no file", [](ContentUpdateInput &in) { in.filePath.reset(); }, true},
+    };
+    for (const Case &c : cases) {
+        ContentUpdateInput changed = first;
+        c.change(changed);
+        const UpdatePlan p = plan(changed, shown);
+        ASSERT_TRUE(std::holds_alternative<Render>(p)) << c.name;
+        EXPECT_EQ(restores(p), c.restore) << c.name;
+        EXPECT_EQ(std::get<Render>(p).request, RenderRequest::from(changed)) << c.name;
+    }
+}
+
+TEST(ContentUpdatePlanner, PendingDiffHoldsWhatIsShownButNotTheFirstRender)
+{
+    ContentUpdateInput in = input();
+    in.diffState = DiffState::pending();
+    std::optional<PendingAppend> pending = PendingAppend{QStringLiteral("more"), 1};
+    const UpdatePlan held = ContentUpdatePlanner::plan(in, pending, renderedFrom(input()), false, true);
+    EXPECT_TRUE(std::holds_alternative<Skip>(held));
+    EXPECT_FALSE(pending.has_value()) << "the pending append is lost";
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(in, {})));
+}
+
+TEST(ContentUpdatePlanner, DirectHTMLIsPlannedEveryTimeAndLeftForOtherContent)
+{
+    ContentUpdateInput html = input(QStringLiteral("/site/index.html"));
+    const UpdatePlan direct = plan(html, {});
+    ASSERT_TRUE(std::holds_alternative<DirectHTMLLoad>(direct));
+    EXPECT_EQ(std::get<DirectHTMLLoad>(direct).filePath, QStringLiteral("/site/index.html"));
+    // Also when nothing changed and the mode is already active.
+    RenderedStateMirror shown = renderedFrom(html);
+    EXPECT_TRUE(std::holds_alternative<DirectHTMLLoad>(plan(html, shown, true)));
+    // Switched off, without a path, or as source: the page renders it.
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(html, {}, false, false)));
+    ContentUpdateInput noPath = html;
+    noPath.filePath.reset();
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(noPath, {})));
+
+    ContentUpdateInput source = html;
+    source.isSourceMode = true;
+    RenderedStateMirror directMirror;
+    directMirror.contentRevision = 1;
+    directMirror.fileType = html.fileType;
+    directMirror.filePath = html.filePath;
+    directMirror.isSourceMode = false;
+    const UpdatePlan leave = plan(source, directMirror, true);
+    ASSERT_TRUE(std::holds_alternative<ExitDirectThenRender>(leave));
+    EXPECT_TRUE(restores(leave));
+}
+
+TEST(ContentUpdatePlanner, AppendNeedsTheSameViewAndTheMatchingRevision)
+{
+    ContentUpdateInput shownInput = input(QStringLiteral("/logs/big.log"), 1);
+    shownInput.truncation = TruncationState(true, 100, false);
+    const RenderedStateMirror shown = renderedFrom(shownInput);
+
+    ContentUpdateInput next = shownInput;
+    next.contentRevision = 2;
+    next.truncation = TruncationState(true, 200, false);
+    next.generation = 7;
+    const UpdatePlan appended = plan(next, shown, false, true, PendingAppend{QStringLiteral("l101\n"), 2});
+    ASSERT_TRUE(std::holds_alternative<Append>(appended));
+    const AppendRequest expected{QStringLiteral("l101\n"), 2, next.fileType, next.filePath, false, next.truncation, 7};
+    EXPECT_EQ(std::get<Append>(appended).request, expected);
+
+    // Another revision: decided as if nothing were pending.
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(next, shown, false, true, PendingAppend{QStringLiteral("x"), 3})));
+    // Matching revision, but the view changed at the same time.
+    ContentUpdateInput withDiff = next;
+    withDiff.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::inlineLayout);
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(withDiff, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
+    ContentUpdateInput asSource = next;
+    asSource.isSourceMode = true;
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(asSource, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
+}
+
+TEST(RenderValues, TruncationKeepsTheLineCountOnlyWhileTruncated)
+{
+    EXPECT_EQ(TruncationState(false, 120, false).lineCount, 0);
+    EXPECT_EQ(TruncationState(true, 120, false).lineCount, 120);
+    EXPECT_EQ(DiffState::none(), DiffState());
+    EXPECT_TRUE(DiffState::pending().isPending);
+    EXPECT_EQ(DiffState::pending().layout, ViewerDiffBridge::Layout::inlineLayout);
+}

@@ -1,0 +1,296 @@
+// The renderer and its dispatcher against a recording surface: what reaches
+// the page, in which order, and what is dropped.
+#include "FakeRenderSurface.h"
+#include "RenderTestSupport.h"
+
+#include "TandroKit/ViewerBridge.h"
+#include "TandroRenderKit/ContentUpdatePlanner.h"
+#include "TandroRenderKit/ViewerNavigationCoordinator.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerWebViewFactory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+struct RendererHarness {
+    RendererHarness()
+    {
+        auto owned = std::make_unique<FakeRenderSurface>();
+        surface = owned.get();
+        renderer.adopt(std::move(owned), 1.0, nullptr);
+    }
+    // The page finished loading.
+    void pageLoaded() { renderer.navigationCoordinator().surfaceDidFinishLoad(); }
+    void update(const QString &text, qint64 revision, const QString &path = QStringLiteral("/docs/a.md"),
+                bool source = false, bool lineNumbers = false, TruncationState truncation = {})
+    {
+        renderer.updateContent(text, revision, FileType(path), path, std::nullopt, source, lineNumbers, truncation);
+    }
+    bool settle(qint64 revision)
+    {
+        return waitUntil([&] { return renderer.rendered().contentRevision == revision; }, 10000);
+    }
+
+    ViewerRenderer renderer;
+    FakeRenderSurface *surface = nullptr;
+};
+
+QString render(const QString &text, const QString &type = QStringLiteral("md"),
+               const std::optional<QString> &lang = QStringLiteral("markdown"))
+{
+    return ViewerBridge::renderScript(text, type, lang).value_or(QString());
+}
+
+class RecordingDelegate : public QObject, public ViewerRendererDelegate {
+public:
+    void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &path) override
+    {
+        zooms << qMakePair(zoom, path);
+    }
+    void rendererDidActivateReference(ViewerRenderer &, const QString &ref, OpenDisposition d) override
+    {
+        activations << qMakePair(ref, d);
+    }
+    void rendererDidRequestContextMenu(ViewerRenderer &, const QString &ref) override { menus << ref; }
+    void rendererResolveReferences(ViewerRenderer &, const QStringList &refs,
+                                   std::function<void(const QMap<QString, QString> &)> reply) override
+    {
+        resolveRequests << refs;
+        resolveReplies << reply;
+    }
+    void rendererDidRequestMoreLines(ViewerRenderer &,
+                                     std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override
+    {
+        ++moreLinesRequests;
+        moreLinesReplies << reply;
+    }
+    void rendererDidRequestReload(ViewerRenderer &) override { ++reloads; }
+
+    QList<QPair<double, std::optional<QString>>> zooms;
+    QList<QPair<QString, OpenDisposition>> activations;
+    QStringList menus;
+    QList<QStringList> resolveRequests;
+    QList<std::function<void(const QMap<QString, QString> &)>> resolveReplies;
+    int moreLinesRequests = 0;
+    QList<std::function<void(const std::optional<LoadMoreLinesResult> &)>> moreLinesReplies;
+    int reloads = 0;
+};
+
+} // namespace
+
+TEST(ViewerScriptDispatcher, FirstRenderSendsEveryOptionThenPathScrollAndDocumentInOrder)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    h.surface->scripts.clear();
+    h.renderer.setScrollPositionToRestore(120);
+    h.update(QStringLiteral("# one"), 1);
+    ASSERT_TRUE(h.settle(1));
+    const QStringList expected = {
+        ViewerBridge::lineNumbersScript(false),
+        ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered),
+        ViewerDiffBridge::textScript(std::nullopt),
+        ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout),
+        ViewerBridge::truncatedScript(false, 0, false),
+        ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md")),
+        ViewerBridge::restoreScrollPositionScript(120),
+        render(QStringLiteral("# one")),
+        ViewerBridge::applyZoomScript(1.0),
+    };
+    // The zoom went out at page load already; the update does not repeat it.
+    EXPECT_EQ(h.surface->scripts, expected.mid(0, expected.size() - 1));
+
+    // Only the text changed: the path and the document, nothing else.
+    h.surface->scripts.clear();
+    h.update(QStringLiteral("# two"), 2);
+    ASSERT_TRUE(h.settle(2));
+    EXPECT_EQ(h.surface->scripts, (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md")),
+                                               render(QStringLiteral("# two"))}));
+
+    // Another document restores the persisted scroll position.
+    h.surface->scripts.clear();
+    h.update(QStringLiteral("# b"), 3, QStringLiteral("/docs/b.md"));
+    ASSERT_TRUE(h.settle(3));
+    EXPECT_EQ(h.surface->scripts, (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/b.md")),
+                                               ViewerBridge::restoreScrollPositionScript(120),
+                                               render(QStringLiteral("# b"))}));
+}
+
+TEST(ViewerScriptDispatcher, FailingScriptsAreLoggedAndTheRestStillGoes)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    h.surface->failing << ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md"));
+    QStringList logged;
+    static QStringList *sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        *sink << m;
+    });
+    h.update(QStringLiteral("# one"), 1);
+    const bool settled = h.settle(1);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(h.surface->scripts.last(), render(QStringLiteral("# one")));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged.first(), QStringLiteral("viewer script failed (renderDocPath): page error"));
+}
+
+TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)
+{
+    RendererHarness h;
+    h.renderer.setVisible(false);
+    h.update(QStringLiteral("hidden"), 1);
+    EXPECT_EQ(h.renderer.contentUpdateGeneration(), 0);
+
+    h.renderer.setVisible(true);
+    h.update(QStringLiteral("# 1"), 1);
+    h.update(QStringLiteral("# 2"), 2);
+    h.update(QStringLiteral("# 3"), 3);
+    QTest::qWait(50);
+    EXPECT_TRUE(h.surface->scripts.isEmpty());
+    h.pageLoaded();
+    ASSERT_TRUE(h.settle(3));
+    QTest::qWait(100);
+    EXPECT_EQ(h.surface->scripts.count(render(QStringLiteral("# 3"))), 1);
+    EXPECT_FALSE(h.surface->scripts.contains(render(QStringLiteral("# 1"))));
+    EXPECT_FALSE(h.surface->scripts.contains(render(QStringLiteral("# 2"))));
+    EXPECT_EQ(h.renderer.contentUpdateGeneration(), 3);
+}
+
+TEST(ViewerRenderer, ZoomIsProjectedOnceAtLoadAndAgainOnlyAfterAChange)
+{
+    RendererHarness h;
+    h.renderer.setInitialPageZoom(1.25);
+    h.update(QStringLiteral("# a"), 1);
+    h.pageLoaded();
+    ASSERT_TRUE(h.settle(1));
+    EXPECT_EQ(h.surface->scripts.first(), ViewerBridge::applyZoomScript(1.25)) << "sent before the gate opens";
+    EXPECT_EQ(h.surface->scripts.count(ViewerBridge::applyZoomScript(1.25)), 1);
+
+    // Unchanged content after a zoom change alone: skipped, and no zoom.
+    h.surface->scripts.clear();
+    h.renderer.setInitialPageZoom(1.5);
+    h.update(QStringLiteral("# a"), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(h.surface->scripts.isEmpty());
+
+    h.update(QStringLiteral("# b"), 2);
+    ASSERT_TRUE(h.settle(2));
+    h.update(QStringLiteral("# c"), 3);
+    ASSERT_TRUE(h.settle(3));
+    EXPECT_EQ(h.surface->scripts.count(ViewerBridge::applyZoomScript(1.5)), 1);
+}
+
+TEST(ViewerRenderer, RevealIsDeliveredOncePerIdentifier)
+{
+    RendererHarness h;
+    const LineRevealRequest first{1, 10};
+    h.renderer.reveal(first);
+    h.renderer.reveal(first);
+    EXPECT_TRUE(h.surface->scripts.isEmpty()) << "held until the page is ready";
+    h.pageLoaded();
+    h.renderer.reveal(first);
+    h.renderer.reveal(std::nullopt);
+    const QString script = *ViewerBridge::revealLineScript(first);
+    EXPECT_EQ(h.surface->scripts.count(script), 1);
+    h.renderer.reveal(LineRevealRequest{2, 10});
+    EXPECT_EQ(h.surface->scripts.count(*ViewerBridge::revealLineScript(LineRevealRequest{2, 10})), 1);
+}
+
+TEST(ViewerRenderer, RenameFollowsOnlyTheRenderedDocumentAlsoThroughALink)
+{
+    QTemporaryDir dir;
+    const QString real = writeFile(dir.filePath("real.md"), "# x");
+    const QString link = dir.filePath("link.md");
+    QFile::link(real, link);
+    RendererHarness h;
+    h.pageLoaded();
+    h.update(QStringLiteral("# x"), 1, real);
+    ASSERT_TRUE(h.settle(1));
+    h.surface->scripts.clear();
+
+    h.renderer.handleRename(dir.filePath("other.md"), dir.filePath("new.md"));
+    EXPECT_TRUE(h.surface->scripts.isEmpty());
+    EXPECT_EQ(h.renderer.rendered().filePath, real);
+
+    const QString renamed = dir.filePath("renamed.md");
+    h.renderer.handleRename(link, renamed);
+    EXPECT_EQ(h.renderer.rendered().filePath, renamed);
+    EXPECT_EQ(h.surface->scripts, QStringList{ViewerBridge::renameDocPathScript(link, renamed)});
+
+    // The next update of the new path is no switch: no scroll restore.
+    h.surface->scripts.clear();
+    h.update(QStringLiteral("# y"), 2, renamed);
+    ASSERT_TRUE(h.settle(2));
+    EXPECT_FALSE(h.surface->scripts.contains(ViewerBridge::restoreScrollPositionScript(0)));
+}
+
+TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)
+{
+    RendererHarness h;
+    RecordingDelegate delegate;
+    h.renderer.setDelegate(&delegate);
+    h.pageLoaded();
+    const QString path = QStringLiteral("/logs/big.log");
+    h.update(QStringLiteral("l1\n"), 1, path, false, false, TruncationState(true, 1, false));
+    ASSERT_TRUE(h.settle(1));
+
+    h.renderer.handleLoadMoreLines();
+    h.renderer.handleLoadMoreLines();
+    EXPECT_EQ(delegate.moreLinesRequests, 1);
+    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l2\n"), 2, false});
+    h.renderer.handleLoadMoreLines();
+    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l3\n"), 3, true});
+    EXPECT_FALSE(h.renderer.isLoadingMoreLines());
+    ASSERT_TRUE(h.renderer.pendingAppend().has_value());
+    EXPECT_EQ(*h.renderer.pendingAppend(), (PendingAppend{QStringLiteral("l2\nl3\n"), 3}));
+
+    h.surface->scripts.clear();
+    h.update(QStringLiteral("l1\nl2\nl3\n"), 3, path, false, false, TruncationState(false, 0, false));
+    ASSERT_TRUE(h.settle(3));
+    EXPECT_EQ(h.surface->scripts,
+              (QStringList{ViewerBridge::truncatedScript(false, 0, false),
+                           *ViewerBridge::appendChunkScript(QStringLiteral("l2\nl3\n"), QStringLiteral("code"))}));
+
+    // A delegate answering nothing leaves nothing pending.
+    h.renderer.handleLoadMoreLines();
+    delegate.moreLinesReplies.takeFirst()(std::nullopt);
+    EXPECT_FALSE(h.renderer.pendingAppend().has_value());
+}
+
+TEST(ViewerRenderer, AnEmptyAppendStillRecordsTheRevision)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    const QString path = QStringLiteral("/logs/big.log");
+    h.update(QStringLiteral("l1\n"), 1, path, false, false, TruncationState(true, 1, false));
+    ASSERT_TRUE(h.settle(1));
+    h.renderer.setPendingAppend(PendingAppend{QString(), 2});
+    h.surface->scripts.clear();
+    h.update(QStringLiteral("l1\n"), 2, path, false, false, TruncationState(true, 1, true));
+    ASSERT_TRUE(h.settle(2));
+    EXPECT_EQ(h.surface->scripts, QStringList{ViewerBridge::truncatedScript(true, 1, true)});
+    EXPECT_EQ(h.renderer.rendered().truncation, TruncationState(true, 1, true));
+}
+
+TEST(ViewerRenderer, DismantleRemovesTheRegisteredHandlers)
+{
+    ViewerRenderer bare;
+    bare.dismantle(); // no surface: nothing to do
+
+    RendererHarness h;
+    h.renderer.setRendererFeatures(RendererFeatures::quickLookRestricted());
+    h.renderer.dismantle();
+    EXPECT_EQ(h.surface->removedHandlers,
+              (QStringList{QStringLiteral("zoomChanged"), QStringLiteral("findOptionsChanged"),
+                           QStringLiteral("jumpLevelsChanged")}));
+}
