@@ -1,0 +1,127 @@
+#include "TandroRenderKit/OneShotRenderer.h"
+
+#include "TandroKit/BlockingWork.h"
+#include "TandroKit/DisplayedLineCount.h"
+#include "TandroKit/MarkdownImageEmbedder.h"
+#include "TandroKit/ViewerBridge.h"
+#include "TandroPDFProbe/PDFDataProbe.h"
+#include "TandroRenderKit/RenderableContent.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/WebKitRenderSurface.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace tandro {
+
+OneShotRenderer::OneShotRenderer(RendererFeatures features, QObject *parent)
+    : QObject(parent)
+    , m_renderer(std::make_unique<ViewerRenderer>())
+{
+    m_renderer->setRendererFeatures(features);
+}
+
+OneShotRenderer::~OneShotRenderer() = default;
+
+OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome, const QString &filePath,
+                                      const FileType &fileType)
+{
+    OneShotRender r;
+    r.fileType = fileType;
+    r.filePath = filePath;
+    const RejectReason firstReason = RejectReason::unsupportedFormat;
+    if (const auto *streamed = std::get_if<ViewerLoadPipeline::StreamedText>(&outcome)) {
+        r.content = streamed->text;
+        if (!streamed->isComplete)
+            r.truncation = TruncationState(true, DisplayedLineCount::count(streamed->text), false);
+    } else if (const auto *whole = std::get_if<ViewerLoadPipeline::WholeText>(&outcome)) {
+        r.content = whole->text;
+        r.rejectReason = whole->rejectReason;
+    } else if (const auto *binary = std::get_if<ViewerLoadPipeline::BinaryData>(&outcome)) {
+        if (binary->rejectReason) {
+            r.rejectReason = binary->rejectReason;
+        } else {
+            // Images and PDFs reach the page as data URLs.
+            const QString mime = fileType.kind() == FileType::Kind::pdf ? QStringLiteral("application/pdf")
+                                                                        : imageMimeType(fileType.imageFormat());
+            r.content = QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(binary->data.toBase64()));
+        }
+    } else {
+        r.rejectReason = firstReason;
+    }
+    return r;
+}
+
+void OneShotRenderer::load(const QString &filePath, const std::optional<FileType> &fileType,
+                           std::shared_ptr<const FileReading> fileReader, ChunkedReaderFactory chunkedReaderFactory,
+                           double initialZoom, std::function<void(const OneShotResult &)> completion)
+{
+    const FileType type = fileType.value_or(FileType(filePath));
+    const QString canonical = QFileInfo(filePath).canonicalFilePath();
+    ViewerLoadPipeline::Inputs inputs;
+    inputs.url = canonical.isEmpty() ? QFileInfo(filePath).absoluteFilePath() : canonical;
+    inputs.fileType = type;
+    inputs.fileReader = std::move(fileReader);
+    inputs.chunkedReaderFactory = std::move(chunkedReaderFactory);
+    inputs.isReadablePDF = [](const QByteArray &data) { return PDFDataProbe::isReadable(data); };
+    const quint64 generation = ++m_loadGeneration;
+    ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads, MarkdownImageEmbedder::shared())
+        .then(this, [this, generation, filePath, type, initialZoom, completion](const ViewerLoadPipeline::Outcome &outcome) {
+            if (generation != m_loadGeneration)
+                return; // a newer load replaced this one
+            const OneShotRender converted = render(outcome, filePath, type);
+            WebKitRenderSurface *surface = WebKitRenderSurface::make(*m_renderer, initialZoom, nullptr, std::nullopt,
+                                                                     std::nullopt, true, CsvNegativeStyle::plain,
+                                                                     HeadingJumpLevels::defaultLevels());
+            surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
+            OneShotResult result{surface->webView(), converted.rejectReason};
+            if (converted.rejectReason) {
+                completion(result);
+                return;
+            }
+            auto done = std::make_shared<bool>(false);
+            renderOnce(surface, converted, [done, completion, result] {
+                if (std::exchange(*done, true))
+                    return;
+                completion(result);
+            });
+        });
+}
+
+void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRender &render, std::function<void()> finish)
+{
+    const quint64 serial = m_renderer->surfaceSerial();
+    const bool siblingReads = m_renderer->rendererFeatures().siblingFileReads;
+    // Image embedding and stylesheets read files: kept off the main thread.
+    withBlockingWork(WorkPriority::userInitiated, [render, siblingReads] {
+        const DefaultFileReader reader;
+        return RenderableContent::make(render.content, render.fileType, render.filePath, false,
+                                       !render.truncation.isTruncated, true, siblingReads,
+                                       MarkdownImageEmbedder::shared(), reader);
+    }).then(this, [this, serial, surface, render, finish](const RenderableContent::Renderable &renderable) {
+        const std::optional<QString> script =
+            ViewerBridge::awaitRenderScript(renderable.content, renderable.type, renderable.lang);
+        if (!script) {
+            finish();
+            return;
+        }
+        QTimer::singleShot(renderTimeout, this, finish);
+        QPointer<OneShotRenderer> self(this);
+        auto step = [self, serial, surface, render, script = *script, finish] {
+            if (!self || self->m_renderer->surfaceSerial() != serial || !self->m_renderer->surface()) {
+                finish();
+                return;
+            }
+            if (render.truncation.isTruncated)
+                surface->evaluateScript(ViewerBridge::truncatedScript(true, render.truncation.lineCount,
+                                                                      render.truncation.failed));
+            surface->callScript(script, [finish](const ScriptCallResult &) { finish(); });
+        };
+        if (m_renderer->readiness().isReady())
+            QTimer::singleShot(0, this, step);
+        else
+            m_renderer->readiness().run(step);
+    });
+}
+
+} // namespace tandro
