@@ -247,9 +247,9 @@ TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)
     h.renderer.handleLoadMoreLines();
     h.renderer.handleLoadMoreLines();
     EXPECT_EQ(delegate.moreLinesRequests, 1);
-    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l2\n"), 2, false});
+    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l2\n"), true, 2, 2, false});
     h.renderer.handleLoadMoreLines();
-    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l3\n"), 3, true});
+    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l3\n"), false, 3, 3, false});
     EXPECT_FALSE(h.renderer.isLoadingMoreLines());
     ASSERT_TRUE(h.renderer.pendingAppend().has_value());
     EXPECT_EQ(*h.renderer.pendingAppend(), (PendingAppend{QStringLiteral("l2\nl3\n"), 3}));
