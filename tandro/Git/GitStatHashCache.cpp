@@ -141,8 +141,8 @@ template <typename Work> void parallelFor(size_t count, int threads, const Work 
 
 } // namespace
 
-GitStatHashCache::GitStatHashCache(int maximumRepositories, int hashingThreads)
-    : m_maximumRepositories(maximumRepositories),
+GitStatHashCache::GitStatHashCache(int maximumRepositories, int hashingThreads, size_t minimumProvenForCopy)
+    : m_maximumRepositories(maximumRepositories), m_minimumProvenForCopy(minimumProvenForCopy),
       m_hashingThreads(hashingThreads > 0 ? hashingThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 8))
 {}
 
@@ -253,6 +253,7 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
     Table next;
     next.reserve(known.size());
     bool anyChange = false;
+    size_t provenClean = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         git_index_entry &entry = entries[i];
         const std::optional<FileStat> &file = stats[i];
@@ -265,9 +266,10 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
         const auto cached = known.constFind(lookup);
         if (cached != known.constEnd() && cached->stat == *file) {
             next.insert(QByteArray(entry.path), *cached);
-            if (git_oid_equal(&cached->oid, &entry.id))
+            if (git_oid_equal(&cached->oid, &entry.id)) {
                 applyStat(entry, *file);
-            else
+                ++provenClean;
+            } else
                 smudge(entry, *file);
             continue;
         }
@@ -317,11 +319,25 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
         const bool stable = hashes[i] && after && *after == pending.before;
         if (stable && pending.before.mtimeSeconds < qint64(started))
             next.insert(QByteArray(entry.path), Known{pending.before, *hashes[i]});
-        if (stable && git_oid_equal(&*hashes[i], &entry.id))
+        if (stable && git_oid_equal(&*hashes[i], &entry.id)) {
             applyStat(entry, pending.before);
-        else
+            ++provenClean;
+        } else
             smudge(entry, pending.before);
     }
+
+    {
+        std::lock_guard guard(m_lock);
+        m_tables.insert(rootPath, std::move(next));
+        m_order.removeOne(rootPath);
+        m_order.prepend(rootPath);
+        while (m_order.size() > m_maximumRepositories)
+            m_tables.remove(m_order.takeLast());
+    }
+    // Copying a large index costs more than letting libgit2 hash a few
+    // files: the copy pays off only when many entries were proven clean.
+    if (provenClean < std::max(m_minimumProvenForCopy, entries.size() / 50))
+        return false;
 
     // The copy: entries come sorted, so each one is appended at its end.
     git_index *rawCopy = nullptr;
@@ -333,14 +349,6 @@ bool GitStatHashCache::installTrustedIndex(git_repository *repository, const QSt
             return false;
     }
 
-    {
-        std::lock_guard guard(m_lock);
-        m_tables.insert(rootPath, std::move(next));
-        m_order.removeOne(rootPath);
-        m_order.prepend(rootPath);
-        while (m_order.size() > m_maximumRepositories)
-            m_tables.remove(m_order.takeLast());
-    }
     if (git_repository_set_index(repository, copy.get()) != 0)
         return false;
     git_index_set_caps(copy.get(), GIT_INDEX_CAPABILITY_FROM_OWNER);

@@ -32,7 +32,9 @@ public:
         friend bool operator==(const FileStat &, const FileStat &) = default;
     };
 
-    explicit GitStatHashCache(int maximumRepositories = 8, int hashingThreads = 0);
+    // `minimumProvenForCopy`: how many entries must be proven clean before
+    // the index is copied (a copy of a large index is not free).
+    explicit GitStatHashCache(int maximumRepositories = 8, int hashingThreads = 0, size_t minimumProvenForCopy = 512);
 
     // An in-memory copy of the repository's index in which every entry whose
     // working file is known (by this cache or by hashing it now) to hold the
@@ -56,6 +58,7 @@ private:
     using Table = QHash<QByteArray, Known>;
 
     int m_maximumRepositories;
+    size_t m_minimumProvenForCopy;
     int m_hashingThreads;
     mutable std::mutex m_lock; // guards m_tables and m_order
     QHash<QString, Table> m_tables;
