@@ -1,8 +1,11 @@
 #include "tandro/App/AppEntry.h"
 
 #include "TandroKit/AppBundle.h"
+#include "TandroKit/UserDefaults.h"
+#include "tandro/Viewer/PlainViewerWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace tandro {
@@ -19,8 +22,19 @@ int runApplication(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("tandro"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvi.com"));
     QApplication::setApplicationVersion(AppVersion::version());
-    QTextStream(stderr) << "tandro: no viewer windows yet\n";
-    return 0;
+    int opened = 0;
+    for (const QString &argument : QApplication::arguments().mid(1)) {
+        if (argument.startsWith(QLatin1Char('-')))
+            continue;
+        auto *window = new PlainViewerWindow(QFileInfo(argument).absoluteFilePath(), UserDefaults::standard());
+        window->show();
+        ++opened;
+    }
+    if (opened == 0) {
+        QTextStream(stderr) << "usage: tandro FILE...\n";
+        return 2;
+    }
+    return app.exec();
 }
 
 } // namespace tandro
