@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -16,15 +17,29 @@ using namespace tandro;
 
 namespace {
 
-test::ViewerPageHarness *sharedPage()
+// A fresh page per benchmark, so one benchmark's leftovers cannot slow another.
+std::unique_ptr<test::ViewerPageHarness> freshPage()
 {
-    static std::unique_ptr<test::ViewerPageHarness> page = [] {
-        auto harness = std::make_unique<test::ViewerPageHarness>();
-        if (!harness->load())
-            qFatal("the viewer page did not load");
-        return harness;
-    }();
-    return page.get();
+    auto harness = std::make_unique<test::ViewerPageHarness>();
+    if (!harness->load())
+        qFatal("the viewer page did not load");
+    return harness;
+}
+
+// Splits text into chunks of about `bytes`, each ending after a line feed,
+// as the load pipeline streams long text.
+QStringList chunks(const QString &text, qsizetype bytes)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.lastIndexOf(QLatin1Char('\n'), std::min(start + bytes, text.size() - 1));
+        if (end < start)
+            end = text.size() - 1;
+        parts.append(text.mid(start, end + 1 - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 QString markdownWithFences(qsizetype bytes)
@@ -66,7 +81,7 @@ QString markdownWithDiagrams(int count)
 
 void renderAndTime(benchmark::State &state, const QString &content, const QString &type, const char *timing)
 {
-    auto *page = sharedPage();
+    auto page = freshPage();
     const auto script = ViewerBridge::awaitRenderScript(content, type, std::nullopt);
     double total = 0;
     for (auto _ : state) {
@@ -89,9 +104,44 @@ void BM_Markdown1MBPainted(benchmark::State &state)
     renderAndTime(state, markdownWithFences(1024 * 1024), QStringLiteral("md"), "painted");
 }
 
-void BM_Csv5MBPainted(benchmark::State &state)
+// A 5 MB CSV arrives as the load pipeline streams it: the first 512 KB chunk
+// is rendered, the other chunks are appended. Reported: the first chunk
+// painted (manual time) and every chunk appended and painted ("all_ms").
+void BM_Csv5MBStreamed(benchmark::State &state)
 {
-    renderAndTime(state, csv(5 * 1024 * 1024), QStringLiteral("csv"), "painted");
+    auto page = freshPage();
+    const QString text = csv(5 * 1024 * 1024);
+    const QStringList parts = chunks(text, 512 * 1024);
+    double firstTotal = 0;
+    double allTotal = 0;
+    for (auto _ : state) {
+        if (!page->runAwaited(*ViewerBridge::awaitRenderScript(parts.first(), QStringLiteral("csv"), std::nullopt),
+                              300000)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        const double first =
+            page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().painted")).toDouble();
+        double appended = 0;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString body = QStringLiteral("const t = performance.now(); %1 await new Promise(function (r) { "
+                                                "requestAnimationFrame(function () { setTimeout(r, 0); }); }); "
+                                                "window.__appendMs = performance.now() - t;")
+                                     .arg(*ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("csv")));
+            if (!page->runAwaited(body, 300000)) {
+                state.SkipWithError("append failed");
+                break;
+            }
+            appended += page->evaluate(QStringLiteral("window.__appendMs")).toDouble();
+        }
+        firstTotal += first;
+        allTotal += first + appended;
+        state.SetIterationTime(first / 1000.0);
+    }
+    state.counters["first_ms"] = firstTotal / double(state.iterations());
+    state.counters["all_ms"] = allTotal / double(state.iterations());
+    state.counters["chunks"] = double(parts.size());
+    state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
 }
 
 void BM_MermaidTextPainted(benchmark::State &state)
@@ -107,7 +157,7 @@ void BM_MermaidAllDrawn(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Markdown1MBPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Csv5MBPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidAllDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

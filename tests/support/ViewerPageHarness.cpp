@@ -204,14 +204,19 @@ bool ViewerPageHarness::load()
 
 QVariant ViewerPageHarness::evaluate(const QString &expression)
 {
-    QVariant result;
-    bool done = false;
-    d->page->runJavaScript(expression, QWebEngineScript::MainWorld, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    // The answer may come after we gave up waiting: it lands in shared state,
+    // never in this stack frame.
+    struct Answer {
+        QVariant value;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    d->page->runJavaScript(expression, QWebEngineScript::MainWorld, [answer](const QVariant &value) {
+        answer->value = value;
+        answer->done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 30000);
-    return result;
+    QTest::qWaitFor([&] { return answer->done; }, 120000);
+    return answer->value;
 }
 
 bool ViewerPageHarness::run(const QString &script)
