@@ -1,5 +1,6 @@
 #include "TandroRenderKit/RenderableContent.h"
 
+#include "TandroKit/ViewerBridge.h"
 #include "TandroKit/ViewerXSLTBridge.h"
 #include "TandroKit/XSLStylesheetResolver.h"
 
@@ -7,26 +8,7 @@ namespace tandro {
 
 QString RenderableContent::renderType(const FileType &fileType)
 {
-    switch (fileType.kind()) {
-    case FileType::Kind::csv:
-        return QStringLiteral("csv");
-    case FileType::Kind::image:
-        return QStringLiteral("image");
-    case FileType::Kind::sourceCode:
-        return QStringLiteral("code");
-    case FileType::Kind::mermaid:
-        return QStringLiteral("mmd");
-    case FileType::Kind::markdown:
-        return QStringLiteral("md");
-    case FileType::Kind::svg:
-        return QStringLiteral("svg");
-    case FileType::Kind::html:
-        return QStringLiteral("html");
-    case FileType::Kind::pdf:
-        return QStringLiteral("pdf");
-    default:
-        return QStringLiteral("code");
-    }
+    return ViewerBridge::renderType(fileType);
 }
 
 RenderableContent::Renderable RenderableContent::make(const QString &content, const FileType &fileType,
