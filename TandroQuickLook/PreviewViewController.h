@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TandroKit/VersionFormatting.h"
 #include "TandroRenderKit/OneShotRenderer.h"
 
 #include <QLabel>

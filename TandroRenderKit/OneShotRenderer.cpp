@@ -52,6 +52,12 @@ OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome
     return r;
 }
 
+WebKitRenderSurface *OneShotRenderer::makeSurface(double initialZoom)
+{
+    return WebKitRenderSurface::make(*m_renderer, initialZoom, nullptr, std::nullopt, std::nullopt, true,
+                                     CsvNegativeStyle::plain, HeadingJumpLevels::defaultLevels());
+}
+
 void OneShotRenderer::load(const QString &filePath, const std::optional<FileType> &fileType,
                            std::shared_ptr<const FileReading> fileReader, ChunkedReaderFactory chunkedReaderFactory,
                            double initialZoom, std::function<void(const OneShotResult &)> completion)
@@ -70,9 +76,7 @@ void OneShotRenderer::load(const QString &filePath, const std::optional<FileType
             if (generation != m_loadGeneration)
                 return; // a newer load replaced this one
             const OneShotRender converted = render(outcome, filePath, type);
-            WebKitRenderSurface *surface = WebKitRenderSurface::make(*m_renderer, initialZoom, nullptr, std::nullopt,
-                                                                     std::nullopt, true, CsvNegativeStyle::plain,
-                                                                     HeadingJumpLevels::defaultLevels());
+            WebKitRenderSurface *surface = makeSurface(initialZoom);
             surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
             OneShotResult result{surface->webView(), converted.rejectReason};
             if (converted.rejectReason) {

@@ -61,6 +61,11 @@ public:
     static OneShotRender render(const ViewerLoadPipeline::Outcome &outcome, const QString &filePath,
                                 const FileType &fileType);
 
+protected:
+    // Builds the web view and makes it the renderer's surface, as the viewer
+    // windows do.
+    virtual WebKitRenderSurface *makeSurface(double initialZoom);
+
 private:
     void renderOnce(WebKitRenderSurface *surface, const OneShotRender &render, std::function<void()> finish);
 

@@ -3,6 +3,7 @@
 #include "TandroKit/Strings.h"
 #include "TandroQuickLook/PreviewViewController.h"
 #include "TandroRenderKit/RenderScheme.h"
+#include "TandroRenderKit/ViewerWebPage.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -64,13 +65,22 @@ int runThumbnail(int size, const QString &input, const QString &output)
         ok = true;
     });
     QObject::connect(&controller, &PreviewViewController::renderingIdle, &controller, [&] {
-        // Give the engine a moment to paint what it has rendered.
-        QTimer::singleShot(400, &controller, [&] {
-            QImage image = view->grab().toImage();
-            if (size > 0)
-                image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
-        });
+        // Two animation frames: what was rendered has been painted.
+        auto *page = controller.webView() ? qobject_cast<ViewerWebPage *>(controller.webView()->page()) : nullptr;
+        if (!page) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        page->callScript(QStringLiteral("await new Promise(function (r) { requestAnimationFrame(function () {"
+                                        " requestAnimationFrame(r); }); });"),
+                         [&](const ScriptCallResult &) {
+                             // The compositor hands the frame to the view on its next turn.
+                             QTimer::singleShot(50, &controller, [&] {
+                                 QImage image = view->grab().toImage();
+                                 image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                                 QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
+                             });
+                         });
     });
     // A thumbnailer must not hang the desktop's file manager.
     QTimer::singleShot(20000, &controller, [] { QCoreApplication::exit(1); });

@@ -1,0 +1,177 @@
+// Rendering figures: process start to a painted page (the preview host's
+// thumbnail run), ten renders in a row of a 1 MB Markdown file, and the
+// memory each additional web view costs. Run offscreen, or under xvfb-run with
+// QT_QPA_PLATFORM=xcb for the start-up figure on a display server.
+#include "TandroKit/AppBundle.h"
+#include "TandroRenderKit/RenderScheme.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebKitRenderSurface.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+using namespace tandro;
+
+namespace {
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString writeMarkdown(const QString &name, qint64 targetBytes)
+{
+    QByteArray text = "# Benchmark document\n\n";
+    int section = 0;
+    while (text.size() < targetBytes) {
+        text += "## Section " + QByteArray::number(++section) + "\n\nSome *emphasis*, `code`, a [link](other.md) and a list:\n\n"
+                "- one\n- two\n- three\n\n```cpp\nint main() { return " + QByteArray::number(section) + "; }\n```\n\n"
+                "| a | b |\n|---|---|\n| 1 | 2 |\n\n";
+    }
+    const QString path = workDir().filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs)
+        QTest::qWait(2);
+    return condition();
+}
+
+// Resident memory of this process and every process below it (the engine's
+// helpers), in kB.
+qint64 residentTreeKB(qint64 pid = QCoreApplication::applicationPid())
+{
+    qint64 total = 0;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                total += line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                total += residentTreeKB(child.trimmed().toLongLong());
+        }
+    }
+    return total;
+}
+
+struct ViewerUnderTest {
+    ViewerRenderer renderer;
+    WebKitRenderSurface *surface = nullptr;
+    ViewerUnderTest()
+    {
+        surface = WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true,
+                                            CsvNegativeStyle::plain, HeadingJumpLevels::defaultLevels());
+        surface->webView()->resize(1000, 800);
+        surface->webView()->show();
+        waitUntil([&] { return renderer.readiness().isReady(); });
+    }
+    // Waits until the page has rendered and painted the revision.
+    void renderAndWait(const QString &text, qint64 revision, const QString &path)
+    {
+        renderer.updateContent(text, revision, FileType(path), path, std::nullopt, false, false, {});
+        waitUntil([&] { return renderer.rendered().contentRevision == revision; });
+        bool painted = false;
+        surface->callScript(QStringLiteral("await new Promise(function (r) { requestAnimationFrame(function () {"
+                                           " requestAnimationFrame(r); }); });"),
+                            [&](const ScriptCallResult &) { painted = true; });
+        waitUntil([&] { return painted; });
+    }
+};
+
+} // namespace
+
+static void BM_ProcessStartToPaintedPage(benchmark::State &state)
+{
+    const QString doc = writeMarkdown(QStringLiteral("start.md"), 20 * 1024);
+    const QString program = AppBundle::siblingPath(QStringLiteral("tandro-quicklook"));
+    const QString output = workDir().filePath(QStringLiteral("thumb.png"));
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains(QStringLiteral("DISPLAY")) || env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(program, {QStringLiteral("--thumbnail"), QStringLiteral("256"), doc, output});
+        process.waitForFinished(60000);
+        if (process.exitCode() != 0)
+            state.SkipWithError("tandro-quicklook failed");
+    }
+}
+BENCHMARK(BM_ProcessStartToPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+static void BM_TenRendersOf1MBMarkdown(benchmark::State &state)
+{
+    const QString path = writeMarkdown(QStringLiteral("big.md"), 1024 * 1024);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(file.readAll());
+    ViewerUnderTest viewer;
+    qint64 revision = 0;
+    const qint64 before = residentTreeKB();
+    qint64 peak = before;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            viewer.renderAndWait(text + QStringLiteral("\n\nrevision %1\n").arg(revision + 1), revision + 1, path);
+            ++revision;
+            peak = std::max(peak, residentTreeKB());
+        }
+    }
+    state.counters["rss_before_MB"] = double(before) / 1024;
+    state.counters["rss_peak_MB"] = double(peak) / 1024;
+    state.counters["rss_after_MB"] = double(residentTreeKB()) / 1024;
+}
+BENCHMARK(BM_TenRendersOf1MBMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+static void BM_MemoryPerAdditionalWebView(benchmark::State &state)
+{
+    const int views = 5;
+    for (auto _ : state) {
+        ViewerUnderTest first;
+        QTest::qWait(500);
+        const qint64 base = residentTreeKB();
+        std::vector<std::unique_ptr<ViewerUnderTest>> more;
+        for (int i = 0; i < views; ++i)
+            more.push_back(std::make_unique<ViewerUnderTest>());
+        QTest::qWait(1000);
+        state.counters["per_view_MB"] = double(residentTreeKB() - base) / 1024 / views;
+    }
+}
+BENCHMARK(BM_MemoryPerAdditionalWebView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    registerRenderScheme();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

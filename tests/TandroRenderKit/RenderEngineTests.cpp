@@ -1,0 +1,280 @@
+// The renderer in the real engine (offscreen), with the viewer page: the
+// interactive switch of the message bridge, direct HTML mode in and out with
+// a hostile document, and the one-shot render with its timeout.
+#include "RenderTestSupport.h"
+
+#include "TandroKit/ViewerBridgeMessage.h"
+#include "TandroRenderKit/DirectHTMLModeController.h"
+#include "TandroRenderKit/OneShotRenderer.h"
+#include "TandroRenderKit/RenderScheme.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+QByteArray page(const QByteArray &body)
+{
+    return "<!doctype html><html><head><meta charset=utf-8></head><body>" + body + "</body></html>";
+}
+
+// Captures what would be handed to the desktop.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    UrlSink()
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlSink() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class Delegate : public ViewerRendererDelegate {
+public:
+    void rendererDidActivateReference(ViewerRenderer &, const QString &ref, OpenDisposition d) override
+    {
+        activations << qMakePair(ref, d);
+    }
+    QList<QPair<QString, OpenDisposition>> activations;
+};
+
+QString pageText(RenderSurface &surface)
+{
+    return callAndWait(surface, QStringLiteral("return document.body ? document.body.innerText : '';")).value.toString();
+}
+
+} // namespace
+
+TEST(RenderEngine, TheInteractiveSwitchDecidesWhichMessagesAnswer)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("p.html"), page(""));
+    for (const bool interactive : {true, false}) {
+        auto navigation = std::make_shared<RecordingNavigationObserver>();
+        auto messages = std::make_shared<RecordingMessageObserver>();
+        WebKitSurfaceEventBridge bridge(navigation, messages);
+        ViewerWebViewFactory::Options options;
+        options.features.interactivePage = interactive;
+        WebKitRenderSurface surface(ViewerWebViewFactory::makeWebView(options, &bridge));
+        surface.page()->setEventBridge(&bridge);
+        surface.loadLocalFile(file, dir.path());
+        ASSERT_TRUE(waitUntil([&] { return navigation->finished > 0; }));
+        // Post every message name, through the handler table where it exists
+        // and through the raw transport otherwise.
+        QStringList all;
+        for (ViewerBridgeMessage m : ViewerBridgeMessages::allCases())
+            all << ViewerBridgeMessages::name(m);
+        const QString script = QStringLiteral(R"(
+            var names = %1;
+            new QWebChannel(qt.webChannelTransport, function (c) {
+              names.forEach(function (n) {
+                var h = window.webkit.messageHandlers[n];
+                if (h) h.postMessage({n: n}); else c.objects.tandroBridge.post(n, {n: n});
+              });
+              window.webkit.messageHandlers.zoomChanged.postMessage({done: true});
+            });)")
+                                   .arg(QStringLiteral("['") + all.join(QStringLiteral("','")) + QStringLiteral("']"));
+        surface.evaluateScript(script);
+        ASSERT_TRUE(waitUntil([&] {
+            return !messages->messages.isEmpty() && messages->messages.last().second.toMap().contains(QStringLiteral("done"));
+        }));
+        QStringList received = messages->names();
+        received.removeLast();
+        EXPECT_EQ(received, interactive ? all : all.mid(0, 3)) << "interactive " << interactive;
+    }
+}
+
+TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
+{
+    LoopbackServer server;
+    UrlSink sink;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    writeFile(root + "/secret/secret.html", page("<p id=s>secret</p>"));
+    writeFile(root + "/site/other.html", page("other"));
+    const QByteArray origin = server.origin().toUtf8();
+    const QString html = writeFile(
+        root + "/site/index.html",
+        "<!doctype html><html><head><meta charset=utf-8>"
+        "<meta http-equiv=refresh content='0;url=" + origin + "/refresh'>"
+        "<link rel=stylesheet href='" + origin + "/style.css'>"
+        "<script>document.title = 'script ran'; fetch('" + origin + "/fetch');</script>"
+        "</head><body style='margin:0'>"
+        "<a id=web href='" + origin + "/clicked' style='display:block;height:100px'>web</a>"
+        "<a id=local href='other.html#x' style='display:block;height:100px'>local</a>"
+        "<a id=popup href='" + origin + "/popup' target=_blank style='display:block;height:100px'>popup</a>"
+        "<img src='" + origin + "/img.png'><iframe src='../secret/secret.html'></iframe>"
+        "<iframe src='file://" + root.toUtf8() + "/secret/secret.html'></iframe>"
+        "<form action='" + origin + "/form'><input name=q></form>"
+        "<p>direct document</p></body></html>");
+
+    ViewerRenderer renderer;
+    Delegate delegate;
+    renderer.setDelegate(&delegate);
+    WebKitRenderSurface *surface = WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true,
+                                                             CsvNegativeStyle::plain, HeadingJumpLevels::defaultLevels());
+    surface->webView()->resize(800, 600);
+    surface->webView()->show();
+    ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
+
+    renderer.updateContent(QString(), 1, FileType(html), html, true, false, false, {});
+    ASSERT_TRUE(waitUntil([&] { return renderer.directHTML().isActive() && renderer.readiness().isReady(); }));
+    EXPECT_EQ(surface->currentURL()->toLocalFile(), html);
+    EXPECT_TRUE(pageText(*surface).contains(QStringLiteral("direct document")));
+    EXPECT_NE(surface->page()->title(), QStringLiteral("script ran"));
+
+    // Clicks: a web link goes to the desktop, a local link to the delegate,
+    // a link asking for a new window is decided the same way; the document stays.
+    QWidget *input = surface->webView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 50));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 150));
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 250));
+    waitUntil([&] { return sink.opened.size() >= 2 && !delegate.activations.isEmpty(); }, 5000);
+    QTest::qWait(1500);
+    EXPECT_EQ(sink.opened, (QList<QUrl>{QUrl(server.origin() + "/clicked"), QUrl(server.origin() + "/popup")}));
+    ASSERT_EQ(delegate.activations.size(), 1);
+    EXPECT_EQ(delegate.activations.first().first, root + "/site/other.html");
+    EXPECT_EQ(surface->currentURL()->toLocalFile(), html);
+    EXPECT_EQ(server.connectionCount(), 0) << server.requests().join(QLatin1Char('\n')).toStdString();
+    // Nothing outside the document's folder was shown.
+    EXPECT_FALSE(pageText(*surface).contains(QStringLiteral("secret")));
+
+    // Other content leaves direct mode and the viewer page renders it.
+    renderer.updateContent(QStringLiteral("# Back in the viewer"), 2, FileType(root + "/site/notes.md"),
+                           root + "/site/notes.md", std::nullopt, false, false, {});
+    ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 2; }));
+    EXPECT_FALSE(renderer.directHTML().isActive());
+    EXPECT_TRUE(surface->isContentJavaScriptEnabled());
+    ASSERT_TRUE(waitUntil([&] { return pageText(*surface).contains(QStringLiteral("Back in the viewer")); }, 10000));
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+namespace {
+// A one-shot renderer whose page never finishes a render.
+class StalledOneShotRenderer : public OneShotRenderer {
+public:
+    StalledOneShotRenderer(const QString &folder)
+        : OneShotRenderer(RendererFeatures::quickLookRestricted())
+        , m_folder(folder)
+    {
+    }
+
+protected:
+    WebKitRenderSurface *makeSurface(double initialZoom) override
+    {
+        WebKitSurfaceEventBridge &bridge = renderer().surfaceEventBridge();
+        const QString stall = QStringLiteral(
+            "window.tandroViewer = new Proxy({}, {get: function () { return function () { return new Promise(function () {}); }; }});");
+        QWebEngineView *view = ViewerWebViewFactory::makeWebView(QStringList{stall}, {}, &bridge);
+        auto owned = std::make_unique<WebKitRenderSurface>(view);
+        WebKitRenderSurface *surface = owned.get();
+        renderer().adopt(std::move(owned), initialZoom, nullptr);
+        surface->page()->setEventBridge(&bridge);
+        surface->loadLocalFile(writeFile(m_folder + "/stall.html", page("")), m_folder);
+        return surface;
+    }
+
+private:
+    QString m_folder;
+};
+} // namespace
+
+TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
+{
+    QTemporaryDir dir;
+    const QString md = writeFile(dir.filePath("doc.md"), "# One shot\n\nSome *text*.\n");
+    OneShotRenderer oneShot(RendererFeatures::quickLookRestricted());
+    std::optional<OneShotResult> result;
+    oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(), ViewerLoadPipeline::defaultChunkedReaderFactory(),
+                 1.0, [&](const OneShotResult &r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->rejectReason.has_value());
+    ASSERT_TRUE(result->webView);
+    EXPECT_TRUE(pageText(*oneShot.renderer().surface()).contains(QStringLiteral("One shot")));
+    EXPECT_EQ(result->webView->page()->backgroundColor().alpha(), 0) << "transparent for all but HTML";
+
+    const QString nul = writeFile(dir.filePath("nul.md"), QByteArray("a\0b", 3));
+    std::optional<OneShotResult> rejected;
+    oneShot.load(nul, std::nullopt, std::make_shared<DefaultFileReader>(), ViewerLoadPipeline::defaultChunkedReaderFactory(),
+                 1.0, [&](const OneShotResult &r) { rejected = r; });
+    ASSERT_TRUE(waitUntil([&] { return rejected.has_value(); }));
+    EXPECT_EQ(rejected->rejectReason, RejectReason::containsNulBytes);
+    EXPECT_TRUE(rejected->webView);
+}
+
+TEST(OneShotRenderer, ReturnsAfterTheTimeoutWhenThePageNeverAnswers)
+{
+    QTemporaryDir dir;
+    const QString md = writeFile(dir.filePath("doc.md"), "# stalled\n");
+    StalledOneShotRenderer oneShot(dir.path());
+    oneShot.renderTimeout = std::chrono::milliseconds(700);
+    std::optional<OneShotResult> result;
+    int completions = 0;
+    QElapsedTimer timer;
+    timer.start();
+    oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(), ViewerLoadPipeline::defaultChunkedReaderFactory(),
+                 1.0, [&](const OneShotResult &r) {
+                     result = r;
+                     ++completions;
+                 });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_GE(timer.elapsed(), 650);
+    EXPECT_FALSE(result->rejectReason.has_value());
+    QTest::qWait(300);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(OneShotRenderer, ConvertsEveryLoadOutcome)
+{
+    const QString path = QStringLiteral("/docs/a.md");
+    const FileType md(path);
+    ViewerLoadPipeline::StreamedText partial;
+    partial.text = QStringLiteral("l1\nl2\n");
+    partial.isComplete = false;
+    const OneShotRender truncated = OneShotRenderer::render(partial, path, md);
+    EXPECT_EQ(truncated.truncation, TruncationState(true, 2, false));
+    EXPECT_EQ(truncated.content, partial.text);
+    partial.isComplete = true;
+    EXPECT_EQ(OneShotRenderer::render(partial, path, md).truncation, TruncationState());
+
+    ViewerLoadPipeline::WholeText whole;
+    whole.rejectReason = RejectReason::tooLarge;
+    whole.text = QStringLiteral("head");
+    EXPECT_EQ(OneShotRenderer::render(whole, path, md).rejectReason, RejectReason::tooLarge);
+    EXPECT_EQ(OneShotRenderer::render(whole, path, md).content, QStringLiteral("head"));
+
+    EXPECT_EQ(OneShotRenderer::render(ViewerLoadPipeline::MissingFile{}, path, md).rejectReason,
+              RejectReason::unsupportedFormat);
+
+    ViewerLoadPipeline::BinaryData png;
+    png.data = QByteArray("\x89PNG", 4);
+    const OneShotRender image = OneShotRenderer::render(png, QStringLiteral("/a.png"), FileType(QStringLiteral("/a.png")));
+    EXPECT_EQ(image.content, QStringLiteral("data:image/png;base64,iVBORw=="));
+    png.rejectReason = RejectReason::damaged;
+    EXPECT_EQ(OneShotRenderer::render(png, QStringLiteral("/a.png"), FileType(QStringLiteral("/a.png"))).rejectReason,
+              RejectReason::damaged);
+}
+
+#include "RenderEngineTests.moc"
