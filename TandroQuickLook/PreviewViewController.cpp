@@ -14,10 +14,8 @@
 namespace tandro {
 
 PreviewViewController::PreviewViewController(QObject *parent)
-    : QObject(parent)
-    , m_renderer(std::make_unique<OneShotRenderer>(RendererFeatures::quickLookRestricted()))
-{
-}
+    : QObject(parent), m_renderer(std::make_unique<OneShotRenderer>(RendererFeatures::quickLookRestricted()))
+{}
 
 PreviewViewController::~PreviewViewController()
 {
@@ -46,25 +44,26 @@ void PreviewViewController::preparePreviewOfFile(const QString &filePath,
         return;
     }
     QPointer<PreviewViewController> self(this);
-    m_renderer->load(filePath, std::nullopt, std::make_shared<DefaultFileReader>(),
-                     ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0,
-                     [self, completion](const OneShotResult &result) {
-                         if (!self)
-                             return;
-                         if (!result.rejectReason && result.webView) {
-                             self->m_webView = result.webView;
-                             self->fill(result.webView);
-                             self->showRenderingIndicatorUntilIdle(result.webView);
-                         } else {
-                             auto *label = new QLabel(localizedMessage(result.rejectReason.value_or(RejectReason::unsupportedFormat)));
-                             label->setAlignment(Qt::AlignCenter);
-                             label->setWordWrap(true);
-                             self->m_messageLabel = label;
-                             self->fill(label);
-                         }
-                         self->addBadge();
-                         completion(std::nullopt);
-                     });
+    m_renderer->load(
+        filePath, std::nullopt, std::make_shared<DefaultFileReader>(),
+        ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0, [self, completion](const OneShotResult &result) {
+            if (!self)
+                return;
+            if (!result.rejectReason && result.webView) {
+                self->m_webView = result.webView;
+                self->fill(result.webView);
+                self->showRenderingIndicatorUntilIdle(result.webView);
+            } else {
+                auto *label =
+                    new QLabel(localizedMessage(result.rejectReason.value_or(RejectReason::unsupportedFormat)));
+                label->setAlignment(Qt::AlignCenter);
+                label->setWordWrap(true);
+                self->m_messageLabel = label;
+                self->fill(label);
+            }
+            self->addBadge();
+            completion(std::nullopt);
+        });
 }
 
 void PreviewViewController::fill(QWidget *widget)
@@ -107,16 +106,17 @@ QString PreviewViewController::badgeText(const std::optional<InfoDictionary> &in
     const std::optional<QString> shortVersion = VersionFormatting::shortVersion(info);
     if (!shortVersion)
         return QStringLiteral("tandro QL");
-    return QStringLiteral("tandro QL ") + VersionFormatting::versionString(*shortVersion, VersionFormatting::buildNumber(info));
+    return QStringLiteral("tandro QL ") +
+           VersionFormatting::versionString(*shortVersion, VersionFormatting::buildNumber(info));
 }
 
 void PreviewViewController::addBadge()
 {
     auto *backing = new QFrame;
     backing->setObjectName(QStringLiteral("tandroBadge"));
-    backing->setStyleSheet(QStringLiteral(
-        "#tandroBadge { background: rgba(40, 40, 40, 0.55); border-radius: 4px; }"
-        "#tandroBadge QLabel { color: rgba(235, 235, 235, 0.85); background: transparent; }"));
+    backing->setStyleSheet(
+        QStringLiteral("#tandroBadge { background: rgba(40, 40, 40, 0.55); border-radius: 4px; }"
+                       "#tandroBadge QLabel { color: rgba(235, 235, 235, 0.85); background: transparent; }"));
     auto *row = new QHBoxLayout(backing);
     row->setContentsMargins(5, 2, 5, 2);
     auto *label = new QLabel(badgeText(AppBundle::infoDictionary()));

@@ -13,10 +13,7 @@ class ViewerRenderer;
 // required key that is missing or of another kind, drops the message.
 class BridgeMessageRouter final : public SurfaceBridgeMessageObserver {
 public:
-    explicit BridgeMessageRouter(ViewerRenderer &renderer)
-        : m_renderer(renderer)
-    {
-    }
+    explicit BridgeMessageRouter(ViewerRenderer &renderer) : m_renderer(renderer) {}
     void surfaceDidReceiveBridgeMessage(const QString &name, const QVariant &body) override;
 
 private:

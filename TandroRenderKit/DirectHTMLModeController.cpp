@@ -99,7 +99,8 @@ SurfaceNavigationDecision DirectHTMLModeController::decidePolicy(RenderSurface *
     if (request.kind != Kind::linkActivated || !m_isActive || !request.url)
         return SurfaceNavigationDecision::cancel;
 
-    const DirectHTMLLinkAction action = DirectHTMLLinkPolicy::classify(*request.url, surface->currentURL(), request.modifiers);
+    const DirectHTMLLinkAction action =
+        DirectHTMLLinkPolicy::classify(*request.url, surface->currentURL(), request.modifiers);
     if (const auto *local = std::get_if<DirectHTMLLinkActions::OpenLocalFile>(&action)) {
         if (ViewerRendererDelegate *d = m_renderer.delegate())
             d->rendererDidActivateReference(m_renderer, local->url.toLocalFile(), local->disposition);

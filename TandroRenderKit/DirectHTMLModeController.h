@@ -48,7 +48,7 @@ using DirectHTMLLinkAction = std::variant<DirectHTMLLinkActions::OpenLocalFile, 
 namespace DirectHTMLLinkPolicy {
 // Ctrl stands for the command key and Meta for the control key.
 DirectHTMLLinkAction classify(const QUrl &url, const std::optional<QUrl> &currentURL, Qt::KeyboardModifiers modifiers);
-}
+} // namespace DirectHTMLLinkPolicy
 
 // The same URL without its fragment.
 QUrl deletingFragment(const QUrl &url);
@@ -57,10 +57,7 @@ QUrl deletingFragment(const QUrl &url);
 // scripts off, and leaves that mode by reloading the viewer page.
 class DirectHTMLModeController {
 public:
-    explicit DirectHTMLModeController(ViewerRenderer &renderer)
-        : m_renderer(renderer)
-    {
-    }
+    explicit DirectHTMLModeController(ViewerRenderer &renderer) : m_renderer(renderer) {}
 
     bool isActive() const { return m_isActive; }
     std::optional<QString> lastPath() const { return m_lastPath; }

@@ -15,8 +15,7 @@
 namespace tandro {
 
 OneShotRenderer::OneShotRenderer(RendererFeatures features, QObject *parent)
-    : QObject(parent)
-    , m_renderer(std::make_unique<ViewerRenderer>())
+    : QObject(parent), m_renderer(std::make_unique<ViewerRenderer>())
 {
     m_renderer->setRendererFeatures(features);
 }
@@ -71,28 +70,31 @@ void OneShotRenderer::load(const QString &filePath, const std::optional<FileType
     inputs.chunkedReaderFactory = std::move(chunkedReaderFactory);
     inputs.isReadablePDF = [](const QByteArray &data) { return PDFDataProbe::isReadable(data); };
     const quint64 generation = ++m_loadGeneration;
-    ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads, MarkdownImageEmbedder::shared())
-        .then(this, [this, generation, filePath, type, initialZoom, completion](const ViewerLoadPipeline::Outcome &outcome) {
-            if (generation != m_loadGeneration)
-                return; // a newer load replaced this one
-            const OneShotRender converted = render(outcome, filePath, type);
-            WebKitRenderSurface *surface = makeSurface(initialZoom);
-            surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
-            OneShotResult result{surface->webView(), converted.rejectReason};
-            if (converted.rejectReason) {
-                completion(result);
-                return;
-            }
-            auto done = std::make_shared<bool>(false);
-            renderOnce(surface, converted, [done, completion, result] {
-                if (std::exchange(*done, true))
-                    return;
-                completion(result);
-            });
-        });
+    ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads,
+                             MarkdownImageEmbedder::shared())
+        .then(this,
+              [this, generation, filePath, type, initialZoom, completion](const ViewerLoadPipeline::Outcome &outcome) {
+                  if (generation != m_loadGeneration)
+                      return; // a newer load replaced this one
+                  const OneShotRender converted = render(outcome, filePath, type);
+                  WebKitRenderSurface *surface = makeSurface(initialZoom);
+                  surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
+                  OneShotResult result{surface->webView(), converted.rejectReason};
+                  if (converted.rejectReason) {
+                      completion(result);
+                      return;
+                  }
+                  auto done = std::make_shared<bool>(false);
+                  renderOnce(surface, converted, [done, completion, result] {
+                      if (std::exchange(*done, true))
+                          return;
+                      completion(result);
+                  });
+              });
 }
 
-void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRender &render, std::function<void()> finish)
+void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRender &render,
+                                 std::function<void()> finish)
 {
     const quint64 serial = m_renderer->surfaceSerial();
     const bool siblingReads = m_renderer->rendererFeatures().siblingFileReads;
@@ -117,8 +119,8 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
                 return;
             }
             if (render.truncation.isTruncated)
-                surface->evaluateScript(ViewerBridge::truncatedScript(true, render.truncation.lineCount,
-                                                                      render.truncation.failed));
+                surface->evaluateScript(
+                    ViewerBridge::truncatedScript(true, render.truncation.lineCount, render.truncation.failed));
             surface->callScript(script, [finish](const ScriptCallResult &) { finish(); });
         };
         if (m_renderer->readiness().isReady())

@@ -5,11 +5,8 @@
 
 namespace tandro {
 
-ReferenceResolutionQueue::ReferenceResolutionQueue(ViewerRenderer *renderer)
-    : QObject(renderer)
-    , m_renderer(renderer)
-{
-}
+ReferenceResolutionQueue::ReferenceResolutionQueue(ViewerRenderer *renderer) : QObject(renderer), m_renderer(renderer)
+{}
 
 void ReferenceResolutionQueue::handle(const QVariant &body)
 {

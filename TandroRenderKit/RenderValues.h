@@ -18,11 +18,8 @@ struct TruncationState {
 
     TruncationState() = default;
     TruncationState(bool truncated, qint64 lines, bool loadFailed)
-        : isTruncated(truncated)
-        , lineCount(truncated ? lines : 0)
-        , failed(loadFailed)
-    {
-    }
+        : isTruncated(truncated), lineCount(truncated ? lines : 0), failed(loadFailed)
+    {}
     // The page script that shows this state.
     QString script() const;
 
@@ -37,10 +34,8 @@ struct DiffState {
 
     DiffState() = default;
     DiffState(std::optional<QString> diffText, ViewerDiffBridge::Layout diffLayout)
-        : text(std::move(diffText))
-        , layout(diffLayout)
-    {
-    }
+        : text(std::move(diffText)), layout(diffLayout)
+    {}
     static DiffState none() { return {}; }
     static DiffState pending()
     {

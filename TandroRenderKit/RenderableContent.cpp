@@ -23,7 +23,8 @@ RenderableContent::Renderable RenderableContent::make(const QString &content, co
     if (fileType.kind() == FileType::Kind::markdown) {
         if (!embedImages || !imageEmbedder)
             return unchanged;
-        return {imageEmbedder->embedLocalImages(content, *filePath, maxEmbeddedImageBytes), unchanged.type, unchanged.lang};
+        return {imageEmbedder->embedLocalImages(content, *filePath, maxEmbeddedImageBytes), unchanged.type,
+                unchanged.lang};
     }
     if (allowsXSLT && fileType.kind() == FileType::Kind::xml) {
         if (const std::optional<QString> xsl = XSLStylesheetResolver::resolve(content, *filePath, fileReader)) {

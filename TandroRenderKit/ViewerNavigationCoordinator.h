@@ -14,10 +14,7 @@ class ViewerRenderer;
 // HTML controller's decision.
 class ViewerNavigationCoordinator final : public SurfaceNavigationObserver {
 public:
-    explicit ViewerNavigationCoordinator(ViewerRenderer *renderer)
-        : m_renderer(renderer)
-    {
-    }
+    explicit ViewerNavigationCoordinator(ViewerRenderer *renderer) : m_renderer(renderer) {}
     void surfaceDidFinishLoad() override;
     void surfaceDidFailLoad() override;
     SurfaceNavigationDecision surfaceShouldNavigate(const SurfaceNavigationRequest &request) override;

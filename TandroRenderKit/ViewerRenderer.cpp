@@ -27,10 +27,7 @@ void PageZoomProjector::applyIfReady(bool assumingReady)
     surface->evaluateScript(ViewerBridge::applyZoomScript(desired));
 }
 
-ViewerRenderer::ViewerRenderer(QObject *parent)
-    : QObject(parent)
-{
-}
+ViewerRenderer::ViewerRenderer(QObject *parent) : QObject(parent) {}
 
 ViewerRenderer::~ViewerRenderer() = default;
 
@@ -93,9 +90,16 @@ void ViewerRenderer::updateContent(const QString &content, qint64 contentRevisio
     if (!m_isVisible)
         return;
     ++m_contentUpdateGeneration;
-    ContentUpdateInput input{content,      contentRevision, fileType,   filePath,
-                             hasDeclaredHTMLCharset, isSourceMode, showLineNumbers, truncation,
-                             m_contentUpdateGeneration, m_diffState};
+    ContentUpdateInput input{content,
+                             contentRevision,
+                             fileType,
+                             filePath,
+                             hasDeclaredHTMLCharset,
+                             isSourceMode,
+                             showLineNumbers,
+                             truncation,
+                             m_contentUpdateGeneration,
+                             m_diffState};
     QPointer<ViewerRenderer> self(this);
     m_readiness.run([self, input] {
         if (!self || !self->m_surface)

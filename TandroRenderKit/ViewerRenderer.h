@@ -30,10 +30,7 @@ class ViewerRenderer;
 // Projects the zoom the host wants onto the viewer page, once per change.
 class PageZoomProjector {
 public:
-    explicit PageZoomProjector(ViewerRenderer &renderer)
-        : m_renderer(renderer)
-    {
-    }
+    explicit PageZoomProjector(ViewerRenderer &renderer) : m_renderer(renderer) {}
     double desired = 1.0;
     std::optional<double> applied;
     void applyIfReady(bool assumingReady);
@@ -76,7 +73,10 @@ public:
     void setRendererFeatures(RendererFeatures features) { m_rendererFeatures = features; }
 
     std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder() const { return m_imageEmbedder; }
-    void setImageEmbedder(std::shared_ptr<const MarkdownImageEmbedder> embedder) { m_imageEmbedder = std::move(embedder); }
+    void setImageEmbedder(std::shared_ptr<const MarkdownImageEmbedder> embedder)
+    {
+        m_imageEmbedder = std::move(embedder);
+    }
 
     double scrollPositionToRestore() const { return m_scrollPositionToRestore; }
     void setScrollPositionToRestore(double position) { m_scrollPositionToRestore = position; }
@@ -91,7 +91,8 @@ public:
     void setInitialPageZoom(double zoom);
 
     // --- operations ---
-    void adopt(std::unique_ptr<RenderSurface> surface, double initialZoom, FindOptionsPreference *findOptionsPreference);
+    void adopt(std::unique_ptr<RenderSurface> surface, double initialZoom,
+               FindOptionsPreference *findOptionsPreference);
     void updateContent(const QString &content, qint64 contentRevision, const FileType &fileType,
                        const std::optional<QString> &filePath, std::optional<bool> hasDeclaredHTMLCharset,
                        bool isSourceMode, bool showLineNumbers, const TruncationState &truncation);

@@ -45,36 +45,42 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
 {
     ViewerRenderer *renderer = &m_renderer;
     const quint64 serial = renderer->surfaceSerial();
-    Preparation p{request.content, request.fileType, request.filePath, request.isSourceMode,
-                  !request.truncation.isTruncated, renderer->rendererFeatures().siblingFileReads,
+    Preparation p{request.content,
+                  request.fileType,
+                  request.filePath,
+                  request.isSourceMode,
+                  !request.truncation.isTruncated,
+                  renderer->rendererFeatures().siblingFileReads,
                   renderer->imageEmbedder()};
     QPointer<ViewerRenderer> guard(renderer);
-    prepare(std::move(p)).then(renderer, [guard, serial, surface, request, restoreFromPersistedPosition](
-                                             const RenderableContent::Renderable &renderable) {
-        if (!guard || guard->surfaceSerial() != serial)
-            return;
-        ViewerRenderer &r = *guard;
-        if (request.generation != r.contentUpdateGeneration())
-            return;
-        const std::optional<QString> script = ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang);
-        if (!script)
-            return;
-        const DiffState diffState = r.diffState();
-        r.scriptDispatcher().sendDisplayOptions(surface, request, diffState);
-        evaluate(ViewerBridge::renderDocPathScript(request.filePath), surface, "renderDocPath");
-        if (restoreFromPersistedPosition)
-            evaluate(ViewerBridge::restoreScrollPositionScript(r.scrollPositionToRestore()), surface,
-                     "restoreScrollPosition");
-        evaluate(*script, surface, "render");
-        RenderedStateMirror &mirror = r.renderedMutable();
-        mirror.contentRevision = request.contentRevision;
-        mirror.fileType = request.fileType;
-        mirror.filePath = request.filePath;
-        mirror.showLineNumbers = request.showLineNumbers;
-        mirror.isSourceMode = request.isSourceMode;
-        mirror.truncation = request.truncation;
-        mirror.diffState = diffState;
-    });
+    prepare(std::move(p))
+        .then(renderer, [guard, serial, surface, request,
+                         restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
+            if (!guard || guard->surfaceSerial() != serial)
+                return;
+            ViewerRenderer &r = *guard;
+            if (request.generation != r.contentUpdateGeneration())
+                return;
+            const std::optional<QString> script =
+                ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang);
+            if (!script)
+                return;
+            const DiffState diffState = r.diffState();
+            r.scriptDispatcher().sendDisplayOptions(surface, request, diffState);
+            evaluate(ViewerBridge::renderDocPathScript(request.filePath), surface, "renderDocPath");
+            if (restoreFromPersistedPosition)
+                evaluate(ViewerBridge::restoreScrollPositionScript(r.scrollPositionToRestore()), surface,
+                         "restoreScrollPosition");
+            evaluate(*script, surface, "render");
+            RenderedStateMirror &mirror = r.renderedMutable();
+            mirror.contentRevision = request.contentRevision;
+            mirror.fileType = request.fileType;
+            mirror.filePath = request.filePath;
+            mirror.showLineNumbers = request.showLineNumbers;
+            mirror.isSourceMode = request.isSourceMode;
+            mirror.truncation = request.truncation;
+            mirror.diffState = diffState;
+        });
 }
 
 void ViewerScriptDispatcher::sendDisplayOptions(RenderSurface *surface, const RenderRequest &request,
@@ -101,27 +107,33 @@ void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendReq
 {
     ViewerRenderer *renderer = &m_renderer;
     const quint64 serial = renderer->surfaceSerial();
-    Preparation p{request.chunk, request.fileType, request.filePath, request.isSourceMode, false,
-                  renderer->rendererFeatures().siblingFileReads, renderer->imageEmbedder()};
+    Preparation p{request.chunk,
+                  request.fileType,
+                  request.filePath,
+                  request.isSourceMode,
+                  false,
+                  renderer->rendererFeatures().siblingFileReads,
+                  renderer->imageEmbedder()};
     QPointer<ViewerRenderer> guard(renderer);
-    prepare(std::move(p)).then(renderer, [guard, serial, surface, request](const RenderableContent::Renderable &prepared) {
-        if (!guard || guard->surfaceSerial() != serial)
-            return;
-        ViewerRenderer &r = *guard;
-        if (request.generation != r.contentUpdateGeneration())
-            return;
-        evaluate(request.truncation.script(), surface, "truncation(append)");
-        if (!prepared.content.isEmpty()) {
-            if (const std::optional<QString> script =
-                    ViewerBridge::appendChunkScript(prepared.content, RenderableContent::renderType(request.fileType)))
-                evaluate(*script, surface, "appendChunk");
-        }
-        RenderedStateMirror &mirror = r.renderedMutable();
-        mirror.contentRevision = request.contentRevision;
-        mirror.fileType = request.fileType;
-        mirror.filePath = request.filePath;
-        mirror.truncation = request.truncation;
-    });
+    prepare(std::move(p))
+        .then(renderer, [guard, serial, surface, request](const RenderableContent::Renderable &prepared) {
+            if (!guard || guard->surfaceSerial() != serial)
+                return;
+            ViewerRenderer &r = *guard;
+            if (request.generation != r.contentUpdateGeneration())
+                return;
+            evaluate(request.truncation.script(), surface, "truncation(append)");
+            if (!prepared.content.isEmpty()) {
+                if (const std::optional<QString> script = ViewerBridge::appendChunkScript(
+                        prepared.content, RenderableContent::renderType(request.fileType)))
+                    evaluate(*script, surface, "appendChunk");
+            }
+            RenderedStateMirror &mirror = r.renderedMutable();
+            mirror.contentRevision = request.contentRevision;
+            mirror.fileType = request.fileType;
+            mirror.filePath = request.filePath;
+            mirror.truncation = request.truncation;
+        });
 }
 
 } // namespace tandro

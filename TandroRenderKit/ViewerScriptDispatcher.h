@@ -13,10 +13,7 @@ class ViewerRenderer;
 // shows.
 class ViewerScriptDispatcher {
 public:
-    explicit ViewerScriptDispatcher(ViewerRenderer &renderer)
-        : m_renderer(renderer)
-    {
-    }
+    explicit ViewerScriptDispatcher(ViewerRenderer &renderer) : m_renderer(renderer) {}
 
     void applyRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
     void applyAppend(RenderSurface *surface, const AppendRequest &request);

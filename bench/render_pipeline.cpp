@@ -11,10 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -35,8 +36,12 @@ QString writeMarkdown(const QString &name, qint64 targetBytes)
     QByteArray text = "# Benchmark document\n\n";
     int section = 0;
     while (text.size() < targetBytes) {
-        text += "## Section " + QByteArray::number(++section) + "\n\nSome *emphasis*, `code`, a [link](other.md) and a list:\n\n"
-                "- one\n- two\n- three\n\n```cpp\nint main() { return " + QByteArray::number(section) + "; }\n```\n\n"
+        ++section;
+        text += "## Section " + QByteArray::number(section) +
+                "\n\nSome *emphasis*, `code`, a [link](other.md) and a list:\n\n"
+                "- one\n- two\n- three\n\n```cpp\nint main() { return " +
+                QByteArray::number(section) +
+                "; }\n```\n\n"
                 "| a | b |\n|---|---|\n| 1 | 2 |\n\n";
     }
     const QString path = workDir().filePath(name);
@@ -46,12 +51,24 @@ QString writeMarkdown(const QString &name, qint64 targetBytes)
     return path;
 }
 
+void wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        QTest::qWait(2);
+    while (!condition() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
     return condition();
 }
 
@@ -111,7 +128,8 @@ static void BM_ProcessStartToPaintedPage(benchmark::State &state)
     for (auto _ : state) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(QStringLiteral("DISPLAY")) || env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
+        if (!env.contains(QStringLiteral("DISPLAY")) ||
+            env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.start(program, {QStringLiteral("--thumbnail"), QStringLiteral("256"), doc, output});
@@ -150,12 +168,12 @@ static void BM_MemoryPerAdditionalWebView(benchmark::State &state)
     const int views = 5;
     for (auto _ : state) {
         ViewerUnderTest first;
-        QTest::qWait(500);
+        wait(500);
         const qint64 base = residentTreeKB();
         std::vector<std::unique_ptr<ViewerUnderTest>> more;
         for (int i = 0; i < views; ++i)
             more.push_back(std::make_unique<ViewerUnderTest>());
-        QTest::qWait(1000);
+        wait(1000);
         state.counters["per_view_MB"] = double(residentTreeKB() - base) / 1024 / views;
     }
 }

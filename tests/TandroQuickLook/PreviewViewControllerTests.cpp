@@ -106,7 +106,8 @@ TEST(PreviewViewController, BadgeNamesTheVersion)
     InfoDictionary full{{QString::fromLatin1(VersionFormatting::shortVersionKey), QStringLiteral("1.2.0")},
                         {QString::fromLatin1(VersionFormatting::buildNumberKey), QStringLiteral("42")}};
     EXPECT_EQ(PreviewViewController::badgeText(full),
-              QStringLiteral("tandro QL ") + VersionFormatting::versionString(QStringLiteral("1.2.0"), QStringLiteral("42")));
+              QStringLiteral("tandro QL ") +
+                  VersionFormatting::versionString(QStringLiteral("1.2.0"), QStringLiteral("42")));
     InfoDictionary buildOnly{{QString::fromLatin1(VersionFormatting::buildNumberKey), QStringLiteral("42")}};
     EXPECT_EQ(PreviewViewController::badgeText(buildOnly), QStringLiteral("tandro QL"));
     EXPECT_EQ(PreviewViewController::badgeText(std::nullopt), QStringLiteral("tandro QL"));

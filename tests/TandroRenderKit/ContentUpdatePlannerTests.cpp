@@ -60,7 +60,11 @@ TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
         {"line numbers", [](ContentUpdateInput &in) { in.showLineNumbers = true; }, false},
         {"new text", [](ContentUpdateInput &in) { in.contentRevision = 2; }, false},
         {"truncation", [](ContentUpdateInput &in) { in.truncation = TruncationState(true, 10, false); }, false},
-        {"diff", [](ContentUpdateInput &in) { in.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::sideBySide); }, false},
+        {"diff",
+         [](ContentUpdateInput &in) {
+             in.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::sideBySide);
+         },
+         false},
         {"source view", [](ContentUpdateInput &in) { in.isSourceMode = true; }, true},
         {"another file", [](ContentUpdateInput &in) { in.filePath = QStringLiteral("/docs/b.md"); }, true},
         {"no file", [](ContentUpdateInput &in) { in.filePath.reset(); }, true},
@@ -133,10 +137,12 @@ TEST(ContentUpdatePlanner, AppendNeedsTheSameViewAndTheMatchingRevision)
     // Matching revision, but the view changed at the same time.
     ContentUpdateInput withDiff = next;
     withDiff.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::inlineLayout);
-    EXPECT_TRUE(std::holds_alternative<Render>(plan(withDiff, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
+    EXPECT_TRUE(
+        std::holds_alternative<Render>(plan(withDiff, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
     ContentUpdateInput asSource = next;
     asSource.isSourceMode = true;
-    EXPECT_TRUE(std::holds_alternative<Render>(plan(asSource, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
+    EXPECT_TRUE(
+        std::holds_alternative<Render>(plan(asSource, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
 }
 
 TEST(RenderValues, TruncationKeepsTheLineCountOnlyWhileTruncated)

@@ -54,7 +54,10 @@ struct Harness {
         renderer.adopt(std::move(owned), 1.0, nullptr);
         renderer.setDelegate(&delegate);
     }
-    void post(const QString &name, const QVariant &body) { renderer.messageRouter().surfaceDidReceiveBridgeMessage(name, body); }
+    void post(const QString &name, const QVariant &body)
+    {
+        renderer.messageRouter().surfaceDidReceiveBridgeMessage(name, body);
+    }
     ViewerRenderer renderer;
     FakeRenderSurface *surface = nullptr;
     Delegate delegate;
@@ -81,9 +84,12 @@ TEST(BridgeMessageRouter, MessagesWithMissingOrMistypedKeysAreDropped)
         {"zoomChanged", map({{"zoom", 2}, {"path", 3}}), "zoom 2 -"},
         {"zoomChanged", map({{"zoom", QStringLiteral("2")}}), ""},
         {"zoomChanged", QVariantList{1.5}, ""},
-        {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", false}, {"shiftKey", true}}), "open b.md 0"},
-        {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", true}, {"shiftKey", false}}), "open b.md 1"},
-        {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", true}, {"shiftKey", true}}), "open b.md 2"},
+        {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", false}, {"shiftKey", true}}),
+         "open b.md 0"},
+        {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", true}, {"shiftKey", false}}),
+         "open b.md 1"},
+        {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", true}, {"shiftKey", true}}),
+         "open b.md 2"},
         {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", true}}), ""},
         {"referenceActivated", map({{"href", 5}, {"metaKey", false}, {"shiftKey", false}}), ""},
         {"referenceActivated", map({{"href", QStringLiteral("b.md")}, {"metaKey", 1}, {"shiftKey", false}}), ""},
@@ -95,8 +101,8 @@ TEST(BridgeMessageRouter, MessagesWithMissingOrMistypedKeysAreDropped)
     for (const auto &c : cases) {
         Harness h;
         h.post(QString::fromLatin1(c.name), c.body);
-        const QStringList expected = QString::fromLatin1(c.expected).isEmpty() ? QStringList()
-                                                                               : QStringList{QString::fromLatin1(c.expected)};
+        const QStringList expected =
+            QString::fromLatin1(c.expected).isEmpty() ? QStringList() : QStringList{QString::fromLatin1(c.expected)};
         EXPECT_EQ(h.delegate.log, expected) << c.name << " " << c.expected;
     }
 }
@@ -111,14 +117,16 @@ TEST(BridgeMessageRouter, FindOptionsAndJumpLevelsNeedEveryKey)
 
     h.post(QStringLiteral("findOptionsChanged"), map({{"caseSensitive", true}, {"wholeWord", true}}));
     EXPECT_FALSE(preference.caseSensitive());
-    h.post(QStringLiteral("findOptionsChanged"), map({{"caseSensitive", true}, {"wholeWord", false}, {"useRegex", true}}));
+    h.post(QStringLiteral("findOptionsChanged"),
+           map({{"caseSensitive", true}, {"wholeWord", false}, {"useRegex", true}}));
     EXPECT_TRUE(preference.caseSensitive());
     EXPECT_FALSE(preference.wholeWord());
     EXPECT_TRUE(preference.useRegex());
 
     h.post(QStringLiteral("jumpLevelsChanged"), map({{"levels", QVariantList{QStringLiteral("h2"), 3}}}));
     EXPECT_TRUE(recording.recorded.isEmpty());
-    h.post(QStringLiteral("jumpLevelsChanged"), map({{"levels", QVariantList{QStringLiteral("h2"), QStringLiteral("h4")}}}));
+    h.post(QStringLiteral("jumpLevelsChanged"),
+           map({{"levels", QVariantList{QStringLiteral("h2"), QStringLiteral("h4")}}}));
     ASSERT_EQ(recording.recorded.size(), 1);
     EXPECT_EQ(recording.recorded.first(), (QStringList{QStringLiteral("h2"), QStringLiteral("h4")}));
 }
@@ -193,13 +201,20 @@ TEST(DirectHTMLLinkPolicy, ClassifiesLinksInADirectlyShownDocument)
         {"http://example.com/", Qt::ControlModifier, OpenExternal{QUrl(QStringLiteral("http://example.com/"))}},
         {"mailto:a@example.com", {}, Ignore{}},
         {"javascript:alert(1)", {}, Ignore{}},
-        {"file:///site/other.html#x", {}, OpenLocalFile{QUrl(QStringLiteral("file:///site/other.html")), OpenDisposition::currentTab}},
-        {"file:///site/other.html", Qt::ControlModifier, OpenLocalFile{QUrl(QStringLiteral("file:///site/other.html")), OpenDisposition::newTab}},
-        {"file:///site/other.html", Qt::ControlModifier | Qt::ShiftModifier, OpenLocalFile{QUrl(QStringLiteral("file:///site/other.html")), OpenDisposition::newWindow}},
-        {"file:///site/index.html#", {}, OpenLocalFile{QUrl(QStringLiteral("file:///site/index.html")), OpenDisposition::currentTab}},
+        {"file:///site/other.html#x",
+         {},
+         OpenLocalFile{QUrl(QStringLiteral("file:///site/other.html")), OpenDisposition::currentTab}},
+        {"file:///site/other.html", Qt::ControlModifier,
+         OpenLocalFile{QUrl(QStringLiteral("file:///site/other.html")), OpenDisposition::newTab}},
+        {"file:///site/other.html", Qt::ControlModifier | Qt::ShiftModifier,
+         OpenLocalFile{QUrl(QStringLiteral("file:///site/other.html")), OpenDisposition::newWindow}},
+        {"file:///site/index.html#",
+         {},
+         OpenLocalFile{QUrl(QStringLiteral("file:///site/index.html")), OpenDisposition::currentTab}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(DirectHTMLLinkPolicy::classify(QUrl(QString::fromLatin1(c.url)), current, c.modifiers), c.expected) << c.url;
+        EXPECT_EQ(DirectHTMLLinkPolicy::classify(QUrl(QString::fromLatin1(c.url)), current, c.modifiers), c.expected)
+            << c.url;
 }
 
 TEST(DirectHTMLModeController, EntersOnceKeepsZoomAndChoosesHowToLoad)
@@ -258,7 +273,8 @@ TEST(DirectHTMLModeController, LinksInsideTheDocumentReachTheDelegateWithTheirPa
     auto decide = [&](const QString &url, Qt::KeyboardModifiers m = {}) {
         return h.renderer.navigationCoordinator().surfaceShouldNavigate({Kind::linkActivated, QUrl(url), m});
     };
-    EXPECT_EQ(decide(QStringLiteral("file:///site/b.html#top"), Qt::ControlModifier), SurfaceNavigationDecision::cancel);
+    EXPECT_EQ(decide(QStringLiteral("file:///site/b.html#top"), Qt::ControlModifier),
+              SurfaceNavigationDecision::cancel);
     EXPECT_EQ(decide(QStringLiteral("file:///site/index.html#top")), SurfaceNavigationDecision::allow);
     EXPECT_EQ(decide(QStringLiteral("mailto:x@example.com")), SurfaceNavigationDecision::cancel);
     EXPECT_EQ(h.delegate.log, QStringList{QStringLiteral("open /site/b.html 1")});

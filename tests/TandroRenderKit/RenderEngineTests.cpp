@@ -59,9 +59,19 @@ public:
     QList<QPair<QString, OpenDisposition>> activations;
 };
 
+// The shown text, read without the page's scripts (off in direct mode).
+QString plainText(WebKitRenderSurface &surface)
+{
+    std::optional<QString> text;
+    surface.page()->toPlainText([&](const QString &t) { text = t; });
+    waitUntil([&] { return text.has_value(); });
+    return text.value_or(QString());
+}
+
 QString pageText(RenderSurface &surface)
 {
-    return callAndWait(surface, QStringLiteral("return document.body ? document.body.innerText : '';")).value.toString();
+    return callAndWait(surface, QStringLiteral("return document.body ? document.body.innerText : '';"))
+        .value.toString();
 }
 
 } // namespace
@@ -97,7 +107,8 @@ TEST(RenderEngine, TheInteractiveSwitchDecidesWhichMessagesAnswer)
                                    .arg(QStringLiteral("['") + all.join(QStringLiteral("','")) + QStringLiteral("']"));
         surface.evaluateScript(script);
         ASSERT_TRUE(waitUntil([&] {
-            return !messages->messages.isEmpty() && messages->messages.last().second.toMap().contains(QStringLiteral("done"));
+            return !messages->messages.isEmpty() &&
+                   messages->messages.last().second.toMap().contains(QStringLiteral("done"));
         }));
         QStringList received = messages->names();
         received.removeLast();
@@ -114,26 +125,42 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     writeFile(root + "/secret/secret.html", page("<p id=s>secret</p>"));
     writeFile(root + "/site/other.html", page("other"));
     const QByteArray origin = server.origin().toUtf8();
-    const QString html = writeFile(
-        root + "/site/index.html",
-        "<!doctype html><html><head><meta charset=utf-8>"
-        "<meta http-equiv=refresh content='0;url=" + origin + "/refresh'>"
-        "<link rel=stylesheet href='" + origin + "/style.css'>"
-        "<script>document.title = 'script ran'; fetch('" + origin + "/fetch');</script>"
-        "</head><body style='margin:0'>"
-        "<a id=web href='" + origin + "/clicked' style='display:block;height:100px'>web</a>"
-        "<a id=local href='other.html#x' style='display:block;height:100px'>local</a>"
-        "<a id=popup href='" + origin + "/popup' target=_blank style='display:block;height:100px'>popup</a>"
-        "<img src='" + origin + "/img.png'><iframe src='../secret/secret.html'></iframe>"
-        "<iframe src='file://" + root.toUtf8() + "/secret/secret.html'></iframe>"
-        "<form action='" + origin + "/form'><input name=q></form>"
-        "<p>direct document</p></body></html>");
+    const QString html = writeFile(root + "/site/index.html",
+                                   "<!doctype html><html><head><meta charset=utf-8>"
+                                   "<meta http-equiv=refresh content='0;url=" +
+                                       origin +
+                                       "/refresh'>"
+                                       "<link rel=stylesheet href='" +
+                                       origin +
+                                       "/style.css'>"
+                                       "<script>document.title = 'script ran'; fetch('" +
+                                       origin +
+                                       "/fetch');</script>"
+                                       "</head><body style='margin:0'>"
+                                       "<a id=web href='" +
+                                       origin +
+                                       "/clicked' style='display:block;height:100px'>web</a>"
+                                       "<a id=local href='other.html#x' style='display:block;height:100px'>local</a>"
+                                       "<a id=popup href='" +
+                                       origin +
+                                       "/popup' target=_blank style='display:block;height:100px'>popup</a>"
+                                       "<img src='" +
+                                       origin +
+                                       "/img.png'><iframe src='../secret/secret.html'></iframe>"
+                                       "<iframe src='file://" +
+                                       root.toUtf8() +
+                                       "/secret/secret.html'></iframe>"
+                                       "<form action='" +
+                                       origin +
+                                       "/form'><input name=q></form>"
+                                       "<p>direct document</p></body></html>");
 
     ViewerRenderer renderer;
     Delegate delegate;
     renderer.setDelegate(&delegate);
-    WebKitRenderSurface *surface = WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true,
-                                                             CsvNegativeStyle::plain, HeadingJumpLevels::defaultLevels());
+    WebKitRenderSurface *surface =
+        WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true, CsvNegativeStyle::plain,
+                                  HeadingJumpLevels::defaultLevels());
     surface->webView()->resize(800, 600);
     surface->webView()->show();
     ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
@@ -141,7 +168,7 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     renderer.updateContent(QString(), 1, FileType(html), html, true, false, false, {});
     ASSERT_TRUE(waitUntil([&] { return renderer.directHTML().isActive() && renderer.readiness().isReady(); }));
     EXPECT_EQ(surface->currentURL()->toLocalFile(), html);
-    EXPECT_TRUE(pageText(*surface).contains(QStringLiteral("direct document")));
+    EXPECT_TRUE(plainText(*surface).contains(QStringLiteral("direct document")));
     EXPECT_NE(surface->page()->title(), QStringLiteral("script ran"));
 
     // Clicks: a web link goes to the desktop, a local link to the delegate,
@@ -159,7 +186,7 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     EXPECT_EQ(surface->currentURL()->toLocalFile(), html);
     EXPECT_EQ(server.connectionCount(), 0) << server.requests().join(QLatin1Char('\n')).toStdString();
     // Nothing outside the document's folder was shown.
-    EXPECT_FALSE(pageText(*surface).contains(QStringLiteral("secret")));
+    EXPECT_FALSE(plainText(*surface).contains(QStringLiteral("secret")));
 
     // Other content leaves direct mode and the viewer page renders it.
     renderer.updateContent(QStringLiteral("# Back in the viewer"), 2, FileType(root + "/site/notes.md"),
@@ -176,17 +203,15 @@ namespace {
 class StalledOneShotRenderer : public OneShotRenderer {
 public:
     StalledOneShotRenderer(const QString &folder)
-        : OneShotRenderer(RendererFeatures::quickLookRestricted())
-        , m_folder(folder)
-    {
-    }
+        : OneShotRenderer(RendererFeatures::quickLookRestricted()), m_folder(folder)
+    {}
 
 protected:
     WebKitRenderSurface *makeSurface(double initialZoom) override
     {
         WebKitSurfaceEventBridge &bridge = renderer().surfaceEventBridge();
-        const QString stall = QStringLiteral(
-            "window.tandroViewer = new Proxy({}, {get: function () { return function () { return new Promise(function () {}); }; }});");
+        const QString stall = QStringLiteral("window.tandroViewer = new Proxy({}, {get: function () { return function "
+                                             "() { return new Promise(function () {}); }; }});");
         QWebEngineView *view = ViewerWebViewFactory::makeWebView(QStringList{stall}, {}, &bridge);
         auto owned = std::make_unique<WebKitRenderSurface>(view);
         WebKitRenderSurface *surface = owned.get();
@@ -207,8 +232,8 @@ TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
     const QString md = writeFile(dir.filePath("doc.md"), "# One shot\n\nSome *text*.\n");
     OneShotRenderer oneShot(RendererFeatures::quickLookRestricted());
     std::optional<OneShotResult> result;
-    oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(), ViewerLoadPipeline::defaultChunkedReaderFactory(),
-                 1.0, [&](const OneShotResult &r) { result = r; });
+    oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(),
+                 ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0, [&](const OneShotResult &r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->rejectReason.has_value());
     ASSERT_TRUE(result->webView);
@@ -217,8 +242,8 @@ TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
 
     const QString nul = writeFile(dir.filePath("nul.md"), QByteArray("a\0b", 3));
     std::optional<OneShotResult> rejected;
-    oneShot.load(nul, std::nullopt, std::make_shared<DefaultFileReader>(), ViewerLoadPipeline::defaultChunkedReaderFactory(),
-                 1.0, [&](const OneShotResult &r) { rejected = r; });
+    oneShot.load(nul, std::nullopt, std::make_shared<DefaultFileReader>(),
+                 ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0, [&](const OneShotResult &r) { rejected = r; });
     ASSERT_TRUE(waitUntil([&] { return rejected.has_value(); }));
     EXPECT_EQ(rejected->rejectReason, RejectReason::containsNulBytes);
     EXPECT_TRUE(rejected->webView);
@@ -234,8 +259,8 @@ TEST(OneShotRenderer, ReturnsAfterTheTimeoutWhenThePageNeverAnswers)
     int completions = 0;
     QElapsedTimer timer;
     timer.start();
-    oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(), ViewerLoadPipeline::defaultChunkedReaderFactory(),
-                 1.0, [&](const OneShotResult &r) {
+    oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(),
+                 ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0, [&](const OneShotResult &r) {
                      result = r;
                      ++completions;
                  });
@@ -270,7 +295,8 @@ TEST(OneShotRenderer, ConvertsEveryLoadOutcome)
 
     ViewerLoadPipeline::BinaryData png;
     png.data = QByteArray("\x89PNG", 4);
-    const OneShotRender image = OneShotRenderer::render(png, QStringLiteral("/a.png"), FileType(QStringLiteral("/a.png")));
+    const OneShotRender image =
+        OneShotRenderer::render(png, QStringLiteral("/a.png"), FileType(QStringLiteral("/a.png")));
     EXPECT_EQ(image.content, QStringLiteral("data:image/png;base64,iVBORw=="));
     png.rejectReason = RejectReason::damaged;
     EXPECT_EQ(OneShotRenderer::render(png, QStringLiteral("/a.png"), FileType(QStringLiteral("/a.png"))).rejectReason,

@@ -119,9 +119,9 @@ TEST(ViewerScriptDispatcher, FirstRenderSendsEveryOptionThenPathScrollAndDocumen
     h.surface->scripts.clear();
     h.update(QStringLiteral("# b"), 3, QStringLiteral("/docs/b.md"));
     ASSERT_TRUE(h.settle(3));
-    EXPECT_EQ(h.surface->scripts, (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/b.md")),
-                                               ViewerBridge::restoreScrollPositionScript(120),
-                                               render(QStringLiteral("# b"))}));
+    EXPECT_EQ(h.surface->scripts,
+              (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/b.md")),
+                           ViewerBridge::restoreScrollPositionScript(120), render(QStringLiteral("# b"))}));
 }
 
 TEST(ViewerScriptDispatcher, FailingScriptsAreLoggedAndTheRestStillGoes)
@@ -132,9 +132,8 @@ TEST(ViewerScriptDispatcher, FailingScriptsAreLoggedAndTheRestStillGoes)
     QStringList logged;
     static QStringList *sink = nullptr;
     sink = &logged;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        *sink << m;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { *sink << m; });
     h.update(QStringLiteral("# one"), 1);
     const bool settled = h.settle(1);
     qInstallMessageHandler(previous);
