@@ -164,6 +164,8 @@ ViewerWebPage::ViewerWebPage(QObject *parent) : QWebEnginePage(RemoteLoadBlocker
 
 ViewerWebPage::~ViewerWebPage()
 {
+    m_lifetime.reset();
+    m_pendingCalls.clear();
     if (!m_grant.isEmpty() && RemoteLoadBlocker::schemeHandler())
         RemoteLoadBlocker::schemeHandler()->revoke(m_grant);
 }
@@ -249,7 +251,10 @@ void ViewerWebPage::evaluateScript(const QString &script, ScriptCompletion compl
         runJavaScript(wrapped, QWebEngineScript::MainWorld);
         return;
     }
-    runJavaScript(wrapped, QWebEngineScript::MainWorld, [completion](const QVariant &value) {
+    std::weak_ptr<int> life = m_lifetime;
+    runJavaScript(wrapped, QWebEngineScript::MainWorld, [life, completion](const QVariant &value) {
+        if (life.expired())
+            return; // the page is being destroyed
         const QVariantMap map = value.toMap();
         if (map.value(QStringLiteral("tandroOk")).toBool())
             completion(std::nullopt);
@@ -272,11 +277,11 @@ void ViewerWebPage::callScript(const QString &script, ScriptCallCompletion compl
                        "function(e){r(%2,false,String((e&&e.message)||e));});return true;})()")
             .arg(script)
             .arg(id);
-    QPointer<ViewerWebPage> self(this);
-    runJavaScript(wrapped, QWebEngineScript::MainWorld, [self, id](const QVariant &started) {
-        if (!self || started.toBool())
+    std::weak_ptr<int> life = m_lifetime;
+    runJavaScript(wrapped, QWebEngineScript::MainWorld, [this, life, id](const QVariant &started) {
+        if (life.expired() || started.toBool())
             return;
-        self->deliverCallResult(id, false, QStringLiteral("the script could not run"));
+        deliverCallResult(id, false, QStringLiteral("the script could not run"));
     });
 }
 

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QWebEnginePage>
 
+#include <memory>
+
 class QWebChannel;
 class QWebEngineNewWindowRequest;
 
@@ -87,6 +89,9 @@ private:
     QHash<int, ScriptCallCompletion> m_pendingCalls;
     int m_nextCallID = 1;
     QString m_grant;
+    // Expires when the page starts going away: the engine calls pending
+    // script callbacks from its own destructor, after this class is gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace tandro

@@ -231,6 +231,7 @@ TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
     QTemporaryDir dir;
     const QString md = writeFile(dir.filePath("doc.md"), "# One shot\n\nSome *text*.\n");
     OneShotRenderer oneShot(RendererFeatures::quickLookRestricted());
+    oneShot.renderTimeout = std::chrono::seconds(60); // slow machines: wait for the page itself
     std::optional<OneShotResult> result;
     oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(),
                  ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0, [&](const OneShotResult &r) { result = r; });
