@@ -2,7 +2,6 @@
 // thumbnail run), ten renders in a row of a 1 MB Markdown file, and the
 // memory each additional web view costs. Run offscreen, or under xvfb-run with
 // QT_QPA_PLATFORM=xcb for the start-up figure on a display server.
-#include "TandroKit/AppBundle.h"
 #include "TandroRenderKit/RenderScheme.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebPage.h"
@@ -123,7 +122,7 @@ struct ViewerUnderTest {
 static void BM_ProcessStartToPaintedPage(benchmark::State &state)
 {
     const QString doc = writeMarkdown(QStringLiteral("start.md"), 20 * 1024);
-    const QString program = AppBundle::siblingPath(QStringLiteral("tandro-quicklook"));
+    const QString program = QStringLiteral(TANDRO_BUNDLE_DIR "/tandro-quicklook");
     const QString output = workDir().filePath(QStringLiteral("thumb.png"));
     for (auto _ : state) {
         QProcess process;
