@@ -123,7 +123,8 @@ void ViewerWebViewFactory::loadViewerHTML(RenderSurface *surface)
 {
     const QString page = TandroKitResources::viewerPagePath();
     if (page.isEmpty() || !QFileInfo::exists(page)) {
-        renderDiagnostic(QStringLiteral("loadViewerHTML: viewer.html がバンドルに無い (%1)").arg(TandroKitResources::directory()));
+        renderDiagnostic(
+            QStringLiteral("loadViewerHTML: viewer.html がバンドルに無い (%1)").arg(TandroKitResources::directory()));
         return;
     }
     const QString folder = QFileInfo(page).path();
