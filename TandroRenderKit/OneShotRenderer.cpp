@@ -2,6 +2,7 @@
 
 #include "TandroKit/BlockingWork.h"
 #include "TandroKit/DisplayedLineCount.h"
+#include "TandroKit/Logging.h"
 #include "TandroKit/MarkdownImageEmbedder.h"
 #include "TandroKit/ViewerBridge.h"
 #include "TandroPDFProbe/PDFDataProbe.h"
@@ -121,7 +122,11 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
             if (render.truncation.isTruncated)
                 surface->evaluateScript(
                     ViewerBridge::truncatedScript(true, render.truncation.lineCount, render.truncation.failed));
-            surface->callScript(script, [finish](const ScriptCallResult &) { finish(); });
+            surface->callScript(script, [finish](const ScriptCallResult &result) {
+                if (result.error)
+                    renderDiagnostic(QStringLiteral("one-shot render failed: %1").arg(*result.error));
+                finish();
+            });
         };
         if (m_renderer->readiness().isReady())
             QTimer::singleShot(0, this, step);

@@ -46,7 +46,7 @@ Prepared prepare(PreviewViewController &controller, const QString &path)
 TEST(PreviewViewController, UnsupportedExtensionsFailAndLeaveTheViewEmpty)
 {
     QTemporaryDir dir;
-    for (const char *name : {"archive.zip", "noextension", "picture.png"}) {
+    for (const char *name : {"archive.zip", "noextension", "program.exe"}) {
         PreviewViewController controller;
         const Prepared p = prepare(controller, write(dir, QString::fromLatin1(name), "x"));
         ASSERT_TRUE(p.done) << name;

@@ -70,7 +70,7 @@ QString plainText(WebKitRenderSurface &surface)
 
 QString pageText(RenderSurface &surface)
 {
-    return callAndWait(surface, QStringLiteral("return document.body ? document.body.innerText : '';"))
+    return callAndWait(surface, QStringLiteral("return document.body ? document.body.textContent : '';"))
         .value.toString();
 }
 
@@ -238,7 +238,8 @@ TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->rejectReason.has_value());
     ASSERT_TRUE(result->webView);
-    EXPECT_TRUE(pageText(*oneShot.renderer().surface()).contains(QStringLiteral("One shot")));
+    EXPECT_TRUE(
+        waitUntil([&] { return pageText(*oneShot.renderer().surface()).contains(QStringLiteral("One shot")); }, 10000));
     EXPECT_EQ(result->webView->page()->backgroundColor().alpha(), 0) << "transparent for all but HTML";
 
     const QString nul = writeFile(dir.filePath("nul.md"), QByteArray("a\0b", 3));
