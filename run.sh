@@ -13,6 +13,4 @@ source scripts/test-env
 if ((${#args[@]} == 0)); then
   args=("$PWD/docs/sample.md")
 fi
-# Until the application's windows land, the file is shown through the
-# preview host.
-exec build/bundle/tandro-quicklook "${args[0]}"
+exec build/bundle/tandro "${args[@]}"
