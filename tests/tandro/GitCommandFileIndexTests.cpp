@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -191,12 +194,25 @@ TEST(GitCommandFileIndex, TracksARealRepositoryAndWarms)
     EXPECT_EQ(tracked->count(), 2);
 
     // Warming an index that is gone does nothing (and does not crash).
+    // Every utility thread is held busy until the index is gone, so the warm
+    // job can only start after its index was destroyed.
     auto fake = std::make_shared<FakeRepository>();
     fake->listDelayMs = 0;
+    QThreadPool *pool = blockingWorkPool(WorkPriority::utility);
+    QSemaphore holding;
+    QSemaphore release;
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        pool->start([&] {
+            holding.release();
+            release.acquire();
+        });
+    }
+    ASSERT_TRUE(holding.tryAcquire(pool->maxThreadCount(), 10000));
     {
         auto shortLived = std::make_shared<GitCommandFileIndex>(fake);
         shortLived->warm(scratch.path("app/a.md"));
     }
-    blockingWorkPool(WorkPriority::utility)->waitForDone(5000);
+    release.release(pool->maxThreadCount());
+    pool->waitForDone(10000);
     EXPECT_EQ(fake->listCalls, 0);
 }
