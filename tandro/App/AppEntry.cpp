@@ -21,6 +21,8 @@ int runApplication(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tandro"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvi.com"));
+    // Lets the desktop match our windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(AppBundle::identifier));
     QApplication::setApplicationVersion(AppVersion::version());
     int opened = 0;
     for (const QString &argument : QApplication::arguments().mid(1)) {

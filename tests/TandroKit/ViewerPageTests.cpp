@@ -105,6 +105,9 @@ TEST(ViewerPageTests, eachRenderTypeShowsItsFixture)
          "document.querySelectorAll('.tandro-code .tandro-line').length === 3 && "
          "!!document.querySelector('.tandro-code .hljs-keyword') && "
          "getComputedStyle(document.querySelector('.tandro-ln')).display !== 'none'"},
+        // A language outside highlight.js's common set still highlights.
+        {"code-dockerfile", QStringLiteral("FROM debian:12\nRUN make\n"), "code", QStringLiteral("dockerfile"),
+         "document.querySelectorAll('.tandro-code .hljs-keyword').length === 2"},
         {"csv", fixture("table.csv"), "csv", QStringLiteral("csv"),
          "document.querySelectorAll('.tandro-csv thead th').length === 4 && "
          "document.querySelectorAll('.tandro-csv tbody tr').length === 3 && "

@@ -1,5 +1,6 @@
 // Syntax highlighting and the line-by-line code view.
-import hljs from 'highlight.js/lib/common';
+// The full set: the core library names every language highlight.js knows.
+import hljs from 'highlight.js';
 import { escapeHtml } from '../sanitize.js';
 
 // Language names the host passes that highlight.js knows by another name.
