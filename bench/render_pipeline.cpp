@@ -2,7 +2,7 @@
 // thumbnail run), ten renders in a row of a 1 MB Markdown file, and the
 // memory each additional web view costs. Run offscreen, or under xvfb-run with
 // QT_QPA_PLATFORM=xcb for the start-up figure on a display server.
-#include "TandroRenderKit/RenderScheme.h"
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 #include "TandroRenderKit/WebKitRenderSurface.h"
@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 using namespace tandro;
 
@@ -180,12 +179,9 @@ BENCHMARK(BM_MemoryPerAdditionalWebView)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char **argv)
 {
-    registerRenderScheme();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebEngineProcess();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

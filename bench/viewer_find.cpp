@@ -4,6 +4,7 @@
 // runs on to the next painted frame.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_viewer_find
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroKit/TandroKitResources.h"
 #include "TandroKit/ViewerBridge.h"
 #include "TandroKit/ViewerBridgeMessage.h"
@@ -25,7 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <unistd.h>
 
 using namespace tandro;
 
@@ -199,8 +199,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareWebEngineProcess();
     QApplication app(argc, argv);
     Page page;
     if (!page.load()) {

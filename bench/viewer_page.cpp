@@ -1,6 +1,7 @@
 // Render script to painted page, in the real engine: a 1 MB Markdown file
 // with code fences, a 5 MB CSV, and a Markdown file with Mermaid diagrams
 // (text painted before the diagrams are drawn).
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroKit/ViewerBridge.h"
 
 #include "tests/support/ViewerPageHarness.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unistd.h>
 
 using namespace tandro;
 
@@ -165,9 +165,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebEngineProcess();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

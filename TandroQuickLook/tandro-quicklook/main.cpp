@@ -1,8 +1,8 @@
 // tandro-quicklook FILE                         shows the preview window
 // tandro-quicklook --thumbnail SIZE INPUT OUTPUT writes a PNG thumbnail
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroKit/Strings.h"
 #include "TandroQuickLook/PreviewViewController.h"
-#include "TandroRenderKit/RenderScheme.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace tandro;
 
@@ -107,7 +106,6 @@ int runThumbnail(int size, const QString &input, const QString &output)
 
 int main(int argc, char **argv)
 {
-    registerRenderScheme();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -124,10 +122,7 @@ int main(int argc, char **argv)
     }
     if (thumbnail && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium refuses to run as root with its sandbox; normal users keep it.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareWebEngineProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tandro-quicklook"));
     if (thumbnail) {

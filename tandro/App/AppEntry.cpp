@@ -2,6 +2,7 @@
 
 #include "TandroKit/AppBundle.h"
 #include "TandroKit/UserDefaults.h"
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "tandro/Viewer/PlainViewerWindow.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int runApplication(int argc, char *argv[])
             return 0;
         }
     }
+    prepareWebEngineProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tandro"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvi.com"));
