@@ -1,8 +1,8 @@
 #include "TandroQuickLook/PreviewViewController.h"
 
-#include "TandroKit/AppBundle.h"
-#include "TandroKit/Strings.h"
-#include "TandroKit/VersionFormatting.h"
+#include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Foundation/VersionFormatting.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/VersionFormatting.h"
+#include "TandroKit/Foundation/VersionFormatting.h"
 #include "TandroRenderKit/OneShotRenderer.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TandroKit/FileType.h"
-#include "TandroKit/OpenDisposition.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/OpenDisposition.h"
 #include "TandroRenderKit/RenderSurface.h"
 
 #include <QString>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TandroKit/ChunkedTextReading.h"
-#include "TandroKit/FileReading.h"
-#include "TandroKit/FileType.h"
-#include "TandroKit/RejectReason.h"
-#include "TandroKit/RendererFeatures.h"
-#include "TandroKit/ViewerLoadPipeline.h"
+#include "TandroKit/Loading/ChunkedTextReading.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Loading/RejectReason.h"
+#include "TandroKit/Loading/ViewerLoadPipeline.h"
+#include "TandroKit/Page/RendererFeatures.h"
 #include "TandroRenderKit/RenderValues.h"
 
 #include <QObject>

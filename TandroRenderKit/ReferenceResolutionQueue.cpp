@@ -1,6 +1,6 @@
 #include "TandroRenderKit/ReferenceResolutionQueue.h"
 
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 
 namespace tandro {

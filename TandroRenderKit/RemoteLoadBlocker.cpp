@@ -1,6 +1,6 @@
 #include "TandroRenderKit/RemoteLoadBlocker.h"
 
-#include "TandroKit/Logging.h"
+#include "TandroKit/Foundation/Logging.h"
 #include "TandroRenderKit/RenderScheme.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "TandroRenderKit/RenderScheme.h"
 
-#include "TandroKit/Logging.h"
+#include "TandroKit/Foundation/Logging.h"
 
 #include <QBuffer>
 #include <QDir>

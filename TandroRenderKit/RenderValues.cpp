@@ -1,6 +1,6 @@
 #include "TandroRenderKit/RenderValues.h"
 
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Page/ViewerBridge.h"
 
 namespace tandro {
 

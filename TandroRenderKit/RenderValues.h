@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TandroKit/FileType.h"
-#include "TandroKit/ViewerDiffBridge.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
 
 #include <QString>
 

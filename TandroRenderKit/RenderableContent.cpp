@@ -1,8 +1,8 @@
 #include "TandroRenderKit/RenderableContent.h"
 
-#include "TandroKit/ViewerBridge.h"
-#include "TandroKit/ViewerXSLTBridge.h"
-#include "TandroKit/XSLStylesheetResolver.h"
+#include "TandroKit/Loading/XSLStylesheetResolver.h"
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerXSLTBridge.h"
 
 namespace tandro {
 

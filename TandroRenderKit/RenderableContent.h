@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TandroKit/FileReading.h"
-#include "TandroKit/FileType.h"
-#include "TandroKit/MarkdownImageEmbedder.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Loading/MarkdownImageEmbedder.h"
 
 #include <QString>
 

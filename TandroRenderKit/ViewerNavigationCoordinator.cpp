@@ -1,6 +1,6 @@
 #include "TandroRenderKit/ViewerNavigationCoordinator.h"
 
-#include "TandroKit/Logging.h"
+#include "TandroKit/Foundation/Logging.h"
 #include "TandroRenderKit/DirectHTMLModeController.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 

@@ -1,6 +1,6 @@
 #include "TandroRenderKit/ViewerRenderer.h"
 
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/BridgeMessageRouter.h"
 #include "TandroRenderKit/ContentUpdatePlanner.h"
 #include "TandroRenderKit/DirectHTMLModeController.h"

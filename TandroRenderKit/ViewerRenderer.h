@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TandroKit/FindOptionsPreference.h"
-#include "TandroKit/HeadingJumpLevels.h"
-#include "TandroKit/LineRevealRequest.h"
-#include "TandroKit/MarkdownImageEmbedder.h"
-#include "TandroKit/RendererFeatures.h"
+#include "TandroKit/Loading/MarkdownImageEmbedder.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
+#include "TandroKit/Page/LineRevealRequest.h"
+#include "TandroKit/Page/RendererFeatures.h"
 #include "TandroRenderKit/RenderSurface.h"
 #include "TandroRenderKit/RenderValues.h"
 #include "TandroRenderKit/ViewerReadinessGate.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TandroKit/LoadMoreLinesResult.h"
-#include "TandroKit/OpenDisposition.h"
+#include "TandroKit/Page/LoadMoreLinesResult.h"
+#include "TandroKit/Page/OpenDisposition.h"
 
 #include <QMap>
 #include <QString>

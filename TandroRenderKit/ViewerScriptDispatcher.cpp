@@ -1,8 +1,8 @@
 #include "TandroRenderKit/ViewerScriptDispatcher.h"
 
-#include "TandroKit/BlockingWork.h"
-#include "TandroKit/Logging.h"
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/RenderableContent.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TandroKit/CsvNegativeStyle.h"
-#include "TandroKit/FindOptionsPreference.h"
-#include "TandroKit/HeadingJumpLevels.h"
-#include "TandroKit/RendererFeatures.h"
+#include "TandroKit/Page/CsvNegativeStyle.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
+#include "TandroKit/Page/RendererFeatures.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "TandroRenderKit/WebKitRenderSurface.h"
 
-#include "TandroKit/Logging.h"
+#include "TandroKit/Foundation/Logging.h"
 #include "TandroRenderKit/RemoteLoadBlocker.h"
 #include "TandroRenderKit/RenderScheme.h"
 #include "TandroRenderKit/ViewerRenderer.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TandroKit/CsvNegativeStyle.h"
-#include "TandroKit/FindOptionsPreference.h"
-#include "TandroKit/HeadingJumpLevels.h"
+#include "TandroKit/Page/CsvNegativeStyle.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
 #include "TandroRenderKit/RenderSurface.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "TandroRenderKit/WebKitSurfaceEventBridge.h"
 
-#include "TandroKit/Logging.h"
+#include "TandroKit/Foundation/Logging.h"
 
 namespace tandro {
 

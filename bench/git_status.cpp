@@ -2,8 +2,8 @@
 // side by side with the installed git command. The repository is made at run
 // time in a temporary folder: TANDRO_BENCH_GIT_FILES files (100,000 unless
 // set), in folders of 1,000.
-#include "TandroKit/FileReading.h"
-#include "TandroKit/SuffixPathIndex.h"
+#include "TandroKit/GitIndexing/SuffixPathIndex.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/GitDiffReader.h"
 #include "tandro/Git/GitStatusReader.h"
 

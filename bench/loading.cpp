@@ -2,9 +2,9 @@
 // classifying 100,000 file names, and a 1 GB log: time to its first chunk
 // and peak memory while streaming it. The big file is generated in a
 // temporary folder at run time and removed afterwards.
-#include "TandroKit/FileType.h"
-#include "TandroKit/LoadingLimits.h"
-#include "TandroKit/ViewerLoadPipeline.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Loading/LoadingLimits.h"
+#include "TandroKit/Loading/ViewerLoadPipeline.h"
 
 #include <QFile>
 #include <QTemporaryDir>

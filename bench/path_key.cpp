@@ -1,4 +1,4 @@
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
 
 #include <QDir>
 

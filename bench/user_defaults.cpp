@@ -1,7 +1,7 @@
 // Reads check the file's identity on every call; writes lock, re-read and
 // replace the file. These figures say what a preference read or write costs
 // with a realistic domain (a few hundred keys).
-#include "TandroKit/UserDefaults.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QTemporaryDir>
 

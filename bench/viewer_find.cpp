@@ -4,13 +4,13 @@
 // runs on to the next painted frame.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_viewer_find
-#include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroKit/TandroKitResources.h"
-#include "TandroKit/ViewerBridge.h"
-#include "TandroKit/ViewerBridgeMessage.h"
-#include "TandroKit/ViewerJumpBridge.h"
+#include "TandroKit/Foundation/TandroKitResources.h"
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerBridgeMessage.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 #include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroRenderKit/WebKitRenderSurface.h"
 #include "TandroRenderKit/WebKitSurfaceEventBridge.h"
 

@@ -1,8 +1,8 @@
 // Render script to painted page, in the real engine: a 1 MB Markdown file
 // with code fences, a 5 MB CSV, and a Markdown file with Mermaid diagrams
 // (text painted before the diagrams are drawn).
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroKit/ViewerBridge.h"
 
 #include "tests/support/ViewerPageHarness.h"
 

@@ -1,7 +1,7 @@
 // How fast a change on disk reaches a viewer window's content, and what a
 // window costs while the log it shows keeps growing.
-#include "TandroKit/PathKey.h"
-#include "TandroKit/UserDefaults.h"
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Viewer/ViewerStore.h"
 
 #include <QCoreApplication>

@@ -25,22 +25,26 @@ function(tandro_target_defaults target)
   endif()
 endfunction()
 
-# Collects the C++ sources of the given folders (not recursive). Each
-# deliverable folder globs its own files so that adding a file needs no build
-# edit.
+# Collects the C++ sources of the given folders and all their subfolders, so a
+# file added anywhere below a deliverable's folder is built without a build
+# edit. EXCLUDE names subfolders that belong to another target.
 function(tandro_collect_sources out)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   set(_all)
-  foreach(_dir IN LISTS ARGN)
-    file(GLOB _sources CONFIGURE_DEPENDS "${_dir}/*.cpp" "${_dir}/*.h")
+  foreach(_dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${_dir}/*.cpp" "${_dir}/*.h")
     list(APPEND _all ${_sources})
+  endforeach()
+  foreach(_skip IN LISTS ARG_EXCLUDE)
+    list(FILTER _all EXCLUDE REGEX "^${_skip}/")
   endforeach()
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
 # A shared library of the project, installed beside the programs.
 function(tandro_add_shared_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
-  tandro_collect_sources(_all ${ARG_DIRS})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  tandro_collect_sources(_all ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
   add_library(${target} SHARED ${_all})
   tandro_target_defaults(${target})
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})

@@ -1,9 +1,9 @@
 // tandro-quicklook FILE                         shows the preview window
 // tandro-quicklook --thumbnail SIZE INPUT OUTPUT writes a PNG thumbnail
-#include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroKit/Strings.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroQuickLook/PreviewViewController.h"
 #include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebEngineProcess.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "tandro/App/AppEntry.h"
 
-#include "TandroKit/AppBundle.h"
-#include "TandroKit/UserDefaults.h"
+#include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/WebEngineProcess.h"
 #include "tandro/Viewer/PlainViewerWindow.h"
 

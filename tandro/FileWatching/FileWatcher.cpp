@@ -1,7 +1,7 @@
 #include "tandro/FileWatching/FileWatcher.h"
 
-#include "TandroKit/Logging.h"
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/Logging.h"
 #include "tandro/FileWatching/Debouncer.h"
 #include "tandro/FileWatching/WatchQueue.h"
 

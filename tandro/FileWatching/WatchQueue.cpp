@@ -1,6 +1,6 @@
 #include "tandro/FileWatching/WatchQueue.h"
 
-#include "TandroKit/Logging.h"
+#include "TandroKit/Foundation/Logging.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/GitFileIndexing.h"
+#include "TandroKit/GitIndexing/GitFileIndexing.h"
 #include "tandro/Git/GitRepository.h"
 
 #include <QDateTime>

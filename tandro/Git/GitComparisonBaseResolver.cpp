@@ -1,6 +1,6 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 
-#include "TandroKit/Strings.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitLibrary.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tandro/Git/GitDiffReader.h"
 
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
 #include "tandro/Git/GitLibrary.h"
 
 #include <QFile>

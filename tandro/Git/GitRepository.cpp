@@ -1,6 +1,6 @@
 #include "tandro/Git/GitRepository.h"
 
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
 
 #include <QFileInfo>
 

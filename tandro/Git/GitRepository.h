@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TandroKit/FileReading.h"
-#include "TandroKit/GitFileIndexing.h"
+#include "TandroKit/GitIndexing/GitFileIndexing.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/GitLibrary.h"
 #include "tandro/Git/RemoteForge.h"
 

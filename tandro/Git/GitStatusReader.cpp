@@ -1,6 +1,6 @@
 #include "tandro/Git/GitStatusReader.h"
 
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
 
 namespace tandro {
 

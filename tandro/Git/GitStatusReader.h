@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/FileReading.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitFileStatus.h"
 #include "tandro/Git/GitRepository.h"

@@ -1,7 +1,7 @@
 #include "tandro/Git/GitStatusStore.h"
 
-#include "TandroKit/BlockingWork.h"
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 
 #include <QPromise>
 

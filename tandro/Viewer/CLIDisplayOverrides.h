@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/CLIOpenOptions.h"
+#include "TandroKit/Requests/CLIOpenOptions.h"
 #include "tandro/Git/GitComparisonTarget.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/ViewerDiffBridge.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/CsvNegativeStyle.h"
+#include "TandroKit/Page/CsvNegativeStyle.h"
 #include "tandro/Viewer/DocumentJumpKind.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
 

@@ -1,6 +1,6 @@
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 
-#include "TandroKit/UserDefaults.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 

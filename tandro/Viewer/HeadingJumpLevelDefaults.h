@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/HeadingJumpLevels.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
 
 namespace tandro {
 

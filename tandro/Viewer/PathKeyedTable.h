@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TandroKit/PathKey.h"
-#include "TandroKit/UserDefaults.h"
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "tandro/Viewer/PlainViewerWindow.h"
 
-#include "TandroKit/HeadingJumpLevels.h"
-#include "TandroKit/RejectReason.h"
+#include "TandroKit/Loading/RejectReason.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
 #include "TandroRenderKit/WebKitRenderSurface.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "tandro/Viewer/PresentationIntent.h"
 
-#include "TandroKit/FileReading.h"
+#include "TandroKit/Loading/FileReading.h"
 
 namespace tandro {
 

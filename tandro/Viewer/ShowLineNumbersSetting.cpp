@@ -1,6 +1,6 @@
 #include "tandro/Viewer/ShowLineNumbersSetting.h"
 
-#include "TandroKit/UserDefaults.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 

@@ -1,6 +1,6 @@
 #include "tandro/Viewer/ViewerCapabilities.h"
 
-#include "TandroKit/FileType.h"
+#include "TandroKit/Loading/FileType.h"
 #include "tandro/Viewer/ViewerStore.h"
 
 namespace tandro {

@@ -1,6 +1,6 @@
 #include "tandro/Viewer/ViewerContentState.h"
 
-#include "TandroKit/DisplayedLineCount.h"
+#include "TandroKit/Loading/DisplayedLineCount.h"
 
 namespace tandro {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TandroKit/ChunkedTextReading.h"
-#include "TandroKit/FileType.h"
-#include "TandroKit/RejectReason.h"
-#include "TandroKit/ViewerLoadPipeline.h"
+#include "TandroKit/Loading/ChunkedTextReading.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Loading/RejectReason.h"
+#include "TandroKit/Loading/ViewerLoadPipeline.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "tandro/Viewer/ViewerDisplayMode.h"
 
-#include "TandroKit/FileType.h"
+#include "TandroKit/Loading/FileType.h"
 #include "tandro/Viewer/DocumentJumpKind.h"
 
 namespace tandro {

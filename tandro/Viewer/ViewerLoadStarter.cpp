@@ -1,6 +1,6 @@
 #include "tandro/Viewer/ViewerLoadStarter.h"
 
-#include "TandroKit/MarkdownImageEmbedder.h"
+#include "TandroKit/Loading/MarkdownImageEmbedder.h"
 
 namespace tandro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/ViewerLoadPipeline.h"
+#include "TandroKit/Loading/ViewerLoadPipeline.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #include "tandro/Viewer/ViewerStore.h"
 
-#include "TandroKit/ContentLoader.h"
-#include "TandroKit/FileReading.h"
-#include "TandroKit/PathKey.h"
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Loading/ContentLoader.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "TandroPDFProbe/PDFDataProbe.h"
 #include "tandro/FileWatching/FileWatcher.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TandroKit/ChunkedTextReading.h"
-#include "TandroKit/FileType.h"
-#include "TandroKit/LineRevealRequest.h"
-#include "TandroKit/LoadMoreLinesResult.h"
+#include "TandroKit/Loading/ChunkedTextReading.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/LineRevealRequest.h"
+#include "TandroKit/Page/LoadMoreLinesResult.h"
 #include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitComparisonTarget.h"
 #include "tandro/Viewer/Clock.h"

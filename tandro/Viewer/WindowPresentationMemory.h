@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "tandro/Viewer/PathKeyedTable.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
 

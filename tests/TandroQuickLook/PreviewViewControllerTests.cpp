@@ -1,4 +1,4 @@
-#include "TandroKit/RejectReason.h"
+#include "TandroKit/Loading/RejectReason.h"
 #include "TandroQuickLook/PreviewViewController.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // Page messages, link resolution, navigation decisions and direct HTML mode
 // against a recording surface.
-#include "FakeRenderSurface.h"
-#include "RenderTestSupport.h"
+#include "tests/TandroRenderKit/FakeRenderSurface.h"
+#include "tests/TandroRenderKit/RenderTestSupport.h"
 
-#include "TandroKit/TandroKitResources.h"
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Foundation/TandroKitResources.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/BridgeMessageRouter.h"
 #include "TandroRenderKit/DirectHTMLModeController.h"
 #include "TandroRenderKit/ViewerRenderer.h"

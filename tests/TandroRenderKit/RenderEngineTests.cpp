@@ -1,9 +1,9 @@
 // The renderer in the real engine (offscreen), with the viewer page: the
 // interactive switch of the message bridge, direct HTML mode in and out with
 // a hostile document, and the one-shot render with its timeout.
-#include "RenderTestSupport.h"
+#include "tests/TandroRenderKit/RenderTestSupport.h"
 
-#include "TandroKit/ViewerBridgeMessage.h"
+#include "TandroKit/Page/ViewerBridgeMessage.h"
 #include "TandroRenderKit/DirectHTMLModeController.h"
 #include "TandroRenderKit/OneShotRenderer.h"
 #include "TandroRenderKit/RenderScheme.h"

@@ -1,4 +1,4 @@
-#include "RenderTestSupport.h"
+#include "tests/TandroRenderKit/RenderTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // Diffs in the real page: the patch inline and side by side, the rendered diff
 // of Markdown and CSV, change-block stepping, and no diff shown that is not
 // the shown file's.
-#include "ViewerPageFixture.h"
+#include "tests/TandroRenderKit/ViewerPageFixture.h"
 
-#include "TandroKit/Strings.h"
-#include "TandroKit/ViewerDiffBridge.h"
-#include "TandroKit/ViewerJumpBridge.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 // The find bar in the real page: the three switches, invalid expressions,
 // counts, next and previous, appended text, and the options report.
-#include "ViewerPageFixture.h"
+#include "tests/TandroRenderKit/ViewerPageFixture.h"
 
-#include "TandroKit/Strings.h"
-#include "TandroKit/ViewerBridge.h"
-#include "TandroKit/ViewerFindBridge.h"
-#include "TandroKit/ViewerJumpBridge.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerFindBridge.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // The bundled viewer page in the real engine (offscreen), driven by the core
 // library's builder scripts the way the renderer drives it, and read back
 // through awaited scripts. For tests of what the page shows and posts.
-#include "RenderTestSupport.h"
+#include "tests/TandroRenderKit/RenderTestSupport.h"
 
 #include "TandroRenderKit/WebKitRenderSurface.h"
 #include "TandroRenderKit/WebKitSurfaceEventBridge.h"

@@ -1,9 +1,9 @@
 // The jump bars in the real page: headings at the chosen levels, function
 // definitions per language, only offered kinds, Escape.
-#include "ViewerPageFixture.h"
+#include "tests/TandroRenderKit/ViewerPageFixture.h"
 
-#include "TandroKit/HeadingJumpLevels.h"
-#include "TandroKit/ViewerJumpBridge.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
 
 #include <QJsonArray>
 #include <QVariantMap>

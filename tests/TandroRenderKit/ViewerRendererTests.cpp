@@ -1,9 +1,9 @@
 // The renderer and its dispatcher against a recording surface: what reaches
 // the page, in which order, and what is dropped.
-#include "FakeRenderSurface.h"
-#include "RenderTestSupport.h"
+#include "tests/TandroRenderKit/FakeRenderSurface.h"
+#include "tests/TandroRenderKit/RenderTestSupport.h"
 
-#include "TandroKit/ViewerBridge.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/ContentUpdatePlanner.h"
 #include "TandroRenderKit/ViewerNavigationCoordinator.h"
 #include "TandroRenderKit/ViewerRenderer.h"

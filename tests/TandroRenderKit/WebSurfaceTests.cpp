@@ -1,7 +1,7 @@
 // The web layer in the real engine (offscreen): message transport, script
 // evaluation, the remote-load block, the scheme's folder grants and the
 // mapping of navigations.
-#include "RenderTestSupport.h"
+#include "tests/TandroRenderKit/RenderTestSupport.h"
 
 #include "TandroRenderKit/RemoteLoadBlocker.h"
 #include "TandroRenderKit/RenderScheme.h"

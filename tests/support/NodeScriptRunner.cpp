@@ -1,4 +1,4 @@
-#include "NodeScriptRunner.h"
+#include "tests/support/NodeScriptRunner.h"
 
 #include <QJsonDocument>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "ViewerPageHarness.h"
+#include "tests/support/ViewerPageHarness.h"
 
-#include "TandroKit/TandroKitResources.h"
+#include "TandroKit/Foundation/TandroKitResources.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TandroKit/Loading/FileReading.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tandro {
+
+// Natural, case-insensitive order of file names ("file2" before "file10");
+// names equal in that order fall back to their exact spelling so the order
+// is total. Negative, zero or positive like strcmp. Safe from any thread.
+int compareFileNames(const QString &a, const QString &b);
+
+struct DirectoryContents {
+    QStringList folders; // paths, in display order
+    QStringList files;   // paths, in display order
+};
+
+namespace DirectoryEnumeration {
+// The entries of a folder split into folders and files, each sorted by
+// compareFileNames. Hidden entries (names beginning with ".") only when
+// asked for. A symlink to a folder is a folder; a dangling link is a file.
+// None when the folder cannot be read. Blocking: off the main thread.
+std::optional<DirectoryContents> sortedContents(const QString &folder, bool showHiddenFiles,
+                                                const FileReading &fileReader);
+} // namespace DirectoryEnumeration
+
+// Merges two lists already sorted by compareFileNames of their names into
+// one sorted list; between equal names the element of the first list comes
+// first.
+template <typename T, typename NameOf>
+std::vector<T> mergedByFileName(const std::vector<T> &first, const std::vector<T> &second, NameOf &&name)
+{
+    std::vector<T> out;
+    out.reserve(first.size() + second.size());
+    auto a = first.begin();
+    auto b = second.begin();
+    while (a != first.end() && b != second.end()) {
+        if (compareFileNames(name(*b), name(*a)) < 0)
+            out.push_back(*b++);
+        else
+            out.push_back(*a++);
+    }
+    out.insert(out.end(), a, first.end());
+    out.insert(out.end(), b, second.end());
+    return out;
+}
+
+} // namespace tandro

@@ -1,0 +1,29 @@
+#include "TandroKit/Foundation/BlockingWork.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace tandro {
+
+namespace {
+
+QThreadPool *makePool(int maxThreads, QThread::Priority priority)
+{
+    auto *pool = new QThreadPool(); // lives for the process; threads end with it
+    pool->setMaxThreadCount(maxThreads);
+    pool->setThreadPriority(priority);
+    return pool;
+}
+
+} // namespace
+
+QThreadPool *blockingWorkPool(WorkPriority priority)
+{
+    static const int cores = std::max(2, QThread::idealThreadCount());
+    static QThreadPool *const utility = makePool(std::max(2, cores / 2), QThread::LowPriority);
+    static QThreadPool *const userInitiated = makePool(std::max(2, cores), QThread::NormalPriority);
+    return priority == WorkPriority::utility ? utility : userInitiated;
+}
+
+} // namespace tandro

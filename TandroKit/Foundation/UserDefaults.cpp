@@ -1,0 +1,620 @@
+#include "TandroKit/Foundation/UserDefaults.h"
+
+#include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/Logging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tandro {
+
+namespace {
+
+const QString dataTypeKey = QStringLiteral("$type");
+const QString dataTypeValue = QStringLiteral("data");
+const QString dataBase64Key = QStringLiteral("base64");
+
+// Exclusive flock on "<file>.lock" for as long as the object lives. The data
+// file itself cannot carry the lock: every write replaces it by a rename.
+class CrossProcessLock {
+public:
+    explicit CrossProcessLock(const QString &dataFilePath)
+    {
+        const QString folder = QFileInfo(dataFilePath).absolutePath();
+        QDir().mkpath(folder);
+        const QByteArray lockPath = QFile::encodeName(dataFilePath + QStringLiteral(".lock"));
+        m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        int result;
+        do {
+            result = ::flock(m_fd, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CrossProcessLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+    CrossProcessLock(const CrossProcessLock &) = delete;
+    CrossProcessLock &operator=(const CrossProcessLock &) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+std::optional<QByteArray> dataFromMarker(const QJsonObject &object)
+{
+    if (object.size() != 2 || object.value(dataTypeKey).toString() != dataTypeValue)
+        return std::nullopt;
+    const QJsonValue encoded = object.value(dataBase64Key);
+    if (!encoded.isString())
+        return std::nullopt;
+    auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+QVariant variantFromJson(const QJsonValue &value);
+
+QVariantList listFromJson(const QJsonArray &array)
+{
+    QVariantList list;
+    list.reserve(array.size());
+    for (const QJsonValue &element : array)
+        list.append(variantFromJson(element));
+    return list;
+}
+
+QVariantMap mapFromJson(const QJsonObject &object)
+{
+    QVariantMap map;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), variantFromJson(it.value()));
+    return map;
+}
+
+QVariant variantFromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        // Integers stay integers (qint64) so large values keep every digit.
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return number;
+        return value.toDouble();
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array:
+        return listFromJson(value.toArray());
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        if (auto bytes = dataFromMarker(object))
+            return *bytes;
+        return mapFromJson(object);
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+std::optional<QJsonValue> jsonFromVariant(const QVariant &value);
+
+std::optional<QJsonArray> jsonArrayFromList(const QVariantList &list)
+{
+    QJsonArray array;
+    for (const QVariant &element : list) {
+        auto json = jsonFromVariant(element);
+        if (!json)
+            return std::nullopt;
+        array.append(*json);
+    }
+    return array;
+}
+
+template <typename Map> std::optional<QJsonObject> jsonObjectFromMap(const Map &map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        auto json = jsonFromVariant(it.value());
+        if (!json)
+            return std::nullopt;
+        object.insert(it.key(), *json);
+    }
+    return object;
+}
+
+QJsonObject dataMarker(const QByteArray &bytes)
+{
+    return QJsonObject{{dataTypeKey, dataTypeValue}, {dataBase64Key, QString::fromLatin1(bytes.toBase64())}};
+}
+
+std::optional<QJsonValue> jsonFromVariant(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QJsonValue(value.toBool());
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            return QJsonValue(static_cast<double>(unsignedValue));
+        return QJsonValue(static_cast<qint64>(unsignedValue));
+    }
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return std::nullopt; // JSON has no form for NaN or infinity
+        return QJsonValue(number);
+    }
+    case QMetaType::QString:
+        return QJsonValue(value.toString());
+    case QMetaType::QByteArray:
+        return QJsonValue(dataMarker(value.toByteArray()));
+    case QMetaType::QStringList:
+        return QJsonValue(QJsonArray::fromStringList(value.toStringList()));
+    case QMetaType::QVariantList:
+        if (auto array = jsonArrayFromList(value.toList()))
+            return QJsonValue(*array);
+        return std::nullopt;
+    case QMetaType::QVariantMap:
+        if (auto object = jsonObjectFromMap(value.toMap()))
+            return QJsonValue(*object);
+        return std::nullopt;
+    case QMetaType::QVariantHash:
+        if (auto object = jsonObjectFromMap(value.toHash()))
+            return QJsonValue(*object);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isDataMarker(const QJsonValue &value)
+{
+    return value.isObject() && dataFromMarker(value.toObject()).has_value();
+}
+
+QString backupPathFor(const QString &filePath)
+{
+    const QString base = filePath + QStringLiteral(".corrupt-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+bool isValidDomainName(const QString &domain)
+{
+    return !domain.isEmpty() && domain != QLatin1String(".") && domain != QLatin1String("..") &&
+           !domain.contains(QLatin1Char('/')) && !domain.contains(QChar(0));
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults &UserDefaults::standard()
+{
+    return *suite(QString::fromLatin1(AppBundle::identifier));
+}
+
+UserDefaults *UserDefaults::suite(const QString &domain)
+{
+    if (!isValidDomainName(domain))
+        return nullptr;
+    // Shared per domain so that every store of the process sees the others'
+    // change notifications. Never destroyed: stores may outlive main().
+    static QMutex registryMutex; // guards registry
+    static QHash<QString, UserDefaults *> registry;
+    QMutexLocker locker(&registryMutex);
+    UserDefaults *&slot = registry[domain];
+    if (!slot) {
+        slot = new UserDefaults(filePathForDomain(domain));
+        if (auto *app = QCoreApplication::instance(); app && slot->thread() != app->thread())
+            slot->moveToThread(app->thread());
+    }
+    return slot;
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::makeInMemory()
+{
+    return std::unique_ptr<UserDefaults>(new UserDefaults(QString()));
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::makeWithFile(const QString &filePath)
+{
+    return std::unique_ptr<UserDefaults>(new UserDefaults(QFileInfo(filePath).absoluteFilePath()));
+}
+
+QString UserDefaults::configDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The XDG rules ignore a relative value.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base) + QStringLiteral("/tandro");
+}
+
+QString UserDefaults::filePathForDomain(const QString &domain)
+{
+    return configDirectory() + QLatin1Char('/') + domain + QStringLiteral(".json");
+}
+
+UserDefaults::FileStamp UserDefaults::stampOf(const QString &path, int openFd)
+{
+    struct stat info {};
+    const int result = openFd >= 0 ? ::fstat(openFd, &info) : ::stat(QFile::encodeName(path).constData(), &info);
+    if (result != 0)
+        return {};
+    return {true, static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+            static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+std::optional<QJsonObject> UserDefaults::loadFromDiskLocked(bool holdingFileLock) const
+{
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists()) {
+            m_stamp = {};
+            return QJsonObject();
+        }
+        qCWarning(lcDefaults) << "cannot read" << m_filePath << file.errorString();
+        return std::nullopt;
+    }
+    // The stamp of the very file that is read, not of a name that another
+    // process may replace in between.
+    const FileStamp stamp = stampOf(m_filePath, file.handle());
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    if (bytes.trimmed().isEmpty()) {
+        m_stamp = stamp;
+        return QJsonObject();
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        m_stamp = stamp;
+        return document.object();
+    }
+
+    // Unreadable: move it aside (under the lock, so that two processes do not
+    // both do it) and start empty; nothing is thrown away.
+    if (!holdingFileLock) {
+        CrossProcessLock lock(m_filePath);
+        if (!lock.isHeld()) {
+            qCWarning(lcDefaults) << "cannot lock" << m_filePath << "- ignoring its unreadable contents";
+            m_stamp = stamp;
+            return QJsonObject();
+        }
+        // Read again under the lock: another process may have replaced or
+        // already moved the file meanwhile.
+        return loadFromDiskLocked(true);
+    }
+    const QString backup = backupPathFor(m_filePath);
+    const QString reason =
+        error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+    if (QFile::rename(m_filePath, backup)) {
+        qCWarning(lcDefaults).noquote() << "unreadable defaults file" << m_filePath << "(" + reason + ")"
+                                        << "kept as" << backup << "- starting from empty";
+        m_stamp = {};
+    } else {
+        qCWarning(lcDefaults).noquote() << "unreadable defaults file" << m_filePath << "(" + reason + ")"
+                                        << "could not be moved aside - starting from empty";
+        m_stamp = stamp;
+    }
+    return QJsonObject();
+}
+
+void UserDefaults::refreshLocked() const
+{
+    if (m_filePath.isEmpty())
+        return;
+    const FileStamp current = stampOf(m_filePath);
+    if (current == m_stamp)
+        return;
+    if (auto loaded = loadFromDiskLocked(false))
+        m_values = *loaded;
+    else
+        m_stamp = current; // unreadable: keep what we had, and do not retry on every read
+}
+
+QJsonValue UserDefaults::storedLocked(const QString &key) const
+{
+    refreshLocked();
+    const QJsonValue value = m_values.value(key);
+    // A hand-written null stands for no value.
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+bool UserDefaults::writeValue(const QString &key,
+                              const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change)
+{
+    bool changed = false;
+    bool written = true;
+    {
+        QMutexLocker locker(&m_mutex);
+        std::optional<CrossProcessLock> lock;
+        if (!m_filePath.isEmpty()) {
+            lock.emplace(m_filePath);
+            if (!lock->isHeld()) {
+                qCWarning(lcDefaults) << "cannot lock" << m_filePath << "for writing:" << qt_error_string(errno);
+                return false;
+            }
+            // Always start from what is on disk now: another process may
+            // have written since we last looked.
+            auto loaded = loadFromDiskLocked(true);
+            if (!loaded)
+                return false; // never overwrite a file we could not read
+            m_values = *loaded;
+        }
+        const QJsonValue current = m_values.value(key);
+        const std::optional<QJsonValue> next = change(current);
+        if (!next)
+            return false;
+        if (*next == current)
+            return true;
+        if (next->isUndefined())
+            m_values.remove(key);
+        else
+            m_values.insert(key, *next);
+        changed = true;
+
+        if (!m_filePath.isEmpty()) {
+            QSaveFile file(m_filePath);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+                written = file.commit();
+            } else {
+                written = false;
+            }
+            if (written)
+                m_stamp = stampOf(m_filePath);
+            else
+                qCWarning(lcDefaults) << "cannot write" << m_filePath << file.errorString();
+        }
+    }
+    if (changed)
+        emit valueChanged(key);
+    return written;
+}
+
+bool UserDefaults::hasValue(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    return !storedLocked(key).isUndefined();
+}
+
+QVariant UserDefaults::object(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    return variantFromJson(storedLocked(key));
+}
+
+QStringList UserDefaults::keys() const
+{
+    QMutexLocker locker(&m_mutex);
+    refreshLocked();
+    return m_values.keys();
+}
+
+std::optional<bool> UserDefaults::optionalBool(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0.0;
+    return std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::optionalInteger(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    if (!value.isDouble())
+        return std::nullopt;
+    const QVariant number = value.toVariant();
+    if (number.typeId() == QMetaType::LongLong)
+        return number.toLongLong();
+    const double d = value.toDouble();
+    // Fractions are truncated; what no qint64 can hold reads as no value.
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+std::optional<double> UserDefaults::optionalDouble(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (value.isBool())
+        return value.toBool() ? 1.0 : 0.0;
+    if (value.isDouble())
+        return value.toDouble();
+    return std::nullopt;
+}
+
+bool UserDefaults::boolValue(const QString &key) const
+{
+    return optionalBool(key).value_or(false);
+}
+
+qint64 UserDefaults::integer(const QString &key) const
+{
+    return optionalInteger(key).value_or(0);
+}
+
+double UserDefaults::doubleValue(const QString &key) const
+{
+    return optionalDouble(key).value_or(0.0);
+}
+
+std::optional<QString> UserDefaults::string(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (value.isString())
+        return value.toString();
+    return std::nullopt;
+}
+
+QStringList UserDefaults::stringList(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (!value.isArray())
+        return {};
+    QStringList list;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return {};
+        list.append(element.toString());
+    }
+    return list;
+}
+
+QVariantList UserDefaults::array(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (!value.isArray())
+        return {};
+    return listFromJson(value.toArray());
+}
+
+QVariantMap UserDefaults::dictionary(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (!value.isObject() || isDataMarker(value))
+        return {};
+    return mapFromJson(value.toObject());
+}
+
+QByteArray UserDefaults::data(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = storedLocked(key);
+    if (!value.isObject())
+        return {};
+    return dataFromMarker(value.toObject()).value_or(QByteArray());
+}
+
+bool UserDefaults::setBool(const QString &key, bool value)
+{
+    return writeValue(key, [&](const QJsonValue &) { return QJsonValue(value); });
+}
+
+bool UserDefaults::setInteger(const QString &key, qint64 value)
+{
+    return writeValue(key, [&](const QJsonValue &) { return QJsonValue(value); });
+}
+
+bool UserDefaults::setDouble(const QString &key, double value)
+{
+    return setObject(key, QVariant(value));
+}
+
+bool UserDefaults::setString(const QString &key, const QString &value)
+{
+    return writeValue(key, [&](const QJsonValue &) { return QJsonValue(value); });
+}
+
+bool UserDefaults::setStringList(const QString &key, const QStringList &value)
+{
+    return writeValue(key, [&](const QJsonValue &) { return QJsonValue(QJsonArray::fromStringList(value)); });
+}
+
+bool UserDefaults::setArray(const QString &key, const QVariantList &value)
+{
+    return setObject(key, QVariant(value));
+}
+
+bool UserDefaults::setDictionary(const QString &key, const QVariantMap &value)
+{
+    return setObject(key, QVariant(value));
+}
+
+bool UserDefaults::setData(const QString &key, const QByteArray &value)
+{
+    return writeValue(key, [&](const QJsonValue &) { return QJsonValue(dataMarker(value)); });
+}
+
+bool UserDefaults::setObject(const QString &key, const QVariant &value)
+{
+    if (!value.isValid())
+        return remove(key);
+    const std::optional<QJsonValue> json = jsonFromVariant(value);
+    if (!json) {
+        qCWarning(lcDefaults) << "cannot store a value of type" << value.metaType().name() << "under" << key;
+        return false;
+    }
+    return writeValue(key, [&](const QJsonValue &) { return *json; });
+}
+
+bool UserDefaults::remove(const QString &key)
+{
+    return writeValue(key, [](const QJsonValue &) { return QJsonValue(QJsonValue::Undefined); });
+}
+
+bool UserDefaults::modify(const QString &key, const std::function<QVariant(const QVariant &current)> &change)
+{
+    return writeValue(key, [&](const QJsonValue &current) -> std::optional<QJsonValue> {
+        const QVariant next = change(variantFromJson(current));
+        if (!next.isValid())
+            return QJsonValue(QJsonValue::Undefined);
+        auto json = jsonFromVariant(next);
+        if (!json)
+            qCWarning(lcDefaults) << "cannot store a value of type" << next.metaType().name() << "under" << key;
+        return json;
+    });
+}
+
+} // namespace tandro

@@ -1,0 +1,22 @@
+#include "TandroKit/Loading/RejectReason.h"
+
+#include "TandroKit/Foundation/Strings.h"
+
+namespace tandro {
+
+QString localizedMessage(RejectReason reason)
+{
+    switch (reason) {
+    case RejectReason::unsupportedFormat:
+        return localized("loading.reject.unsupportedFormat");
+    case RejectReason::tooLarge:
+        return localized("loading.reject.tooLarge");
+    case RejectReason::containsNulBytes:
+        return localized("loading.reject.containsNulBytes");
+    case RejectReason::damaged:
+        return localized("loading.reject.damaged");
+    }
+    return localized("loading.reject.unsupportedFormat");
+}
+
+} // namespace tandro

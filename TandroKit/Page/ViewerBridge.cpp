@@ -1,0 +1,236 @@
+#include "TandroKit/Page/ViewerBridge.h"
+
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/ViewerScript.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace tandro::ViewerBridge {
+
+using ViewerScript::call;
+using ViewerScript::startupCall;
+
+namespace {
+
+QJsonValue optionalString(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue optionalNumber(const std::optional<double> &value)
+{
+    return value && std::isfinite(*value) ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+const QStringList &renderTypes()
+{
+    static const QStringList types{QStringLiteral("md"),   QStringLiteral("mmd"), QStringLiteral("code"),
+                                   QStringLiteral("csv"),  QStringLiteral("svg"), QStringLiteral("image"),
+                                   QStringLiteral("html"), QStringLiteral("pdf"), QStringLiteral("xslt")};
+    return types;
+}
+
+} // namespace
+
+QString storedValue(ViewMode mode)
+{
+    return mode == ViewMode::source ? QStringLiteral("source") : QStringLiteral("rendered");
+}
+
+std::optional<ViewMode> viewModeFromStoredValue(const QString &text)
+{
+    if (text == QLatin1String("rendered"))
+        return ViewMode::rendered;
+    if (text == QLatin1String("source"))
+        return ViewMode::source;
+    return std::nullopt;
+}
+
+bool isRenderType(const QString &type)
+{
+    return renderTypes().contains(type);
+}
+
+std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang)
+{
+    if (!isRenderType(type))
+        return std::nullopt;
+    return call("render", {content, type, optionalString(lang)});
+}
+
+std::optional<QString> awaitRenderScript(const QString &content, const QString &type,
+                                         const std::optional<QString> &lang)
+{
+    const auto script = renderScript(content, type, lang);
+    if (!script)
+        return std::nullopt;
+    return QStringLiteral("return ") + *script;
+}
+
+QString renderType(const FileType &fileType)
+{
+    switch (fileType.kind()) {
+    case FileType::Kind::csv:
+        return QStringLiteral("csv");
+    case FileType::Kind::image:
+        return QStringLiteral("image");
+    case FileType::Kind::sourceCode:
+        return QStringLiteral("code");
+    case FileType::Kind::mermaid:
+        return QStringLiteral("mmd");
+    case FileType::Kind::markdown:
+        return QStringLiteral("md");
+    case FileType::Kind::svg:
+        return QStringLiteral("svg");
+    case FileType::Kind::html:
+        return QStringLiteral("html");
+    case FileType::Kind::pdf:
+        return QStringLiteral("pdf");
+    case FileType::Kind::xml:
+        return QStringLiteral("code");
+    }
+    return QStringLiteral("code");
+}
+
+std::optional<QString> appendChunkScript(const QString &chunk, const FileType &fileType)
+{
+    return appendChunkScript(chunk, renderType(fileType));
+}
+
+std::optional<QString> appendChunkScript(const QString &chunk, const QString &type)
+{
+    static const QStringList textTypes{QStringLiteral("md"), QStringLiteral("code"), QStringLiteral("csv"),
+                                       QStringLiteral("mmd"), QStringLiteral("html")};
+    if (chunk.isEmpty() || !textTypes.contains(type))
+        return std::nullopt;
+    return call("appendChunk", {chunk, type});
+}
+
+QString lineNumbersScript(bool showLineNumbers)
+{
+    return call("setLineNumbers", {showLineNumbers});
+}
+
+QString viewModeScript(ViewMode mode)
+{
+    return call("setViewMode", {storedValue(mode)});
+}
+
+QString truncatedScript(bool isTruncated, qint64 lineCount, bool failed)
+{
+    return call("setTruncated", {isTruncated, static_cast<double>(isTruncated ? lineCount : 0), failed});
+}
+
+QString renderDocPathScript(const std::optional<QString> &filePath)
+{
+    return call("setDocPath", {optionalString(filePath)});
+}
+
+QString renameDocPathScript(const QString &from, const QString &to)
+{
+    return call("renameDocPath", {from, to});
+}
+
+QString restoreScrollPositionScript(double position)
+{
+    return call("restoreScrollPosition", {finiteOr(position, 0)});
+}
+
+QString currentScrollPositionScript()
+{
+    return call("currentScrollPosition");
+}
+
+std::optional<QString> revealLineScript(const std::optional<LineRevealRequest> &request)
+{
+    if (!request || request->line < 1)
+        return std::nullopt;
+    // The identifier goes as text: a 64-bit integer does not survive a double.
+    return call("revealLine", {QString::number(request->identifier), request->line});
+}
+
+QString applyResolvedReferencesScript(const QMap<QString, QString> &resolved)
+{
+    QJsonObject map;
+    for (auto it = resolved.begin(); it != resolved.end(); ++it)
+        map.insert(it.key(), it.value());
+    return call("applyResolvedReferences", {map});
+}
+
+QString applyZoomScript(double zoom)
+{
+    return call("applyZoom", {finiteOr(zoom, 1.0)});
+}
+
+QString zoomInScript()
+{
+    return call("zoomIn");
+}
+
+QString zoomOutScript()
+{
+    return call("zoomOut");
+}
+
+QString zoomResetScript()
+{
+    return call("zoomReset");
+}
+
+QString applyCodeFontScript(const std::optional<QString> &family, const std::optional<double> &points)
+{
+    return call("applyCodeFont", {optionalString(family), optionalNumber(points)});
+}
+
+QString initialZoomScript(double zoom)
+{
+    return startupCall("applyZoom", {finiteOr(zoom, 1.0)});
+}
+
+QString systemFontSizeScript(double points)
+{
+    return startupCall("setSystemFontSize", {finiteOr(points, 0)});
+}
+
+QString monoFontFamilyScript(const std::optional<QString> &family)
+{
+    return startupCall("setMonoFontFamily", {optionalString(family)});
+}
+
+QString codeFontSizeScript(const std::optional<double> &points)
+{
+    return startupCall("setCodeFontSize", {optionalNumber(points)});
+}
+
+QString uiStringsScript()
+{
+    return startupCall("setUiStrings", {ViewerScript::stringTable(QStringLiteral("viewer.ui."))});
+}
+
+QString bannerStringsScript()
+{
+    return startupCall("setBannerStrings", {ViewerScript::stringTable(QStringLiteral("viewer.banner."))});
+}
+
+QString imageStringsScript()
+{
+    return startupCall("setImageStrings", {ViewerScript::stringTable(QStringLiteral("viewer.image."))});
+}
+
+QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActivation)
+{
+    const QJsonObject features{{QStringLiteral("loadMore"), loadMore},
+                               {QStringLiteral("spaceScroll"), spaceScroll},
+                               {QStringLiteral("referenceActivation"), referenceActivation}};
+    return startupCall("setHostFeatures", {features});
+}
+
+} // namespace tandro::ViewerBridge

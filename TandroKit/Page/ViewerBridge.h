@@ -1,0 +1,82 @@
+#pragma once
+
+#include "TandroKit/Page/LineRevealRequest.h"
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace tandro {
+
+class FileType;
+
+// Builders of the viewer page's scripts. Each returns the text of one page
+// call (window.tandroViewer.<function>(...)), or nothing when there is nothing
+// to send. Every argument is JSON-encoded (ViewerScript); no text is pasted
+// into a script any other way.
+//
+// The start-up scripts (initialZoomScript ... hostFeaturesScript) are meant
+// for injection at document creation, in the main world, before the page's
+// bundle runs; they queue their call for the page to replay when it starts.
+namespace ViewerBridge {
+
+enum class ViewMode {
+    rendered,
+    source,
+};
+QString storedValue(ViewMode mode); // "rendered", "source"
+std::optional<ViewMode> viewModeFromStoredValue(const QString &text);
+
+// The page's render types.
+bool isRenderType(const QString &type); // md, mmd, code, csv, svg, image, html, pdf, xslt
+
+// Render `content` as `type` ("md", "mmd", "code", "csv", "svg", "image",
+// "html", "pdf" or the XSLT payload type), `lang` the highlight language.
+// "image": a data: URL; "pdf": a data: URL or bare base64 of the file.
+// Nothing for an unknown type.
+std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang);
+// The same render as the body of an async function: it returns the page's
+// promise, which settles once the document is drawn.
+std::optional<QString> awaitRenderScript(const QString &content, const QString &type,
+                                         const std::optional<QString> &lang);
+// The page's render type of a kind of file: "csv", "image", "code" (source
+// code and XML), "mmd", "md", "svg", "html", "pdf".
+QString renderType(const FileType &fileType);
+
+// Appends a later chunk to the document the page shows; nothing for an empty
+// chunk or a kind that is not appended as text (image, PDF, SVG).
+std::optional<QString> appendChunkScript(const QString &chunk, const FileType &fileType);
+// The same by the page's render type.
+std::optional<QString> appendChunkScript(const QString &chunk, const QString &type);
+
+QString lineNumbersScript(bool showLineNumbers);
+QString viewModeScript(ViewMode mode);
+QString truncatedScript(bool isTruncated, qint64 lineCount, bool failed);
+QString renderDocPathScript(const std::optional<QString> &filePath);
+QString renameDocPathScript(const QString &from, const QString &to);
+QString restoreScrollPositionScript(double position);
+QString currentScrollPositionScript(); // evaluates to a number
+std::optional<QString> revealLineScript(const std::optional<LineRevealRequest> &request);
+QString applyResolvedReferencesScript(const QMap<QString, QString> &resolved);
+
+QString applyZoomScript(double zoom);
+QString zoomInScript();
+QString zoomOutScript();
+QString zoomResetScript();
+
+QString applyCodeFontScript(const std::optional<QString> &family, const std::optional<double> &points);
+
+// Start-up scripts.
+QString initialZoomScript(double zoom);
+QString systemFontSizeScript(double points);
+QString monoFontFamilyScript(const std::optional<QString> &family);
+QString codeFontSizeScript(const std::optional<double> &points);
+QString uiStringsScript();
+QString bannerStringsScript();
+QString imageStringsScript();
+QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActivation);
+
+} // namespace ViewerBridge
+
+} // namespace tandro

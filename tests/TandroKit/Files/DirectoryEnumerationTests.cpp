@@ -1,0 +1,140 @@
+#include "TandroKit/Files/DirectoryEnumeration.h"
+#include "TandroKit/Files/SupportedFileResolver.h"
+#include "TandroKit/Files/WildcardMatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tandro;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+QStringList names(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &p : paths)
+        out << QFileInfo(p).fileName();
+    return out;
+}
+
+} // namespace
+
+TEST(DirectoryEnumeration, SplitsSortsAndHides)
+{
+    QTemporaryDir dir;
+    for (const char *f : {"file10.md", "File2.md", "file1.md", "b.txt", "A.txt", ".hidden", "a01.txt"})
+        touch(dir.filePath(QString::fromLatin1(f)));
+    QDir(dir.path()).mkpath("Src");
+    QDir(dir.path()).mkpath("docs");
+    QDir(dir.path()).mkpath(".git");
+    ASSERT_EQ(::symlink("docs", QFile::encodeName(dir.filePath("zlink")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("dangling")).constData()), 0);
+    DefaultFileReader reader;
+
+    const auto shown = DirectoryEnumeration::sortedContents(dir.path(), false, reader);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(names(shown->folders), (QStringList{"docs", "Src", "zlink"}));
+    EXPECT_EQ(names(shown->files),
+              (QStringList{"A.txt", "a01.txt", "b.txt", "dangling", "file1.md", "File2.md", "file10.md"}));
+    EXPECT_EQ(shown->files.first(), dir.filePath("A.txt"));
+
+    const auto all = DirectoryEnumeration::sortedContents(dir.path(), true, reader);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(names(all->folders), (QStringList{".git", "docs", "Src", "zlink"}));
+    EXPECT_TRUE(names(all->files).contains(".hidden"));
+
+    EXPECT_FALSE(DirectoryEnumeration::sortedContents(dir.filePath("missing"), false, reader));
+    EXPECT_FALSE(DirectoryEnumeration::sortedContents(dir.filePath("b.txt"), false, reader));
+}
+
+TEST(DirectoryEnumeration, NaturalOrder)
+{
+    const char *ordered[] = {"a", "A1", "a2", "a02b", "a10", "a100", "b", "chapter 9", "Chapter 10", "z"};
+    for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        SCOPED_TRACE(std::string(ordered[i]) + " < " + ordered[i + 1]);
+        EXPECT_LT(compareFileNames(QString::fromLatin1(ordered[i]), QString::fromLatin1(ordered[i + 1])), 0);
+        EXPECT_GT(compareFileNames(QString::fromLatin1(ordered[i + 1]), QString::fromLatin1(ordered[i])), 0);
+    }
+    // A total order: names equal but for case or zeros still differ.
+    EXPECT_NE(compareFileNames("a", "A"), 0);
+    EXPECT_NE(compareFileNames("a1", "a01"), 0);
+    EXPECT_EQ(compareFileNames("same", "same"), 0);
+    // Digit runs longer than any integer type compare by value all the same.
+    EXPECT_LT(compareFileNames("v99999999999999999999998", "v99999999999999999999999"), 0);
+}
+
+TEST(DirectoryEnumeration, MergedByFileName)
+{
+    const std::vector<QString> folders{"/r/alpha", "/r/docs", "/r/zeta"};
+    const std::vector<QString> files{"/r/Beta.md", "/r/docs", "/r/readme.md"};
+    const auto merged = mergedByFileName(folders, files, [](const QString &p) { return QFileInfo(p).fileName(); });
+    EXPECT_EQ(merged,
+              (std::vector<QString>{"/r/alpha", "/r/Beta.md", "/r/docs", "/r/docs", "/r/readme.md", "/r/zeta"}));
+    EXPECT_TRUE(
+        mergedByFileName(std::vector<QString>{}, std::vector<QString>{}, [](const QString &p) { return p; }).empty());
+}
+
+TEST(WildcardMatcher, Patterns)
+{
+    struct Case {
+        const char *pattern;
+        const char *name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"", "anything", true},
+        {"read", "README.md", true}, // substring, any case
+        {"ME.m", "README.md", true},
+        {"xyz", "README.md", false},
+        {"*.md", "README.MD", true},
+        {"*.md", "notes.mdx", false}, // wildcards match the whole name
+        {"read*", "README.md", true},
+        {"*me*", "README.md", true},
+        {"?eadme.md", "README.md", true},
+        {"??adme.md", "README.md", true},
+        {"?.md", "ab.md", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*", "", true},
+        {"**x", "abx", true},
+        {"  read  ", "README", true}, // surrounding blanks are typing noise
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+        EXPECT_EQ(WildcardMatcher::matches(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)), c.matches);
+    }
+}
+
+TEST(SupportedFileResolver, FileItselfOrTheFoldersDocument)
+{
+    QTemporaryDir dir;
+    DefaultFileReader reader;
+    touch(dir.filePath("repo/src/main.cpp"));
+    touch(dir.filePath("repo/Readme.md"));
+    touch(dir.filePath("repo/a.md"));
+    touch(dir.filePath("code/z.py"));
+    touch(dir.filePath("code/archive.zip"));
+    touch(dir.filePath("code/b.cpp"));
+    touch(dir.filePath("binary/blob.zip"));
+    QDir(dir.path()).mkpath("empty");
+
+    EXPECT_EQ(SupportedFileResolver::resolveFileToOpen(dir.filePath("code/z.py"), reader), dir.filePath("code/z.py"));
+    EXPECT_EQ(SupportedFileResolver::resolveFileToOpen(dir.filePath("repo"), reader), dir.filePath("repo/Readme.md"));
+    EXPECT_EQ(SupportedFileResolver::resolveFileToOpen(dir.filePath("code"), reader), dir.filePath("code/b.cpp"));
+    EXPECT_FALSE(SupportedFileResolver::resolveFileToOpen(dir.filePath("binary"), reader));
+    EXPECT_FALSE(SupportedFileResolver::resolveFileToOpen(dir.filePath("empty"), reader));
+    EXPECT_FALSE(SupportedFileResolver::resolveFileToOpen(dir.filePath("missing"), reader));
+}

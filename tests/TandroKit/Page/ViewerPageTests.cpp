@@ -1,0 +1,402 @@
+// The viewer page in the real engine: builder scripts in, DOM and posted
+// messages out.
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerCsvBridge.h"
+#include "TandroKit/Page/ViewerXSLTBridge.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/ViewerPageHarness.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using tandro::test::ViewerPageHarness;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    QFile file(test::fixturePath(QStringLiteral("viewer-page/") + name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Saves a screenshot for a person to look at when TANDRO_PAGE_SHOTS names a folder.
+void shoot(ViewerPageHarness &page, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TANDRO_PAGE_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    page.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST(ViewerPageTests, markdownShowsItsParts)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("document.md"), "md", "markdown")));
+    EXPECT_EQ(page.evaluate("document.querySelector('.markdown-body h1').textContent").toString(), "Viewer fixture");
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('.markdown-body table td').length").toInt(), 4);
+    EXPECT_EQ(
+        page.evaluate("document.querySelectorAll('.markdown-body input[type=checkbox][disabled]').length").toInt(), 2);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('.markdown-body del, .markdown-body s').length").toInt(), 1);
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body a[href=\"https://example.com\"]')").toBool());
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body .footnotes')").toBool());
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('pre.tandro-fence code .hljs-keyword')").toBool());
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('.tandro-mermaid img.tandro-mermaid-image')").toBool())
+        << page.consoleErrors().join('\n').toStdString();
+    shoot(page, "md");
+    EXPECT_TRUE(page.consoleErrors().isEmpty()) << page.consoleErrors().join('\n').toStdString();
+}
+
+namespace {
+
+QString pngDataUrl()
+{
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(QColor(0x2f, 0x81, 0xf7));
+    QPainter(&image).fillRect(8, 8, 16, 16, QColor(0xff, 0xd3, 0x3d));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+QString pdfBase64()
+{
+    QFile file(test::fixturePath(QStringLiteral("viewer-page/shapes.pdf")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toBase64()) : QString();
+}
+
+const QString booksXsl =
+    QStringLiteral(R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:template match="/books"><html><body><h2>Books</h2><ol><xsl:for-each select="book"><li class="book"><xsl:value-of select="@title"/></li></xsl:for-each></ol></body></html></xsl:template>
+</xsl:stylesheet>)X");
+
+} // namespace
+
+// One fixture per render type; each is checked in the DOM and photographed.
+TEST(ViewerPageTests, eachRenderTypeShowsItsFixture)
+{
+    struct Case {
+        const char *name;
+        QString content;
+        QString type;
+        std::optional<QString> lang;
+        QString check; // a page expression that is true when the fixture shows
+    };
+    const auto xslt = ViewerXSLTBridge::payload(
+        QStringLiteral("<books><book title=\"Dune\"/><book title=\"Emma\"/></books>"), booksXsl);
+    ASSERT_TRUE(xslt);
+    const QList<Case> cases{
+        {"code", QStringLiteral("int main() {\n    return 0; // done\n}\n"), "code", QStringLiteral("cpp"),
+         "document.querySelectorAll('.tandro-code .tandro-line').length === 3 && "
+         "!!document.querySelector('.tandro-code .hljs-keyword') && "
+         "getComputedStyle(document.querySelector('.tandro-ln')).display !== 'none'"},
+        // A language outside highlight.js's common set still highlights.
+        {"code-dockerfile", QStringLiteral("FROM debian:12\nRUN make\n"), "code", QStringLiteral("dockerfile"),
+         "document.querySelectorAll('.tandro-code .hljs-keyword').length === 2"},
+        {"csv", fixture("table.csv"), "csv", QStringLiteral("csv"),
+         "document.querySelectorAll('.tandro-csv thead th').length === 4 && "
+         "document.querySelectorAll('.tandro-csv tbody tr').length === 3 && "
+         "document.querySelector('.tandro-csv tbody tr td.tandro-num').textContent === '1,234,567' && "
+         "getComputedStyle(document.querySelector('.tandro-csv td.tandro-num')).textAlign === 'right' && "
+         "document.querySelectorAll('.tandro-csv tbody tr')[1].cells[3].textContent === 'line one\\nline two' && "
+         "document.querySelectorAll('.tandro-csv tbody tr')[2].cells[3].textContent === 'say \"hi\"'"},
+        {"mmd", fixture("diagram.mmd"), "mmd", std::nullopt,
+         "!!document.querySelector('.tandro-mermaid-file img.tandro-mermaid-image') && "
+         "document.querySelector('.tandro-mermaid-file img').naturalWidth > 0"},
+        {"svg", fixture("picture.svg"), "svg", QStringLiteral("xml"),
+         "document.querySelector('.tandro-svg img').naturalWidth === 120 && !document.querySelector('svg')"},
+        {"image", pngDataUrl(), "image", std::nullopt,
+         "document.querySelector('.tandro-image img').naturalWidth === 48"},
+        {"html", fixture("page.html"), "html", QStringLiteral("xml"),
+         "(function(){var f=document.querySelector('.tandro-html iframe');var d=f&&f.contentDocument;"
+         "return !!d && d.querySelector('h1').textContent === 'Restricted HTML' && f.getAttribute('sandbox') === "
+         "'allow-same-origin' && f.offsetHeight > 60;})()"},
+        {"xslt", *xslt, ViewerXSLTBridge::renderType, std::nullopt,
+         "(function(){var d=document.querySelector('.tandro-html iframe').contentDocument;"
+         "return d.querySelectorAll('li.book').length === 2 && d.querySelector('li').textContent === 'Dune';})()"},
+        {"pdf", pdfBase64(), "pdf", std::nullopt,
+         "document.querySelectorAll('.tandro-pdf canvas.tandro-pdf-page').length === 1 && "
+         "document.querySelector('.tandro-pdf canvas').width > 100"},
+    };
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::lineNumbersScript(true)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.content.isEmpty());
+        ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(c.content, c.type, c.lang)));
+        EXPECT_TRUE(page.evaluate(c.check).toBool()) << page.consoleErrors().join('\n').toStdString();
+        EXPECT_EQ(page.evaluate("document.body.dataset.renderType").toString(), c.type);
+        shoot(page, QString::fromLatin1(c.name));
+    }
+    EXPECT_TRUE(page.remoteRequests().isEmpty());
+    EXPECT_TRUE(page.consoleErrors().isEmpty()) << page.consoleErrors().join('\n').toStdString();
+}
+
+TEST(ViewerPageTests, sourceViewShowsTheTextAsNumberedLines)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(page.run(ViewerBridge::lineNumbersScript(true)));
+    const QString text = fixture("document.md");
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", "markdown")));
+    EXPECT_FALSE(page.evaluate("!!document.querySelector('.markdown-body')").toBool());
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-line').length").toInt(), text.count('\n'));
+    EXPECT_EQ(page.evaluate("Array.from(document.querySelectorAll('.tandro-lc')).map(function(e){return "
+                            "e.textContent}).join('\\n') + '\\n'")
+                  .toString(),
+              text);
+    shoot(page, "source");
+    ASSERT_TRUE(page.run(ViewerBridge::lineNumbersScript(false)));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-ln')).display").toString(), "none");
+    ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered)));
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", "markdown")));
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body h1')").toBool());
+}
+
+// Chunks arrive cut at arbitrary points of a line for code, at line ends for
+// Markdown and CSV; what is shown is the whole text, and nothing is redrawn.
+TEST(ViewerPageTests, appendAddsLinesWithoutRedrawing)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(
+        page.runAwaited(*ViewerBridge::awaitRenderScript("one\ntwo\nthr", "code", QStringLiteral("plaintext"))));
+    ASSERT_TRUE(page.run("window.__first = document.querySelector('.tandro-line'); 0"));
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript("ee\nfour\n", "code")));
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript("five", "code")));
+    EXPECT_EQ(page.evaluate("Array.from(document.querySelectorAll('.tandro-line')).map(function(e){return "
+                            "e.dataset.line + ':' + e.querySelector('.tandro-lc').textContent}).join('|')")
+                  .toString(),
+              "1:one|2:two|3:three|4:four|5:five");
+    EXPECT_TRUE(page.evaluate("window.__first === document.querySelector('.tandro-line')").toBool());
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript("# Top\n\npara one\n", "md", std::nullopt)));
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript("\n## Later\n\npara two\n", "md")));
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('.markdown-body h1, .markdown-body h2').length").toInt(), 2);
+    EXPECT_EQ(page.evaluate("document.querySelector('.markdown-body h2').dataset.sourceLine").toString(), "5");
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript("a,b\n1,2\n", "csv", std::nullopt)));
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript("3,4\n5,6\n", "csv")));
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), 3);
+}
+
+namespace {
+
+// Nothing in the shown document may carry script: no script elements, no
+// event-handler attributes, no javascript: addresses.
+const char *inertCheck = R"JS((function (doc) {
+  var bad = [];
+  doc.querySelectorAll('script, iframe iframe, object, embed, form, meta, link[href], base, frame').forEach(function (e) {
+    bad.push(e.tagName);
+  });
+  doc.querySelectorAll('*').forEach(function (e) {
+    for (var i = 0; i < e.attributes.length; i++) {
+      var a = e.attributes[i];
+      if (/^on/i.test(a.name) || /^\s*javascript:/i.test(a.value)) bad.push(e.tagName + '@' + a.name);
+    }
+  });
+  return bad.join(',');
+}))JS";
+
+QString inertIn(ViewerPageHarness &page, const QString &documentExpression)
+{
+    return page.evaluate(QString::fromLatin1(inertCheck) + QLatin1Char('(') + documentExpression + QLatin1Char(')'))
+        .toString();
+}
+
+} // namespace
+
+// A hostile document renders inert: it runs no script, loads nothing remote
+// and posts nothing on its own, even with every host feature on.
+TEST(ViewerPageTests, hostileDocumentsRunNothingAndPostNothing)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("hostile.md"), "md", "markdown")));
+    QTest::qWait(500);
+    EXPECT_EQ(inertIn(page, "document.getElementById('tandro-document')"), QString());
+    EXPECT_FALSE(page.evaluate("!!document.querySelector('.markdown-body [style]')").toBool());
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('img.tandro-blocked-image')").toBool());
+    // Named elements cannot stand in for the host's message handlers.
+    EXPECT_TRUE(page.evaluate("!!window.webkit.messageHandlers.zoomChanged").toBool());
+    page.click(".markdown-body details summary");
+    page.click(".markdown-body img");
+    shoot(page, "hostile-md");
+
+    ASSERT_TRUE(
+        page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("hostile.html"), "html", QStringLiteral("xml"))));
+    QTest::qWait(500);
+    const QString frameDocument = QStringLiteral("document.querySelector('.tandro-html iframe').contentDocument");
+    EXPECT_EQ(inertIn(page, frameDocument), QString());
+    EXPECT_EQ(
+        page.evaluate(frameDocument + QStringLiteral(".getElementById('hostile-heading').textContent")).toString(),
+        "Hostile");
+    page.click(".tandro-html iframe"); // lands on the heading with the stripped onclick
+    shoot(page, "hostile-html");
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("picture.svg"), "svg", std::nullopt)));
+    QTest::qWait(300);
+
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+    EXPECT_TRUE(page.remoteRequests().isEmpty()) << page.remoteRequests().value(0).toString().toStdString();
+    EXPECT_EQ(page.evaluate("location.href").toString(), "tandro-page-test://page/viewer.html");
+}
+
+// Should anything slip past the sanitizer, the page's policy still refuses
+// inline script, handlers, eval and remote loads.
+TEST(ViewerPageTests, contentSecurityPolicyHoldsOnItsOwn)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(
+        "var root = document.getElementById('tandro-document');"
+        "root.innerHTML = '<img src=\"x\" onerror=\"window.webkit.messageHandlers.zoomChanged.postMessage({zoom: 4})\">"
+        "<img src=\"https://evil.example/direct.png\">';"
+        "var s = document.createElement('script'); s.textContent = "
+        "'window.webkit.messageHandlers.zoomChanged.postMessage({zoom: 5})'; root.appendChild(s);"
+        "window.__evalBlocked = false; try { eval('1'); } catch (e) { window.__evalBlocked = true; }"
+        "window.__functionBlocked = false; try { new Function('return 1'); } catch (e) { window.__functionBlocked = "
+        "true; }"));
+    QTest::qWait(500);
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+    EXPECT_TRUE(page.evaluate("window.__evalBlocked").toBool());
+    EXPECT_TRUE(page.evaluate("window.__functionBlocked").toBool());
+    EXPECT_TRUE(page.remoteRequests().isEmpty());
+}
+
+// The messages the page posts, with exactly the payloads the host validates.
+TEST(ViewerPageTests, messagesCarryTheirPayloads)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/readme.md"))));
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("document.md"), "md", std::nullopt)));
+
+    auto message = [](const char *name, const QJsonObject &body) {
+        return QJsonObject{{"name", QString::fromLatin1(name)}, {"body", body}};
+    };
+    EXPECT_EQ(page.postedMessages(),
+              QJsonArray{message("resolveReferences", {{"paths", QJsonArray{"notes/other.md"}}})});
+    page.clearPostedMessages();
+
+    ASSERT_TRUE(page.run(ViewerBridge::applyResolvedReferencesScript({{"notes/other.md", "/docs/notes/other.md"}})));
+    EXPECT_EQ(page.evaluate("document.querySelector('a[href=\"notes/other.md\"]').title").toString(),
+              "/docs/notes/other.md");
+
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(1.5))); // the host's own value: not reported back
+    ASSERT_TRUE(page.run(ViewerBridge::zoomInScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::renameDocPathScript("/docs/readme.md", "/docs/README.md")));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomResetScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(std::nullopt)));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomOutScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(1))); // element boxes below are measured unzoomed
+
+    ASSERT_TRUE(page.click("a[href=\"notes/other.md\"]"));
+    ASSERT_TRUE(page.click("a[href=\"notes/other.md\"]", Qt::ControlModifier));
+    ASSERT_TRUE(page.click("a[href=\"https://example.org/page\"]", Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(page.click("a[href=\"https://example.org/page\"]", Qt::NoModifier, Qt::RightButton));
+    ASSERT_TRUE(page.click(".footnote-ref a")); // same-page anchor: handled in the page
+    page.waitFor("JSON.parse(window.__harnessPosted(false)).length >= 7");
+
+    const QJsonArray expected{
+        message("zoomChanged", {{"zoom", 1.75}, {"path", "/docs/readme.md"}}),
+        message("zoomChanged", {{"zoom", 1}, {"path", "/docs/README.md"}}),
+        message("zoomChanged", {{"zoom", 0.75}}),
+        message("referenceActivated", {{"href", "notes/other.md"}, {"metaKey", false}, {"shiftKey", false}}),
+        message("referenceActivated", {{"href", "notes/other.md"}, {"metaKey", true}, {"shiftKey", false}}),
+        message("referenceActivated", {{"href", "https://example.org/page"}, {"metaKey", true}, {"shiftKey", true}}),
+        message("referenceContextMenu", {{"href", "https://example.org/page"}}),
+    };
+    EXPECT_EQ(page.postedMessages(), expected);
+    EXPECT_EQ(page.evaluate("location.href").toString(), "tandro-page-test://page/viewer.html");
+}
+
+// Without the interactive page the links stay quiet; display reports still go.
+TEST(ViewerPageTests, restrictedPageReportsOnlyItsDisplay)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(false, false, false)},
+                           {"zoomChanged", "findOptionsChanged", "jumpLevelsChanged"});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("document.md"), "md", std::nullopt)));
+    ASSERT_TRUE(page.click("a[href=\"notes/other.md\"]"));
+    ASSERT_TRUE(page.click("a[href=\"https://example.org/page\"]", Qt::NoModifier, Qt::RightButton));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomInScript()));
+    QTest::qWait(200);
+    EXPECT_EQ(page.postedMessages(),
+              (QJsonArray{QJsonObject{{"name", "zoomChanged"}, {"body", QJsonObject{{"zoom", 1.25}}}}}));
+}
+
+TEST(ViewerPageTests, scrollPositionAndLineReveal)
+{
+    QString text;
+    for (int i = 1; i <= 400; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::restoreScrollPositionScript(1500)));
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "code", std::nullopt)));
+    EXPECT_NEAR(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 1500, 1);
+
+    const QString lineTop =
+        QStringLiteral("document.querySelector('.tandro-line[data-line=\"%1\"]').getBoundingClientRect().top");
+    const QString visible = QStringLiteral("(function(){var t=%1;return t>=0&&t<innerHeight;})()");
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{7, 300})));
+    EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(300))).toBool());
+    // The same request again changes nothing; a new one reveals again.
+    ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{7, 300})));
+    EXPECT_EQ(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 0);
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{8, 300})));
+    EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(300))).toBool());
+
+    // A line beyond the shown text waits for the chunk that brings it.
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{9, 420})));
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript(QStringLiteral("more\n").repeated(40), "code")));
+    EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(420))).toBool());
+}
+
+TEST(ViewerPageTests, codeFontAndCsvFormatChangeLive)
+{
+    ViewerPageHarness page({ViewerBridge::codeFontSizeScript(9), ViewerCsvBridge::csvNumberGroupingScript(false),
+                            ViewerCsvBridge::csvNegativeStyleScript(CsvNegativeStyle::triangle)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(fixture("table.csv"), "csv", std::nullopt)));
+    const QString cells = QStringLiteral(
+        "Array.from(document.querySelectorAll('.tandro-csv td.tandro-num')).slice(0, 4).map(function(c){return "
+        "c.textContent + (c.classList.contains('tandro-negative') ? '!' : '')}).join(' ')");
+    EXPECT_EQ(page.evaluate(cells).toString(), QString::fromUtf8("1234567 0.5 ▲9876.25 ▲0.125"));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-csv')).fontSize").toString(), "12px");
+
+    ASSERT_TRUE(page.run(ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::triangleRed)));
+    EXPECT_EQ(page.evaluate(cells).toString(), QString::fromUtf8("1,234,567 0.5 ▲9,876.25! ▲0.125!"));
+    ASSERT_TRUE(page.run(ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::red)));
+    EXPECT_EQ(page.evaluate(cells).toString(), QString::fromUtf8("1,234,567 0.5 -9,876.25! -0.125!"));
+    shoot(page, "csv-red");
+
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript("int x;\n", "code", QStringLiteral("c"))));
+    ASSERT_TRUE(page.run(ViewerBridge::applyCodeFontScript(QStringLiteral("DejaVu Sans Mono\"; color: red"), 15)));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-code')).fontSize").toString(), "20px");
+    EXPECT_TRUE(page.evaluate("getComputedStyle(document.querySelector('.tandro-code')).fontFamily")
+                    .toString()
+                    .startsWith("\"DejaVu Sans Mono"));
+    ASSERT_TRUE(page.run(ViewerBridge::applyCodeFontScript(std::nullopt, std::nullopt)));
+    EXPECT_EQ(page.evaluate("getComputedStyle(document.querySelector('.tandro-code')).fontSize").toString(), "13px");
+}

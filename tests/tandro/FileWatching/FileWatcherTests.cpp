@@ -1,0 +1,324 @@
+#include "tandro/FileWatching/Debouncer.h"
+#include "tandro/FileWatching/FileWatcher.h"
+#include "tandro/FileWatching/WatchQueue.h"
+
+#include "TandroKit/Files/PathKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+
+using namespace tandro;
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+// Long enough for a debounced report (0.2 s) and a rename settle (0.2 s) to
+// arrive even on a busy machine; used to show that nothing arrives.
+constexpr int kQuietMs = 1200;
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+void appendFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write(content);
+}
+
+class FileWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        root = pathKey(m_dir.path());
+        file = root + "/doc.md";
+    }
+
+    void watch(const QString &path, bool followRenames = true)
+    {
+        FileWatcher::RenameHandler rename;
+        if (followRenames)
+            rename = [this](const QString &newPath) { renames.append(newPath); };
+        watcher = std::make_unique<FileWatcher>(
+            path, 0.2, 0.2, [this] { ++changes; }, rename);
+        // Let the watcher arm itself before the test changes anything.
+        QTest::qWait(300);
+    }
+
+    bool waitForChanges(int count)
+    {
+        return QTest::qWaitFor([&] { return changes >= count; }, kTimeoutMs);
+    }
+
+    QTemporaryDir m_dir;
+    QString root;
+    QString file;
+    std::unique_ptr<FileWatcher> watcher;
+    int changes = 0;
+    QStringList renames;
+};
+
+TEST_F(FileWatcherTest, WriteIsReportedOnceAfterTheBurst)
+{
+    writeFile(file, "one");
+    watch(file);
+    for (int i = 0; i < 1000; ++i)
+        appendFile(file, "x");
+    ASSERT_TRUE(waitForChanges(1));
+    QTest::qWait(kQuietMs);
+    // A burst is one report; a scheduler hiccup may split it, never a thousand.
+    EXPECT_LE(changes, 2);
+    EXPECT_TRUE(renames.isEmpty());
+}
+
+TEST_F(FileWatcherTest, FileCreatedAfterTheWatchStartedIsPickedUp)
+{
+    watch(file);
+    writeFile(file, "new");
+    ASSERT_TRUE(waitForChanges(1));
+    QTest::qWait(kQuietMs);
+    changes = 0;
+    appendFile(file, "more"); // the folder re-armed the file's own watch
+    EXPECT_TRUE(waitForChanges(1));
+}
+
+// Saves as editors do them; after each, the watch continues on the new file.
+TEST_F(FileWatcherTest, SavesThatReplaceTheFileKeepTheWatch)
+{
+    struct Save {
+        const char *name;
+        std::function<void(const QString &)> perform;
+    };
+    const std::vector<Save> saves = {
+        {"temporary file renamed over the original",
+         [](const QString &path) {
+             writeFile(path + ".tmp", "saved");
+             ASSERT_TRUE(::rename(QFile::encodeName(path + ".tmp"), QFile::encodeName(path)) == 0);
+         }},
+        {"original moved aside, new file written",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::rename(path, path + "~"));
+             writeFile(path, "saved");
+             QFile::remove(path + "~");
+         }},
+        {"deleted and written again",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::remove(path));
+             writeFile(path, "saved");
+         }},
+    };
+    for (const Save &save : saves) {
+        SCOPED_TRACE(save.name);
+        writeFile(file, "original");
+        watch(file);
+        save.perform(file);
+        ASSERT_TRUE(waitForChanges(1));
+        QTest::qWait(kQuietMs);
+        EXPECT_TRUE(renames.isEmpty());
+        changes = 0;
+        appendFile(file, "edit after the save");
+        EXPECT_TRUE(waitForChanges(1));
+        watcher.reset();
+        changes = 0;
+    }
+}
+
+TEST_F(FileWatcherTest, RenameIsFollowedWithoutAChangeReport)
+{
+    QDir(root).mkdir("elsewhere");
+    const std::vector<QString> targets = {root + "/renamed.md", root + "/elsewhere/moved.md"};
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        writeFile(file, "text");
+        watch(file);
+        ASSERT_TRUE(QFile::rename(file, target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renames.isEmpty(); }, kTimeoutMs));
+        QTest::qWait(kQuietMs);
+        EXPECT_EQ(renames, QStringList{target});
+        EXPECT_EQ(changes, 0);
+        appendFile(target, "later");
+        EXPECT_TRUE(waitForChanges(1));
+        watcher.reset();
+        changes = 0;
+        renames.clear();
+    }
+}
+
+TEST_F(FileWatcherTest, MovingTheFolderFollowsTheFile)
+{
+    QDir(root).mkdir("a");
+    const QString inside = root + "/a/doc.md";
+    writeFile(inside, "text");
+    watch(inside);
+    ASSERT_TRUE(QDir(root).rename("a", "b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !renames.isEmpty(); }, kTimeoutMs));
+    EXPECT_EQ(renames.last(), root + "/b/doc.md");
+}
+
+TEST_F(FileWatcherTest, ChangeBeforeTheWatchIsArmedIsReported)
+{
+    writeFile(file, "read by the owner");
+    watcher = std::make_unique<FileWatcher>(file, 0.2, 0.2, [this] { ++changes; });
+    appendFile(file, " and changed at once"); // the worker may not have armed anything yet
+    EXPECT_TRUE(waitForChanges(1));
+}
+
+TEST_F(FileWatcherTest, MoveWithoutRenameCallbackIsAChange)
+{
+    writeFile(file, "text");
+    watch(file, /*followRenames=*/false);
+    ASSERT_TRUE(QFile::rename(file, root + "/renamed.md"));
+    EXPECT_TRUE(waitForChanges(1));
+}
+
+TEST_F(FileWatcherTest, MoveIntoTheTrashIsAChange)
+{
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files";
+    ASSERT_TRUE(QDir().mkpath(trash));
+    const QString trashed = pathKey(trash) + "/doc.md";
+    QFile::remove(trashed);
+    writeFile(file, "text");
+    watch(file);
+    ASSERT_TRUE(QFile::rename(file, trashed));
+    EXPECT_TRUE(waitForChanges(1));
+    QTest::qWait(kQuietMs);
+    EXPECT_TRUE(renames.isEmpty());
+}
+
+TEST_F(FileWatcherTest, TrashFoldersAreRecognised)
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const std::vector<std::pair<QString, bool>> cases = {
+        {dataHome + "/Trash/files/doc.md", true},
+        {"/media/usb/.Trash-1000/files/doc.md", true},
+        {"/media/usb/.Trash/1000/files/doc.md", true},
+        {"/Volumes/x/.Trashes/501/doc.md", true},
+        {"/home/u/project/doc.md", false},
+        {"/home/u/Trash/doc.md", false},
+        {"/home/u/notes.Trash-list/doc.md", false},
+    };
+    for (const auto &[path, expected] : cases)
+        EXPECT_EQ(FileWatcher::isInTrash(path), expected) << path.toStdString();
+}
+
+TEST_F(FileWatcherTest, BadChangesAreReportedWithoutHarm)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &root, const QString &file)> perform;
+    };
+    const std::vector<Case> cases = {
+        {"deleted", [](const QString &, const QString &path) { QFile::remove(path); }},
+        {"replaced by a folder",
+         [](const QString &, const QString &path) {
+             QFile::remove(path);
+             QDir().mkdir(path);
+         }},
+        {"permissions taken away", [](const QString &, const QString &path) { ::chmod(QFile::encodeName(path), 0); }},
+        {"watched folder deleted",
+         [](const QString &folder, const QString &) { QDir(folder + "/sub").removeRecursively(); }},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QDir(root).mkdir("sub");
+        const QString path = root + "/sub/doc.md";
+        writeFile(path, "text");
+        watch(path);
+        each.perform(root, path);
+        EXPECT_TRUE(waitForChanges(1));
+        watcher.reset();
+        changes = 0;
+        QDir(root + "/sub").removeRecursively();
+    }
+}
+
+TEST_F(FileWatcherTest, ChangeThroughASymlinkedTargetIsReported)
+{
+    writeFile(file, "target");
+    const QString link = root + "/link.md";
+    ASSERT_TRUE(QFile::link(file, link));
+    watch(link);
+    appendFile(file, " changed");
+    EXPECT_TRUE(waitForChanges(1));
+}
+
+TEST_F(FileWatcherTest, NothingIsReportedAfterStop)
+{
+    writeFile(file, "text");
+    watch(file);
+    appendFile(file, "pending in the debouncer");
+    QTest::qWait(50);
+    watcher->stop();
+    appendFile(file, "after stop");
+    QTest::qWait(kQuietMs);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(FileWatcherTest, StopFromInsideTheCallbackReturns)
+{
+    writeFile(file, "text");
+    watcher = std::make_unique<FileWatcher>(file, 0.2, 0.2, [this] {
+        ++changes;
+        watcher->stop();
+        watcher.reset();
+    });
+    QTest::qWait(300);
+    appendFile(file, "x");
+    ASSERT_TRUE(waitForChanges(1));
+    EXPECT_EQ(watcher, nullptr);
+}
+
+TEST_F(FileWatcherTest, QueueCallbacksCanStopTheirOwnWatcher)
+{
+    writeFile(file, "text");
+    std::atomic<int> calls = 0;
+    FileWatcher *self = nullptr;
+    auto queued = std::make_unique<FileWatcher>(FileWatcher::OnWatchQueue{}, file, 0.2, 0.2, [&] {
+        ++calls;
+        self->stop(); // on the watch queue's thread: must not wait for itself
+    });
+    self = queued.get();
+    QTest::qWait(300);
+    appendFile(file, "x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() >= 1; }, kTimeoutMs));
+    appendFile(file, "y");
+    QTest::qWait(kQuietMs);
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(FileWatcherTest, DefaultFactoryReportsChanges)
+{
+    writeFile(file, "text");
+    const std::unique_ptr<FileWatching> watching = defaultFileWatcherFactory()(file, [this] { ++changes; });
+    QTest::qWait(300);
+    appendFile(file, "x");
+    EXPECT_TRUE(waitForChanges(1));
+    watching->stop();
+}
+
+TEST(DebouncerTest, BurstRunsOnceAndCancelWins)
+{
+    Debouncer debouncer(0.1, WatchQueue::shared());
+    std::atomic<int> runs = 0;
+    for (int i = 0; i < 20; ++i)
+        debouncer.schedule([&] { ++runs; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.load() == 1; }, kTimeoutMs));
+    debouncer.schedule([&] { runs += 100; });
+    debouncer.cancel();
+    QTest::qWait(500);
+    EXPECT_EQ(runs.load(), 1);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include "tandro/Git/GitComparisonBaseResolver.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using tandro::test::GitScratch;
+
+namespace {
+
+const QByteArray kStack = R"({"schemaVersion":1,"stacks":[{"trunk":{"branch":"main"},
+    "branches":[{"branch":"b1"},{"branch":"b2","extra":true}]}]})";
+
+// main ── c1 ── (b1) c2 ── (b2) c3, with HEAD on b2.
+void makeStackedRepository(const GitScratch &scratch)
+{
+    scratch.makeRepository("app", {{"a.md", "one\n"}});
+    scratch.git("app", {"checkout", "-q", "-b", "b1"});
+    scratch.write("app/b.md", "b1\n");
+    scratch.git("app", {"add", "-A"});
+    scratch.git("app", {"commit", "-q", "-m", "b1"});
+    scratch.git("app", {"checkout", "-q", "-b", "b2"});
+    scratch.write("app/c.md", "b2\n");
+    scratch.git("app", {"add", "-A"});
+    scratch.git("app", {"commit", "-q", "-m", "b2"});
+}
+
+QString rev(const GitScratch &scratch, const QString &revision)
+{
+    return scratch.git("app", {"rev-parse", revision});
+}
+
+} // namespace
+
+TEST(GitParentBranchResolver, StackFileDecoding)
+{
+    using GitParentBranchResolver::parentBranch;
+    EXPECT_EQ(parentBranch("b2", kStack), QString("b1"));
+    EXPECT_EQ(parentBranch("b1", kStack), QString("main"));
+    EXPECT_EQ(parentBranch("main", kStack), std::nullopt); // a trunk has no parent
+    EXPECT_EQ(parentBranch("other", kStack), std::nullopt);
+
+    const QByteArray invalid[] = {
+        "not json",
+        R"({"schemaVersion":2,"stacks":[{"trunk":{"branch":"main"},"branches":[{"branch":"b1"}]}]})",
+        R"({"schemaVersion":1,"stacks":[{"branches":[{"branch":"b1"}]}]})",
+        R"({"schemaVersion":"1","stacks":[]})",
+        R"({"stacks":[]})",
+        R"({"schemaVersion":1,"stacks":[{"trunk":{"branch":"main"},"branches":[{"name":"b1"}]}]})",
+        // Names that are no valid branch never reach a reference lookup.
+        R"({"schemaVersion":1,"stacks":[{"trunk":{"branch":"../../config"},"branches":[{"branch":"b1"}]}]})",
+        R"({"schemaVersion":1,"stacks":[{"trunk":{"branch":"HEAD@{1}"},"branches":[{"branch":"b1"}]}]})",
+        R"({"schemaVersion":1,"stacks":[{"trunk":{"branch":"main^"},"branches":[{"branch":"b1"}]}]})",
+    };
+    for (const QByteArray &bytes : invalid)
+        EXPECT_EQ(parentBranch("b1", bytes), std::nullopt) << bytes.toStdString();
+
+    // The first stack listing the branch decides.
+    const QByteArray twoStacks = R"({"schemaVersion":1,"stacks":[
+        {"trunk":{"branch":"dev"},"branches":[{"branch":"x"},{"branch":"b1"}]},
+        {"trunk":{"branch":"main"},"branches":[{"branch":"b1"}]}]})";
+    EXPECT_EQ(parentBranch("b1", twoStacks), QString("x"));
+}
+
+TEST(GitComparisonBase, ResolvesTargetsWithTheStackFile)
+{
+    GitScratch scratch;
+    makeStackedRepository(scratch);
+    scratch.write("app/.git/gh-stack", kStack);
+    const GitComparisonBaseResolver resolver;
+    const QString root = scratch.path("app");
+
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
+              (GitComparisonResolution{rev(scratch, "b1"), QString("b1"), true, false}));
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::defaultBranch),
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), true, false}));
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head),
+              (GitComparisonResolution{rev(scratch, "HEAD"), std::nullopt, true, false}));
+
+    // On b1 the parent is main, the default branch itself.
+    scratch.git("app", {"checkout", "-q", "b1"});
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, false}));
+
+    // A parent that exists nowhere degrades to the default branch.
+    scratch.git("app", {"checkout", "-q", "b2"});
+    scratch.git("app", {"branch", "-q", "-D", "b1"});
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
+
+    // Detached HEAD: no parent at all.
+    scratch.git("app", {"checkout", "-q", "--detach"});
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
+    EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head)->baseID, rev(scratch, "HEAD"));
+}
+
+TEST(GitComparisonBase, DefaultBranchChoice)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}});
+    scratch.git("app", {"branch", "master"});
+    scratch.git("app", {"branch", "develop"});
+    scratch.git("app", {"update-ref", "refs/remotes/origin/develop", "develop"});
+    scratch.git("app", {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/develop"});
+    const GitComparisonBaseResolver resolver;
+    const auto resolution = resolver.comparisonBase(scratch.path("app"), GitComparisonTarget::defaultBranch);
+    ASSERT_TRUE(resolution.has_value());
+    EXPECT_EQ(resolution->baseBranch, QString("develop"));
+
+    // Neither origin HEAD nor main nor master: nothing resolves, not even HEAD.
+    GitScratch other;
+    other.makeRepository("app", {{"a.md", "a\n"}});
+    other.git("app", {"branch", "-q", "-m", "main", "trunk"});
+    for (GitComparisonTarget target : allGitComparisonTargets)
+        EXPECT_EQ(resolver.comparisonBase(other.path("app"), target), std::nullopt);
+
+    // No commits yet, and a folder in no repository.
+    GitScratch fresh;
+    fresh.makeRepository("app");
+    EXPECT_EQ(resolver.comparisonBase(fresh.path("app"), GitComparisonTarget::head), std::nullopt);
+    EXPECT_EQ(resolver.comparisonBase(fresh.path(), GitComparisonTarget::head), std::nullopt);
+}
+
+TEST(GitComparisonBase, WorktreeStackFiles)
+{
+    GitScratch scratch;
+    makeStackedRepository(scratch);
+    scratch.git("app", {"checkout", "-q", "main"});
+    scratch.git("app", {"worktree", "add", "-q", "../wt", "b2"});
+    const QString worktreeGitDir = scratch.git("wt", {"rev-parse", "--absolute-git-dir"});
+    const GitComparisonBaseResolver resolver;
+
+    // Only the worktree's own file lists b2.
+    const QByteArray own = R"({"schemaVersion":1,"stacks":[{"trunk":{"branch":"main"},"branches":[{"branch":"b2"}]}]})";
+    QFile ownFile(worktreeGitDir + "/gh-stack");
+    ASSERT_TRUE(ownFile.open(QIODevice::WriteOnly));
+    ownFile.write(own);
+    ownFile.close();
+    EXPECT_EQ(resolver.comparisonBase(scratch.path("wt"), GitComparisonTarget::parentBranch)->baseBranch,
+              QString("main"));
+
+    // The common directory's file wins when it lists the branch.
+    scratch.write("app/.git/gh-stack", kStack);
+    EXPECT_EQ(resolver.comparisonBase(scratch.path("wt"), GitComparisonTarget::parentBranch)->baseBranch,
+              QString("b1"));
+}
+
+TEST(ComparisonTargetPresentation, TagsTitlesAndChoices)
+{
+    using namespace ComparisonTargetPresentation;
+    for (GitComparisonTarget t : allGitComparisonTargets) {
+        EXPECT_EQ(target(menuItemTag(t)), t);
+        EXPECT_FALSE(title(t).startsWith("toolbar."));
+    }
+    EXPECT_EQ(menuItemTag(GitComparisonTarget::head), 3);
+    EXPECT_EQ(target(0), std::nullopt);
+    EXPECT_EQ(target(4), std::nullopt);
+
+    using T = GitComparisonTarget;
+    const GitComparisonResolution differs{"x", QString("b1"), true, false};
+    const GitComparisonResolution same{"x", QString("main"), false, false};
+    EXPECT_EQ(selectableTargets(T::parentBranch, same), (QList<T>{T::parentBranch, T::head}));
+    EXPECT_EQ(selectableTargets(T::parentBranch, std::nullopt), (QList<T>{T::parentBranch, T::head}));
+    EXPECT_EQ(selectableTargets(T::parentBranch, differs), (QList<T>{T::parentBranch, T::defaultBranch, T::head}));
+    EXPECT_EQ(selectableTargets(T::defaultBranch, same), (QList<T>{T::parentBranch, T::defaultBranch, T::head}));
+}

@@ -1,0 +1,195 @@
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/GitRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace tandro;
+using tandro::test::GitScratch;
+
+namespace {
+
+GitRepository makeRepository()
+{
+    return GitRepository(std::make_shared<DefaultFileReader>());
+}
+
+} // namespace
+
+TEST(GitRepository, RootLookupOutcomes)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"docs/a.md", "a\n"}});
+    scratch.write("plain/x.md", "x");
+    QDir().mkpath(scratch.path("bare.git"));
+    scratch.git("bare.git", {"init", "-q", "--bare"});
+    const GitRepository repository = makeRepository();
+
+    EXPECT_EQ(repository.root(scratch.path("app/docs/a.md")), GitRootLookup::found(scratch.path("app")));
+    EXPECT_EQ(repository.root(scratch.path("plain/x.md")), GitRootLookup::noRepository());
+    // A bare repository has no working files: not a repository, not unusable.
+    EXPECT_EQ(repository.root(scratch.path("bare.git/config")), GitRootLookup::noRepository());
+
+    // A .git file that points nowhere is found but cannot be opened.
+    scratch.write("broken/.git", "gitdir: /nonexistent/place\n");
+    EXPECT_EQ(repository.root(scratch.path("broken/file.md")), GitRootLookup::unusable());
+}
+
+TEST(GitRepository, RepositoryOwnedByAnotherUserIsUnusable)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder away";
+    GitScratch scratch;
+    scratch.makeRepository("foreign", {{"a.md", "a"}});
+    ASSERT_EQ(chown(QFile::encodeName(scratch.path("foreign/.git")).constData(), 4242, 4242), 0);
+    ASSERT_EQ(chown(QFile::encodeName(scratch.path("foreign")).constData(), 4242, 4242), 0);
+    const GitRepository repository = makeRepository();
+    EXPECT_EQ(repository.root(scratch.path("foreign/a.md")), GitRootLookup::unusable());
+    EXPECT_FALSE(repository.trackedFiles(scratch.path("foreign")).has_value());
+}
+
+TEST(GitRepository, TrackedFilesListEveryIndexEntry)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a"}, {"dir/b [1].md", "b"}});
+    scratch.write("app/untracked.md", "u");
+    const auto files = makeRepository().trackedFiles(scratch.path("app"));
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(*files, (QStringList{scratch.path("app/a.md"), scratch.path("app/dir/b [1].md")}));
+
+    GitScratch empty;
+    empty.makeRepository("fresh");
+    EXPECT_EQ(makeRepository().trackedFiles(empty.path("fresh")), QStringList());
+}
+
+TEST(GitRepository, GitDirectoryBehindAGitFile)
+{
+    GitScratch scratch;
+    QDir().mkpath(scratch.path("dir/.git"));
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"relative", "gitdir: ../main/.git/worktrees/x\n", scratch.path("main/.git/worktrees/x")},
+        {"absolute", "gitdir: /srv/repo.git\n", "/srv/repo.git"},
+        {"crlf", "gitdir: ../main/.git/worktrees/y\r\n", scratch.path("main/.git/worktrees/y")},
+        {"spaces", "\n  gitdir:\t/srv/other.git  \n", "/srv/other.git"},
+        {"noline", "something else\n", QString()},
+    };
+    const GitRepository repository = makeRepository();
+    for (const Case &c : cases) {
+        const QString root = scratch.path(QString::fromLatin1(c.name));
+        scratch.write(QString::fromLatin1(c.name) + "/.git", c.content);
+        const QString expected = c.expected.isEmpty() ? root + "/.git" : c.expected;
+        EXPECT_EQ(repository.gitDirectory(root), expected) << c.name;
+    }
+    EXPECT_EQ(repository.gitDirectory(scratch.path("dir")), scratch.path("dir/.git"));
+    EXPECT_EQ(repository.gitDirectory(scratch.path("missing")), scratch.path("missing/.git"));
+}
+
+TEST(GitRepository, IdentityAndWorktrees)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a"}});
+    scratch.git("app", {"worktree", "add", "-q", "-b", "feature", "../feature"});
+    scratch.git("app", {"worktree", "add", "-q", "--detach", "../detached"});
+    const GitRepository repository = makeRepository();
+
+    EXPECT_EQ(repository.repositoryIdentity(scratch.path("app")), (RepositoryIdentity{"app", scratch.path("app")}));
+    EXPECT_EQ(repository.repositoryIdentity(scratch.path("feature")),
+              (RepositoryIdentity{"app (feature)", scratch.path("app")}));
+
+    const std::vector<GitWorktree> expected{
+        {scratch.path("app"), true, QString("main")},
+        {scratch.path("feature"), false, QString("feature")},
+        {scratch.path("detached"), false, std::nullopt},
+    };
+    EXPECT_EQ(repository.worktrees(scratch.path("app")), expected);
+    EXPECT_EQ(repository.worktrees(scratch.path("feature")), expected);
+
+    // A worktree folder that was deleted is still listed, without a branch.
+    QDir(scratch.path("feature")).removeRecursively();
+    const auto afterDelete = repository.worktrees(scratch.path("app"));
+    ASSERT_EQ(afterDelete.size(), 3u);
+    EXPECT_EQ(afterDelete[1].branch, std::nullopt);
+
+    // A worktree whose main repository was deleted reads as nothing.
+    QDir(scratch.path("app")).removeRecursively();
+    EXPECT_TRUE(repository.worktrees(scratch.path("detached")).empty());
+    EXPECT_EQ(repository.root(scratch.path("detached/a.md")), GitRootLookup::unusable());
+}
+
+TEST(GitRepository, RemoteFileLinks)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"docs/read me.md", "a"}, {"top.md", "t"}});
+    const GitRepository repository = makeRepository();
+    const QString file = scratch.path("app/docs/read me.md");
+
+    EXPECT_EQ(repository.remoteFileLink(file), std::nullopt); // no origin
+    struct Case {
+        QString remote;
+        RemoteForge forge;
+        QString url;
+    };
+    const Case cases[] = {
+        {"git@github.com:owner/repo.git", RemoteForge::gitHub,
+         "https://github.com/owner/repo/blob/main/docs/read%20me.md"},
+        {"https://user:s3cret@GitLab.com/group/sub/project.git", RemoteForge::gitLab,
+         "https://gitlab.com/group/sub/project/-/blob/main/docs/read%20me.md"},
+        {"ssh://git@bitbucket.org:22/team/repo/extra", RemoteForge::bitbucket,
+         "https://bitbucket.org/team/repo/src/main/docs/read%20me.md"},
+    };
+    scratch.git("app", {"remote", "add", "origin", "https://example.invalid/x/y.git"});
+    EXPECT_EQ(repository.remoteFileLink(file), std::nullopt); // unknown host
+    for (const Case &c : cases) {
+        scratch.git("app", {"remote", "set-url", "origin", c.remote});
+        const auto link = repository.remoteFileLink(file);
+        ASSERT_TRUE(link.has_value()) << c.remote.toStdString();
+        EXPECT_EQ(link->forge, c.forge);
+        EXPECT_EQ(link->url.toString(QUrl::FullyEncoded), c.url);
+        EXPECT_FALSE(link->url.toString().contains("s3cret"));
+    }
+    EXPECT_EQ(repository.remoteFileLink(scratch.path("app")), std::nullopt); // the root itself
+
+    // Other hosts come from the settings, not from the code.
+    const GitRepository selfHosted(std::make_shared<DefaultFileReader>(), RemoteForgeHosts{"code.example.org", "", ""});
+    scratch.git("app", {"remote", "set-url", "origin", "git@code.example.org:o/r.git"});
+    ASSERT_TRUE(selfHosted.remoteFileLink(file).has_value());
+    EXPECT_EQ(selfHosted.remoteFileLink(file)->url.host(), "code.example.org");
+
+    scratch.git("app", {"checkout", "-q", "--detach"});
+    EXPECT_EQ(selfHosted.remoteFileLink(file), std::nullopt);
+}
+
+TEST(RemoteForge, ParsingRemotes)
+{
+    using RemoteForgeRules::resolve;
+    struct Case {
+        QString remote;
+        std::optional<std::pair<RemoteForge, QString>> expected;
+    };
+    const Case cases[] = {
+        {"git@github.com:owner/repo.git", std::make_pair(RemoteForge::gitHub, QString("owner/repo"))},
+        {"  https://GITHUB.com/Owner/Repo \n", std::make_pair(RemoteForge::gitHub, QString("Owner/Repo"))},
+        {"ssh://git@github.com:22/owner/repo.git", std::make_pair(RemoteForge::gitHub, QString("owner/repo"))},
+        {"https://gitlab.com/group/sub/project.git", std::make_pair(RemoteForge::gitLab, QString("group/sub/project"))},
+        {"https://bitbucket.org/owner/repo/extra", std::make_pair(RemoteForge::bitbucket, QString("owner/repo"))},
+        {"https://github.com/owner/repo/extra", std::make_pair(RemoteForge::gitHub, QString("owner/repo"))},
+        {"git@github.com:owner", std::nullopt},
+        {"git@github.com:owner/.git", std::nullopt},
+        {"https://www.github.com/owner/repo", std::nullopt},
+        {"https://github.com.evil.example/owner/repo", std::nullopt},
+        {"/local/path/repo", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(resolve(c.remote), c.expected) << c.remote.toStdString();
+    EXPECT_EQ(RemoteForgeRules::blobPath("o/r", "feature/x", "a.md", RemoteForge::gitHub), "/o/r/blob/feature/x/a.md");
+    EXPECT_EQ(RemoteForgeRules::displayName(RemoteForge::gitLab), "GitLab");
+}

@@ -1,0 +1,229 @@
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/GitStatusReader.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using tandro::test::GitScratch;
+using tandro::test::setModificationTime;
+using Change = GitFileStatus::Change;
+
+namespace {
+
+GitStatusReader makeReader(std::shared_ptr<GitStatHashCache> cache = std::make_shared<GitStatHashCache>())
+{
+    auto reader = std::make_shared<DefaultFileReader>();
+    return GitStatusReader(std::make_shared<GitRepository>(reader), std::make_shared<GitComparisonBaseResolver>(),
+                           reader, std::move(cache));
+}
+
+GitFileStatus status(std::optional<Change> index, std::optional<Change> worktree, bool untracked = false,
+                     std::optional<Change> branch = std::nullopt)
+{
+    return GitFileStatus{index, worktree, untracked, branch};
+}
+
+} // namespace
+
+TEST(GitStatusReader, WorkingTreeAndIndexChanges)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"old.md", "rename me\nwith enough text to be similar\n"},
+                                   {"edit.md", "e\n"},
+                                   {"gone.md", "g\n"},
+                                   {".gitignore", "*.log\n"}});
+    scratch.write("app/new.md", "n\n");
+    scratch.git("app", {"add", "new.md"});
+    scratch.write("app/new.md", "n2\n");
+    scratch.git("app", {"mv", "old.md", "renamed.md"});
+    scratch.write("app/edit.md", "changed\n");
+    QFile::remove(scratch.path("app/gone.md"));
+    scratch.write("app/loose/a.md", "u");
+    scratch.write("app/loose/b.md", "u");
+    scratch.write("app/debug.log", "ignored");
+    scratch.write("app/nested/x.md", "x");
+    scratch.git("app/nested", {"init", "-q"});
+
+    const auto snapshot = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(snapshot.has_value());
+    const QString root = pathKey(scratch.path("app"));
+    const QHash<QString, GitFileStatus> expected{
+        {root + "/new.md", status(Change::added, Change::modified)},
+        {root + "/renamed.md", status(Change::renamed, std::nullopt)},
+        {root + "/edit.md", status(std::nullopt, Change::modified)},
+        {root + "/gone.md", status(std::nullopt, Change::deleted)},
+        {root + "/loose", status(std::nullopt, std::nullopt, true)},
+        {root + "/nested", status(std::nullopt, std::nullopt, true)},
+    };
+    EXPECT_EQ(snapshot->statuses, expected);
+    EXPECT_EQ(snapshot->indeterminateRoots, QSet<QString>{root + "/nested"});
+    EXPECT_EQ(snapshot->indexURL, scratch.path("app/.git/index"));
+    EXPECT_TRUE(snapshot->indexFingerprint.has_value());
+    ASSERT_TRUE(snapshot->comparison.has_value());
+    EXPECT_EQ(snapshot->comparison->baseBranch, std::nullopt);
+}
+
+TEST(GitStatusReader, BranchChangesSinceTheBase)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}, {"b.md", "b\n"}});
+    scratch.git("app", {"checkout", "-q", "-b", "topic"});
+    scratch.write("app/a.md", "a on topic\n");
+    scratch.write("app/c.md", "c\n");
+    scratch.git("app", {"add", "-A"});
+    scratch.git("app", {"commit", "-q", "-m", "topic"});
+    scratch.write("app/a.md", "a edited\n");
+    const QString root = pathKey(scratch.path("app"));
+
+    const auto parent = makeReader().status(scratch.path("app"), GitComparisonTarget::parentBranch);
+    ASSERT_TRUE(parent.has_value());
+    EXPECT_EQ(parent->statuses.value(root + "/a.md"), status(std::nullopt, Change::modified, false, Change::modified));
+    EXPECT_EQ(parent->statuses.value(root + "/c.md"), status(std::nullopt, std::nullopt, false, Change::added));
+    EXPECT_FALSE(parent->statuses.contains(root + "/b.md"));
+    EXPECT_TRUE(parent->comparison->degraded); // no stack file: the default branch
+
+    const auto head = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+    EXPECT_EQ(head->statuses,
+              (QHash<QString, GitFileStatus>{{root + "/a.md", status(std::nullopt, Change::modified)}}));
+}
+
+TEST(GitStatusReader, ConflictsSubmodulesAndEmptyRepositories)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"c.md", "base\n"}});
+    scratch.git("app", {"checkout", "-q", "-b", "other"});
+    scratch.write("app/c.md", "other\n");
+    scratch.git("app", {"commit", "-q", "-am", "other"});
+    scratch.git("app", {"checkout", "-q", "main"});
+    scratch.write("app/c.md", "main\n");
+    scratch.git("app", {"commit", "-q", "-am", "main"});
+    scratch.git("app", {"merge", "-q", "other"}, /*mayFail=*/true);
+    scratch.makeRepository("lib", {{"l.md", "l\n"}});
+    scratch.git("app", {"submodule", "add", "-q", scratch.path("lib"), "modules/lib"});
+    const QString root = pathKey(scratch.path("app"));
+
+    const auto snapshot = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(snapshot.has_value());
+    const GitFileStatus conflict = snapshot->statuses.value(root + "/c.md");
+    EXPECT_TRUE(conflict.indexChange == Change::unmerged || conflict.worktreeChange == Change::unmerged);
+    EXPECT_TRUE(snapshot->indeterminateRoots.contains(root + "/modules/lib"));
+
+    GitScratch fresh;
+    fresh.makeRepository("empty");
+    fresh.write("empty/a.md", "a");
+    const auto unborn = makeReader().status(fresh.path("empty"), GitComparisonTarget::parentBranch);
+    ASSERT_TRUE(unborn.has_value());
+    EXPECT_EQ(unborn->statuses.value(pathKey(fresh.path("empty/a.md"))), status(std::nullopt, std::nullopt, true));
+    EXPECT_EQ(unborn->comparison, std::nullopt);
+
+    EXPECT_EQ(makeReader().status(fresh.path(), GitComparisonTarget::head), GitStatusSnapshot::empty());
+    fresh.write("broken/.git", "gitdir: /nowhere\n");
+    EXPECT_EQ(makeReader().status(fresh.path("broken"), GitComparisonTarget::head), std::nullopt);
+}
+
+TEST(GitStatusReader, CorruptIndexStillGivesASnapshot)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}});
+    scratch.write("app/.git/index", "DIRC garbage that is no index");
+    const auto snapshot = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_TRUE(snapshot->statuses.isEmpty());
+    EXPECT_EQ(snapshot->indexURL, scratch.path("app/.git/index"));
+}
+
+TEST(GitStatusReader, RememberedHashesNeverHideAChange)
+{
+    GitScratch scratch;
+    QList<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 40; ++i)
+        files.append({QString("dir%1/f%2.md").arg(i % 4).arg(i), QByteArray("content ") + QByteArray::number(i)});
+    scratch.makeRepository("app", files);
+    const QString root = pathKey(scratch.path("app"));
+    auto cache = std::make_shared<GitStatHashCache>(8, 4, 0);
+    const GitStatusReader cached = makeReader(cache);
+    const GitStatusReader plain = makeReader(nullptr);
+
+    // Every modification time moves, content stays: nothing is changed, and
+    // the hashes are remembered for the next read.
+    for (const auto &[name, content] : files)
+        setModificationTime(scratch.path("app/" + name), 1500000000);
+    EXPECT_TRUE(cached.status(scratch.path("app"), GitComparisonTarget::head)->statuses.isEmpty());
+    EXPECT_EQ(cache->cachedFileCount(root), 40);
+    EXPECT_TRUE(cached.status(scratch.path("app"), GitComparisonTarget::head)->statuses.isEmpty());
+
+    // Same size, same modification time, new content: the inode change time
+    // still tells, so the file is hashed again.
+    scratch.write("app/dir1/f1.md", "CONTENT 1");
+    setModificationTime(scratch.path("app/dir1/f1.md"), 1500000000);
+    // A racily clean entry: changed in the second the index was written.
+    scratch.write("app/dir2/f2.md", "changed 2");
+    scratch.git("app", {"update-index", "--refresh"}, true);
+    scratch.write("app/dir2/f2.md", "CHANGED 2");
+
+    const auto withCache = cached.status(scratch.path("app"), GitComparisonTarget::head);
+    const auto without = plain.status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(withCache && without);
+    EXPECT_EQ(withCache->statuses, without->statuses);
+    EXPECT_EQ(withCache->statuses.value(root + "/dir1/f1.md"), status(std::nullopt, Change::modified));
+    EXPECT_EQ(withCache->statuses.value(root + "/dir2/f2.md"), status(std::nullopt, Change::modified));
+    // Nothing was written to the repository's index.
+    EXPECT_EQ(scratch.git("app", {"diff", "--cached", "--name-only"}), "");
+}
+
+TEST(GitFolderStatus, Aggregation)
+{
+    const QHash<QString, GitFileStatus> statuses{
+        {"/r/a/b.md", status(std::nullopt, Change::modified)},
+        {"/r/a/c.md", status(Change::added, std::nullopt)},
+        {"/r/new", status(std::nullopt, std::nullopt, true)},
+        {"/r/x.md", status(std::nullopt, std::nullopt, false, Change::deleted)},
+        {"/r/none.md", GitFileStatus{}},
+    };
+    const auto folders = GitFolderStatus::aggregate(statuses);
+    EXPECT_EQ(folders.value("/r/a/b.md"), (GitFolderStatus{false, true, false, false}));
+    EXPECT_EQ(folders.value("/r/a"), (GitFolderStatus{true, true, false, false}));
+    EXPECT_EQ(folders.value("/r/new"), (GitFolderStatus{false, false, true, false}));
+    EXPECT_EQ(folders.value("/r"), (GitFolderStatus{true, true, true, true}));
+    EXPECT_EQ(folders.value("/"), (GitFolderStatus{true, true, true, true}));
+    EXPECT_FALSE(folders.contains("/r/none.md"));
+    EXPECT_EQ(folders.size(), 7);
+
+    for (Change change : GitFileStatus::allChanges)
+        EXPECT_EQ(GitFileStatus::change(GitFileStatus::rawValue(change)), change);
+    EXPECT_EQ(GitFileStatus::change(QChar('X')), std::nullopt);
+}
+
+TEST(GitStatusReader, LinkedWorktreesAndUnusualNames)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}, {"with space [1].md", "s\n"}});
+    scratch.git("app", {"worktree", "add", "-q", "-b", "feature", "../wt"});
+    scratch.write("wt/a.md", "changed in the worktree\n");
+    scratch.write("wt/with space [1].md", "changed too\n");
+    const QString worktreeGitDir = scratch.git("wt", {"rev-parse", "--absolute-git-dir"});
+
+    const auto snapshot = makeReader().status(scratch.path("wt"), GitComparisonTarget::head);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->indexURL, worktreeGitDir + "/index");
+    EXPECT_EQ(snapshot->statuses.keys().size(), 2);
+    EXPECT_EQ(snapshot->statuses.value(pathKey(scratch.path("wt/with space [1].md"))),
+              status(std::nullopt, Change::modified));
+    // The main working folder is untouched.
+    EXPECT_TRUE(makeReader().status(scratch.path("app"), GitComparisonTarget::head)->statuses.isEmpty());
+
+    // A name that is not UTF-8 is listed without breaking the read.
+    const QByteArray raw = QFile::encodeName(scratch.path("app")) + "/caf\xe9.md";
+    {
+        FILE *out = fopen(raw.constData(), "w");
+        ASSERT_NE(out, nullptr);
+        fputs("x", out);
+        fclose(out);
+    }
+    const auto withOddName = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(withOddName.has_value());
+    EXPECT_EQ(withOddName->statuses.size(), 1);
+    EXPECT_TRUE(withOddName->statuses.constBegin()->isUntracked);
+}
