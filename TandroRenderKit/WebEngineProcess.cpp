@@ -1,5 +1,6 @@
 #include "TandroRenderKit/WebEngineProcess.h"
 
+#include "TandroRenderKit/DrawingBackend.h"
 #include "TandroRenderKit/RenderScheme.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ void prepareWebEngineProcess()
     registerRenderScheme();
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    applyDrawingBackend();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -5,7 +5,8 @@ namespace tandro {
 // What a process that shows web views must do before it creates its
 // QApplication: register the render scheme, turn the engine's sandbox off
 // only when running as root (Chromium refuses to start otherwise; normal users
-// keep it), and share OpenGL contexts as the engine asks.
+// keep it), choose software drawing where the display has no usable GPU, and
+// share OpenGL contexts as the engine asks.
 void prepareWebEngineProcess();
 
 } // namespace tandro

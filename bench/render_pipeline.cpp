@@ -2,9 +2,9 @@
 // thumbnail run), ten renders in a row of a 1 MB Markdown file, and the
 // memory each additional web view costs. Run offscreen, or under xvfb-run with
 // QT_QPA_PLATFORM=xcb for the start-up figure on a display server.
-#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroRenderKit/WebKitRenderSurface.h"
 
 #include <QApplication>
@@ -17,7 +17,6 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
-
 
 using namespace tandro;
 
@@ -138,28 +137,38 @@ static void BM_ProcessStartToPaintedPage(benchmark::State &state)
 }
 BENCHMARK(BM_ProcessStartToPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-static void BM_TenRendersOf1MBMarkdown(benchmark::State &state)
+// The same 1 MB Markdown file rendered 30 times in one view (an edited file
+// reloading): resident memory of the whole process tree after the first
+// render and after the thirtieth must stay close.
+static void BM_RepeatedRendersOf1MBMarkdown(benchmark::State &state)
 {
     const QString path = writeMarkdown(QStringLiteral("big.md"), 1024 * 1024);
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     const QString text = QString::fromUtf8(file.readAll());
-    ViewerUnderTest viewer;
-    qint64 revision = 0;
-    const qint64 before = residentTreeKB();
-    qint64 peak = before;
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i) {
-            viewer.renderAndWait(text + QStringLiteral("\n\nrevision %1\n").arg(revision + 1), revision + 1, path);
+        ViewerUnderTest viewer;
+        qint64 revision = 0;
+        qint64 afterFirst = 0;
+        qint64 peak = 0;
+        for (int i = 0; i < 30; ++i) {
             ++revision;
-            peak = std::max(peak, residentTreeKB());
+            viewer.renderAndWait(text + QStringLiteral("\n\nrevision %1\n").arg(revision), revision, path);
+            const qint64 now = residentTreeKB();
+            peak = std::max(peak, now);
+            if (i == 0) {
+                // Settled: what the first render leaves behind, not its peak.
+                wait(1000);
+                afterFirst = residentTreeKB();
+            }
         }
+        wait(1000);
+        state.counters["rss_after_first_MB"] = double(afterFirst) / 1024;
+        state.counters["rss_after_30_MB"] = double(residentTreeKB()) / 1024;
+        state.counters["rss_peak_MB"] = double(peak) / 1024;
     }
-    state.counters["rss_before_MB"] = double(before) / 1024;
-    state.counters["rss_peak_MB"] = double(peak) / 1024;
-    state.counters["rss_after_MB"] = double(residentTreeKB()) / 1024;
 }
-BENCHMARK(BM_TenRendersOf1MBMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RepeatedRendersOf1MBMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 static void BM_MemoryPerAdditionalWebView(benchmark::State &state)
 {

@@ -133,24 +133,29 @@ public:
 
 Page *thePage = nullptr;
 
-void report(benchmark::State &state, const QJsonObject &timings, double *painted)
+void report(benchmark::State &state, const QJsonObject &timings, double *painted, double *answered = nullptr)
 {
-    state.SetIterationTime(timings.value(QStringLiteral("answer")).toDouble() / 1000.0);
+    const double answer = timings.value(QStringLiteral("answer")).toDouble();
+    state.SetIterationTime(answer / 1000.0);
     *painted += timings.value(QStringLiteral("painted")).toDouble();
+    if (answered)
+        *answered += answer;
 }
 
 // The first search after the text changed builds the text index.
 void BM_FindFirstSearchAfterRender(benchmark::State &state)
 {
     double painted = 0;
+    double answered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         thePage->call(QStringLiteral("const input = document.querySelector('.tfind-input');"
                                      "input.value = ''; input.dispatchEvent(new Event('input'));"
                                      "document.querySelector('.tandro-line').append(' ');"));
         state.ResumeTiming();
-        report(state, thePage->find(QStringLiteral("item42")), &painted);
+        report(state, thePage->find(QStringLiteral("item42")), &painted, &answered);
     }
+    state.counters["first_search_ms"] = benchmark::Counter(answered / static_cast<double>(state.iterations()));
     state.counters["painted_ms"] = benchmark::Counter(painted / static_cast<double>(state.iterations()));
 }
 
@@ -172,13 +177,16 @@ void BM_FindQuery(benchmark::State &state, const char *query)
 void BM_FindNext(benchmark::State &state)
 {
     thePage->find(QStringLiteral("label 7"));
+    double total = 0;
     for (auto _ : state) {
         const double ms = thePage
                               ->call(QStringLiteral("const start = performance.now(); window.tandroViewer.findNext();"
                                                     "return performance.now() - start;"))
                               .toDouble();
         state.SetIterationTime(ms / 1000.0);
+        total += ms;
     }
+    state.counters["find_next_ms"] = benchmark::Counter(total / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(BM_FindFirstSearchAfterRender)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

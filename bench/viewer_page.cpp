@@ -7,6 +7,8 @@
 #include "tests/support/ViewerPageHarness.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
@@ -99,14 +101,40 @@ void renderAndTime(benchmark::State &state, const QString &content, const QStrin
     state.counters["MB"] = double(content.toUtf8().size()) / 1e6;
 }
 
-void BM_Markdown1MBPainted(benchmark::State &state)
+// The first screen painted, then the whole document laid out and searchable
+// (the render's promise settled: find, bars and diff see all of it).
+void BM_Markdown1MB(benchmark::State &state)
 {
-    renderAndTime(state, markdownWithFences(1024 * 1024), QStringLiteral("md"), "painted");
+    auto page = freshPage();
+    const QString content = markdownWithFences(1024 * 1024);
+    const auto script = ViewerBridge::awaitRenderScript(content, QStringLiteral("md"), std::nullopt);
+    double firstScreen = 0;
+    double complete = 0;
+    for (auto _ : state) {
+        if (!page->runAwaited(*script, 120000)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        const QJsonObject timings =
+            QJsonDocument::fromJson(
+                page->evaluate(QStringLiteral("JSON.stringify(window.tandroViewer.lastRenderTimings())"))
+                    .toString()
+                    .toUtf8())
+                .object();
+        const double painted = timings.value(QStringLiteral("painted")).toDouble();
+        const QJsonValue first = timings.value(QStringLiteral("firstScreen"));
+        firstScreen += first.isDouble() ? first.toDouble() : painted;
+        complete += painted;
+        state.SetIterationTime((first.isDouble() ? first.toDouble() : painted) / 1000.0);
+    }
+    state.counters["first_screen_ms"] = firstScreen / double(state.iterations());
+    state.counters["complete_ms"] = complete / double(state.iterations());
+    state.counters["MB"] = double(content.toUtf8().size()) / 1e6;
 }
 
 // A 5 MB CSV arrives as the load pipeline streams it: the first 512 KB chunk
 // is rendered, the other chunks are appended. Reported: the first chunk
-// painted (manual time) and every chunk appended and painted ("all_ms").
+// painted (manual time) and every chunk appended and painted ("all_chunks_ms").
 void BM_Csv5MBStreamed(benchmark::State &state)
 {
     auto page = freshPage();
@@ -138,8 +166,8 @@ void BM_Csv5MBStreamed(benchmark::State &state)
         allTotal += first + appended;
         state.SetIterationTime(first / 1000.0);
     }
-    state.counters["first_ms"] = firstTotal / double(state.iterations());
-    state.counters["all_ms"] = allTotal / double(state.iterations());
+    state.counters["first_chunk_ms"] = firstTotal / double(state.iterations());
+    state.counters["all_chunks_ms"] = allTotal / double(state.iterations());
     state.counters["chunks"] = double(parts.size());
     state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
 }
@@ -156,7 +184,7 @@ void BM_MermaidAllDrawn(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Markdown1MBPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidAllDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

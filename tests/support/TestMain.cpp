@@ -1,21 +1,18 @@
 // Test entry shared by every suite: a GUI application object on the
 // offscreen platform, and throw-away XDG folders so no test touches the
 // user's own configuration.
+#include "TandroRenderKit/WebEngineProcess.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium refuses to run as root with its sandbox; normal users keep it.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QTemporaryDir xdg;
     if (xdg.isValid()) {
@@ -25,7 +22,9 @@ int main(int argc, char **argv)
         qputenv("TANDRO_TEST_TEMP", xdg.path().toUtf8());
     }
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The same start-up step as the programs: sandbox off only as root, and
+    // the drawing backend chosen for the display the tests run on.
+    tandro::prepareWebEngineProcess();
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

@@ -344,6 +344,30 @@ TEST(ViewerPageTests, restrictedPageReportsOnlyItsDisplay)
               (QJsonArray{QJsonObject{{"name", "zoomChanged"}, {"body", QJsonObject{{"zoom", 1.25}}}}}));
 }
 
+// The page's zoom stops where the host's stored zoom does (0.5...2.0), so a
+// zoom reported from the page reopens as it was.
+TEST(ViewerPageTests, pageZoomStaysWithinTheStoredLimits)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)}, {"zoomChanged"});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(QStringLiteral("# Zoom\n"), "md", std::nullopt)));
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(1.75)));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomInScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomInScript())); // at the top already: nothing to report
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(0.75)));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomOutScript()));
+    ASSERT_TRUE(page.run(ViewerBridge::zoomOutScript()));
+    QTest::qWait(200);
+    auto zoom = [](double value) {
+        return QJsonObject{{"name", "zoomChanged"}, {"body", QJsonObject{{"zoom", value}}}};
+    };
+    EXPECT_EQ(page.postedMessages(), (QJsonArray{zoom(2), zoom(0.5)}));
+    ASSERT_TRUE(page.run(ViewerBridge::applyZoomScript(3)));
+    EXPECT_EQ(
+        page.evaluate("getComputedStyle(document.documentElement).getPropertyValue('--tandro-zoom').trim()").toString(),
+        "2");
+}
+
 TEST(ViewerPageTests, scrollPositionAndLineReveal)
 {
     QString text;

@@ -7,7 +7,8 @@ import { setBlockedImageTitle } from './sanitize.js';
 
 const ZOOM_STEP = 0.25;
 const ZOOM_MIN = 0.5;
-const ZOOM_MAX = 3;
+// The same limits as the zoom the host stores per file, so a zoom set here reopens as it was.
+const ZOOM_MAX = 2;
 
 function setZoom(zoom) {
   state.zoom = Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, zoom));
