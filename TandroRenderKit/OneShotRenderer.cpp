@@ -6,6 +6,7 @@
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroPDFProbe/PDFDataProbe.h"
+#include "TandroRenderKit/PageContent.h"
 #include "TandroRenderKit/RenderableContent.h"
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/WebKitRenderSurface.h"
@@ -41,10 +42,7 @@ OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome
         if (binary->rejectReason) {
             r.rejectReason = binary->rejectReason;
         } else {
-            // Images and PDFs reach the page as data URLs.
-            const QString mime = fileType.kind() == FileType::Kind::pdf ? QStringLiteral("application/pdf")
-                                                                        : imageMimeType(fileType.imageFormat());
-            r.content = QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(binary->data.toBase64()));
+            r.content = PageContent::dataURL(fileType, binary->data);
         }
     } else {
         r.rejectReason = firstReason;

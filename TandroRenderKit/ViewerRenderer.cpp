@@ -1,5 +1,6 @@
 #include "TandroRenderKit/ViewerRenderer.h"
 
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/BridgeMessageRouter.h"
 #include "TandroRenderKit/ContentUpdatePlanner.h"
@@ -7,8 +8,6 @@
 #include "TandroRenderKit/ViewerScriptDispatcher.h"
 #include "TandroRenderKit/ViewerWebViewFactory.h"
 #include "TandroRenderKit/WebKitSurfaceEventBridge.h"
-
-#include <QFileInfo>
 
 namespace tandro {
 
@@ -80,6 +79,11 @@ void ViewerRenderer::adopt(std::unique_ptr<RenderSurface> surface, double initia
 {
     m_findOptionsPreference = findOptionsPreference;
     pageZoom().desired = initialZoom;
+    // A new surface has not loaded its page yet and shows nothing: work waits
+    // for it, and the next update renders in full.
+    m_readiness.setReady(false);
+    m_rendered = {};
+    m_pageZoom->applied.reset();
     setSurface(std::move(surface));
 }
 
@@ -166,11 +170,9 @@ void ViewerRenderer::handleRename(const QString &from, const QString &to)
 {
     if (!m_rendered.filePath)
         return;
-    auto resolved = [](const QString &path) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-    };
-    if (resolved(*m_rendered.filePath) != resolved(from))
+    // Path keys, not canonical paths: after the move the old name is gone,
+    // and only the key still resolves the folders it was reached through.
+    if (pathKey(*m_rendered.filePath) != pathKey(from))
         return;
     m_rendered.filePath = to;
     if (m_surface)

@@ -2,8 +2,14 @@
 
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/WebEngineProcess.h"
-#include "tandro/Viewer/PlainViewerWindow.h"
+#include "tandro/App/GitServices.h"
+#include "tandro/Document/PlainViewerWindow.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/ZoomStore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,11 +32,29 @@ int runApplication(int argc, char *argv[])
     // Lets the desktop match our windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(AppBundle::identifier));
     QApplication::setApplicationVersion(AppVersion::version());
+    // The stores and git services every window shares, for the life of the
+    // process.
+    UserDefaults &defaults = UserDefaults::standard();
+    ZoomStore zoomStore(defaults);
+    DiffDisplayPreference diffDisplayPreference(defaults);
+    HeadingJumpLevelDefaults headingJumpLevels(defaults);
+    FindOptionsPreference findOptions;
+    GitServices &git = GitServices::shared();
+    PlainViewerWindow::Services services;
+    services.defaults = &defaults;
+    services.zoomStore = &zoomStore;
+    services.diffDisplayPreference = &diffDisplayPreference;
+    services.headingJumpLevels = &headingJumpLevels;
+    services.findOptions = &findOptions;
+    services.diffLoader = &git.diffLoader();
+    services.gitFileIndex = git.fileIndex();
+    services.gitStatusStore = &git.statusStore();
+
     int opened = 0;
     for (const QString &argument : QApplication::arguments().mid(1)) {
         if (argument.startsWith(QLatin1Char('-')))
             continue;
-        auto *window = new PlainViewerWindow(QFileInfo(argument).absoluteFilePath(), UserDefaults::standard());
+        auto *window = new PlainViewerWindow(QFileInfo(argument).absoluteFilePath(), services);
         window->show();
         ++opened;
     }

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tandro {
 
 class WatchQueue;
 
 // Turns a burst of reports into one: the action runs on the queue `delay`
-// seconds after the last schedule() of the burst.
+// seconds after the last schedule() of the burst, but no later than
+// `maximumWait` seconds after its first, so that a burst that never ends (a
+// log being written) still runs now and then.
 class Debouncer {
 public:
-    Debouncer(double delay, WatchQueue &queue);
+    Debouncer(double delay, WatchQueue &queue, std::optional<double> maximumWait = std::nullopt);
     ~Debouncer();
     Debouncer(const Debouncer &) = delete;
     Debouncer &operator=(const Debouncer &) = delete;
@@ -23,15 +27,18 @@ public:
     void cancel();
 
     double delay() const { return m_delay; }
+    std::optional<double> maximumWait() const { return m_maximumWait; }
 
 private:
     struct WorkItem {
         std::function<void()> action;
         bool cancelled = false; // guarded by the debouncer's lock
         uint64_t timerId = 0;
+        std::chrono::steady_clock::time_point burstStart;
     };
 
     double m_delay;
+    std::optional<double> m_maximumWait;
     WatchQueue &m_queue;
     std::shared_ptr<WorkItem> m_workItem;
     // Guards m_workItem and every WorkItem::cancelled, so that a cancel from

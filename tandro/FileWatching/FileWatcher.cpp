@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <sys/inotify.h>
@@ -63,7 +64,9 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         uint64_t generation = 0;
     };
 
-    Core(WatchQueue &queue, double debounceDelay) : queue(queue), debouncer(debounceDelay, queue) {}
+    Core(WatchQueue &queue, double debounceDelay)
+        : queue(queue), debouncer(debounceDelay, queue, std::max(debounceDelay, kFileWatchMaximumReportDelay))
+    {}
 
     WatchQueue &queue;
     double renameSettleDelay = 0.2;

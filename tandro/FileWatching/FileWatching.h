@@ -22,6 +22,9 @@ public:
 // uses these.
 inline constexpr double kFileWatchDebounceDelay = 0.2;
 inline constexpr double kFileWatchRenameSettleDelay = 0.2;
+// A file that keeps changing (a log being written) is still reported this
+// often.
+inline constexpr double kFileWatchMaximumReportDelay = 1.0;
 
 // Starts watching the file at `path` and returns the running watch. `onChange`
 // is called on the main thread (no arguments) after a burst of changes has

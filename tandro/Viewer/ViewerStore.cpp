@@ -171,21 +171,25 @@ void ViewerStore::serveChunkRequests()
             continue;
         }
         m_chunkReadInFlight = true;
-        readNextChunk(session).then(this, [this, session](const std::optional<TextChunk> &chunk) {
-            m_chunkReadInFlight = false;
-            std::optional<LoadMoreLinesResult> result;
-            if (session == m_contentState.chunkSession()) { // else a reload replaced the reader
-                if (chunk)
-                    m_contentState.appendChunk(chunk->text, chunk->isAtEnd);
-                else
-                    m_contentState.markChunkLoadFailed();
-                result =
-                    LoadMoreLinesResult{chunk ? chunk->text : QString(), m_contentState.isTruncated(),
-                                        m_contentState.displayedLineCount(), m_contentState.contentRevision(), !chunk};
-            }
-            finishChunkRequest(result);
-            serveChunkRequests();
-        });
+        // A reader that throws counts as a failed read, so the request is
+        // answered and the next one is served.
+        readNextChunk(session)
+            .onFailed(this, [] { return std::optional<TextChunk>(); })
+            .then(this, [this, session](const std::optional<TextChunk> &chunk) {
+                m_chunkReadInFlight = false;
+                std::optional<LoadMoreLinesResult> result;
+                if (session == m_contentState.chunkSession()) { // else a reload replaced the reader
+                    if (chunk)
+                        m_contentState.appendChunk(chunk->text, chunk->isAtEnd);
+                    else
+                        m_contentState.markChunkLoadFailed();
+                    result = LoadMoreLinesResult{chunk ? chunk->text : QString(), m_contentState.isTruncated(),
+                                                 m_contentState.displayedLineCount(), m_contentState.contentRevision(),
+                                                 !chunk};
+                }
+                finishChunkRequest(result);
+                serveChunkRequests();
+            });
     }
 }
 

@@ -79,6 +79,7 @@ public:
     ViewerContentState &contentState() { return m_contentState; }
     const ViewerContentState &contentState() const { return m_contentState; }
     ShowLineNumbersSetting &lineNumbersSetting() { return m_lineNumbersSetting; }
+    const ShowLineNumbersSetting &lineNumbersSetting() const { return m_lineNumbersSetting; }
     const std::shared_ptr<const FileReading> &fileReader() const { return m_fileReader; }
     FileWatching *fileWatcher() const { return m_fileWatcher.get(); }
     int loadGeneration() const { return m_loadGeneration; }

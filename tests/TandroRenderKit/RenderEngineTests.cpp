@@ -251,6 +251,41 @@ TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
     EXPECT_TRUE(rejected->webView);
 }
 
+namespace {
+// Notes whether the readiness gate was open right after each new surface.
+class GateRecordingOneShotRenderer : public OneShotRenderer {
+public:
+    GateRecordingOneShotRenderer() : OneShotRenderer(RendererFeatures::quickLookRestricted()) {}
+    QList<bool> openAfterAdopt;
+
+protected:
+    WebKitRenderSurface *makeSurface(double initialZoom) override
+    {
+        WebKitRenderSurface *surface = OneShotRenderer::makeSurface(initialZoom);
+        openAfterAdopt << renderer().readiness().isReady();
+        return surface;
+    }
+};
+} // namespace
+
+TEST(OneShotRenderer, ASecondLoadWaitsForItsNewPage)
+{
+    QTemporaryDir dir;
+    GateRecordingOneShotRenderer oneShot;
+    oneShot.renderTimeout = std::chrono::seconds(60);
+    for (const char *name : {"one.md", "two.md"}) {
+        const QString md = writeFile(dir.filePath(name), QByteArray("# ") + name + "\n");
+        std::optional<OneShotResult> result;
+        oneShot.load(md, std::nullopt, std::make_shared<DefaultFileReader>(),
+                     ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0,
+                     [&](const OneShotResult &r) { result = r; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return pageText(*oneShot.renderer().surface()).contains(QString::fromLatin1(name)); }, 10000));
+    }
+    EXPECT_EQ(oneShot.openAfterAdopt, (QList<bool>{false, false}));
+}
+
 TEST(OneShotRenderer, ReturnsAfterTheTimeoutWhenThePageNeverAnswers)
 {
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebViewFactory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +232,47 @@ TEST(ViewerRenderer, RenameFollowsOnlyTheRenderedDocumentAlsoThroughALink)
     h.update(QStringLiteral("# y"), 2, renamed);
     ASSERT_TRUE(h.settle(2));
     EXPECT_FALSE(h.surface->scripts.contains(ViewerBridge::restoreScrollPositionScript(0)));
+}
+
+TEST(ViewerRenderer, RenameThroughASymlinkedFolderIsFollowedAfterTheOldNameIsGone)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("real"));
+    const QString real = writeFile(dir.filePath("real/a.md"), "# x");
+    QFile::link(dir.filePath("real"), dir.filePath("link"));
+    RendererHarness h;
+    h.pageLoaded();
+    h.update(QStringLiteral("# x"), 1, real);
+    ASSERT_TRUE(h.settle(1));
+    h.surface->scripts.clear();
+
+    // The window knows the file by the name it was opened with; the move has
+    // already happened when the watcher reports it.
+    const QString moved = dir.filePath("real/b.md");
+    ASSERT_TRUE(QFile::rename(real, moved));
+    h.renderer.handleRename(dir.filePath("link/a.md"), moved);
+    EXPECT_EQ(h.renderer.rendered().filePath, moved);
+    EXPECT_EQ(h.surface->scripts, QStringList{ViewerBridge::renameDocPathScript(dir.filePath("link/a.md"), moved)});
+}
+
+TEST(ViewerRenderer, ANewSurfaceWaitsForItsOwnPage)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    h.update(QStringLiteral("# one"), 1);
+    ASSERT_TRUE(h.settle(1));
+
+    auto owned = std::make_unique<FakeRenderSurface>();
+    FakeRenderSurface *second = owned.get();
+    h.renderer.adopt(std::move(owned), 1.0, nullptr);
+    EXPECT_FALSE(h.renderer.readiness().isReady());
+    h.update(QStringLiteral("# one"), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(second->scripts.isEmpty()) << "nothing reaches a page that has not loaded";
+
+    h.pageLoaded();
+    ASSERT_TRUE(h.settle(1));
+    EXPECT_TRUE(second->scripts.contains(render(QStringLiteral("# one")))) << "the new page shows the content in full";
 }
 
 TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)

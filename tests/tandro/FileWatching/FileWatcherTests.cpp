@@ -5,6 +5,7 @@
 #include "TandroKit/Files/PathKey.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,20 @@ TEST_F(FileWatcherTest, WriteIsReportedOnceAfterTheBurst)
     // A burst is one report; a scheduler hiccup may split it, never a thousand.
     EXPECT_LE(changes, 2);
     EXPECT_TRUE(renames.isEmpty());
+}
+
+TEST_F(FileWatcherTest, AFileThatNeverStopsChangingIsStillReported)
+{
+    writeFile(file, "start\n");
+    watch(file);
+    // A log written every 50 ms never goes quiet for the debounce delay.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2600) {
+        appendFile(file, "line\n");
+        QTest::qWait(50);
+    }
+    EXPECT_GE(changes, 2) << "reported at least once a second while it grows";
 }
 
 TEST_F(FileWatcherTest, FileCreatedAfterTheWatchStartedIsPickedUp)
@@ -319,6 +334,20 @@ TEST(DebouncerTest, BurstRunsOnceAndCancelWins)
     debouncer.cancel();
     QTest::qWait(500);
     EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(DebouncerTest, EndlessBurstRunsAfterTheMaximumWait)
+{
+    Debouncer debouncer(0.1, WatchQueue::shared(), 0.3);
+    std::atomic<int> runs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        debouncer.schedule([&] { ++runs; });
+        QTest::qWait(20);
+    }
+    EXPECT_GE(runs.load(), 2);
+    EXPECT_LE(runs.load(), 5) << "still a debounce, not a run per schedule";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 using namespace tandro;
 using P = ViewerLoadPipeline;
@@ -277,6 +278,21 @@ TEST_F(ChunkTest, FailedReadIsReportedOnceAndDropsTheReader)
     EXPECT_TRUE(failed->chunk.isEmpty());
     EXPECT_TRUE(store->contentState().loadFailed());
     EXPECT_FALSE(await(store->loadMoreLines()));
+}
+
+TEST_F(ChunkTest, AReaderThatThrowsCountsAsAFailedReadAndLaterRequestsAreAnswered)
+{
+    struct ThrowingReader final : ChunkedTextReading {
+        std::optional<TextChunk> nextChunk() override { throw std::runtime_error("device gone"); }
+    };
+    store->openFile("/logs/big.log");
+    loader.completeLast(P::StreamedText{std::make_shared<ThrowingReader>(), 1, "1\n2\n", false});
+    const auto failed = await(store->loadMoreLines());
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->failed);
+    EXPECT_TRUE(store->contentState().loadFailed());
+    auto next = store->loadMoreLines();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.isFinished(); }, 5000)) << "the store stays ready for requests";
 }
 
 TEST_F(ChunkTest, ChunkArrivingAfterAReloadIsDropped)

@@ -1,0 +1,154 @@
+#include "tandro/Document/DocumentSurfaceStack.h"
+
+#include "TandroRenderKit/PageContent.h"
+#include "TandroRenderKit/WebViewProxy.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/PDFSurfaceStandIn.h"
+#include "tandro/Document/StatusViews.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/ViewerStore.h"
+
+#include <QGridLayout>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace tandro {
+
+DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
+    : QWidget(parent), m_in(std::move(inputs)), m_webView(new ViewerWebView(m_in.surfaces->web(), m_in.rendererDelegate,
+                                                                            m_in.findOptions, m_in.headingJump, this)),
+      m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView)
+{
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+    // Drawing order: page, PDF, status; all in one cell.
+    QWidget *pdf = m_in.surfaces->pdf().view();
+    m_grid->addWidget(pdf, 0, 0);
+    m_grid->addWidget(m_unsupported, 0, 0);
+    m_grid->addWidget(m_loading, 0, 0);
+    pdf->hide();
+    m_unsupported->hide();
+    m_loading->hide();
+
+    ViewerStore &store = *m_in.store;
+    ViewerContentState &content = store.contentState();
+    const auto schedule = [this] { scheduleEvaluation(); };
+    for (auto signal : {&ViewerContentState::contentRevisionChanged, &ViewerContentState::loadFailedChanged,
+                        &ViewerContentState::rejectReasonChanged, &ViewerContentState::showsLoadingIndicatorChanged,
+                        &ViewerContentState::fileTypeChanged, &ViewerContentState::filePathChanged,
+                        &ViewerContentState::isTruncatedChanged})
+        connect(&content, signal, this, schedule);
+    for (auto signal : {&ViewerStore::displayModeChanged, &ViewerStore::diffContentChanged, &ViewerStore::zoomChanged,
+                        &ViewerStore::scrollPositionToRestoreChanged, &ViewerStore::revealLineRequestChanged,
+                        &ViewerStore::pdfRotationChanged})
+        connect(&store, signal, this, schedule);
+    connect(&store.lineNumbersSetting(), &ShowLineNumbersSetting::isEnabledChanged, this, schedule);
+    if (m_in.diffDisplayPreference)
+        connect(m_in.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this, schedule);
+    evaluate();
+}
+
+DocumentSurfaceStack::~DocumentSurfaceStack() = default;
+
+QWidget *DocumentSurfaceStack::webLayer() const
+{
+    return m_in.surfaces->web()->webView;
+}
+
+QWidget *DocumentSurfaceStack::pdfLayer() const
+{
+    return m_in.surfaces->pdf().view();
+}
+
+QWidget *DocumentSurfaceStack::statusLayer() const
+{
+    if (m_layers.status == SurfaceLayers::Status::unsupported)
+        return m_unsupported;
+    if (m_layers.status == SurfaceLayers::Status::loading)
+        return m_loading;
+    return nullptr;
+}
+
+void DocumentSurfaceStack::setDocumentVisible(bool visible)
+{
+    if (m_documentVisible == visible)
+        return;
+    m_documentVisible = visible;
+    evaluate();
+}
+
+void DocumentSurfaceStack::scheduleEvaluation()
+{
+    // On the next turn: a burst of model changes is one update, and a chunk
+    // for more lines is appended before its reply reaches the renderer, which
+    // then expects the update.
+    if (m_evaluationScheduled)
+        return;
+    m_evaluationScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_evaluationScheduled = false;
+        evaluate();
+    });
+}
+
+ViewerWebViewState DocumentSurfaceStack::webViewState() const
+{
+    const ViewerStore &store = *m_in.store;
+    const ViewerContentState &content = store.contentState();
+    ViewerWebViewState state;
+    state.content = PageContent::text(content.content(), content.data(), content.fileType());
+    state.contentRevision = content.contentRevision();
+    state.fileType = content.fileType();
+    state.filePath = content.filePath();
+    state.hasDeclaredHTMLCharset = content.hasDeclaredHTMLCharset();
+    state.isSourceMode = isSourceMode(store.effectiveDisplayMode());
+    state.showLineNumbers = store.lineNumbersSetting().isEnabled();
+    state.diffState = rendererDiffState(store, m_in.diffDisplayPreference ? m_in.diffDisplayPreference->layout()
+                                                                          : ViewerDiffBridge::Layout::inlineLayout);
+    state.isTruncated = content.isTruncated();
+    state.lineCount = content.displayedLineCount();
+    state.loadFailed = content.loadFailed();
+    state.isVisible = m_documentVisible;
+    state.initialZoom = store.zoom();
+    state.codeFontFamily = m_in.displaySettings.codeFontFamily;
+    state.codeFontSizePoints = m_in.displaySettings.codeFontSizePoints;
+    state.csvGrouping = m_in.displaySettings.csvGrouping;
+    state.csvNegativeStyle = m_in.displaySettings.csvNegativeStyle;
+    state.scrollPositionToRestore = store.scrollPositionToRestore();
+    state.revealLineRequest = store.revealLineRequest();
+    state.rendererFeatures = RendererFeatures::allEnabled();
+    return state;
+}
+
+void DocumentSurfaceStack::evaluate()
+{
+    const ViewerContentState &content = m_in.store->contentState();
+    m_layers = SurfaceLayers::make(content);
+    const bool isPDF = content.fileType().kind() == FileType::Kind::pdf;
+
+    if (needsWebSurface(m_webView->hasView(), content, m_in.openingFileType)) {
+        const ViewerWebViewState state = webViewState();
+        if (!m_webView->hasView()) {
+            QWebEngineView *view = m_webView->makeView(state);
+            m_grid->addWidget(view, 0, 0);
+            view->lower(); // the page is the bottom layer
+        }
+        m_webView->update(state);
+        m_in.surfaces->web()->webView->setVisible(m_layers.web);
+    }
+
+    PDFSurfaceStandIn &pdf = m_in.surfaces->pdf();
+    pdf.show(isPDF ? content.data() : std::nullopt, content.contentRevision());
+    pdf.view()->setVisible(m_layers.pdf);
+
+    if (m_layers.status == SurfaceLayers::Status::unsupported && content.rejectReason())
+        m_unsupported->show(content.filePath(), *content.rejectReason());
+    m_unsupported->setVisible(m_layers.status == SurfaceLayers::Status::unsupported);
+    m_loading->setVisible(m_layers.status == SurfaceLayers::Status::loading);
+    if (m_unsupported->isVisible())
+        m_unsupported->raise();
+    if (m_loading->isVisible())
+        m_loading->raise();
+}
+
+} // namespace tandro

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/CsvNegativeStyle.h"
+#include "tandro/Document/SurfaceLayers.h"
+#include "tandro/Document/ViewerWebView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QGridLayout;
+
+namespace tandro {
+
+class DiffDisplayPreference;
+class DocumentSurfaces;
+class FindOptionsPreference;
+class HeadingJumpLevelDefaults;
+class LoadingIndicatorView;
+class UnsupportedFileView;
+class ViewerRendererDelegate;
+class ViewerStore;
+
+// The display settings a window's page starts with; later changes reach the
+// page through the surfaces' settings side.
+struct DocumentDisplaySettings {
+    std::optional<QString> codeFontFamily;
+    std::optional<double> codeFontSizePoints;
+    bool csvGrouping = true;
+    CsvNegativeStyle csvNegativeStyle = CsvNegativeStyle::plain;
+};
+
+// The layered surfaces of one window's document: the web page (made when
+// first needed, then kept), the PDF surface, and on top the unsupported-file
+// view or the loading indicator. Re-evaluated on the next turn of the main
+// loop after anything it shows changed. Main thread only.
+class DocumentSurfaceStack final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        ViewerStore *store = nullptr;
+        FileType openingFileType;
+        DocumentSurfaces *surfaces = nullptr;
+        DiffDisplayPreference *diffDisplayPreference = nullptr;
+        ViewerRendererDelegate *rendererDelegate = nullptr;
+        FindOptionsPreference *findOptions = nullptr;
+        HeadingJumpLevelDefaults *headingJump = nullptr;
+        DocumentDisplaySettings displaySettings;
+    };
+
+    explicit DocumentSurfaceStack(Inputs inputs, QWidget *parent = nullptr);
+    ~DocumentSurfaceStack() override;
+
+    // False while the window lists a folder: the page ignores updates then.
+    void setDocumentVisible(bool visible);
+    bool isDocumentVisible() const { return m_documentVisible; }
+
+    // Applies the models' state now instead of on the next turn.
+    void evaluate();
+
+    SurfaceLayers layers() const { return m_layers; }
+    ViewerStore &store() const { return *m_in.store; }
+    ViewerWebView &webView() { return *m_webView; }
+    UnsupportedFileView &unsupportedView() const { return *m_unsupported; }
+    QWidget *webLayer() const;
+    QWidget *pdfLayer() const;
+    QWidget *statusLayer() const;
+
+    // What the page is given for the models' state.
+    ViewerWebViewState webViewState() const;
+
+private:
+    void scheduleEvaluation();
+
+    Inputs m_in;
+    ViewerWebView *m_webView;
+    QGridLayout *m_grid;
+    UnsupportedFileView *m_unsupported;
+    LoadingIndicatorView *m_loading;
+    SurfaceLayers m_layers;
+    bool m_documentVisible = true;
+    bool m_evaluationScheduled = false;
+};
+
+} // namespace tandro

@@ -1,0 +1,274 @@
+#include "tandro/Document/PlainViewerWindow.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroRenderKit/WebViewProxy.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/ViewerContentView.h"
+#include "tandro/Document/ViewerDiffPresenter.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/FileWatching/FileWatching.h"
+#include "tandro/Git/GitStatusStore.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/ViewerCapabilities.h"
+#include "tandro/Viewer/ZoomStore.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace tandro {
+
+namespace {
+bool allows(const ViewerCapabilities &capabilities, ViewerDisplayMode mode)
+{
+    switch (mode) {
+    case ViewerDisplayMode::rendered:
+        return capabilities.canSelectPreviewMode;
+    case ViewerDisplayMode::source:
+        return capabilities.canSelectSourceMode;
+    case ViewerDisplayMode::diff:
+        return capabilities.canSelectDiffMode;
+    case ViewerDisplayMode::renderedDiff:
+        return capabilities.canSelectRenderedDiffMode;
+    }
+    return false;
+}
+} // namespace
+
+PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_store(*m_services.defaults), m_initialPath(path)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1000, 760);
+    m_intent = std::make_unique<PresentationIntent>(std::make_shared<const DefaultFileReader>());
+    m_surfaces = std::make_unique<DocumentSurfaces>();
+
+    QPointer<PlainViewerWindow> self(this);
+    m_commands = std::make_unique<DocumentCommandController>(
+        *m_surfaces, *m_services.zoomStore, CurrentDocumentRef(m_store, m_initialPath),
+        [self] { return self ? self->capabilities() : ViewerCapabilities{}; },
+        [self](double zoom) {
+            if (self)
+                self->m_store.setZoom(zoom);
+        },
+        [self](double position, const QString &file, ViewerBridge::ViewMode mode) {
+            if (self && self->m_presenter)
+                self->m_presenter->applySavedScrollPositionToLiveValue(position, file, mode);
+        });
+    ViewerDocumentPresenter::Callbacks callbacks;
+    callbacks.canSelect = [self](ViewerDisplayMode mode) { return self && allows(self->capabilities(), mode); };
+    callbacks.refreshToolbar = [self] {
+        if (self)
+            self->m_commands->syncJumpAvailability();
+    };
+    callbacks.refreshDiff = [self] {
+        if (self && self->m_diffPresenter)
+            self->m_diffPresenter->refresh();
+    };
+    callbacks.refreshGitStatuses = [self] {
+        if (self)
+            self->refreshGitContext();
+    };
+    m_presenter = std::make_unique<ViewerDocumentPresenter>(m_store, *m_services.zoomStore, *m_commands,
+                                                            CurrentDocumentRef(m_store, m_initialPath), callbacks);
+    m_diffPresenter = new ViewerDiffPresenter(
+        m_services.diffLoader, m_services.gitFileIndex, m_store, *m_services.diffDisplayPreference,
+        [self]() -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            return self->m_store.pendingPath().value_or(self->m_initialPath);
+        },
+        [self] { return self ? self->capabilities() : ViewerCapabilities{}; }, this);
+    if (m_services.gitStatusStore) {
+        m_indexWatch = std::make_unique<GitIndexWatch>(defaultFileWatcherFactory(), [self] {
+            if (self)
+                self->m_diffPresenter->refresh();
+        });
+    }
+
+    DocumentSurfaceStack::Inputs inputs;
+    inputs.store = &m_store;
+    inputs.openingFileType = FileType(path);
+    inputs.surfaces = m_surfaces.get();
+    inputs.diffDisplayPreference = m_services.diffDisplayPreference;
+    inputs.rendererDelegate = this;
+    inputs.findOptions = m_services.findOptions;
+    inputs.headingJump = m_services.headingJumpLevels;
+    m_contentView = new ViewerContentView(inputs, *m_intent);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_contentView);
+
+    m_store.setOnFileRenamed([self](const QString &from, const QString &to) {
+        if (self)
+            self->handleRename(from, to);
+    });
+    m_store.setOnFileGone([self] {
+        if (self)
+            self->close();
+    });
+    m_store.setOnContentReloaded([self] {
+        if (!self)
+            return;
+        self->m_commands->syncJumpAvailability();
+        self->refreshGitContext();
+    });
+    connect(m_services.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this,
+            [this] { m_commands->syncJumpAvailability(); });
+
+    m_store.openFile(path);
+    m_presenter->applyDisplayMode(
+        ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
+    m_presenter->beginPresentingDocument(path);
+    installShortcuts();
+    updateTitle();
+}
+
+PlainViewerWindow::~PlainViewerWindow()
+{
+    m_store.close();
+    if (m_indexWatch)
+        m_indexWatch->stop();
+}
+
+ViewerCapabilities PlainViewerWindow::capabilities() const
+{
+    const bool directHTML = m_surfaces->web()->isDirectHTMLMode;
+    return ViewerCapabilitiesFactory::make(m_store, !m_intent->target().isFolder(),
+                                           m_store.pendingPath().value_or(m_initialPath), GitDiffAvailability::unknown,
+                                           directHTML);
+}
+
+void PlainViewerWindow::closeEvent(QCloseEvent *event)
+{
+    m_store.close();
+    event->accept();
+}
+
+void PlainViewerWindow::updateTitle()
+{
+    setWindowTitle(QFileInfo(m_store.pendingPath().value_or(m_initialPath)).fileName());
+}
+
+void PlainViewerWindow::switchFile(const QString &path)
+{
+    if (pathKey(path) == pathKey(m_store.pendingPath().value_or(m_initialPath)))
+        return;
+    if (!m_store.fileReader()->fileExists(path))
+        return;
+    m_presenter->saveScrollPositionBeforeTransition();
+    m_presenter->applyDisplayMode(
+        ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
+    m_intent->present(PreviewTarget::file());
+    m_store.openFile(path);
+    m_presenter->beginPresentingDocument(path);
+    updateTitle();
+}
+
+void PlainViewerWindow::handleRename(const QString &from, const QString &to)
+{
+    if (pathKey(from) == pathKey(to))
+        return;
+    m_presenter->migrate(from, to);
+    m_commands->noteRename(from, to);
+    m_presenter->applyDisplayMode(ViewerDocumentPresenter::supportedDisplayMode(m_store.displayMode(), to));
+    updateTitle();
+}
+
+void PlainViewerWindow::refreshGitContext()
+{
+    m_diffPresenter->refresh();
+    if (!m_services.gitStatusStore || !m_indexWatch)
+        return;
+    // The index is watched so that a commit, a stage or a checkout moves the
+    // diff too.
+    const QString folder = QFileInfo(m_store.pendingPath().value_or(m_initialPath)).absolutePath();
+    QPointer<PlainViewerWindow> self(this);
+    m_services.gitStatusStore->statuses(folder, m_store.comparisonTarget(), GitStatusRefreshPolicy::always)
+        .then(this, [self](const GitStatusResult &result) {
+            if (self && self->m_indexWatch)
+                self->m_indexWatch->update(result.indexURL);
+        });
+}
+
+void PlainViewerWindow::toggleDiff()
+{
+    const std::optional<ViewerDisplayMode> mode =
+        togglingDiff(m_store.effectiveDisplayMode(), [this](ViewerDisplayMode m) { return allows(capabilities(), m); });
+    if (!mode)
+        return;
+    m_presenter->setDisplayMode(*mode);
+    m_presenter->presentationMemory().showsDiff = showsDiff(m_store.displayMode());
+}
+
+void PlainViewerWindow::cycleComparisonTarget()
+{
+    const GitComparisonTarget next =
+        m_store.comparisonTarget() == GitComparisonTarget::parentBranch    ? GitComparisonTarget::defaultBranch
+        : m_store.comparisonTarget() == GitComparisonTarget::defaultBranch ? GitComparisonTarget::head
+                                                                           : GitComparisonTarget::parentBranch;
+    m_presenter->setComparisonTarget(next);
+}
+
+void PlainViewerWindow::installShortcuts()
+{
+    const auto add = [this](const QKeySequence &keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    const auto mode = [this](ViewerDisplayMode m) { return [this, m] { m_presenter->setDisplayMode(m); }; };
+    add(QKeySequence(Qt::CTRL | Qt::Key_1), mode(ViewerDisplayMode::rendered));
+    add(QKeySequence(Qt::CTRL | Qt::Key_2), mode(ViewerDisplayMode::source));
+    add(QKeySequence(Qt::CTRL | Qt::Key_3), mode(ViewerDisplayMode::diff));
+    add(QKeySequence(Qt::CTRL | Qt::Key_4), mode(ViewerDisplayMode::renderedDiff));
+    add(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { m_presenter->toggleSourceView(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] { toggleDiff(); });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), [this] {
+        if (capabilities().canToggleDiffLayout)
+            m_diffPresenter->toggleLayout();
+    });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), [this] { cycleComparisonTarget(); });
+    add(QKeySequence::ZoomIn, [this] { m_commands->changeZoom(ZoomChange::zoomIn); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { m_commands->changeZoom(ZoomChange::zoomIn); });
+    add(QKeySequence::ZoomOut, [this] { m_commands->changeZoom(ZoomChange::zoomOut); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_commands->changeZoom(ZoomChange::reset); });
+    add(QKeySequence::Find, [this] {
+        if (capabilities().canFind)
+            m_commands->renderer().toggleFind();
+    });
+    add(QKeySequence::FindNext, [this] { m_commands->renderer().findNext(); });
+    add(QKeySequence::FindPrevious, [this] { m_commands->renderer().findPrevious(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_J), [this] { m_commands->toggleJump(); });
+    add(QKeySequence::Print, [this] { m_commands->printDocument(this); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        if (capabilities().canToggleLineNumbers) {
+            m_store.lineNumbersSetting().setEnabled(!m_store.lineNumbersSetting().isEnabled());
+            m_commands->syncJumpAvailability();
+        }
+    });
+    add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_presenter->rotate(90); });
+}
+
+void PlainViewerWindow::rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath)
+{
+    if (filePath)
+        m_presenter->recordZoomChange(zoom, *filePath);
+}
+
+void PlainViewerWindow::rendererDidRequestMoreLines(
+    ViewerRenderer &, std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)
+{
+    m_store.loadMoreLines().then(this, [reply](const std::optional<LoadMoreLinesResult> &result) { reply(result); });
+}
+
+void PlainViewerWindow::rendererDidRequestReload(ViewerRenderer &)
+{
+    m_store.loadContent(true);
+}
+
+} // namespace tandro

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "tandro/Viewer/ViewerStore.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tandro {
+
+class DiffDisplayPreference;
+class DocumentCommandController;
+class DocumentSurfaces;
+class FindOptionsPreference;
+class GitDiffLoader;
+class GitFileIndexing;
+class GitIndexWatch;
+class GitStatusStore;
+class HeadingJumpLevelDefaults;
+class PresentationIntent;
+class UserDefaults;
+class ViewerContentView;
+class ViewerDiffPresenter;
+class ViewerDocumentPresenter;
+class ZoomStore;
+struct ViewerCapabilities;
+
+// A window showing one file with everything of the document area: layers,
+// modes (rendered, source, diff, rendered diff), zoom, find, jumps, printing
+// and the git diff, driven from the keyboard. It stands in until the full
+// viewer windows exist.
+class PlainViewerWindow final : public QWidget, public ViewerRendererDelegate {
+    Q_OBJECT
+
+public:
+    // What the window is given; the stores and git services are shared by
+    // every window of the process.
+    struct Services {
+        UserDefaults *defaults = nullptr;
+        ZoomStore *zoomStore = nullptr;
+        DiffDisplayPreference *diffDisplayPreference = nullptr;
+        HeadingJumpLevelDefaults *headingJumpLevels = nullptr;
+        FindOptionsPreference *findOptions = nullptr;
+        GitDiffLoader *diffLoader = nullptr; // none: no diffs
+        std::shared_ptr<GitFileIndexing> gitFileIndex;
+        GitStatusStore *gitStatusStore = nullptr; // none: the base is not watched
+    };
+
+    PlainViewerWindow(const QString &path, Services services, QWidget *parent = nullptr);
+    ~PlainViewerWindow() override;
+
+    ViewerStore &store() { return m_store; }
+    ViewerDocumentPresenter &presenter() { return *m_presenter; }
+    ViewerDiffPresenter &diffPresenter() { return *m_diffPresenter; }
+    DocumentCommandController &documentCommands() { return *m_commands; }
+    ViewerContentView &contentView() { return *m_contentView; }
+    ViewerCapabilities capabilities() const;
+
+    // Shows another file in this window, as a file switch does.
+    void switchFile(const QString &path);
+    void toggleDiff();
+    void cycleComparisonTarget();
+
+    void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath) override;
+    void rendererDidRequestMoreLines(ViewerRenderer &,
+                                     std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
+    void rendererDidRequestReload(ViewerRenderer &) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void installShortcuts();
+    void handleRename(const QString &from, const QString &to);
+    void refreshGitContext();
+    void updateTitle();
+
+    Services m_services;
+    ViewerStore m_store;
+    QString m_initialPath;
+    std::unique_ptr<PresentationIntent> m_intent;
+    std::unique_ptr<DocumentSurfaces> m_surfaces;
+    std::unique_ptr<DocumentCommandController> m_commands;
+    std::unique_ptr<ViewerDocumentPresenter> m_presenter;
+    ViewerDiffPresenter *m_diffPresenter = nullptr;
+    std::unique_ptr<GitIndexWatch> m_indexWatch;
+    ViewerContentView *m_contentView = nullptr;
+};
+
+} // namespace tandro

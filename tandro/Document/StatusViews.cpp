@@ -1,0 +1,105 @@
+#include "tandro/Document/StatusViews.h"
+
+#include "TandroKit/Foundation/Strings.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace tandro {
+
+namespace {
+constexpr int kSpacing = 12;
+constexpr int kIconSize = 64;
+constexpr int kIndicatorWidth = 160;
+
+// The secondary text style: a smaller font in the placeholder colour.
+void makeSecondary(QLabel *label)
+{
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.92);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+}
+
+QIcon iconForFile(const QString &path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QFileInfo(path));
+    return icon;
+}
+} // namespace
+
+UnsupportedFileView::UnsupportedFileView(QWidget *parent)
+    : QWidget(parent), m_icon(new QLabel), m_name(new QLabel), m_message(new QLabel)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(kSpacing);
+    column->addStretch();
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    column->addWidget(m_name, 0, Qt::AlignHCenter);
+    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    column->addStretch();
+    m_icon->setFixedSize(kIconSize, kIconSize);
+    m_icon->setAlignment(Qt::AlignCenter);
+    QFont headline = m_name->font();
+    headline.setBold(true);
+    m_name->setFont(headline);
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
+    makeSecondary(m_message);
+}
+
+void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectReason reason)
+{
+    m_icon->setVisible(filePath.has_value());
+    m_name->setVisible(filePath.has_value());
+    if (filePath) {
+        m_icon->setPixmap(iconForFile(*filePath).pixmap(kIconSize, kIconSize));
+        const QString name = QFileInfo(*filePath).fileName();
+        m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() - 40, 200)));
+        m_name->setToolTip(name);
+    }
+    m_message->setText(localizedMessage(reason));
+}
+
+QString UnsupportedFileView::nameText() const
+{
+    return m_name->isVisibleTo(this) ? m_name->toolTip() : QString();
+}
+
+QString UnsupportedFileView::messageText() const
+{
+    return m_message->text();
+}
+
+LoadingIndicatorView::LoadingIndicatorView(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(kSpacing);
+    column->addStretch();
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0); // indeterminate
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(kIndicatorWidth);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto *text = new QLabel(localized("viewer.loading"));
+    makeSecondary(text);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch();
+}
+
+QColor ViewerTheme::canvas(const QPalette &palette)
+{
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    return dark ? QColor(30, 30, 30) : QColor(Qt::white);
+}
+
+} // namespace tandro

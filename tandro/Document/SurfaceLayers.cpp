@@ -1,0 +1,53 @@
+#include "tandro/Document/SurfaceLayers.h"
+
+#include "TandroKit/Files/PathKey.h"
+
+namespace tandro {
+
+SurfaceLayers SurfaceLayers::make(bool rejected, bool isPDF, bool showsLoadingIndicator)
+{
+    SurfaceLayers layers;
+    layers.web = !rejected && !isPDF;
+    layers.pdf = !rejected && isPDF;
+    layers.pdfOverlays = layers.pdf;
+    if (rejected)
+        layers.status = Status::unsupported;
+    else if (showsLoadingIndicator)
+        layers.status = Status::loading;
+    return layers;
+}
+
+SurfaceLayers SurfaceLayers::make(const ViewerContentState &content)
+{
+    return make(content.rejectReason().has_value(), content.fileType().kind() == FileType::Kind::pdf,
+                content.showsLoadingIndicator());
+}
+
+bool needsWebSurface(bool webViewExists, const ViewerContentState &content, const FileType &openingFileType)
+{
+    if (webViewExists)
+        return true;
+    const FileType &kind = content.filePath() ? content.fileType() : openingFileType;
+    return kind.kind() != FileType::Kind::pdf;
+}
+
+DiffState rendererDiffState(const ViewerStore &store, ViewerDiffBridge::Layout layout)
+{
+    const ViewerDisplayMode mode = store.displayMode();
+    if (!showsDiff(mode))
+        return DiffState::none();
+    const std::optional<QString> &shown = store.contentState().filePath();
+    const std::optional<QString> pending = store.pendingPath();
+    const bool sameFile = shown.has_value() == pending.has_value() && (!shown || pathKey(*shown) == pathKey(*pending));
+    if (!sameFile)
+        return DiffState::pending();
+    const ViewerDiffContent &diff = store.diffContent();
+    if (diff.isDiff())
+        return DiffState(diff.patch(),
+                         mode == ViewerDisplayMode::renderedDiff ? ViewerDiffBridge::Layout::inlineLayout : layout);
+    if (diff.isPending())
+        return DiffState::pending();
+    return DiffState::none();
+}
+
+} // namespace tandro

@@ -1,0 +1,62 @@
+#include "tandro/Document/ViewerContentView.h"
+
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Document/StatusViews.h"
+#include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/ViewerStore.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace tandro {
+
+ViewerContentView::ViewerContentView(DocumentSurfaceStack::Inputs inputs, PresentationIntent &presentationIntent,
+                                     FolderListingSlot folderListing, QWidget *parent)
+    : QWidget(parent), m_intent(presentationIntent), m_folderListing(std::move(folderListing)),
+      m_stack(new DocumentSurfaceStack(std::move(inputs)))
+{
+    setAutoFillBackground(true);
+    QPalette canvas = palette();
+    canvas.setColor(QPalette::Window, ViewerTheme::canvas(palette()));
+    setPalette(canvas);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(m_stack, 0, 0);
+    connect(&m_intent, &PresentationIntent::targetChanged, this, &ViewerContentView::presentTarget);
+    presentTarget();
+}
+
+void ViewerContentView::presentTarget()
+{
+    const PreviewTarget target = m_intent.target();
+    // The stack stays, so its surfaces keep their state; hidden, it takes no
+    // clicks and is out of the accessibility tree.
+    m_stack->setDocumentVisible(!target.isFolder());
+    m_stack->setVisible(!target.isFolder());
+    if (!target.isFolder()) {
+        delete m_listing.data();
+        m_listedFolder.clear();
+        return;
+    }
+    if (m_listing && m_listedFolder == target.folderPath())
+        return;
+    delete m_listing.data();
+    m_listedFolder = target.folderPath();
+    QWidget *listing = nullptr;
+    if (m_folderListing) {
+        listing = m_folderListing(m_listedFolder, m_stack->store().contentState().filePath());
+    } else {
+        // Until a sidebar fills the slot: say what would be here.
+        auto *label =
+            new QLabel(localized("document.folderListing.placeholder").arg(QDir::toNativeSeparators(m_listedFolder)));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        listing = label;
+    }
+    m_listing = listing;
+    static_cast<QGridLayout *>(layout())->addWidget(listing, 0, 0);
+    listing->show();
+}
+
+} // namespace tandro

@@ -1,0 +1,82 @@
+#include "tandro/Document/ViewerDiffPresenter.h"
+
+#include "TandroKit/GitIndexing/GitFileIndexing.h"
+#include "tandro/Git/GitDiffLoader.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/ViewerStore.h"
+
+#include <QFileInfo>
+
+namespace tandro {
+
+namespace {
+bool allows(const ViewerCapabilities &capabilities, ViewerDisplayMode mode)
+{
+    switch (mode) {
+    case ViewerDisplayMode::rendered:
+        return capabilities.canSelectPreviewMode;
+    case ViewerDisplayMode::source:
+        return capabilities.canSelectSourceMode;
+    case ViewerDisplayMode::diff:
+        return capabilities.canSelectDiffMode;
+    case ViewerDisplayMode::renderedDiff:
+        return capabilities.canSelectRenderedDiffMode;
+    }
+    return false;
+}
+} // namespace
+
+ViewerDiffPresenter::ViewerDiffPresenter(GitDiffLoader *loader, std::shared_ptr<GitFileIndexing> gitFileIndex,
+                                         ViewerStore &store, DiffDisplayPreference &displayPreference,
+                                         std::function<std::optional<QString>()> currentPath,
+                                         std::function<ViewerCapabilities()> capabilities, QObject *parent)
+    : QObject(parent), m_loader(loader), m_gitFileIndex(std::move(gitFileIndex)), m_store(store),
+      m_displayPreference(displayPreference), m_currentPath(std::move(currentPath)),
+      m_capabilities(std::move(capabilities))
+{}
+
+void ViewerDiffPresenter::refresh()
+{
+    const std::optional<QString> path = m_currentPath ? m_currentPath() : std::nullopt;
+    const ViewerDisplayMode mode = m_store.displayMode();
+    if (!m_loader || !path || !showsDiff(mode) || !m_capabilities || !allows(m_capabilities(), mode)) {
+        m_store.setDiffContent(ViewerDiffContent::unavailable());
+        return;
+    }
+    const GitComparisonTarget target = m_store.comparisonTarget();
+    const QString folder = QFileInfo(*path).absolutePath();
+    std::shared_ptr<GitFileIndexing> index = m_gitFileIndex;
+    QFuture<std::optional<GitFileDiff>> diff =
+        m_loader->diff(*path, target, [index, folder](const QString &) -> std::optional<QString> {
+            return index ? index->repositoryRoot(folder) : std::nullopt;
+        });
+    // A diff on screen stays while the new one loads.
+    if (m_store.diffContent().isUnavailable())
+        m_store.setDiffContent(ViewerDiffContent::pending());
+    ++m_pending;
+    const QString capturedPath = *path;
+    QPointer<ViewerDiffPresenter> self(this);
+    diff.then(this, [self, capturedPath, target](const std::optional<GitFileDiff> &outcome) {
+        if (!self)
+            return;
+        --self->m_pending;
+        const std::optional<QString> current = self->m_currentPath();
+        const bool stillFits = current == capturedPath && showsDiff(self->m_store.displayMode()) &&
+                               self->m_store.comparisonTarget() == target;
+        if (stillFits) {
+            self->m_store.setDiffContent(outcome && outcome->kind == GitFileDiff::Kind::diff
+                                             ? ViewerDiffContent::diff(outcome->text)
+                                             : ViewerDiffContent::unavailable());
+        }
+        emit self->diffSettled();
+    });
+}
+
+void ViewerDiffPresenter::toggleLayout()
+{
+    m_displayPreference.setLayout(m_displayPreference.layout() == ViewerDiffBridge::Layout::sideBySide
+                                      ? ViewerDiffBridge::Layout::inlineLayout
+                                      : ViewerDiffBridge::Layout::sideBySide);
+}
+
+} // namespace tandro

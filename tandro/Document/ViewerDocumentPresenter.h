@@ -1,0 +1,77 @@
+#pragma once
+
+#include "TandroKit/Page/ViewerBridge.h"
+#include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Viewer/CLIDisplayOverrides.h"
+#include "tandro/Viewer/ViewerDisplayMode.h"
+#include "tandro/Viewer/ViewerStore.h"
+#include "tandro/Viewer/WindowPresentationMemory.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace tandro {
+
+class DocumentCommandController;
+class ZoomStore;
+
+// One window's policy for how its document is presented: the selected mode
+// and the source toggle, the comparison target, an open request's display
+// options, and the zoom, scroll position and rotation a file gets when it is
+// shown again. It writes these into the window's store. Main thread only.
+class ViewerDocumentPresenter {
+public:
+    struct Callbacks {
+        std::function<bool(ViewerDisplayMode)> canSelect;
+        std::function<void()> refreshToolbar;
+        std::function<void()> refreshDiff;
+        std::function<void()> refreshGitStatuses;
+    };
+
+    ViewerDocumentPresenter(ViewerStore &store, ZoomStore &zoomStore, DocumentCommandController &documentCommands,
+                            CurrentDocumentRef currentDocument, Callbacks callbacks);
+
+    WindowPresentationMemory &presentationMemory() { return m_memory; }
+
+    // The file is now shown: its zoom, scroll position and rotation.
+    void beginPresentingDocument(const QString &path);
+    // Before the mode or the file changes: the surface's position (maybe
+    // later) and rotation are remembered for the current file.
+    void saveScrollPositionBeforeTransition();
+    // A scroll position the surface reported for `path` on side `mode`.
+    void applySavedScrollPositionToLiveValue(double position, const QString &path, ViewerBridge::ViewMode mode);
+    void recordZoomChange(double zoom, const QString &path);
+    void rotate(int degrees);
+    // The user chose a mode.
+    void setDisplayMode(ViewerDisplayMode mode);
+    // A mode set by the window (file switch, follow, request).
+    void applyDisplayMode(ViewerDisplayMode mode);
+    void setComparisonTarget(GitComparisonTarget target);
+    void applyCLIDisplay(const CLIDisplayOverrides &overrides);
+    void toggleSourceView();
+    ViewerDisplayMode sourceToggleTarget() const;
+    // The file moved: what the window remembers of it follows.
+    void migrate(const QString &from, const QString &to);
+
+    static ViewerDisplayMode supportedDisplayMode(ViewerDisplayMode mode, const QString &path)
+    {
+        return tandro::supportedDisplayMode(mode, path);
+    }
+
+private:
+    std::optional<ViewerDisplayMode> rememberedToggleTarget(bool toSource) const;
+    bool canSelect(ViewerDisplayMode mode) const;
+    QString currentPath() const { return m_currentDocument.currentPath(); }
+
+    ViewerStore &m_store;
+    ZoomStore &m_zoomStore;
+    WindowPresentationMemory m_memory;
+    DocumentCommandController &m_documentCommands;
+    CurrentDocumentRef m_currentDocument;
+    Callbacks m_callbacks;
+    // Where the source toggle returns to, for one file (its path key).
+    std::optional<std::pair<QString, ViewerDisplayMode>> m_sourceToggleReturn;
+};
+
+} // namespace tandro

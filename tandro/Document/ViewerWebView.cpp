@@ -1,0 +1,66 @@
+#include "tandro/Document/ViewerWebView.h"
+
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebViewProxy.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+
+namespace tandro {
+
+ViewerWebView::ViewerWebView(std::shared_ptr<WebViewProxy> proxy, ViewerRendererDelegate *delegate,
+                             FindOptionsPreference *findOptions, HeadingJumpLevelDefaults *headingJump, QObject *parent)
+    : QObject(parent), m_proxy(std::move(proxy)), m_delegate(delegate), m_findOptions(findOptions),
+      m_headingJump(headingJump), m_renderer(std::make_unique<ViewerRenderer>())
+{}
+
+ViewerWebView::~ViewerWebView()
+{
+    m_renderer->dismantle();
+    // The page goes before the renderer that drives it.
+    delete m_view.data();
+}
+
+bool ViewerWebView::hasView() const
+{
+    return m_view != nullptr;
+}
+
+QWebEngineView *ViewerWebView::makeView(const ViewerWebViewState &state)
+{
+    if (m_view)
+        return m_view;
+    m_renderer->setFindOptionsPreference(m_findOptions);
+    m_renderer->setDelegate(m_delegate);
+    m_renderer->setRendererFeatures(state.rendererFeatures);
+    m_renderer->setDiffState(state.diffState);
+    m_renderer->setHeadingJumpLevelRecording(m_headingJump);
+    WebKitRenderSurface *surface =
+        WebKitRenderSurface::make(*m_renderer, state.initialZoom, m_findOptions, state.codeFontFamily,
+                                  state.codeFontSizePoints, state.csvGrouping, state.csvNegativeStyle,
+                                  m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels());
+    m_renderer->setWebViewProxy(m_proxy);
+    m_view = surface->webView();
+    if (m_proxy) {
+        m_proxy->webView = m_view;
+        m_proxy->renderer = m_renderer.get();
+    }
+    return m_view;
+}
+
+void ViewerWebView::update(const ViewerWebViewState &state)
+{
+    m_renderer->setFindOptionsPreference(m_findOptions);
+    m_renderer->setHeadingJumpLevelRecording(m_headingJump);
+    m_renderer->setInitialPageZoom(state.initialZoom);
+    m_renderer->setScrollPositionToRestore(state.scrollPositionToRestore);
+    m_renderer->reveal(state.revealLineRequest);
+    m_renderer->setRendererFeatures(state.rendererFeatures);
+    m_renderer->setDiffState(state.diffState);
+    m_renderer->setVisible(state.isVisible);
+    m_renderer->updateContent(state.content, state.contentRevision, state.fileType, state.filePath,
+                              state.hasDeclaredHTMLCharset, state.isSourceMode, state.showLineNumbers,
+                              TruncationState(state.isTruncated, state.lineCount, state.loadFailed));
+}
+
+} // namespace tandro

@@ -1,0 +1,187 @@
+#include "tandro/Document/WebViewDocumentRenderer.h"
+
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerCsvBridge.h"
+#include "TandroKit/Page/ViewerFindBridge.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebViewProxy.h"
+
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace tandro {
+
+WebViewDocumentRenderer::WebViewDocumentRenderer(std::shared_ptr<WebViewProxy> webViewProxy, double zoomStep,
+                                                 double minZoom, double maxZoom, double defaultZoom)
+    : m_proxy(std::move(webViewProxy)), m_zoomStep(zoomStep), m_minZoom(minZoom), m_maxZoom(maxZoom),
+      m_defaultZoom(defaultZoom)
+{}
+
+void WebViewDocumentRenderer::send(const QString &script) const
+{
+    if (!m_proxy || !m_proxy->webView)
+        return;
+    if (auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView->page()))
+        page->evaluateScript(script, {});
+}
+
+bool WebViewDocumentRenderer::isDirectHTMLMode() const
+{
+    return m_proxy && m_proxy->isDirectHTMLMode;
+}
+
+double WebViewDocumentRenderer::steppedZoom(double zoom, ZoomChange change, double step, double minZoom, double maxZoom,
+                                            double defaultZoom)
+{
+    switch (change) {
+    case ZoomChange::zoomIn:
+        return std::min(zoom + step, maxZoom);
+    case ZoomChange::zoomOut:
+        return std::max(zoom - step, minZoom);
+    case ZoomChange::reset:
+        break;
+    }
+    return defaultZoom;
+}
+
+std::optional<double> WebViewDocumentRenderer::changeZoom(ZoomChange change)
+{
+    if (!m_proxy || !m_proxy->webView)
+        return std::nullopt;
+    if (m_proxy->isDirectHTMLMode) {
+        const double zoom =
+            steppedZoom(m_proxy->webView->zoomFactor(), change, m_zoomStep, m_minZoom, m_maxZoom, m_defaultZoom);
+        m_proxy->webView->setZoomFactor(zoom);
+        return zoom;
+    }
+    switch (change) {
+    case ZoomChange::zoomIn:
+        send(ViewerBridge::zoomInScript());
+        break;
+    case ZoomChange::zoomOut:
+        send(ViewerBridge::zoomOutScript());
+        break;
+    case ZoomChange::reset:
+        send(ViewerBridge::zoomResetScript());
+        break;
+    }
+    return std::nullopt;
+}
+
+void WebViewDocumentRenderer::focusSurface()
+{
+    if (m_proxy)
+        m_proxy->focusSurface();
+}
+
+void WebViewDocumentRenderer::toggleFind()
+{
+    send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search")));
+}
+
+void WebViewDocumentRenderer::findNext()
+{
+    send(ViewerFindBridge::findNextScript());
+}
+
+void WebViewDocumentRenderer::findPrevious()
+{
+    send(ViewerFindBridge::findPrevScript());
+}
+
+void WebViewDocumentRenderer::toggleJump(DocumentJumpKind kind)
+{
+    send(ViewerJumpBridge::toggleBarModeScript(rawValue(kind)));
+}
+
+void WebViewDocumentRenderer::printDocument(QWidget *window, const QString &jobTitle)
+{
+    if (!window || !m_proxy || !m_proxy->webView)
+        return;
+    // The printer outlives the dialog: the engine prints after the dialog
+    // closed and reports when it is done.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobTitle);
+    auto *dialog = new QPrintDialog(printer.get(), window);
+    dialog->setWindowTitle(jobTitle);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWebEngineView> view = m_proxy->webView;
+    QObject::connect(dialog, &QDialog::accepted, window, [view, printer] {
+        if (!view)
+            return;
+        QObject::connect(
+            view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
+        view->print(printer.get());
+    });
+    dialog->open();
+}
+
+void WebViewDocumentRenderer::currentScrollPosition(std::function<void(double)> completion)
+{
+    if (!m_proxy || !m_proxy->webView)
+        return;
+    auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView->page());
+    if (!page)
+        return;
+    page->callScript(QStringLiteral("return ") + ViewerBridge::currentScrollPositionScript(),
+                     [completion](const ScriptCallResult &result) {
+                         if (result.error)
+                             return;
+                         switch (result.value.typeId()) {
+                         case QMetaType::Double:
+                         case QMetaType::Float:
+                         case QMetaType::Int:
+                         case QMetaType::LongLong:
+                             completion(result.value.toDouble());
+                             break;
+                         default:
+                             break; // not a number: no position for this switch
+                         }
+                     });
+}
+
+void WebViewDocumentRenderer::rotate(int) {}
+
+int WebViewDocumentRenderer::currentRotation() const
+{
+    return 0;
+}
+
+void WebViewDocumentRenderer::applyCodeFont(const std::optional<QString> &family, std::optional<double> points)
+{
+    send(ViewerBridge::applyCodeFontScript(family, points));
+}
+
+void WebViewDocumentRenderer::applyCsvNumberFormat(bool grouping, CsvNegativeStyle negativeStyle)
+{
+    send(ViewerCsvBridge::applyCsvNumberFormatScript(grouping, negativeStyle));
+}
+
+QStringList WebViewDocumentRenderer::jumpKindNames(const DocumentJumpKinds &kinds)
+{
+    QStringList names;
+    for (const DocumentJumpKind kind : allDocumentJumpKinds) {
+        if (kinds.contains(kind))
+            names << rawValue(kind);
+    }
+    return names;
+}
+
+void WebViewDocumentRenderer::applyJumpAvailability(const DocumentJumpKinds &kinds)
+{
+    send(ViewerJumpBridge::jumpAvailabilityScript(jumpKindNames(kinds)));
+}
+
+void WebViewDocumentRenderer::noteRename(const QString &from, const QString &to)
+{
+    if (m_proxy && m_proxy->renderer)
+        m_proxy->renderer->handleRename(from, to);
+}
+
+} // namespace tandro
