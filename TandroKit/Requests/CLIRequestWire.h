@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TandroKit/Requests/CLIRequest.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tandro {
+
+// The payload between the command-line tool and the application, and the
+// session-bus names both ends use. A request is one method call
+// (`requestMethod` with the encoded payload); its reply carries the request's
+// identifier and is the acknowledgement, so only the process that owns the
+// application's name can acknowledge.
+//
+// The payload is versioned JSON. Decoding is strict and bounded: anything
+// but exactly the known shape (version, kind, field types, option words,
+// paths present, sizes within the limits) is undecodable.
+namespace CLIRequestWire {
+
+inline constexpr int version = 1;
+// Bounds of one request; the tool never builds a larger one and the
+// application refuses it.
+inline constexpr qsizetype maxPayloadBytes = 1 << 20;
+inline constexpr qsizetype maxPaths = 1000;
+inline constexpr qsizetype maxPathBytes = 4096; // PATH_MAX
+inline constexpr qsizetype maxRequestIDLength = 64;
+
+// Session-bus names: the application's well-known name (also the name of
+// its org.freedesktop.Application object), the object path, and the
+// interface that carries the tool's requests.
+QString serviceName();   // "com.quorvi.tandro"
+QString objectPath();    // "/com/quorvi/tandro"
+QString interfaceName(); // "com.quorvi.tandro.CommandLine"
+QString requestMethod(); // "Request": (ay payload) -> (s acknowledged request id)
+
+// The payload of a request carrying `requestID` (may be empty: no
+// identifier); none when it would break the bounds.
+std::optional<QByteArray> encode(const CLIRequest &request, const QString &requestID);
+// The request a payload carries; none when it is not exactly a valid one.
+std::optional<CLIRequest> decode(const QByteArray &payload);
+// The identifier of a decodable payload; none when it has none (or does not
+// decode).
+std::optional<QString> requestID(const QByteArray &payload);
+
+} // namespace CLIRequestWire
+
+} // namespace tandro

@@ -1,0 +1,260 @@
+// Quick open's match-and-rank per keystroke over 212,000 paths (the files
+// under /usr, topped up with copies under other folders) and over the
+// 10,000-file cap, beside the whole-process runs of `fzf --filter` and
+// `fzy --show-matches` on the same list (rows skipped when the tool is not
+// installed). Then the ranking-quality table: queries over this repository's
+// own file list, each with the file a person means; counts how often ours
+// and fzf put it first.
+#include "TandroKit/QuickOpen/QuickOpenCandidateSet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tandro;
+
+namespace {
+
+constexpr int kPathCount = 212000;
+
+// What people type: one letter, an extension, initials, a name, a path piece.
+const QStringList kTimingQueries{QStringLiteral("a"),       QStringLiteral("cfg"),
+                                 QStringLiteral("readme"),  QStringLiteral("libqt6core"),
+                                 QStringLiteral("pyinit"),  QStringLiteral("share/doc/copyright"),
+                                 QStringLiteral("bmstore"), QStringLiteral("main.c")};
+
+QStringList makePaths()
+{
+    QStringList base;
+    QDirIterator it(QStringLiteral("/usr"), QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext() && base.size() < kPathCount)
+        base.append(it.next().mid(1));
+    std::sort(base.begin(), base.end());
+    QStringList paths = base;
+    for (int copy = 1; paths.size() < kPathCount && !base.isEmpty(); ++copy) {
+        const QString prefix = QStringLiteral("home/dev/projects/copy-%1/").arg(copy);
+        for (const QString &path : base) {
+            if (paths.size() >= kPathCount)
+                break;
+            paths.append(prefix + path);
+        }
+    }
+    return paths;
+}
+
+QuickOpenCandidateSet setOf(const QStringList &paths)
+{
+    QList<QuickOpenCandidate> candidates;
+    candidates.reserve(paths.size());
+    for (const QString &path : paths)
+        candidates.append({QLatin1Char('/') + path, path, QuickOpenCandidate::Source::other, QLatin1Char('/') + path});
+    return QuickOpenCandidateSet(std::move(candidates), false);
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QStringList paths = makePaths();
+    QString listFile;
+    QuickOpenCandidateSet all = setOf(paths);
+    QuickOpenCandidateSet capped = setOf(paths.mid(0, 10000));
+
+    Fixture()
+    {
+        listFile = dir.path() + QStringLiteral("/paths.txt");
+        QFile file(listFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(paths.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    static Fixture &shared()
+    {
+        static Fixture fixture;
+        return fixture;
+    }
+};
+
+// Runs a tool over a list file; its standard output, or none when it could
+// not run.
+std::optional<QByteArray> runFilter(const QString &program, const QStringList &arguments, const QString &input)
+{
+    QProcess process;
+    process.setStandardInputFile(input);
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(60000))
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+void rank(benchmark::State &state, const QuickOpenCandidateSet &set, const char *counter)
+{
+    qint64 nanoseconds = 0;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        for (const QString &query : kTimingQueries) {
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(set.matches(query, 50));
+            nanoseconds += timer.nsecsElapsed();
+            ++runs;
+        }
+    }
+    state.counters[counter] = double(nanoseconds) / double(runs) / 1e6;
+}
+
+void BM_Rank212k(benchmark::State &state)
+{
+    rank(state, Fixture::shared().all, "rank_212k_ms");
+}
+
+void BM_Rank10k(benchmark::State &state)
+{
+    rank(state, Fixture::shared().capped, "rank_10k_ms");
+}
+
+void yardstick(benchmark::State &state, const char *tool, const char *counter,
+               QStringList (*arguments)(const QString &query))
+{
+    const QString program = QStandardPaths::findExecutable(QLatin1String(tool));
+    if (program.isEmpty()) {
+        state.SkipWithError((std::string(tool) + " is not installed").c_str());
+        return;
+    }
+    const Fixture &fixture = Fixture::shared();
+    qint64 nanoseconds = 0;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        for (const QString &query : kTimingQueries) {
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(runFilter(program, arguments(query), fixture.listFile));
+            nanoseconds += timer.nsecsElapsed();
+            ++runs;
+        }
+    }
+    state.counters[counter] = double(nanoseconds) / double(runs) / 1e6;
+}
+
+void BM_Fzf(benchmark::State &state)
+{
+    yardstick(state, "fzf", "fzf_ms", [](const QString &q) { return QStringList{QStringLiteral("--filter"), q}; });
+}
+
+void BM_Fzy(benchmark::State &state)
+{
+    yardstick(state, "fzy", "fzy_ms",
+              [](const QString &q) { return QStringList{QStringLiteral("--show-matches=") + q}; });
+}
+
+// This repository's files: the folder two levels above the benchmark.
+QStringList repositoryFiles()
+{
+    QDir root(QCoreApplication::applicationDirPath());
+    root.cdUp();
+    root.cdUp();
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), root.path(), QStringLiteral("ls-files")});
+    if (!git.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(git.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A query and the file a person typing it means.
+const std::pair<const char *, const char *> kQualityQueries[] = {
+    {"readme", "README.md"},
+    {"arch", "docs/ARCHITECTURE.md"},
+    {"bmstore", "TandroKit/Bookmarks/BookmarkStore.cpp"},
+    {"bookmarkstoreh", "TandroKit/Bookmarks/BookmarkStore.h"},
+    {"fuzzy", "TandroKit/QuickOpen/FuzzyMatcher.cpp"},
+    {"userdefaults.h", "TandroKit/Foundation/UserDefaults.h"},
+    {"pathkey", "TandroKit/Files/PathKey.cpp"},
+    {"filetype.h", "TandroKit/Loading/FileType.h"},
+    {"viewerstore.cpp", "tandro/Viewer/ViewerStore.cpp"},
+    {"appentry", "tandro/App/AppEntry.cpp"},
+    {"cliopen.h", "TandroKit/Requests/CLIOpenOptions.h"},
+    {"wire.cpp", "TandroKit/Requests/CLIRequestWire.cpp"},
+    {"testcmake", "tests/CMakeLists.txt"},
+    {"tandrotargets", "cmake/TandroTargets.cmake"},
+    {"checkincl", "cmake/CheckIncludes.cmake"},
+    {"gitstatusreader.h", "tandro/Git/GitStatusReader.h"},
+    {"loadpipeline.cpp", "TandroKit/Loading/ViewerLoadPipeline.cpp"},
+    {"pdfprobe.h", "TandroPDFProbe/PDFDataProbe.h"},
+    {"rendsurf", "TandroRenderKit/WebKitRenderSurface.cpp"},
+    {"benchgit", "bench/git_status.cpp"},
+    {"setup", "scripts/setup"},
+    {"mdembed", "TandroKit/Loading/MarkdownImageEmbedder.cpp"},
+    {"filewatcher.cpp", "tandro/FileWatching/FileWatcher.cpp"},
+    {"desktop", "packaging/com.quorvi.tandro.desktop"},
+};
+
+void BM_RankingQuality(benchmark::State &state)
+{
+    const QStringList files = repositoryFiles();
+    if (files.isEmpty()) {
+        state.SkipWithError("no git file list");
+        return;
+    }
+    const QuickOpenCandidateSet set = setOf(files);
+    QTemporaryDir dir;
+    const QString listFile = dir.path() + QStringLiteral("/files.txt");
+    {
+        QFile file(listFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(files.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    const QString fzf = QStandardPaths::findExecutable(QStringLiteral("fzf"));
+    int ours = 0;
+    int theirs = 0;
+    int asked = 0;
+    for (auto _ : state) {
+        ours = theirs = asked = 0;
+        std::printf("\n%-20s %-45s %-6s %-6s\n", "query", "meant", "ours", "fzf");
+        for (const auto &[query, meant] : kQualityQueries) {
+            if (!files.contains(QLatin1String(meant)))
+                continue; // a file this checkout does not have
+            ++asked;
+            const QList<QuickOpenCandidate> ranked = set.matches(QLatin1String(query), 50);
+            const bool oursFirst = !ranked.isEmpty() && ranked.first().pathText == QLatin1String(meant);
+            bool fzfFirst = false;
+            if (!fzf.isEmpty()) {
+                const auto output = runFilter(fzf, {QStringLiteral("--filter"), QLatin1String(query)}, listFile);
+                fzfFirst = output && output->split('\n').value(0) == QByteArray(meant);
+            }
+            ours += oursFirst;
+            theirs += fzfFirst;
+            std::printf("%-20s %-45s %-6s %-6s\n", query, meant, oursFirst ? "first" : "-",
+                        fzf.isEmpty() ? "n/a" : (fzfFirst ? "first" : "-"));
+        }
+    }
+    state.counters["queries"] = asked;
+    state.counters["ours_first"] = ours;
+    if (!fzf.isEmpty())
+        state.counters["fzf_first"] = theirs;
+}
+
+} // namespace
+
+BENCHMARK(BM_Rank212k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Fzf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Fzy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Rank10k)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_RankingQuality)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
