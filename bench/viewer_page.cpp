@@ -177,7 +177,9 @@ void BM_MermaidTextPainted(benchmark::State &state)
     renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "painted");
 }
 
-void BM_MermaidAllDrawn(benchmark::State &state)
+// Diagrams are drawn when they come near the view: "finished" is the render
+// settled with the diagrams in view drawn.
+void BM_MermaidInViewDrawn(benchmark::State &state)
 {
     renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "finished");
 }
@@ -187,7 +189,7 @@ void BM_MermaidAllDrawn(benchmark::State &state)
 BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MermaidAllDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MermaidInViewDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -70,29 +70,21 @@ int runThumbnail(int size, const QString &input, const QString &output)
             QCoreApplication::exit(1);
             return;
         }
-        // Late drawing (diagrams) settles first: the document has not changed
-        // for a moment, or a few seconds passed. Then two animation frames,
-        // so what was rendered has been painted.
-        page->callScript(
-            QStringLiteral(
-                "await new Promise(function (resolve) {"
-                "  var quiet = null, done = false, observer;"
-                "  function finish() { if (done) return; done = true; observer.disconnect(); resolve(); }"
-                "  observer = new MutationObserver(function () { clearTimeout(quiet); quiet = setTimeout(finish, 800); "
-                "});"
-                "  observer.observe(document.documentElement, {subtree: true, childList: true, attributes: true});"
-                "  quiet = setTimeout(finish, 800); setTimeout(finish, 5000);"
-                "});"
-                "await new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); "
-                "});"),
-            [&](const ScriptCallResult &) {
-                // The compositor hands the frame to the view on its next turn.
-                QTimer::singleShot(50, &controller, [&] {
-                    QImage image = view->grab().toImage();
-                    image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                    QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
-                });
-            });
+        // The page says when its late drawing (diagrams in view) is done (a
+        // render that failed never does: a few seconds at most); then two
+        // animation frames, so what was drawn has been painted.
+        page->callScript(QStringLiteral("await Promise.race([window.tandroViewer.whenSettled(),"
+                                        " new Promise(function (r) { setTimeout(r, 5000); })]);"
+                                        "await new Promise(function (r) { requestAnimationFrame(function () {"
+                                        " requestAnimationFrame(r); }); });"),
+                         [&](const ScriptCallResult &) {
+                             // The compositor hands the frame to the view on its next turn.
+                             QTimer::singleShot(50, &controller, [&] {
+                                 QImage image = view->grab().toImage();
+                                 image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                                 QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
+                             });
+                         });
     });
     // A thumbnailer must not hang the desktop's file manager.
     QTimer::singleShot(20000, &controller, [] { QCoreApplication::exit(1); });

@@ -1,13 +1,13 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, highlightWhenNear, forgetPendingHighlights } from './render/markdown.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
-import { drawDiagrams, renderMermaidFile } from './render/mermaid.js';
+import { drawDiagrams, forgetDiagrams, renderMermaidFile } from './render/mermaid.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
@@ -36,6 +36,10 @@ function showsSource(type) {
   return type === 'code' || (state.viewMode === 'source' && TEXT_TYPES.includes(type));
 }
 
+// Line breaks in state.content, counted once and then per chunk, so an
+// append costs in proportion to the chunk; null until an append needs it.
+let contentBreaks = null;
+
 function countLines(text) {
   let count = 0;
   for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) count++;
@@ -49,13 +53,18 @@ async function render(content, type, lang) {
   const text = typeof content === 'string' ? content : '';
   const kind = KNOWN_TYPES.includes(type) ? type : 'code';
   const generation = ++state.renderGeneration;
+  state.filling = false;
+  queuedAppends.length = 0;
   const timings = { started: performance.now() };
   lastTimings = timings;
   state.content = text;
+  contentBreaks = null;
   state.type = kind;
   state.lang = typeof lang === 'string' ? lang : null;
   emit('willRender', { type: kind });
   releaseObjectUrls();
+  forgetPendingHighlights();
+  forgetDiagrams();
   const root = documentRoot();
   root.replaceChildren();
   const source = showsSource(kind);
@@ -63,12 +72,13 @@ async function render(content, type, lang) {
   document.body.dataset.view = source ? 'source' : 'rendered';
 
   let pending = null;
+  let rest = null;
   if (source) {
-    renderCode(root, text, sourceLanguage(kind, state.lang));
+    rest = renderCode(root, text, sourceLanguage(kind, state.lang)).rest;
   } else if (kind === 'md') {
-    renderMarkdown(root, text);
+    rest = renderMarkdown(root, text).rest;
   } else if (kind === 'csv') {
-    renderCsv(root, text, state.lang);
+    rest = renderCsv(root, text, state.lang).rest;
   } else if (kind === 'mmd') {
     renderMermaidFile(root, text);
   } else if (kind === 'svg') {
@@ -80,35 +90,78 @@ async function render(content, type, lang) {
   } else if (kind === 'pdf') {
     pending = renderPdf(root, text, generation);
   }
+  const isCurrent = () => generation === state.renderGeneration;
+  if (rest) {
+    // The first screen is painted before the rest fills in; until then the
+    // features that need the whole document wait for "rendered".
+    state.filling = true;
+    await afterPaint();
+    if (!isCurrent()) return false;
+    timings.firstScreen = performance.now();
+    if (!(await rest(isCurrent))) return false;
+    state.filling = false;
+  }
   emit('rendered', { root, type: kind, view: document.body.dataset.view, generation });
+  for (const [chunk, chunkType] of queuedAppends.splice(0)) appendChunk(chunk, chunkType);
   if (pending) await pending;
-  if (generation !== state.renderGeneration) return false;
+  if (!isCurrent()) return false;
   emit('laidOut', { root, generation });
+  highlightWhenNear(root);
   await afterPaint();
-  if (generation !== state.renderGeneration) return false;
+  if (!isCurrent()) return false;
   timings.painted = performance.now();
   emit('painted', { root, generation });
   await drawDiagrams(root, generation);
   timings.finished = performance.now();
-  if (generation === state.renderGeneration) emit('diagramsDrawn', { root, generation });
-  return generation === state.renderGeneration;
+  if (!isCurrent()) return false;
+  emit('diagramsDrawn', { root, generation });
+  markSettled(generation);
+  return true;
 }
 
-// Milliseconds of the last render, from its start: text painted, all drawn.
+// Milliseconds of the last render, from its start: first screen painted
+// (long documents only), the whole text laid out and painted, all drawn.
 let lastTimings = null;
+const since = (time) => (time === undefined ? null : time - lastTimings.started);
 defineCommand('lastRenderTimings', () =>
   lastTimings && {
-    painted: lastTimings.painted === undefined ? null : lastTimings.painted - lastTimings.started,
-    finished: lastTimings.finished === undefined ? null : lastTimings.finished - lastTimings.started,
+    firstScreen: since(lastTimings.firstScreen),
+    painted: since(lastTimings.painted),
+    finished: since(lastTimings.finished),
   }
 );
 
+// Settles once the latest render has drawn everything it draws by itself
+// (diagrams in view included), so a picture of the page can be taken
+// without waiting for a quiet time. Waits for a render when none came yet.
+let settledGeneration = 0;
+const settleWaiters = [];
+function markSettled(generation) {
+  if (generation !== state.renderGeneration) return;
+  settledGeneration = generation;
+  for (const resolve of settleWaiters.splice(0)) resolve(true);
+}
+defineCommand('whenSettled', () =>
+  settledGeneration > 0 && settledGeneration === state.renderGeneration
+    ? Promise.resolve(true)
+    : new Promise((resolve) => settleWaiters.push(resolve))
+);
+
+// Chunks that arrive while a render still fills in wait for it to finish.
+const queuedAppends = [];
+
 function appendChunk(chunk, type) {
   if (typeof chunk !== 'string' || chunk === '' || state.type === null) return;
+  if (state.filling) {
+    queuedAppends.push([chunk, type]);
+    return;
+  }
   const root = documentRoot();
-  const lineOffset = countLines(state.content);
+  if (contentBreaks === null) contentBreaks = countLines(state.content);
+  const lineOffset = contentBreaks;
   const previous = state.content;
   state.content += chunk;
+  contentBreaks += countLines(chunk);
   const kind = state.type;
   let nodes = [];
   if (showsSource(kind)) {
@@ -126,7 +179,7 @@ function appendChunk(chunk, type) {
     return;
   }
   emit('appended', { root, nodes, chunkType: type });
-  drawDiagrams(root, state.renderGeneration);
+  if (kind === 'md') drawDiagrams(root, state.renderGeneration, nodes);
 }
 
 defineCommand('render', render);

@@ -111,7 +111,10 @@ const batches = [];
 
 on('willRender', () => requested.clear());
 on('laidOut', ({ root }) => requestResolution(root));
-on('appended', ({ root }) => requestResolution(root));
+// Only what a chunk added: earlier text was asked about already.
+on('appended', ({ nodes }) => {
+  for (const node of nodes ?? []) if (node.nodeType === Node.ELEMENT_NODE) requestResolution(node);
+});
 
 function linksIn(doc, href) {
   return Array.from(doc.querySelectorAll('a[data-tandro-ref]')).filter((link) => link.getAttribute('data-tandro-ref') === href);

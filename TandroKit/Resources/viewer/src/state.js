@@ -8,6 +8,7 @@ export const state = {
   docPath: null,
   zoom: 1,
   renderGeneration: 0, // raised by every render; async work checks it before touching the DOM
+  filling: false, // a long document's first screen is shown and the rest is being added
   hostFeatures: { loadMore: false, spaceScroll: false, referenceActivation: false },
   strings: { ui: {}, banner: {}, image: {}, find: {}, jump: {} },
 };

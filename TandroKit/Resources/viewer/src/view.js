@@ -86,7 +86,8 @@ function lineElement(line) {
 }
 
 function tryReveal() {
-  if (pendingReveal === null) return;
+  // A long document still filling in may not hold the line yet.
+  if (pendingReveal === null || state.filling) return;
   const element = lineElement(pendingReveal);
   if (!element) return;
   pendingReveal = null;

@@ -83,6 +83,7 @@ export class BarController {
     this.find = new FindEngine(host.findRoot(), {
       onChange: (state) => this.showFindState(state),
       sourceText: () => host.codeText?.() ?? null,
+      isFilling: () => !!host.isFilling?.(),
     });
     this.bar = null;
     this.selected = -1;
@@ -134,6 +135,7 @@ export class BarController {
 
   // The page's content was replaced or extended: keep what is open current.
   contentChanged() {
+    this.find.fillDone();
     if (this.mode && this.mode !== 'search') this.refreshJumpList();
   }
 
@@ -314,7 +316,9 @@ export class BarController {
     const source = host.viewMode() === 'source' || host.renderType() === 'code';
     if (mode === 'heading') {
       let headings;
-      if (!source) headings = renderedHeadings(host.contentRoot());
+      // A long Markdown document still filling in: its headings from the text.
+      const filling = !!host.isFilling?.() && host.renderType() === 'md';
+      if (!source && !filling) headings = renderedHeadings(host.contentRoot());
       else if (host.renderType() === 'html' || /^x?html?$/i.test(host.lang() ?? '')) headings = htmlHeadings(host.sourceText());
       else headings = markdownHeadings(host.sourceText());
       return headings

@@ -255,9 +255,12 @@ const BATCH_HIGHLIGHTS = 1000;
 
 // The find state of one page: query, options, matches and current match.
 export class FindEngine {
-  constructor(root, { onChange = () => {}, sourceText = () => null } = {}) {
+  constructor(root, { onChange = () => {}, sourceText = () => null, isFilling = () => false } = {}) {
     this.root = root;
     this.sourceText = sourceText;
+    // While a long document fills in, a search waits for the whole of it.
+    this.isFilling = isFilling;
+    this.waitingForFill = false;
     this.onChange = onChange;
     this.options = { caseSensitive: false, wholeWord: false, useRegex: false };
     this.query = '';
@@ -292,6 +295,10 @@ export class FindEngine {
   contentChanged() {
     this.observer.takeRecords();
     this.index = null;
+    if (this.isFilling()) {
+      this.waitingForFill = true;
+      return;
+    }
     if (this.refreshQueued) return;
     this.refreshQueued = true;
     queueMicrotask(() => {
@@ -323,7 +330,19 @@ export class FindEngine {
     else this.onChange(this.state());
   }
 
+  // The document is whole again: a search asked for meanwhile runs now.
+  fillDone() {
+    if (!this.waitingForFill) return;
+    this.waitingForFill = false;
+    this.index = null;
+    if (this.query) this.run({ keepCurrent: false, reveal: true });
+  }
+
   run({ keepCurrent, reveal }) {
+    if (this.isFilling()) {
+      this.waitingForFill = true;
+      return this.state();
+    }
     const t0 = performance.now();
     const previous = this.current;
     this.ranges = [];

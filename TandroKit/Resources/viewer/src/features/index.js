@@ -61,6 +61,7 @@ export function installFeatures() {
       renderType: () => state.type,
       lang: () => state.lang,
       viewMode: () => state.viewMode,
+      isFilling: () => state.filling,
       revealLine: (line) => revealSourceLine(document.body, line),
       post,
       diff,

@@ -1,6 +1,7 @@
 // Source text as numbered, highlighted lines. Also the source view of every
 // other text type.
 import { codeLinesHtml } from './highlight.js';
+import { sliceClock } from './slices.js';
 
 // Text types shown as source: the highlight language of each.
 const SOURCE_LANG = { md: 'markdown', mmd: null, csv: null, svg: 'xml', html: 'xml', xslt: 'xml' };
@@ -10,19 +11,59 @@ export function sourceLanguage(type, lang) {
   return Object.prototype.hasOwnProperty.call(SOURCE_LANG, type) ? SOURCE_LANG[type] : lang;
 }
 
+const FIRST_LINES = 300;
+const SLICE_LINES = 600;
+
+// Where the next slice of lines ends: at a blank line when one is near, so
+// a highlighted construct (a comment, a string) is rarely cut in two.
+function sliceEnd(lineStarts, text, from, size) {
+  const target = from + size;
+  if (target >= lineStarts.length) return lineStarts.length;
+  for (let i = target; i < Math.min(lineStarts.length, target + 200); i++) {
+    const end = i + 1 < lineStarts.length ? lineStarts[i + 1] - 1 : text.length;
+    if (text.slice(lineStarts[i], end).trim() === '') return i + 1;
+  }
+  return target;
+}
+
 // Chunks of a long document do not end on a line break, so an append
-// continues the last line; the split keeps that line complete.
+// continues the last line; the split keeps that line complete. A long text
+// shows its first lines at once; `rest(isCurrent)` adds the others in slices.
 export function renderCode(container, content, lang) {
   const view = document.createElement('div');
   view.className = 'tandro-code hljs';
   view.setAttribute('data-tandro-view', 'code');
   const text = content.endsWith('\n') ? content.slice(0, -1) : content;
-  const { html, count } = codeLinesHtml(text, lang, 1);
-  view.innerHTML = html;
-  view.dataset.lineCount = String(count);
   view.dataset.trailingNewline = content.endsWith('\n') ? '1' : '0';
   container.appendChild(view);
-  return view;
+  const lineStarts = [0];
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) lineStarts.push(i + 1);
+  const slice = (from, to) => {
+    const end = to < lineStarts.length ? lineStarts[to] - 1 : text.length;
+    const { html } = codeLinesHtml(text.slice(lineStarts[from], end), lang, from + 1);
+    view.insertAdjacentHTML('beforeend', html);
+    view.dataset.lineCount = String(to);
+  };
+  if (lineStarts.length <= FIRST_LINES * 2) {
+    slice(0, lineStarts.length);
+    return { view, rest: null };
+  }
+  let next = sliceEnd(lineStarts, text, 0, FIRST_LINES);
+  slice(0, next);
+  const rest = async (isCurrent) => {
+    const clock = sliceClock();
+    while (next < lineStarts.length) {
+      if (clock.due()) {
+        await clock.yield();
+        if (!isCurrent()) return false;
+      }
+      const to = sliceEnd(lineStarts, text, next, SLICE_LINES);
+      slice(next, to);
+      next = to;
+    }
+    return isCurrent();
+  };
+  return { view, rest };
 }
 
 export function appendCode(container, chunk, lang) {

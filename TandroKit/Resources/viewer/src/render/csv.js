@@ -1,6 +1,7 @@
 // CSV as a table: the first row is the header, numbers are right-aligned and
 // shown with the chosen grouping and negative-number style.
 import { escapeHtml } from '../sanitize.js';
+import { sliceClock } from './slices.js';
 
 export const csvFormat = { grouping: true, negativeStyle: 'plain' };
 const NEGATIVE_STYLES = ['plain', 'triangle', 'red', 'triangleRed'];
@@ -14,8 +15,8 @@ export function setNegativeStyle(value) {
 }
 
 // RFC 4180 fields: quoted fields may hold separators, quotes ("") and breaks.
-export function parseCsv(text, separator) {
-  const rows = [];
+// Rows come one at a time, so a long text can be shown as it is read.
+export function* csvRows(text, separator) {
   let row = [];
   let field = '';
   let i = 0;
@@ -47,7 +48,7 @@ export function parseCsv(text, separator) {
       i++;
     } else if (c === '\n' || c === '\r') {
       row.push(field);
-      rows.push(row);
+      yield row;
       row = [];
       field = '';
       i += c === '\r' && text[i + 1] === '\n' ? 2 : 1;
@@ -58,9 +59,12 @@ export function parseCsv(text, separator) {
   }
   if (field !== '' || row.length > 0) {
     row.push(field);
-    rows.push(row);
+    yield row;
   }
-  return rows;
+}
+
+export function parseCsv(text, separator) {
+  return Array.from(csvRows(text, separator));
 }
 
 export function detectSeparator(text, lang) {
@@ -104,33 +108,98 @@ function cellHtml(tag, value) {
   return `<${tag} class="${cls}" data-raw="${escapeHtml(value)}">${escapeHtml(formatted.text)}</${tag}>`;
 }
 
+function rowHtml(row, line) {
+  let html = `<tr data-source-line="${line}">`;
+  for (const value of row) html += cellHtml('td', value);
+  return html + '</tr>';
+}
+
 function rowsHtml(rows, firstLine) {
   let html = '';
-  for (let r = 0; r < rows.length; r++) {
-    html += `<tr data-source-line="${firstLine + r}">`;
-    for (const value of rows[r]) html += cellHtml('td', value);
-    html += '</tr>';
-  }
+  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], firstLine + r);
   return html;
 }
 
+const FIRST_ROWS = 200;
+const SLICE_ROWS = 500;
+
+// Column widths of the first screen, kept for the rest: a table of fixed
+// layout lays out added rows alone, where an automatic one measures every
+// row again on each addition. Later cells wrap rather than widen a column.
+function freezeColumns(box) {
+  const table = box.querySelector('table');
+  if (!table || table.classList.contains('tandro-csv-fixed')) return;
+  let widest = null;
+  for (const row of table.rows) if (!widest || row.cells.length > widest.cells.length) widest = row;
+  if (!widest || !widest.cells.length) return;
+  const colgroup = document.createElement('colgroup');
+  let total = 0;
+  for (const cell of widest.cells) {
+    const width = Math.ceil(cell.getBoundingClientRect().width);
+    const col = document.createElement('col');
+    col.style.width = `${width}px`;
+    colgroup.appendChild(col);
+    total += width;
+  }
+  table.prepend(colgroup);
+  table.style.width = `${total}px`;
+  table.classList.add('tandro-csv-fixed');
+  box.dataset.columnCount = String(widest.cells.length);
+}
+
+// Back to automatic layout when later rows bring more columns than were
+// measured: a fixed table would not show them.
+function fitColumns(box, rows) {
+  const count = Number(box.dataset.columnCount || '0');
+  if (!count || !rows.some((row) => row.length > count)) return;
+  const table = box.querySelector('table');
+  table.querySelector('colgroup')?.remove();
+  table.style.width = '';
+  table.classList.remove('tandro-csv-fixed');
+  delete box.dataset.columnCount;
+}
+
+// A long table shows its first rows at once; `rest(isCurrent)` adds the
+// others in slices.
 export function renderCsv(container, text, lang) {
   const separator = detectSeparator(text, lang);
-  const rows = parseCsv(text, separator);
+  const rows = csvRows(text, separator);
   const box = document.createElement('div');
   box.className = 'tandro-table-scroll tandro-csv';
   box.setAttribute('data-tandro-view', 'csv');
   box.dataset.separator = separator;
-  box.dataset.rowCount = String(rows.length);
-  const header = rows.length ? rows[0] : [];
+  const first = rows.next();
+  const header = first.done ? [] : first.value;
+  let count = first.done ? 0 : 1;
   let html = '<table><thead><tr data-source-line="1">';
   for (const value of header) html += cellHtml('th', value);
   html += '</tr></thead><tbody>';
-  html += rowsHtml(rows.slice(1), 2);
+  let row = rows.next();
+  for (; !row.done && count <= FIRST_ROWS; row = rows.next()) html += rowHtml(row.value, ++count);
   html += '</tbody></table>';
   box.innerHTML = html;
+  box.dataset.rowCount = String(count);
   container.appendChild(box);
-  return box;
+  if (row.done) return { box, rest: null };
+  const body = box.querySelector('tbody');
+  const rest = async (isCurrent) => {
+    freezeColumns(box);
+    const clock = sliceClock();
+    while (!row.done) {
+      if (clock.due()) {
+        await clock.yield();
+        if (!isCurrent()) return false;
+      }
+      const slice = [];
+      for (; !row.done && slice.length < SLICE_ROWS; row = rows.next()) slice.push(row.value);
+      fitColumns(box, slice);
+      body.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1));
+      count += slice.length;
+      box.dataset.rowCount = String(count);
+    }
+    return isCurrent();
+  };
+  return { box, rest };
 }
 
 // Later rows of the same table. Chunks end at line breaks of the text.
@@ -140,6 +209,9 @@ export function appendCsv(container, chunk) {
   const body = box.querySelector('tbody');
   const rows = parseCsv(chunk, box.dataset.separator || ',');
   const count = Number(box.dataset.rowCount || '0');
+  // Widths measured from what is shown: the table so far is not measured again.
+  freezeColumns(box);
+  fitColumns(box, rows);
   const before = body.lastElementChild;
   body.insertAdjacentHTML('beforeend', rowsHtml(rows, count + 1));
   box.dataset.rowCount = String(count + rows.length);
@@ -150,6 +222,9 @@ export function appendCsv(container, chunk) {
 
 // Re-formats every number cell after a format change, without re-parsing.
 export function reformatNumbers(root) {
+  // The new texts may be wider: columns are measured again once they are in.
+  const frozen = Array.from(root.querySelectorAll('[data-tandro-view="csv"]')).filter((box) => box.dataset.columnCount);
+  for (const box of frozen) fitColumns(box, [{ length: Infinity }]);
   for (const cell of root.querySelectorAll('.tandro-num')) {
     const number = parseNumber(cell.getAttribute('data-raw') || '');
     if (!number) continue;
@@ -157,4 +232,5 @@ export function reformatNumbers(root) {
     cell.textContent = formatted.text;
     cell.classList.toggle('tandro-negative', formatted.red);
   }
+  for (const box of frozen) freezeColumns(box);
 }

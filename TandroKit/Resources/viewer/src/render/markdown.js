@@ -1,10 +1,15 @@
 // Markdown: CommonMark with tables, task lists, strikethrough, autolinks and
 // footnotes; fenced code highlighted; Mermaid fences left as placeholders
 // that the Mermaid module draws after the text is shown.
+//
+// A long document is rendered in pieces: the first at once, so the first
+// screen is painted quickly, the others in slices after it. Code below the
+// first piece is highlighted when it comes near the view.
 import MarkdownIt from 'markdown-it';
 import footnote from 'markdown-it-footnote';
 import taskLists from 'markdown-it-task-lists';
-import { highlightToHtml } from './highlight.js';
+import { highlightToHtml, languageFor } from './highlight.js';
+import { sliceClock } from './slices.js';
 import { escapeHtml, sanitizeFragment } from '../sanitize.js';
 
 const md = new MarkdownIt({ html: true, linkify: true, typographer: false });
@@ -37,22 +42,166 @@ md.renderer.rules.fence = (tokens, idx, options, env, self) => {
     return `<div class="tandro-mermaid"${lineAttr}><pre class="tandro-mermaid-source">${escapeHtml(token.content)}</pre></div>\n`;
   }
   const langClass = lang ? ` class="language-${escapeHtml(lang)}"` : '';
+  if (env.tandroLazyHighlight && languageFor(lang)) {
+    return `<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="${escapeHtml(lang)}"${lineAttr}><code${langClass}>${escapeHtml(token.content)}</code></pre>\n`;
+  }
   return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlightToHtml(token.content, lang)}</code></pre>\n`;
 };
 
 // The sanitized nodes of a Markdown text (a fragment: no second parse).
-export function markdownToFragment(text, lineOffset = 0) {
-  return sanitizeFragment(md.render(text, { tandroLineOffset: lineOffset }), true);
+// `env` is shared by the pieces of one document.
+export function markdownToFragment(text, lineOffset = 0, env = {}) {
+  env.tandroLineOffset = lineOffset;
+  return sanitizeFragment(md.render(text, env), true);
 }
 
+const FIRST_PIECE = 12 * 1024;
+const PIECE = 8 * 1024;
+const PROGRESSIVE_FROM = 48 * 1024;
+
+const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
+const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
+const FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+const LIST_OR_INDENT = /^(?:[ \t]|[-+*](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
+// Raw HTML blocks that run on over blank lines until their end marker.
+const HTML_BLOCKS = [
+  [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
+  [/^ {0,3}<!--/, /-->/],
+  [/^ {0,3}<\?/, /\?>/],
+  [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
+  [/^ {0,3}<![A-Za-z]/, />/],
+];
+const FOOTNOTE_DEFINITION = /^ {0,3}\[\^[^\]\n]+\]:/m;
+const REFERENCE_DEFINITION = /^ {0,3}\[[^\]\n]+\]:.*$/gm;
+
+// Cuts Markdown into pieces that render on their own as they do inside the
+// whole text: only before a heading, or after a blank line where a new
+// top-level block starts; never inside fenced code or a raw HTML block, and
+// never between the items of a list. Yields { text, lineOffset }.
+export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
+  let start = 0;
+  let startLine = 0;
+  let line = 0;
+  let pos = 0;
+  let fence = null;
+  let htmlEnd = null;
+  let previousBlank = false;
+  let target = firstSize;
+  while (pos < text.length) {
+    let end = text.indexOf('\n', pos);
+    if (end < 0) end = text.length;
+    const content = text.slice(pos, end);
+    if (fence) {
+      const close = FENCE_CLOSE.exec(content);
+      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) fence = null;
+    } else if (htmlEnd) {
+      if (htmlEnd.test(content)) htmlEnd = null;
+    } else {
+      const blockStart = ATX_HEADING.test(content) || (previousBlank && content !== '' && !LIST_OR_INDENT.test(content));
+      if (blockStart && pos - start >= target) {
+        yield { text: text.slice(start, pos), lineOffset: startLine };
+        start = pos;
+        startLine = line;
+        target = size;
+      }
+      const open = FENCE_OPEN.exec(content);
+      // A backtick fence's info string holds no backtick; otherwise it is inline code.
+      if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
+        fence = open[1];
+      } else {
+        for (const [opening, closing] of HTML_BLOCKS) {
+          if (opening.test(content)) {
+            if (!closing.test(content)) htmlEnd = closing;
+            break;
+          }
+        }
+      }
+    }
+    previousBlank = content.trim() === '';
+    pos = end + 1;
+    line++;
+  }
+  if (start < text.length) yield { text: text.slice(start), lineOffset: startLine };
+}
+
+// Link references defined anywhere in the text, known to every piece.
+function sharedEnv(text) {
+  const env = {};
+  const definitions = text.match(REFERENCE_DEFINITION);
+  if (definitions) md.parse(definitions.join('\n\n'), env);
+  return env;
+}
+
+function appendPiece(article, piece, env) {
+  const holder = document.createElement('div');
+  holder.appendChild(markdownToFragment(piece.text, piece.lineOffset, env));
+  wrapTables(holder);
+  article.append(...holder.childNodes);
+}
+
+// Renders Markdown into container. A short text is rendered whole and the
+// answer's `rest` is null; a long one shows its first piece now, and
+// `rest(isCurrent)` adds the others in slices, answering false when a newer
+// render took over.
 export function renderMarkdown(container, text) {
   const article = document.createElement('article');
   article.className = 'markdown-body';
   article.setAttribute('data-tandro-view', 'markdown');
-  article.appendChild(markdownToFragment(text));
-  wrapTables(article);
   container.appendChild(article);
-  return article;
+  // Footnotes are numbered and listed over the whole text.
+  if (text.length < PROGRESSIVE_FROM || FOOTNOTE_DEFINITION.test(text)) {
+    article.appendChild(markdownToFragment(text));
+    wrapTables(article);
+    return { article, rest: null };
+  }
+  const env = sharedEnv(text);
+  const pieces = markdownPieces(text);
+  const first = pieces.next();
+  if (!first.done) appendPiece(article, first.value, env);
+  env.tandroLazyHighlight = true;
+  const rest = async (isCurrent) => {
+    const clock = sliceClock();
+    for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
+      if (clock.due()) {
+        await clock.yield();
+        if (!isCurrent()) return false;
+      }
+      appendPiece(article, piece.value, env);
+    }
+    return isCurrent();
+  };
+  return { article, rest };
+}
+
+// Code blocks waiting for their colours get them when they come near the view.
+let highlightObserver = null;
+
+function highlightNow(pre) {
+  if (!pre.isConnected || !pre.classList.contains('tandro-highlight-pending')) return;
+  pre.classList.remove('tandro-highlight-pending');
+  const code = pre.querySelector('code');
+  if (code) code.innerHTML = highlightToHtml(code.textContent, pre.getAttribute('data-tandro-lang'));
+}
+
+export function highlightWhenNear(root) {
+  if (!highlightObserver) {
+    highlightObserver = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          if (!entry.isIntersecting) continue;
+          highlightObserver.unobserve(entry.target);
+          highlightNow(entry.target);
+        }
+      },
+      { rootMargin: '1500px 0px' }
+    );
+  }
+  for (const pre of root.querySelectorAll('pre.tandro-highlight-pending')) highlightObserver.observe(pre);
+}
+
+// A new render lets go of the old document's blocks.
+export function forgetPendingHighlights() {
+  highlightObserver?.disconnect();
 }
 
 // Wide tables scroll sideways inside their own box instead of the page.

@@ -74,15 +74,63 @@ async function drawOne(box, generation) {
   }
 }
 
-// Draws every diagram placeholder under `root` that is not drawn yet.
-export async function drawDiagrams(root, generation) {
-  const boxes = Array.from(root.querySelectorAll('.tandro-mermaid:not(.tandro-mermaid-drawn):not(.tandro-mermaid-queued)'));
-  for (const box of boxes) box.classList.add('tandro-mermaid-queued');
-  for (const box of boxes) {
-    if (generation !== state.renderGeneration) return;
-    await nextFrame();
-    await drawOne(box, generation);
+// Diagrams are drawn when they come near the view, one at a time with a
+// frame between them; the rest of a long document costs nothing until the
+// reader gets there.
+let observer = null;
+const queue = [];
+let draining = null;
+
+function drain() {
+  if (!draining) {
+    draining = (async () => {
+      while (queue.length) {
+        const box = queue.shift();
+        if (box.tandroGeneration !== state.renderGeneration || !box.isConnected) continue;
+        await nextFrame();
+        await drawOne(box, box.tandroGeneration);
+      }
+      draining = null;
+    })();
   }
+  return draining;
+}
+
+function nearView(entries) {
+  for (const entry of entries) {
+    if (!entry.isIntersecting) continue;
+    observer.unobserve(entry.target);
+    queue.push(entry.target);
+  }
+  if (queue.length) drain();
+}
+
+// A new render forgets the diagrams of the document it replaces.
+export function forgetDiagrams() {
+  observer?.disconnect();
+  queue.length = 0;
+}
+
+// Queues the diagram placeholders under `root` (or among `nodes`) that are
+// not drawn yet. Answers once those near the view now are drawn.
+export async function drawDiagrams(root, generation, nodes = null) {
+  const selector = '.tandro-mermaid:not(.tandro-mermaid-drawn):not(.tandro-mermaid-queued)';
+  const boxes = [];
+  for (const node of nodes ?? [root]) {
+    if (node.nodeType !== Node.ELEMENT_NODE) continue;
+    if (node.matches(selector)) boxes.push(node);
+    boxes.push(...node.querySelectorAll(selector));
+  }
+  if (!boxes.length) return;
+  observer ??= new IntersectionObserver(nearView, { rootMargin: '800px 0px' });
+  for (const box of boxes) {
+    box.classList.add('tandro-mermaid-queued');
+    box.tandroGeneration = generation;
+    observer.observe(box);
+  }
+  // The observer reports what is near the view with the next frame.
+  await nextFrame();
+  while (draining && generation === state.renderGeneration) await draining;
 }
 
 export function renderMermaidFile(container, source) {

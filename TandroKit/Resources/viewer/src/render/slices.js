@@ -1,0 +1,33 @@
+// Long work in slices: each slice stops after a few milliseconds and the
+// rest runs in a later task, so a frame is painted and input is handled in
+// between while a long document fills in.
+
+const BUDGET_MS = 10;
+
+// A task of its own (setTimeout is clamped to 4 ms once nested).
+const channel = new MessageChannel();
+const waiting = [];
+channel.port1.onmessage = () => waiting.shift()?.();
+
+export function nextTask() {
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    channel.port2.postMessage(0);
+  });
+}
+
+// A clock for one run of slices: `due()` says the current slice is used up.
+export function sliceClock(budget = BUDGET_MS) {
+  let start = performance.now();
+  return {
+    due() {
+      if (performance.now() - start >= budget) return true;
+      const scheduling = navigator.scheduling;
+      return !!(scheduling && scheduling.isInputPending && scheduling.isInputPending());
+    },
+    async yield() {
+      await nextTask();
+      start = performance.now();
+    },
+  };
+}

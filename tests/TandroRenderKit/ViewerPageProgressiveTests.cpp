@@ -1,0 +1,215 @@
+// Long documents in the real page: the first screen comes first and the rest
+// fills in, yet find, the heading bar, line reveal and the rendered diff see
+// the whole document before every block is painted (code highlighted,
+// diagrams drawn); and the pieces render as the whole text would.
+#include "tests/TandroRenderKit/ViewerPageFixture.h"
+
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+constexpr int sections = 600;
+
+struct LongMarkdown {
+    QString text;
+    int finalHeadingLine = 0;
+    int tailWordLine = 0;
+};
+
+// Sections with fenced code that holds heading-like lines, loose lists, a
+// raw HTML comment around a heading, and a link whose reference is defined
+// on the last line: each would render differently if cut in the wrong place.
+LongMarkdown longMarkdown()
+{
+    LongMarkdown doc;
+    int line = 0;
+    auto add = [&](const QString &part) {
+        doc.text += part;
+        line += int(part.count(QLatin1Char('\n')));
+    };
+    add(QStringLiteral("# Long document\n\nSee [the end][end-ref].\n\n"));
+    for (int i = 1; i <= sections; ++i) {
+        add(QStringLiteral("## Section %1\n\nText of section %1 with some words to make a paragraph.\n\n"
+                           "```cpp\nint f%1() { return %1; }\n# not a heading %1\n```\n\n"
+                           "- item a%1\n\n- item b%1\n\n")
+                .arg(i));
+        if (i == sections / 2)
+            add(QStringLiteral("<!--\n## Hidden heading\n\nhidden words\n-->\n\n"));
+    }
+    doc.finalHeadingLine = line + 1;
+    add(QStringLiteral("## Final section\n\n"));
+    doc.tailWordLine = line + 1;
+    add(QStringLiteral("UniqueTailWord is here.\n\n[end-ref]: https://example.org/end\n"));
+    return doc;
+}
+
+QString json(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+const char *h2Count = "document.querySelectorAll('#tandro-document h2').length";
+
+} // namespace
+
+TEST(ViewerPageProgressive, LongMarkdownShowsItsFirstScreenFirstAndRendersAsAWhole)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const LongMarkdown doc = longMarkdown();
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+
+    // The render is not awaited: in the frame after it, only the first
+    // screen's blocks are there. A search and a line reveal asked for now
+    // wait for the whole document.
+    const QJsonValue early =
+        page.read(QStringLiteral("await (async () => { window.__done = window.tandroViewer.render(%1, 'md', null);"
+                                 " await new Promise((r) => requestAnimationFrame(r));"
+                                 " const h2 = %2;"
+                                 " const input = document.querySelector('.tfind-input');"
+                                 " input.value = 'UniqueTailWord'; input.dispatchEvent(new Event('input'));"
+                                 " window.tandroViewer.revealLine('r1', %3);"
+                                 " return h2; })()")
+                      .arg(json(doc.text), QLatin1String(h2Count))
+                      .arg(doc.tailWordLine));
+    ASSERT_FALSE(page.run(QStringLiteral("await window.__done; await window.tandroViewer.whenSettled();")));
+    page.settle(100);
+
+    EXPECT_GT(early.toInt(), 0);
+    EXPECT_LT(early.toInt(), sections / 2);
+    EXPECT_EQ(page.read(h2Count).toInt(), sections + 1); // the commented-out heading is no heading
+    EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
+    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document mark.tfind-match').length").toInt(), 1);
+    // Revealed: the tail line is in view.
+    EXPECT_TRUE(page.read("(() => { const r = document.querySelector('mark.tfind-match').getBoundingClientRect();"
+                          " return r.top >= 0 && r.bottom <= innerHeight; })()")
+                    .toBool());
+    // Not every block is painted yet: code far from the view waits for its colours.
+    EXPECT_GT(page.read("document.querySelectorAll('pre.tandro-highlight-pending').length").toInt(), 0);
+    EXPECT_GT(page.read("document.querySelectorAll('pre.tandro-fence .hljs-keyword').length").toInt(), 0);
+
+    // Pieces rendered as the whole text renders: fences keep their lines,
+    // lists stay whole, the reference defined last resolves, source lines count
+    // from the document's start.
+    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document h1').length").toInt(), 1);
+    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document pre.tandro-fence').length").toInt(), sections);
+    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document article > ul').length").toInt(), sections);
+    EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/end\"]')?.textContent").toString(),
+              "the end");
+    EXPECT_EQ(page.read("[...document.querySelectorAll('#tandro-document h2')].pop().getAttribute('data-source-line')")
+                  .toString(),
+              QString::number(doc.finalHeadingLine));
+    EXPECT_FALSE(page.read("document.body.textContent.includes('hidden words')").toBool());
+
+    // The heading bar, opened while a render still fills in, lists the last
+    // heading too.
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("heading")})));
+    const QJsonValue listed = page.read(
+        QStringLiteral("await (async () => { window.__done = window.tandroViewer.render(%1, 'md', null);"
+                       " await new Promise((r) => requestAnimationFrame(r));"
+                       " const partial = %2 < %3;"
+                       " window.tandroViewer.toggleBarMode('heading');"
+                       " const items = [...document.querySelectorAll('.tjump-item')].map((e) => e.textContent);"
+                       " return partial && items.some((t) => t.includes('Final section')); })()")
+            .arg(json(doc.text), QLatin1String(h2Count))
+            .arg(sections));
+    EXPECT_TRUE(listed.toBool());
+    ASSERT_FALSE(page.run(QStringLiteral("await window.__done;")));
+}
+
+TEST(ViewerPageProgressive, RenderedDiffMarksTheEndOfALongDocument)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const LongMarkdown doc = longMarkdown();
+    PageDocument document;
+    document.content = doc.text;
+    document.type = QStringLiteral("md");
+    document.path = QStringLiteral("/work/repo/long.md");
+    document.diffText = QStringLiteral("--- a/long.md\n+++ b/long.md\n@@ -%1,0 +%2,1 @@\n+UniqueTailWord is here.\n")
+                            .arg(doc.tailWordLine - 1)
+                            .arg(doc.tailWordLine);
+    ASSERT_TRUE(page.show(document));
+    EXPECT_EQ(
+        page.read("[...document.querySelectorAll('.tdiff-changed-block')].map((e) => e.textContent.trim())").toArray(),
+        (QJsonArray{"UniqueTailWord is here."}));
+    EXPECT_GT(page.read("document.querySelectorAll('pre.tandro-highlight-pending').length").toInt(), 0);
+}
+
+TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString code;
+    for (int i = 1; i <= 5000; ++i)
+        code += QStringLiteral("let value%1 = %1; // line %1\n").arg(i);
+    PageDocument source;
+    source.content = code;
+    source.type = QStringLiteral("code");
+    source.lang = QStringLiteral("javascript");
+    ASSERT_TRUE(page.show(source));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tandro-line').length").toInt(), 5000);
+    EXPECT_EQ(page.read("document.querySelector('.tandro-line:last-child').getAttribute('data-line')").toString(),
+              "5000");
+    EXPECT_EQ(page.read("document.querySelector('.tandro-line[data-line=\"4999\"] .tandro-lc').textContent").toString(),
+              "let value4999 = 4999; // line 4999");
+
+    QString csv = QStringLiteral("id,name,amount\n");
+    for (int i = 1; i < 3000; ++i)
+        csv += QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * 7);
+    PageDocument table;
+    table.content = csv;
+    table.type = QStringLiteral("csv");
+    ASSERT_TRUE(page.show(table));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), 2999);
+    EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').getAttribute('data-source-line')")
+                  .toString(),
+              "3000");
+    // The widths of the first rows hold for the rest, so an append lays out
+    // only its own rows; a row with more columns brings automatic layout back.
+    EXPECT_TRUE(
+        page.read("document.querySelector('.tandro-csv table').classList.contains('tandro-csv-fixed')").toBool());
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3000,name 3000,21000\n"), "csv")));
+    EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').getAttribute('data-source-line')")
+                  .toString(),
+              "3001");
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3001,wide,1,extra\n"), "csv")));
+    EXPECT_FALSE(
+        page.read("document.querySelector('.tandro-csv table').classList.contains('tandro-csv-fixed')").toBool());
+    EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').cells.length").toInt(), 4);
+}
+
+TEST(ViewerPageProgressive, DiagramsAreDrawnWhenTheyComeNearTheView)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString text;
+    for (int i = 0; i < 6; ++i) {
+        text += QStringLiteral("## Diagram %1\n\n```mermaid\ngraph LR\n  A%1 --> B%1\n```\n\n").arg(i);
+        for (int p = 0; p < 60; ++p)
+            text += QStringLiteral("Filler paragraph %1 of diagram %2.\n\n").arg(p).arg(i);
+    }
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    ASSERT_TRUE(page.show(document));
+    const char *drawn = "[...document.querySelectorAll('.tandro-mermaid')].map((b) => "
+                        "b.classList.contains('tandro-mermaid-drawn'))";
+    const QJsonArray before = page.read(drawn).toArray();
+    ASSERT_EQ(before.size(), 6);
+    EXPECT_TRUE(before.first().toBool());
+    EXPECT_FALSE(before.last().toBool());
+    ASSERT_FALSE(page.run(QStringLiteral("[...document.querySelectorAll('.tandro-mermaid')].pop().scrollIntoView();")));
+    for (int i = 0; i < 100 && !page.read(drawn).toArray().last().toBool(); ++i)
+        page.settle(100);
+    EXPECT_TRUE(page.read(drawn).toArray().last().toBool());
+}
