@@ -106,6 +106,39 @@ Repositories &repositories()
     return instance;
 }
 
+// Resident memory in kB: the current size, or the peak since the last reset.
+qint64 residentKilobytes(const char *field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// How far one read lifts the resident memory above where it started: the
+// peak is reset before each read (clear_refs 5), and the largest rise of
+// all iterations is reported, in MB.
+class PeakMemory {
+public:
+    void beforeRead()
+    {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        m_start = residentKilobytes("VmRSS:");
+    }
+    void afterRead() { m_peak = std::max(m_peak, residentKilobytes("VmHWM:") - m_start); }
+    void report(benchmark::State &state) const { state.counters["peakMemoryMB"] = double(m_peak) / 1024.0; }
+
+private:
+    qint64 m_start = 0;
+    qint64 m_peak = 0;
+};
+
 std::shared_ptr<GitStatusReader> makeReader(std::shared_ptr<GitStatHashCache> cache)
 {
     auto files = std::make_shared<DefaultFileReader>();
@@ -130,8 +163,15 @@ void BM_Library_StatusFreshIndex(benchmark::State &state)
 {
     auto &repos = repositories();
     const auto reader = makeReader(std::make_shared<GitStatHashCache>());
-    for (auto _ : state)
+    PeakMemory memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        memory.beforeRead();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(reader->status(repos.lib, GitComparisonTarget::head));
+        memory.afterRead();
+    }
+    memory.report(state);
 }
 
 // Every modification time moved since the last read. git re-hashes and then
@@ -152,12 +192,16 @@ void BM_Library_StatusAfterTouchingAll(benchmark::State &state)
 {
     auto &repos = repositories();
     const auto reader = makeReader(std::make_shared<GitStatHashCache>());
+    PeakMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
         repos.touchAll(repos.lib, nextTouchTime());
+        memory.beforeRead();
         state.ResumeTiming();
         benchmark::DoNotOptimize(reader->status(repos.lib, GitComparisonTarget::head));
+        memory.afterRead();
     }
+    memory.report(state);
 }
 
 // Repeated reads after one touch: git's index is fresh again after its
@@ -177,8 +221,15 @@ void BM_Library_StatusRepeatedAfterTouch(benchmark::State &state)
     repos.touchAll(repos.lib, nextTouchTime());
     const auto reader = makeReader(std::make_shared<GitStatHashCache>());
     reader->status(repos.lib, GitComparisonTarget::head);
-    for (auto _ : state)
+    PeakMemory memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        memory.beforeRead();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(reader->status(repos.lib, GitComparisonTarget::head));
+        memory.afterRead();
+    }
+    memory.report(state);
 }
 
 // What plain libgit2 does without the remembered hashes.

@@ -8,13 +8,14 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 
 namespace tandro {
 
 // What was learned by hashing working files, so that a status read does not
-// hash them again. The application may not write a repository's index, so
-// libgit2 would otherwise re-hash every file whose modification time moved
-// on every read. Entries are trusted only while the file's stat data is the
+// hash them again. The application may not write a repository's index, so a
+// file whose modification time moved would otherwise be hashed again on
+// every read. Entries are trusted only while the file's stat data is the
 // same as when it was hashed. Shared by all status reads; thread-safe.
 class GitStatHashCache {
 public:
@@ -31,38 +32,37 @@ public:
         quint32 mode = 0;
         friend bool operator==(const FileStat &, const FileStat &) = default;
     };
-
-    // `minimumProvenForCopy`: how many entries must be proven clean before
-    // the index is copied (a copy of a large index is not free).
-    explicit GitStatHashCache(int maximumRepositories = 8, int hashingThreads = 0, size_t minimumProvenForCopy = 512);
-
-    // An in-memory copy of the repository's index in which every entry whose
-    // working file is known (by this cache or by hashing it now) to hold the
-    // entry's content carries the file's current stat data. Installed as the
-    // repository's index, it lets a status pass (with NO_REFRESH) skip
-    // hashing unchanged files. Nothing is written to disk. False when the
-    // copy cannot be made; the repository then keeps its own index.
-    bool installTrustedIndex(git_repository *repository, const QString &rootPath);
-
-    qsizetype cachedFileCount(const QString &rootPath) const;
-
-    static std::optional<FileStat> stat(const QByteArray &path);
-    // lstat of `name` inside an open folder.
-    static std::optional<FileStat> statAt(int folderFd, const char *name);
-
-private:
     struct Known {
         FileStat stat;
         git_oid oid;
     };
+    // Repository-relative path -> what its file held when it had that stat.
     using Table = QHash<QByteArray, Known>;
 
+    // `threads`: how many threads a status read may use (0: as many as the
+    // process may run on, at most 8).
+    explicit GitStatHashCache(int maximumRepositories = 8, int threads = 0);
+
+    // The table of one repository (implicitly shared: cheap to take).
+    Table table(const QString &rootPath) const;
+    // Replaces the repository's table; the least recently stored beyond
+    // `maximumRepositories` are dropped.
+    void store(const QString &rootPath, Table table);
+    qsizetype cachedFileCount(const QString &rootPath) const;
+    int threads() const { return m_threads; }
+
+    static std::optional<FileStat> stat(const QByteArray &path);
+    // lstat of `name` inside an open folder.
+    static std::optional<FileStat> statAt(int folderFd, const char *name);
+    // How many CPUs this process may run on, at most 8.
+    static int defaultThreads();
+
+private:
     int m_maximumRepositories;
-    size_t m_minimumProvenForCopy;
-    int m_hashingThreads;
+    int m_threads;
     mutable std::mutex m_lock; // guards m_tables and m_order
     QHash<QString, Table> m_tables;
-    QStringList m_order; // most recently used root first
+    QStringList m_order; // most recently stored root first
 };
 
 } // namespace tandro

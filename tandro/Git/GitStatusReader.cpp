@@ -1,6 +1,7 @@
 #include "tandro/Git/GitStatusReader.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/GitStatusPass.h"
 
 namespace tandro {
 
@@ -27,23 +28,6 @@ std::optional<GitFileStatus::Change> changeOf(git_delta_t status)
     default:
         return std::nullopt;
     }
-}
-
-std::optional<GitFileStatus> fileStatus(const git_status_entry &entry)
-{
-    if (entry.index_to_workdir && entry.index_to_workdir->status == GIT_DELTA_UNTRACKED) {
-        GitFileStatus status;
-        status.isUntracked = true;
-        return status;
-    }
-    GitFileStatus status;
-    if (entry.head_to_index)
-        status.indexChange = changeOf(entry.head_to_index->status);
-    if (entry.index_to_workdir)
-        status.worktreeChange = changeOf(entry.index_to_workdir->status);
-    if (!status.indexChange && !status.worktreeChange)
-        return std::nullopt;
-    return status;
 }
 
 QString joined(const QString &root, const QString &relative)
@@ -146,42 +130,39 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
 
 void GitStatusReader::collectWorkingTree(git_repository *repo, const QString &root, GitStatusSnapshot &snapshot) const
 {
-    git_status_options options;
-    if (git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION) != 0)
+    GitStatusPass pass(repo, m_hashCache.get(), pathKey(root),
+                       m_hashCache ? m_hashCache->threads() : GitStatHashCache::defaultThreads());
+    const auto entries = pass.run();
+    if (!entries)
         return;
-    options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX |
-                    GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-    // With an in-memory index that already carries the stat data of files
-    // known to be unchanged, the pass hashes only what really changed. It
-    // must not reload the index from disk, which would drop that knowledge.
-    if (m_hashCache && m_hashCache->installTrustedIndex(repo, pathKey(root)))
-        options.flags |= GIT_STATUS_OPT_NO_REFRESH;
-
-    git_status_list *raw = nullptr;
-    if (git_status_list_new(&raw, repo, &options) != 0 || !raw)
-        return;
-    GitStatusListHandle list(raw);
-    const size_t count = git_status_list_entrycount(list.get());
-    for (size_t i = 0; i < count; ++i) {
-        const git_status_entry *entry = git_status_byindex(list.get(), i);
-        if (!entry)
+    using Kind = GitStatusEntry::Kind;
+    for (const GitStatusEntry &entry : *entries) {
+        GitFileStatus status;
+        QByteArray path = entry.path;
+        switch (entry.kind) {
+        case Kind::ordinary:
+        case Kind::renamed:
+            status.indexChange = GitFileStatus::change(QChar::fromLatin1(entry.index));
+            status.worktreeChange = GitFileStatus::change(QChar::fromLatin1(entry.worktree));
+            break;
+        case Kind::unmerged:
+            status.indexChange = GitFileStatus::Change::unmerged;
+            status.worktreeChange = GitFileStatus::Change::unmerged;
+            break;
+        case Kind::untracked:
+            // A folder that holds nothing tracked stands for all it holds.
+            status.isUntracked = true;
+            if (entry.untrackedFolderLength > 0)
+                path.truncate(entry.untrackedFolderLength);
+            break;
+        }
+        if (!status.carriesSomething())
             continue;
-        const char *rawPath = nullptr;
-        if (entry->index_to_workdir && entry->index_to_workdir->new_file.path)
-            rawPath = entry->index_to_workdir->new_file.path;
-        else if (entry->head_to_index)
-            rawPath = entry->head_to_index->new_file.path;
-        if (!rawPath || !*rawPath)
-            continue;
-        const auto status = fileStatus(*entry);
-        if (!status)
-            continue;
-        const QString relative = gitPathString(rawPath);
-        const QString key = joined(root, relative);
-        snapshot.statuses.insert(key, *status);
-        if (status->isUntracked && relative.endsWith(QLatin1Char('/')) &&
-            m_fileReader->fileExists(root + QLatin1Char('/') + relative + QStringLiteral(".git")))
+        const QString key = joined(root, gitPathString(path.constData()));
+        snapshot.statuses.insert(key, status);
+        // A repository of its own inside the working tree: what lies below
+        // it is not this repository's to tell.
+        if (entry.kind == Kind::untracked && path.endsWith('/') && path == entry.path)
             snapshot.indeterminateRoots.insert(key);
     }
 }

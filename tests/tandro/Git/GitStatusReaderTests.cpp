@@ -142,7 +142,7 @@ TEST(GitStatusReader, RememberedHashesNeverHideAChange)
         files.append({QString("dir%1/f%2.md").arg(i % 4).arg(i), QByteArray("content ") + QByteArray::number(i)});
     scratch.makeRepository("app", files);
     const QString root = pathKey(scratch.path("app"));
-    auto cache = std::make_shared<GitStatHashCache>(8, 4, 0);
+    auto cache = std::make_shared<GitStatHashCache>(8, 4);
     const GitStatusReader cached = makeReader(cache);
     const GitStatusReader plain = makeReader(nullptr);
 

@@ -31,6 +31,12 @@ public:
     // when it fails unless `mayFail`. Returns standard output.
     QString git(const QString &folder, const QStringList &arguments, bool mayFail = false) const
     {
+        return QString::fromUtf8(gitBytes(folder, arguments, mayFail)).trimmed();
+    }
+
+    // The same, standard output as it came (names need not be UTF-8).
+    QByteArray gitBytes(const QString &folder, const QStringList &arguments, bool mayFail = false) const
+    {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
@@ -51,7 +57,7 @@ public:
             EXPECT_EQ(process.exitCode(), 0)
                 << "git " << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
         }
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return process.readAllStandardOutput();
     }
 
     void write(const QString &relative, const QByteArray &content) const

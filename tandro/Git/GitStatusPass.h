@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tandro/Git/GitLibrary.h"
+#include "tandro/Git/GitStatHashCache.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tandro {
+
+// One changed path of a repository, with what `git status --porcelain=v2`
+// tells about it. Modes and ids are those of HEAD, the index and the working
+// tree; an absent side has mode 0 and a zero id.
+struct GitStatusEntry {
+    enum class Kind { ordinary, renamed, unmerged, untracked };
+    Kind kind = Kind::ordinary;
+    char index = '.';    // HEAD against the index: A M D T R, or '.'
+    char worktree = '.'; // index against the working tree: A M D T, or '.'
+    bool isSubmodule = false;
+    bool submoduleCommitChanged = false;
+    bool submoduleModified = false;
+    bool submoduleUntracked = false;
+    quint32 headMode = 0;
+    quint32 indexMode = 0;
+    quint32 worktreeMode = 0;
+    git_oid headId{};
+    git_oid indexId{};
+    // Unmerged entries: mode and id of stages 1 to 3.
+    std::array<quint32, 3> stageModes{};
+    std::array<git_oid, 3> stageIds{};
+    // Repository-relative path as the index stores it; an untracked
+    // repository inside the working tree ends in "/".
+    QByteArray path;
+    QByteArray originalPath; // renamed: the path in HEAD
+    // Untracked: length of the outermost folder of `path` that holds nothing
+    // tracked (so that folder is new as a whole); 0 when there is none.
+    qsizetype untrackedFolderLength = 0;
+};
+
+// A repository's status read without libgit2's status machinery: index
+// entries are checked against the working tree in parallel by their stat
+// data, files are hashed only when that data cannot vouch for them (racily
+// clean, or changed in time but not in size), and untracked files are found
+// by listing the folders in parallel, with the repository's ignore rules
+// applied the way git applies them. libgit2 reads the index, the HEAD tree
+// and the ignore rules and finds staged renames. Nothing is written.
+class GitStatusPass {
+public:
+    struct Counters {
+        size_t indexEntries = 0;
+        size_t hashed = 0;        // files hashed in this read
+        size_t provenByCache = 0; // files whose remembered hash vouched for them
+        size_t foldersListed = 0;
+    };
+
+    // `threads`: how many threads may stat, hash and list at once (at least 1).
+    GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads);
+
+    // Tracked changes in path order, then untracked paths in path order;
+    // none when the index cannot be read.
+    std::optional<std::vector<GitStatusEntry>> run();
+
+    const Counters &counters() const { return m_counters; }
+
+private:
+    git_repository *m_repository;
+    GitStatHashCache *m_cache;
+    QString m_cacheKey;
+    int m_threads;
+    Counters m_counters;
+};
+
+} // namespace tandro
