@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tandro/PDF/PDFDocument.h"
+#include "tandro/PDF/PDFSurfaceActions.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace tandro {
+
+class FindOptionsPreference;
+class PDFFindBar;
+class PDFFindModel;
+class PDFPageIndicator;
+class PDFPageIndicatorModel;
+class PDFRotationOverlay;
+class PDFSurfaceView;
+class PDFViewProxy;
+
+// What the window hands the PDF layer on every update.
+struct PDFPreviewInput {
+    // The file's bytes while the shown file is a PDF; none otherwise.
+    std::optional<QByteArray> data;
+    int contentRevision = 0;
+    // False while the window lists a folder instead of its document.
+    bool isVisible = true;
+    double initialZoom = 1.0;
+    double scrollPositionToRestore = 0;
+    int rotation = 0;
+};
+
+// The PDF layer of a window's document area: the PDF view (put into the
+// proxy), the find bar or the rotation control at the top right, the page
+// indicator at the bottom left. It loads each new content revision once,
+// off the main thread, and then restores the remembered rotation, zoom and
+// scroll position and clears the find results.
+class PDFPreviewHost : public QWidget {
+    Q_OBJECT
+
+public:
+    // `findOptions` holds the match-case switch; none keeps it off.
+    PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
+                   PDFSurfaceActions actions, FindOptionsPreference *findOptions = nullptr, QWidget *parent = nullptr);
+    ~PDFPreviewHost() override;
+
+    void update(const PDFPreviewInput &input);
+
+    PDFSurfaceView *view() const { return m_view; }
+    PDFFindBar *findBar() const { return m_findBar; }
+    PDFRotationOverlay *rotationOverlay() const { return m_rotationOverlay; }
+    PDFPageIndicator *pageIndicator() const { return m_pageIndicator; }
+    int appliedRevision() const { return m_appliedRevision; }
+    // The failure of the last load, shown in place of the pages.
+    PDFLoadFailure loadFailure() const { return m_failure; }
+
+signals:
+    // A revision was loaded (or found empty) and shown.
+    void documentApplied(int contentRevision);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void apply(const PDFDocument::Load &load, const PDFPreviewInput &input);
+    void resetFind();
+    void placeOverlays();
+
+    QPointer<PDFViewProxy> m_proxy;
+    QPointer<PDFFindModel> m_findModel;
+    QPointer<FindOptionsPreference> m_findOptions;
+    PDFSurfaceView *m_view;
+    PDFFindBar *m_findBar;
+    PDFRotationOverlay *m_rotationOverlay;
+    PDFPageIndicator *m_pageIndicator;
+    int m_appliedRevision = -1;
+    quint64 m_loadGeneration = 0;
+    PDFLoadFailure m_failure = PDFLoadFailure::none;
+};
+
+} // namespace tandro
