@@ -1,10 +1,13 @@
 #include "tandro/App/AppEntry.h"
 
+#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/WebEngineProcess.h"
 #include "tandro/App/GitServices.h"
+#include "tandro/CommandLine/AppCLIRequestReceiver.h"
+#include "tandro/CommandLine/AppInstanceBus.h"
 #include "tandro/Document/PlainViewerWindow.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
@@ -13,7 +16,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextStream>
+#include <QTimer>
 
 namespace tandro {
 
@@ -50,17 +55,49 @@ int runApplication(int argc, char *argv[])
     services.gitFileIndex = git.fileIndex();
     services.gitStatusStore = &git.statusStore();
 
-    int opened = 0;
+    QStringList files;
     for (const QString &argument : QApplication::arguments().mid(1)) {
-        if (argument.startsWith(QLatin1Char('-')))
-            continue;
-        auto *window = new PlainViewerWindow(QFileInfo(argument).absoluteFilePath(), services);
-        window->show();
-        ++opened;
+        if (!argument.startsWith(QLatin1Char('-')))
+            files.append(QFileInfo(argument).absoluteFilePath());
     }
-    if (opened == 0) {
-        QTextStream(stderr) << "usage: tandro FILE...\n";
-        return 2;
+
+    // Requests from the command-line tool and the desktop; one instance per
+    // user session.
+    QPointer<QWidget> lastWindow;
+    const auto open = [&](const QStringList &paths, const CLIOpenOptions &) {
+        for (const QString &path : paths) {
+            auto *window = new PlainViewerWindow(path, services);
+            window->show();
+            lastWindow = window;
+        }
+    };
+    BookmarkStore bookmarks(defaults);
+    AppCLIRequestReceiver receiver(
+        open,
+        [&](const QStringList &paths) {
+            for (const QString &path : paths)
+                bookmarks.add(path);
+        },
+        [&] {
+            if (lastWindow) {
+                lastWindow->raise();
+                lastWindow->activateWindow();
+            }
+        });
+    if (AppInstanceBus::claim(&receiver, &app) == AppInstanceBus::Claim::ownedByAnother &&
+        AppInstanceBus::handOver(files))
+        return 0; // the running instance opens them
+    open(files, {});
+    if (files.isEmpty()) {
+        // Started to receive a request (the command-line tool starts it so):
+        // without a window soon after, there is nothing to show.
+        QTimer::singleShot(30000, &app, [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible())
+                    return;
+            }
+            QApplication::quit();
+        });
     }
     return app.exec();
 }

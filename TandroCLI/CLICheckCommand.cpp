@@ -1,0 +1,119 @@
+#include "TandroCLI/CLICheckCommand.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Files/SupportedFileResolver.h"
+#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Loading/MarkdownImageEmbedder.h"
+#include "TandroKit/Loading/ViewerLoadPipeline.h"
+#include "TandroPDFProbe/PDFDataProbe.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tandro {
+
+namespace {
+
+QString absolute(const QString &path)
+{
+    return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+}
+
+std::optional<RejectReason> rejectReason(const QString &target, const FileType &type,
+                                         const std::shared_ptr<const FileReading> &fileReader,
+                                         const CLICheckCommand::PDFCheck &isReadablePDF)
+{
+    ViewerLoadPipeline::Inputs inputs = ViewerLoadPipeline::makeInputs(
+        pathKey(target), type, fileReader,
+        isReadablePDF ? isReadablePDF : ViewerLoadPipeline::PDFCheck(&PDFDataProbe::isReadable));
+    const ViewerLoadPipeline::Outcome outcome =
+        ViewerLoadPipeline::load(std::move(inputs), true, false, MarkdownImageEmbedder::shared()).result();
+    return std::visit(
+        [](const auto &value) -> std::optional<RejectReason> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, ViewerLoadPipeline::StreamedText>)
+                return std::nullopt;
+            else if constexpr (std::is_same_v<T, ViewerLoadPipeline::MissingFile>)
+                return RejectReason::unsupportedFormat;
+            else
+                return value.rejectReason;
+        },
+        outcome);
+}
+
+} // namespace
+
+std::optional<QString> CLICheckCommand::defaultResolveFileToOpen(const QString &path, const FileReading &fileReader)
+{
+    return SupportedFileResolver::resolveFileToOpen(path, fileReader);
+}
+
+QString CLICheckCommand::reasonText(RejectReason reason)
+{
+    switch (reason) {
+    case RejectReason::unsupportedFormat:
+        return QStringLiteral("This file format is not supported for preview.");
+    case RejectReason::tooLarge:
+        return QStringLiteral("This file is too large to display.");
+    case RejectReason::containsNulBytes:
+        return QStringLiteral("This file contains NUL bytes and is treated as binary.");
+    case RejectReason::damaged:
+        break;
+    }
+    return QStringLiteral("This document is damaged and cannot be displayed.");
+}
+
+QString CLICheckCommand::typeName(const QString &path)
+{
+    switch (FileType(path).kind()) {
+    case FileType::Kind::csv:
+        return QStringLiteral("csv");
+    case FileType::Kind::image:
+        return QStringLiteral("image");
+    case FileType::Kind::sourceCode:
+    case FileType::Kind::xml:
+        return QStringLiteral("code");
+    case FileType::Kind::mermaid:
+        return QStringLiteral("mmd");
+    case FileType::Kind::markdown:
+        return QStringLiteral("md");
+    case FileType::Kind::svg:
+        return QStringLiteral("svg");
+    case FileType::Kind::html:
+        return QStringLiteral("html");
+    case FileType::Kind::pdf:
+        break;
+    }
+    return QStringLiteral("pdf");
+}
+
+CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared_ptr<const FileReading> &fileReader,
+                                      const Resolver &resolveFileToOpen, const PDFCheck &isReadablePDF)
+{
+    const QString path = absolute(argument);
+    if (!fileReader->fileExists(path))
+        return {QStringLiteral("No such path: ") + argument, 1};
+    const std::optional<QString> target = resolveFileToOpen(path, *fileReader);
+    if (!target)
+        return {QStringLiteral("No file found in folder: ") + argument, 1};
+    if (!fileReader->regularFileExists(*target))
+        return {
+            QStringLiteral("Cannot open: ") + *target +
+                QStringLiteral("\nReason: The file's target could not be found (it may be a broken symbolic link)."),
+            1};
+    const std::optional<qint64> size = fileReader->fileSize(*target);
+    const QString name = QFileInfo(*target).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
+    const QString details = QStringLiteral("Size: ") +
+                            (size ? QString::number(*size) + QStringLiteral(" bytes") : QStringLiteral("unknown")) +
+                            QStringLiteral("\nType: ") + typeName(*target) + QStringLiteral(" (extension: .") +
+                            extension + QLatin1Char(')');
+    if (const auto reason = rejectReason(*target, FileType(*target), fileReader, isReadablePDF))
+        return {QStringLiteral("Cannot open: ") + *target + QStringLiteral("\nReason: ") + reasonText(*reason) +
+                    QLatin1Char('\n') + details,
+                1};
+    return {QStringLiteral("Can open: ") + *target + QLatin1Char('\n') + details, 0};
+}
+
+} // namespace tandro

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TandroCLI/CLICommandResult.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Loading/RejectReason.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+// `tandro --check PATH`: whether the viewer could open the path, decided by
+// the same load pipeline the viewer uses, without contacting the
+// application.
+namespace CLICheckCommand {
+
+using Resolver = std::function<std::optional<QString>(const QString &path, const FileReading &fileReader)>;
+using PDFCheck = std::function<bool(const QByteArray &)>;
+
+std::optional<QString> defaultResolveFileToOpen(const QString &path, const FileReading &fileReader);
+// The reason texts of the check's output.
+QString reasonText(RejectReason reason);
+// The type name printed for a file kind ("md", "code", ...).
+QString typeName(const QString &path);
+
+// Blocking (the load runs on the loading pool while this waits).
+CLICommandResult run(const QString &argument, const std::shared_ptr<const FileReading> &fileReader,
+                     const Resolver &resolveFileToOpen = defaultResolveFileToOpen, const PDFCheck &isReadablePDF = {});
+
+} // namespace CLICheckCommand
+
+} // namespace tandro

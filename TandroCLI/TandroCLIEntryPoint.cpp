@@ -1,0 +1,78 @@
+#include "TandroCLI/TandroCLIEntryPoint.h"
+
+#include "TandroCLI/CLIAppLauncher.h"
+#include "TandroCLI/CLIBookmarkCommand.h"
+#include "TandroCLI/CLICheckCommand.h"
+#include "TandroCLI/CLIRequestForwarder.h"
+#include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Requests/CLIRequestBus.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace tandro {
+
+int TandroCLIEntryPoint::execute(const TandroCLICommand &command,
+                                 const std::function<bool(const QString &)> &addBookmark,
+                                 const std::function<void(const CLICommandResult &)> &printResult,
+                                 const std::shared_ptr<const FileReading> &fileReader)
+{
+    bool failed = false;
+    if (command.check) {
+        for (const QString &path : command.paths) {
+            const CLICommandResult result = CLICheckCommand::run(path, fileReader);
+            printResult(result);
+            failed |= result.exitCode != 0;
+        }
+    }
+    if (command.bookmark) {
+        for (const QString &path : command.paths) {
+            const CLICommandResult result = CLIBookmarkCommand::run(path, addBookmark, *fileReader);
+            printResult(result);
+            failed |= result.exitCode != 0;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+int TandroCLIEntryPoint::run(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto fileReader = std::make_shared<DefaultFileReader>();
+    const CLIParseOutcome parsed = TandroCLIParser::parse(
+        QCoreApplication::arguments().mid(1), [&](const QString &path) { return fileReader->directoryExists(path); });
+    if (!parsed.command) {
+        const QByteArray out = parsed.standardOutput.toUtf8();
+        const QByteArray err = parsed.standardError.toUtf8();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+        std::fwrite(err.constData(), 1, static_cast<size_t>(err.size()), stderr);
+        return parsed.exitCode;
+    }
+    const TandroCLICommand &command = *parsed.command;
+    if (!command.check && !command.bookmark)
+        return CLIAppLauncher::launch(command.paths, command.openOptions.cliOpenOptions());
+
+    std::unique_ptr<BookmarkStore> store; // made on the first local add
+    DBusRequestTransport transport;
+    const auto addBookmark = [&](const QString &path) {
+        return CLIBookmarkRouter::add(
+            path,
+            [&](const QString &local) {
+                if (!store)
+                    store = std::make_unique<BookmarkStore>(UserDefaults::standard());
+                store->add(local);
+            },
+            [] { return CLIRequestBus::runningInstancePid().has_value(); },
+            [&](const QStringList &paths) { return CLIRequestForwarder::forwardBookmark(paths, transport); });
+    };
+    const int status = execute(
+        command, addBookmark, [](const CLICommandResult &result) { CLICommandResultPrinter::print(result); },
+        fileReader);
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace tandro

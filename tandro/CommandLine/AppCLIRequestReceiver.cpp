@@ -1,0 +1,90 @@
+#include "tandro/CommandLine/AppCLIRequestReceiver.h"
+
+#include "TandroKit/Requests/CLIRequestWire.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tandro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRequests, "com.quorvi.tandro.cli-requests")
+} // namespace
+
+AppCLIRequestReceiver::AppCLIRequestReceiver(OpenHandler onOpen, BookmarkHandler onBookmark,
+                                             std::function<void()> activate, QObject *parent)
+    : QObject(parent), m_onOpen(std::move(onOpen)), m_onBookmark(std::move(onBookmark)), m_activate(std::move(activate))
+{}
+
+QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
+{
+    QStringList openable;
+    for (const QString &path : paths) {
+        struct stat info {};
+        const bool ok = path.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+                        (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+        if (ok)
+            openable.append(path);
+        else
+            qCWarning(lcRequests) << "not opening" << path << ": not an existing file or folder";
+    }
+    return openable;
+}
+
+AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid)
+{
+    if (callerUid != ::getuid()) {
+        qCWarning(lcRequests) << "refused a request from user" << callerUid;
+        return {};
+    }
+    const auto request = CLIRequestWire::decode(payload);
+    if (!request)
+        return {};
+    const std::optional<QString> id = CLIRequestWire::requestID(payload);
+    Answer answer;
+    if (id) {
+        answer = {Answer::Kind::acknowledged, *id};
+        if (m_seenRequestIDs.contains(*id))
+            return answer; // a repeat whose first acknowledgement came too late
+        m_seenRequestIDs.insert(*id);
+    } else {
+        answer.kind = Answer::Kind::acceptedWithoutIdentifier;
+    }
+    QTimer::singleShot(0, this, [this, request = *request] {
+        if (request.kind == CLIRequest::Kind::bookmark) {
+            QStringList files;
+            for (const QString &path : openablePaths(request.paths)) {
+                struct stat info {};
+                if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+                    files.append(path); // folders are never bookmarked
+            }
+            qCInfo(lcRequests) << "bookmarking" << files;
+            m_onBookmark(files);
+            return;
+        }
+        const QStringList paths = openablePaths(request.paths);
+        qCInfo(lcRequests) << "opening" << paths;
+        m_onOpen(paths, request.options);
+        activate();
+    });
+    return answer;
+}
+
+void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)
+{
+    m_onOpen(openablePaths(paths), CLIOpenOptions());
+    activate();
+}
+
+void AppCLIRequestReceiver::activate()
+{
+    if (m_activate)
+        m_activate();
+}
+
+} // namespace tandro

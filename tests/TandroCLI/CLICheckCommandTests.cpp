@@ -1,0 +1,123 @@
+#include "TandroCLI/CLICheckCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tandro;
+
+namespace {
+
+class CheckFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = QDir(dir.path()).canonicalPath();
+        previous = QDir::currentPath();
+        QDir::setCurrent(root);
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = root + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    CLICommandResult check(const QString &argument, const CLICheckCommand::PDFCheck &pdf = {})
+    {
+        return CLICheckCommand::run(argument, reader, CLICheckCommand::defaultResolveFileToOpen, pdf);
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    QString previous;
+    std::shared_ptr<const FileReading> reader = std::make_shared<DefaultFileReader>();
+};
+
+} // namespace
+
+TEST_F(CheckFixture, MessageTable)
+{
+    const QString md = write(QStringLiteral("notes.md"), QByteArray(120, 'a'));
+    write(QStringLiteral("docs/README.md"), "# Hi\n");
+    QDir().mkpath(root + QStringLiteral("/empty"));
+    write(QStringLiteral("plain"), "text\n");
+    write(QStringLiteral("binary.txt"), QByteArray("ab\0cd", 5));
+    write(QStringLiteral("empty.md"), QByteArray());
+    write(QStringLiteral("data.xml"), "<a/>");
+    write(QStringLiteral("fake.pdf"), "%PDF-1.4 nothing");
+    write(QStringLiteral("blob.bin"), QByteArray("\0\1\2", 3));
+    QFile::link(root + QStringLiteral("/gone.md"), root + QStringLiteral("/broken.md"));
+    ::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.md")).constData(), 0600);
+    QFile big(write(QStringLiteral("huge.html"), QByteArray()));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(qint64(2) * 1024 * 1024 * 1024)); // sparse
+    big.close();
+
+    const struct {
+        QString argument;
+        QString message;
+        int exitCode;
+    } cases[] = {
+        {QStringLiteral("missing.md"), QStringLiteral("No such path: missing.md"), 1},
+        {QStringLiteral("broken.md"), QStringLiteral("No such path: broken.md"), 1},
+        {QStringLiteral("empty"), QStringLiteral("No file found in folder: empty"), 1},
+        {QStringLiteral("notes.md"), "Can open: " + md + "\nSize: 120 bytes\nType: md (extension: .md)", 0},
+        {QStringLiteral("docs"), "Can open: " + root + "/docs/README.md\nSize: 5 bytes\nType: md (extension: .md)", 0},
+        {QStringLiteral("empty.md"), "Can open: " + root + "/empty.md\nSize: 0 bytes\nType: md (extension: .md)", 0},
+        {QStringLiteral("plain"), "Can open: " + root + "/plain\nSize: 5 bytes\nType: code (extension: .)", 0},
+        {QStringLiteral("data.xml"), "Can open: " + root + "/data.xml\nSize: 4 bytes\nType: code (extension: .xml)", 0},
+        {QStringLiteral("binary.txt"),
+         "Cannot open: " + root +
+             "/binary.txt\nReason: This file contains NUL bytes and is treated as binary.\nSize: 5 bytes\nType: code "
+             "(extension: .txt)",
+         1},
+        {QStringLiteral("fake.pdf"),
+         "Cannot open: " + root +
+             "/fake.pdf\nReason: This document is damaged and cannot be displayed.\nSize: 16 bytes\nType: pdf "
+             "(extension: .pdf)",
+         1},
+        {QStringLiteral("blob.bin"),
+         "Cannot open: " + root +
+             "/blob.bin\nReason: This file format is not supported for preview.\nSize: 3 bytes\nType: code "
+             "(extension: .bin)",
+         1},
+        {QStringLiteral("huge.html"),
+         "Cannot open: " + root +
+             "/huge.html\nReason: This file is too large to display.\nSize: 2147483648 bytes\nType: html (extension: "
+             ".html)",
+         1},
+    };
+    for (const auto &c : cases) {
+        const CLICommandResult result = check(c.argument);
+        EXPECT_EQ(result.message, c.message) << c.argument.toStdString() << "\n" << result.message.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.argument.toStdString();
+    }
+    // A FIFO is never opened: it is not a file to check.
+    const CLICommandResult fifo = check(QStringLiteral("pipe.md"));
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_TRUE(fifo.message.startsWith(QLatin1String("Cannot open: "))) << fifo.message.toStdString();
+}
+
+TEST_F(CheckFixture, ResolverAndProbeAreAskedAsGiven)
+{
+    write(QStringLiteral("x.md"), "x");
+    // A resolver that picks a file that is gone: the broken-link reason, no details.
+    const CLICommandResult gone = CLICheckCommand::run(
+        QStringLiteral("x.md"), reader, [&](const QString &, const FileReading &) { return root + "/gone.md"; });
+    EXPECT_EQ(gone.message, "Cannot open: " + root +
+                                "/gone.md\nReason: The file's target could not be found (it may be a broken symbolic "
+                                "link).");
+    // The probe decides a PDF.
+    write(QStringLiteral("real.pdf"), "%PDF-1.4");
+    EXPECT_EQ(check(QStringLiteral("real.pdf"), [](const QByteArray &) { return true; }).exitCode, 0);
+    EXPECT_EQ(check(QStringLiteral("real.pdf"), [](const QByteArray &) { return false; }).exitCode, 1);
+}

@@ -1,0 +1,114 @@
+#include "TandroKit/Requests/CLIRequestWire.h"
+#include "tandro/CommandLine/AppCLIRequestReceiver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tandro;
+using Kind = AppCLIRequestReceiver::Answer::Kind;
+
+namespace {
+
+struct Recorder {
+    QList<QStringList> opened;
+    QList<CLIOpenOptions> options;
+    QList<QStringList> bookmarked;
+    QStringList events;
+
+    AppCLIRequestReceiver make()
+    {
+        return AppCLIRequestReceiver(
+            [this](const QStringList &paths, const CLIOpenOptions &o) {
+                opened.append(paths);
+                options.append(o);
+                events.append(QStringLiteral("open"));
+            },
+            [this](const QStringList &paths) {
+                bookmarked.append(paths);
+                events.append(QStringLiteral("bookmark"));
+            },
+            [this] { events.append(QStringLiteral("activate")); });
+    }
+};
+
+QByteArray payload(const CLIRequest &request, const QString &id)
+{
+    return *CLIRequestWire::encode(request, id);
+}
+
+const QString id1 = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString id2 = QStringLiteral("22222222-2222-2222-2222-222222222222");
+
+} // namespace
+
+TEST(AppCLIRequestReceiver, AcknowledgesBeforeActingAndActsOncePerIdentifier)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.md");
+    QFile(file).open(QIODevice::WriteOnly);
+    Recorder recorder;
+    AppCLIRequestReceiver receiver = recorder.make();
+    CLIOpenOptions options;
+    options.line = 4;
+
+    const auto answer = receiver.handle(payload(CLIRequest::open({file}, options), id1), ::getuid());
+    EXPECT_EQ(answer.kind, Kind::acknowledged);
+    EXPECT_EQ(answer.requestID, id1);
+    EXPECT_TRUE(recorder.events.isEmpty()) << "the answer goes out before anything is opened";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events, (QStringList{"open", "activate"}));
+    EXPECT_EQ(recorder.opened, QList<QStringList>{{file}});
+    EXPECT_EQ(recorder.options.first(), options);
+
+    // The same request again: acknowledged again, not acted on again.
+    EXPECT_EQ(receiver.handle(payload(CLIRequest::open({file}, options), id1), ::getuid()).kind, Kind::acknowledged);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.opened.size(), 1);
+    // Another identifier with the same paths: acted on.
+    receiver.handle(payload(CLIRequest::open({file}, options), id2), ::getuid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.opened.size(), 2);
+    // No identifier: acted on every time, never acknowledged.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(receiver.handle(payload(CLIRequest::open({file}, {}), QString()), ::getuid()).kind,
+                  Kind::acceptedWithoutIdentifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.opened.size(), 4);
+}
+
+TEST(AppCLIRequestReceiver, RefusesUndecodableAndOtherUsers)
+{
+    Recorder recorder;
+    AppCLIRequestReceiver receiver = recorder.make();
+    EXPECT_EQ(receiver.handle(QByteArray("{\"v\":1,\"kind\":\"close\"}"), ::getuid()).kind, Kind::refused);
+    EXPECT_EQ(receiver.handle(payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid() + 1).kind, Kind::refused);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.events.isEmpty());
+    // A refused identifier was not remembered: the same id from this user works.
+    EXPECT_EQ(receiver.handle(payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid()).kind, Kind::acknowledged);
+}
+
+TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.md");
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString fifo = dir.path() + QStringLiteral("/pipe");
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    EXPECT_EQ(AppCLIRequestReceiver::openablePaths({file, dir.path(), fifo, dir.path() + "/missing", "/dev/null"}),
+              (QStringList{file, dir.path()}));
+
+    Recorder recorder;
+    AppCLIRequestReceiver receiver = recorder.make();
+    receiver.handle(payload(CLIRequest::bookmark({file, dir.path(), fifo}), id1), ::getuid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events, QStringList{"bookmark"}) << "no window, no activation";
+    EXPECT_EQ(recorder.bookmarked, QList<QStringList>{{file}});
+}
