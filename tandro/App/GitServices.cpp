@@ -26,7 +26,7 @@ GitServices::GitServices()
     m_statusStore = std::make_unique<GitStatusStore>(
         std::make_shared<const GitStatusReader>(std::make_shared<const GitRepository>(fileReader), comparisonBase,
                                                 fileReader),
-        [index](const QString &directory) { return index->repositoryRoot(directory); });
+        [index](const QString &directory) { return index->repositoryRootForDirectory(directory); });
 }
 
 GitServices::~GitServices() = default;

@@ -123,7 +123,7 @@ ViewerWebViewState DocumentSurfaceStack::webViewState() const
 void DocumentSurfaceStack::evaluate()
 {
     const ViewerContentState &content = m_in.store->contentState();
-    m_layers = SurfaceLayers::make(content);
+    m_layers = SurfaceLayers::make(*m_in.store);
     const bool isPDF = content.fileType().kind() == FileType::Kind::pdf;
 
     if (needsWebSurface(m_webView->hasView(), content, m_in.openingFileType)) {

@@ -17,10 +17,12 @@ SurfaceLayers SurfaceLayers::make(bool rejected, bool isPDF, bool showsLoadingIn
     return layers;
 }
 
-SurfaceLayers SurfaceLayers::make(const ViewerContentState &content)
+SurfaceLayers SurfaceLayers::make(const ViewerStore &store)
 {
+    const ViewerContentState &content = store.contentState();
+    const bool loadingPDF = store.pendingFileType().kind() == FileType::Kind::pdf;
     return make(content.rejectReason().has_value(), content.fileType().kind() == FileType::Kind::pdf,
-                content.showsLoadingIndicator());
+                content.showsLoadingIndicator() && !loadingPDF);
 }
 
 bool needsWebSurface(bool webViewExists, const ViewerContentState &content, const FileType &openingFileType)

@@ -15,8 +15,9 @@ struct SurfaceLayers {
     Status status = Status::none;
 
     static SurfaceLayers make(bool rejected, bool isPDF, bool showsLoadingIndicator);
-    // For the store's content as it stands.
-    static SurfaceLayers make(const ViewerContentState &content);
+    // For the store's content as it stands. A PDF being loaded shows no
+    // indicator either, also before the window has shown anything.
+    static SurfaceLayers make(const ViewerStore &store);
 
     bool operator==(const SurfaceLayers &) const = default;
 };

@@ -48,7 +48,7 @@ void ViewerDiffPresenter::refresh()
     std::shared_ptr<GitFileIndexing> index = m_gitFileIndex;
     QFuture<std::optional<GitFileDiff>> diff =
         m_loader->diff(*path, target, [index, folder](const QString &) -> std::optional<QString> {
-            return index ? index->repositoryRoot(folder) : std::nullopt;
+            return index ? index->repositoryRootForDirectory(folder) : std::nullopt;
         });
     // A diff on screen stays while the new one loads.
     if (m_store.diffContent().isUnavailable())

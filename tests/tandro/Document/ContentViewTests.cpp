@@ -1,0 +1,171 @@
+#include "tandro/Document/ViewerContentView.h"
+
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/WebViewProxy.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/StatusViews.h"
+#include "tandro/Document/SurfaceLayers.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/PresentationIntent.h"
+
+#include "tests/tandro/Document/DocumentFakes.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+using M = ViewerDisplayMode;
+using Layout = ViewerDiffBridge::Layout;
+using Status = SurfaceLayers::Status;
+
+namespace {
+
+TEST(SurfaceLayersTest, VisibilityByContentState)
+{
+    struct Case {
+        bool rejected, pdf, loading;
+        SurfaceLayers expected;
+    };
+    const Case cases[] = {
+        {false, false, true, {true, false, false, Status::loading}},
+        {false, false, false, {true, false, false, Status::none}},
+        {false, true, false, {false, true, true, Status::none}},
+        {true, true, false, {false, false, false, Status::unsupported}},
+        {true, false, true, {false, false, false, Status::unsupported}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SurfaceLayers::make(c.rejected, c.pdf, c.loading), c.expected) << c.rejected << c.pdf << c.loading;
+}
+
+TEST(SurfaceLayersTest, RendererDiffStateByModeFileAndDiffContent)
+{
+    FakeDocumentStore doc;
+    ViewerStore &store = *doc.store;
+    doc.show("/docs/a.md");
+    const QString patch = QStringLiteral("@@ -1 +1 @@");
+    struct Case {
+        M mode;
+        ViewerDiffContent content;
+        Layout preferred;
+        DiffState expected;
+    };
+    const Case cases[] = {
+        {M::rendered, ViewerDiffContent::diff(patch), Layout::sideBySide, DiffState::none()},
+        {M::source, ViewerDiffContent::pending(), Layout::inlineLayout, DiffState::none()},
+        {M::diff, ViewerDiffContent::diff(patch), Layout::sideBySide, DiffState(patch, Layout::sideBySide)},
+        {M::renderedDiff, ViewerDiffContent::diff(patch), Layout::sideBySide, DiffState(patch, Layout::inlineLayout)},
+        {M::diff, ViewerDiffContent::pending(), Layout::inlineLayout, DiffState::pending()},
+        {M::diff, ViewerDiffContent::unavailable(), Layout::inlineLayout, DiffState::none()},
+    };
+    for (const Case &c : cases) {
+        store.setDisplayMode(c.mode);
+        store.setDiffContent(c.content);
+        EXPECT_EQ(rendererDiffState(store, c.preferred), c.expected) << rawValue(c.mode).toStdString();
+    }
+    // The store names a new file while the old content is still shown.
+    store.openFile("/docs/b.md");
+    store.setDisplayMode(M::diff);
+    store.setDiffContent(ViewerDiffContent::diff(patch));
+    EXPECT_EQ(rendererDiffState(store, Layout::inlineLayout), DiffState::pending());
+}
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ViewerContentView> makeView(const QString &openingPath, FolderListingSlot slot = {})
+    {
+        DocumentSurfaceStack::Inputs inputs;
+        inputs.store = doc.store.get();
+        inputs.openingFileType = FileType(openingPath);
+        inputs.surfaces = &surfaces;
+        inputs.diffDisplayPreference = &preference;
+        inputs.findOptions = &findOptions;
+        auto view = std::make_unique<ViewerContentView>(inputs, intent, std::move(slot));
+        view->resize(600, 400);
+        view->show();
+        return view;
+    }
+    void settle() { QTest::qWait(20); }
+
+    FakeDocumentStore doc;
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    DiffDisplayPreference preference{*defaults};
+    FindOptionsPreference findOptions;
+    DocumentSurfaces surfaces;
+    PresentationIntent intent{std::make_shared<const DefaultFileReader>()};
+};
+
+TEST_F(ContentViewTest, APDFWindowMakesNoPageUntilItShowsSomethingElseThenKeepsIt)
+{
+    auto view = makeView("/docs/a.pdf");
+    doc.store->openFile("/docs/a.pdf");
+    settle();
+    EXPECT_FALSE(surfaces.web()->webView) << "no page for a PDF";
+    EXPECT_EQ(view->surfaceStack().layers().status, Status::none) << "no loading indicator over a PDF";
+
+    doc.show("/docs/notes.md");
+    settle();
+    ASSERT_TRUE(surfaces.web()->webView);
+    EXPECT_TRUE(surfaces.web()->webView->isVisibleTo(view.get()));
+
+    doc.show("/docs/b.pdf");
+    settle();
+    ASSERT_TRUE(surfaces.web()->webView) << "the page stays";
+    EXPECT_FALSE(surfaces.web()->webView->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->surfaceStack().pdfLayer()->isVisibleTo(view.get()));
+}
+
+TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
+{
+    auto view = makeView("/docs/a.pdf");
+    doc.store->openFile("/docs/a.pdf");
+    doc.loader.completeLast(ViewerLoadPipeline::BinaryData{RejectReason::damaged, {}, 1});
+    settle();
+    DocumentSurfaceStack &stack = view->surfaceStack();
+    EXPECT_EQ(stack.layers(), (SurfaceLayers{false, false, false, Status::unsupported}));
+    EXPECT_TRUE(stack.unsupportedView().isVisibleTo(view.get()));
+    EXPECT_EQ(stack.unsupportedView().nameText(), "a.pdf");
+    EXPECT_EQ(stack.unsupportedView().messageText(), localizedMessage(RejectReason::damaged));
+    EXPECT_FALSE(stack.pdfLayer()->isVisibleTo(view.get()));
+}
+
+TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)
+{
+    QTemporaryDir dir;
+    QStringList asked;
+    auto view = makeView("/docs/a.pdf", [&](const QString &folder, const std::optional<QString> &) {
+        asked << folder;
+        return new QLabel(folder);
+    });
+    doc.show("/docs/a.pdf");
+    settle();
+    intent.present(PreviewTarget::folder(dir.path()));
+    EXPECT_EQ(asked, QStringList{dir.path()});
+    ASSERT_TRUE(view->folderListing());
+    EXPECT_TRUE(view->folderListing()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->surfaceStack().isVisibleTo(view.get()));
+    EXPECT_FALSE(view->surfaceStack().isDocumentVisible());
+
+    intent.present(PreviewTarget::file());
+    EXPECT_FALSE(view->folderListing());
+    EXPECT_TRUE(view->surfaceStack().isVisibleTo(view.get()));
+    EXPECT_TRUE(view->surfaceStack().pdfLayer()->isVisibleTo(view.get())) << "the document's state is intact";
+}
+
+TEST(ViewerThemeTest, CanvasIsWhiteInLightAndDarkGreyInDark)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    EXPECT_EQ(ViewerTheme::canvas(light), QColor(Qt::white));
+    EXPECT_EQ(ViewerTheme::canvas(dark), QColor(30, 30, 30));
+}
+
+} // namespace
