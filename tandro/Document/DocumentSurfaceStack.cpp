@@ -133,7 +133,9 @@ void DocumentSurfaceStack::evaluate()
             m_grid->addWidget(view, 0, 0);
             view->lower(); // the page is the bottom layer
         }
-        m_webView->update(state);
+        // Nothing loaded yet: the page stays empty under the indicator.
+        if (content.filePath())
+            m_webView->update(state);
         m_in.surfaces->web()->webView->setVisible(m_layers.web);
     }
 

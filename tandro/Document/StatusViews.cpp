@@ -45,7 +45,7 @@ UnsupportedFileView::UnsupportedFileView(QWidget *parent)
     column->addStretch();
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addWidget(m_name, 0, Qt::AlignHCenter);
-    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    column->addWidget(m_message); // the full width, so a long reason wraps
     column->addStretch();
     m_icon->setFixedSize(kIconSize, kIconSize);
     m_icon->setAlignment(Qt::AlignCenter);
