@@ -75,9 +75,32 @@ QString RenderSchemeHandler::grant(const QString &folder, const QString &overrid
     return host;
 }
 
+QString RenderSchemeHandler::sharedGrant(const QString &folder)
+{
+    const QString canonical = canonicalFolder(folder);
+    const auto known = m_sharedHosts.constFind(canonical);
+    if (known != m_sharedHosts.constEnd()) {
+        ++m_grants[*known].sharedCount;
+        return *known;
+    }
+    const QString host = grant(folder);
+    m_grants[host].sharedCount = 1;
+    m_sharedHosts.insert(canonical, host);
+    return host;
+}
+
 void RenderSchemeHandler::revoke(const QString &host)
 {
-    m_grants.remove(host);
+    const auto it = m_grants.find(host);
+    if (it == m_grants.end())
+        return;
+    if (it->sharedCount > 1) {
+        --it->sharedCount;
+        return;
+    }
+    if (it->sharedCount == 1)
+        m_sharedHosts.remove(it->folder);
+    m_grants.erase(it);
 }
 
 QUrl RenderSchemeHandler::urlFor(const QString &host, const QString &filePath)

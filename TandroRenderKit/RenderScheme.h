@@ -31,6 +31,10 @@ public:
     // the file's bytes (a document's decoded text).
     QString grant(const QString &folder, const QString &overridePath = {}, const QByteArray &overrideData = {},
                   const QByteArray &overrideMimeType = {});
+    // One host for every load of `folder` that asks for it (the viewer page):
+    // pages of one site share one renderer process. Counted; each revoke()
+    // gives one back.
+    QString sharedGrant(const QString &folder);
     void revoke(const QString &host);
 
     // The scheme URL of a file under a grant.
@@ -51,8 +55,10 @@ private:
         QString overridePath;
         QByteArray overrideData;
         QByteArray overrideMimeType;
+        int sharedCount = 0; // loads holding a shared grant; 0 for an own one
     };
     QHash<QString, Grant> m_grants;
+    QHash<QString, QString> m_sharedHosts; // canonical folder -> host
 };
 
 } // namespace tandro

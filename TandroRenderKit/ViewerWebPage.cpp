@@ -213,7 +213,9 @@ void ViewerWebPage::setMessageHandler(WebKitSurfaceEventBridge *handler)
 
 void ViewerWebPage::setCurrentGrant(const QString &host)
 {
-    if (!m_grant.isEmpty() && m_grant != host && RemoteLoadBlocker::schemeHandler())
+    // A shared grant taken again for the same host was counted once more:
+    // the previous hold is given back either way.
+    if (!m_grant.isEmpty() && RemoteLoadBlocker::schemeHandler())
         RemoteLoadBlocker::schemeHandler()->revoke(m_grant);
     m_grant = host;
 }

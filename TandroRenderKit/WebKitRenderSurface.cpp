@@ -1,6 +1,7 @@
 #include "TandroRenderKit/WebKitRenderSurface.h"
 
 #include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroRenderKit/RemoteLoadBlocker.h"
 #include "TandroRenderKit/RenderScheme.h"
 #include "TandroRenderKit/ViewerRenderer.h"
@@ -80,7 +81,11 @@ void WebKitRenderSurface::loadLocalFile(const QString &filePath, const QString &
         return;
     renderDiagnostic(
         QStringLiteral("surface %1: loadFileURL %2").arg(p->surfaceNumber()).arg(QFileInfo(filePath).fileName()));
-    const QString host = handler->grant(readAccessFolder);
+    // Every view of the viewer page loads it from one host, so that with the
+    // engine's process per site they share one renderer process.
+    const bool viewerPage = QFileInfo(readAccessFolder).canonicalFilePath() ==
+                            QFileInfo(TandroKitResources::viewerDirectory()).canonicalFilePath();
+    const QString host = viewerPage ? handler->sharedGrant(readAccessFolder) : handler->grant(readAccessFolder);
     p->setCurrentGrant(host);
     p->load(RenderSchemeHandler::urlFor(host, QFileInfo(filePath).absoluteFilePath()));
 }

@@ -108,9 +108,13 @@ struct ViewerUnderTest {
         renderer.updateContent(text, revision, FileType(path), path, std::nullopt, false, false, {});
         waitUntil([&] { return renderer.rendered().contentRevision == revision; });
         bool painted = false;
-        surface->callScript(QStringLiteral("await new Promise(function (r) { requestAnimationFrame(function () {"
-                                           " requestAnimationFrame(r); }); });"),
-                            [&](const ScriptCallResult &) { painted = true; });
+        // Long documents fill in after their first screen: wait for the page
+        // to say the render settled (a page without that signal: two frames).
+        surface->callScript(
+            QStringLiteral("if (window.tandroViewer.whenSettled) await window.tandroViewer.whenSettled();"
+                           "await new Promise(function (r) { requestAnimationFrame(function () {"
+                           " requestAnimationFrame(r); }); });"),
+            [&](const ScriptCallResult &) { painted = true; });
         waitUntil([&] { return painted; });
     }
 };

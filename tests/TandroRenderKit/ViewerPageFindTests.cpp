@@ -34,7 +34,11 @@ QString typeQuery(const QString &query, bool caseSensitive, bool wholeWord, bool
                           "}"
                           "const input = bar.querySelector('.tfind-input');"
                           "input.value = ") +
-           literal + QStringLiteral("[0]; input.dispatchEvent(new Event('input'));");
+           literal +
+           QStringLiteral("[0]; input.dispatchEvent(new Event('input'));"
+                          // A regular expression is matched in a worker: wait for its answer.
+                          "while (bar.classList.contains('tfind-busy'))"
+                          "  await new Promise((resolve) => setTimeout(resolve, 10));");
 }
 
 const char *status = "document.querySelector('.tfind-status').textContent";
@@ -191,4 +195,30 @@ TEST(ViewerPageFind, OptionsStartFromTheHostAndChangesAreReported)
 
     ASSERT_FALSE(page.run(typeQuery(QStringLiteral("me"), true, true, true)));
     page.grab().save(QStringLiteral("/tmp/tandro-find-bar.png"));
+}
+
+// A regular expression that backtracks without end is stopped with a message
+// in the bar; the page stays responsive and the next search works.
+TEST(ViewerPageFind, CatastrophicExpressionIsStoppedWithAMessage)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(code(QString(40000, QLatin1Char('a')) + QStringLiteral("b\nsecond line\n"))));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+
+    // While the expression runs, the page still answers at once.
+    ASSERT_FALSE(page.run(QStringLiteral("const input = document.querySelector('.tfind-input');"
+                                         "document.querySelector('.tfind-useRegex').click();"
+                                         "input.value = '(a+)+$'; input.dispatchEvent(new Event('input'));")));
+    EXPECT_TRUE(page.read("document.querySelector('.tbar-search').classList.contains('tfind-busy')").toBool());
+    ASSERT_FALSE(
+        page.run(QStringLiteral("while (document.querySelector('.tbar-search').classList.contains('tfind-busy'))"
+                                "  await new Promise((resolve) => setTimeout(resolve, 10));")));
+    EXPECT_EQ(page.read(status).toString(), localized("viewer.find.searchStopped"));
+    EXPECT_TRUE(page.read("document.querySelector('.tbar-search').classList.contains('tfind-invalid')").toBool());
+    EXPECT_EQ(page.read(markCount).toInt(), 0);
+
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("sec\\w+"), false, false, true)));
+    EXPECT_EQ(page.read(status).toString(), "1 of 1");
+    EXPECT_EQ(page.read(markCount).toInt(), 1);
 }

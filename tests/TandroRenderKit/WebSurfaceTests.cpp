@@ -202,6 +202,28 @@ TEST(WebSurface, SchemeGrantsReadOnlyTheirFolderTree)
     EXPECT_FALSE(handler.resolve(RenderSchemeHandler::urlFor(host, root + "/doc/page.html")));
 }
 
+// Loads of the viewer page share one host (one site, so one renderer
+// process); the host lives as long as any load holds it. Own grants stay
+// apart.
+TEST(WebSurface, SharedGrantsAreOneHostHeldUntilTheLastRevoke)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    writeFile(root + "/viewer/viewer.html", "x");
+    RenderSchemeHandler handler;
+    const QString first = handler.sharedGrant(root + "/viewer");
+    const QString second = handler.sharedGrant(root + "/viewer/");
+    EXPECT_EQ(first, second);
+    EXPECT_NE(handler.grant(root + "/viewer"), first);
+    const QUrl page = RenderSchemeHandler::urlFor(first, root + "/viewer/viewer.html");
+    handler.revoke(first);
+    EXPECT_TRUE(handler.resolve(page).has_value());
+    handler.revoke(second);
+    EXPECT_FALSE(handler.resolve(page).has_value());
+    // Taken again after the last revoke: a fresh host.
+    EXPECT_NE(handler.sharedGrant(root + "/viewer"), first);
+}
+
 TEST(WebSurface, APageCannotReadOutsideItsFolder)
 {
     QTemporaryDir dir;

@@ -45,9 +45,18 @@ const generatedDir = path.join(outDir, '.generated');
 fs.mkdirSync(generatedDir, { recursive: true });
 fs.writeFileSync(path.join(generatedDir, 'hljs-themes.css'), themes);
 
+// The find worker's script goes into viewer.js as text and starts from a
+// blob: the page's origin is opaque, so a worker file beside it is refused.
+const findWorker = await esbuild.build({
+  ...common,
+  entryPoints: [path.join(here, 'src', 'lazy', 'find-worker.js')],
+  write: false,
+});
+
 await Promise.all([
   esbuild.build({
     ...common,
+    define: { ...common.define, FIND_WORKER_SOURCE: JSON.stringify(findWorker.outputFiles[0].text) },
     entryPoints: { viewer: path.join(here, 'src', 'main.js') },
     outdir: outDir,
     alias: { 'tandro-hljs-themes': path.join(generatedDir, 'hljs-themes.css') },

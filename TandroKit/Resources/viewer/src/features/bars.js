@@ -27,6 +27,7 @@ export const FIND_STRING_DEFAULTS = {
   noMatches: 'No matches',
   matchCount: '{current} of {count}',
   invalidRegex: 'Invalid regular expression',
+  searchStopped: 'Search stopped: the expression takes too long',
 };
 
 export const JUMP_STRING_DEFAULTS = {
@@ -225,9 +226,13 @@ export class BarController {
     const s = this.findStrings;
     for (const key of ['caseSensitive', 'wholeWord', 'useRegex'])
       this.bar.querySelector(`.tfind-${key}`)?.setAttribute('aria-pressed', String(state.options[key]));
-    this.bar.classList.toggle('tfind-invalid', !!state.error);
-    this.bar.classList.toggle('tfind-none', !state.error && !!state.query && state.count === 0);
-    if (state.error) this.status.textContent = s.invalidRegex;
+    const failed = !!state.error || !!state.stopped;
+    this.bar.classList.toggle('tfind-busy', !!state.searching);
+    this.bar.classList.toggle('tfind-invalid', failed);
+    this.bar.classList.toggle('tfind-none', !failed && !state.searching && !!state.query && state.count === 0);
+    if (state.searching) return;
+    if (state.stopped) this.status.textContent = s.searchStopped;
+    else if (state.error) this.status.textContent = s.invalidRegex;
     else if (!state.query) this.status.textContent = '';
     else if (state.count === 0) this.status.textContent = s.noMatches;
     else this.status.textContent = format(s.matchCount, { current: state.current + 1, count: state.count });

@@ -116,15 +116,19 @@ export function changeBlocksOf(parsed) {
   parsed.files.forEach((file, fileIndex) => {
     file.hunks.forEach((hunk, hunkIndex) => {
       let current = null;
+      // The new line after the last one seen: where a pure removal sits.
+      let nextNew = hunk.newStart;
       hunk.lines.forEach((line, lineIndex) => {
         if (line.kind === 'context') {
           current = null;
+          if (line.newNo !== null) nextNew = line.newNo + 1;
           return;
         }
         if (!current) {
-          current = { fileIndex, hunkIndex, first: lineIndex, last: lineIndex, added: 0, removed: 0, newLine: null, oldLine: null, preview: '' };
+          current = { fileIndex, hunkIndex, first: lineIndex, last: lineIndex, added: 0, removed: 0, newLine: null, oldLine: null, preview: '', removalLine: nextNew };
           blocks.push(current);
         }
+        if (line.newNo !== null) nextNew = line.newNo + 1;
         current.last = lineIndex;
         if (line.kind === 'add') {
           current.added++;
@@ -138,13 +142,9 @@ export function changeBlocksOf(parsed) {
     });
   });
   for (const block of blocks) {
-    if (block.newLine === null) {
-      // A pure removal sits after the last new line before it.
-      const hunk = parsed.files[block.fileIndex].hunks[block.hunkIndex];
-      let n = hunk.newStart;
-      for (let i = 0; i < block.first; i++) if (hunk.lines[i].newNo !== null) n = hunk.lines[i].newNo + 1;
-      block.newLine = n;
-    }
+    // A pure removal sits after the last new line before it.
+    if (block.newLine === null) block.newLine = block.removalLine;
+    delete block.removalLine;
   }
   return blocks;
 }
@@ -371,34 +371,48 @@ function sourceBlocks(root) {
 // and inserts a removal marker where only removed lines were. Blank lines do
 // not count: they render as nothing. Returns the marked elements in document
 // order: the change blocks of the rendered diff.
+// Index of the first value >= wanted in ascending `values`.
+function firstAtLeast(values, wanted) {
+  let lo = 0;
+  let hi = values.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (values[mid] < wanted) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 export function markRenderedDiff(root, parsed, strings) {
   const { added, removedBefore } = lineChanges(parsed, { skipBlank: true });
   const blocks = sourceBlocks(root);
   const marked = [];
+  // Sorted once, then a binary search per block and one walk over the
+  // removals: a large patch over a large document stays quick.
+  const addedLines = Array.from(added).sort((a, b) => a - b);
   const removals = Array.from(removedBefore.entries()).sort((a, b) => a[0] - b[0]);
+  let nextRemoval = 0;
   for (const block of blocks) {
-    for (const n of added) {
-      if (n >= block.first && n <= block.last) {
-        block.element.classList.add('tdiff-changed-block');
-        marked.push(block.element);
-        break;
-      }
-    }
-    while (removals.length && removals[0][0] <= block.first) {
-      const marker = removalMarker(block.element, removals.shift()[1], strings);
+    while (nextRemoval < removals.length && removals[nextRemoval][0] <= block.first) {
+      const marker = removalMarker(block.element, removals[nextRemoval++][1], strings);
       block.element.parentNode.insertBefore(marker, block.element);
       marked.push(marker);
     }
-  }
-  if (blocks.length) {
-    const last = blocks[blocks.length - 1].element;
-    for (const [, texts] of removals.reverse()) {
-      const marker = removalMarker(last, texts, strings);
-      last.parentNode.insertBefore(marker, last.nextSibling);
-      marked.push(marker);
+    const at = firstAtLeast(addedLines, block.first);
+    if (at < addedLines.length && addedLines[at] <= block.last) {
+      block.element.classList.add('tdiff-changed-block');
+      marked.push(block.element);
     }
   }
-  marked.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+  if (blocks.length) {
+    let after = blocks[blocks.length - 1].element;
+    for (; nextRemoval < removals.length; nextRemoval++) {
+      const marker = removalMarker(after, removals[nextRemoval][1], strings);
+      after.parentNode.insertBefore(marker, after.nextSibling);
+      marked.push(marker);
+      after = marker;
+    }
+  }
   marked.forEach((node, index) => node.setAttribute('data-change-block', String(index)));
   return marked;
 }

@@ -248,6 +248,77 @@ function isInsideSkipped(node) {
   return !!element?.closest('[data-find-skip]');
 }
 
+// Regular expressions the reader typed run in a worker with a deadline: a
+// catastrophic one (`(a+)+$` over a long line) is stopped there and reported.
+// Plain text searches cannot backtrack and stay on the page's thread.
+const REGEX_DEADLINE_MS = 1500;
+
+// The worker's script, put in as text by the page's build.
+/* global FIND_WORKER_SOURCE */
+function workerUrl() {
+  workerUrl.url ??= URL.createObjectURL(new Blob([FIND_WORKER_SOURCE], { type: 'text/javascript' }));
+  return workerUrl.url;
+}
+
+export class RegexMatcher {
+  constructor(deadline = REGEX_DEADLINE_MS) {
+    this.deadline = deadline;
+    this.worker = null;
+    this.sentText = null;
+    this.pending = null;
+    this.nextId = 0;
+  }
+
+  // Answers { ranges } or { stopped: true } (deadline passed) or { error }.
+  // A new call while one runs ends the busy worker: its answer is not wanted.
+  match(text, regex) {
+    if (this.pending) this.stop({ superseded: true });
+    if (!this.worker) {
+      this.worker = new Worker(workerUrl());
+      this.worker.onmessage = (event) => this.answer(event.data);
+      this.worker.onerror = () => this.stop({ error: 'worker failed' });
+      this.sentText = null;
+    }
+    const id = ++this.nextId;
+    const message = { id, source: regex.source, flags: regex.flags };
+    if (text !== this.sentText) {
+      message.text = text;
+      this.sentText = text;
+    }
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => this.stop({ stopped: true }), this.deadline);
+      this.pending = { id, resolve, timer };
+      this.worker.postMessage(message);
+    });
+  }
+
+  answer(data) {
+    const pending = this.pending;
+    if (!pending || data.id !== pending.id) return;
+    this.pending = null;
+    clearTimeout(pending.timer);
+    if (data.error) {
+      pending.resolve({ error: data.error });
+      return;
+    }
+    const ranges = new Array(data.starts.length);
+    for (let i = 0; i < ranges.length; i++) ranges[i] = [data.starts[i], data.ends[i]];
+    pending.resolve({ ranges });
+  }
+
+  stop(result) {
+    const pending = this.pending;
+    this.pending = null;
+    this.worker?.terminate();
+    this.worker = null;
+    this.sentText = null;
+    if (pending) {
+      clearTimeout(pending.timer);
+      pending.resolve(result);
+    }
+  }
+}
+
 // Eagerly highlighted matches; beyond this the rest are highlighted in
 // batches after the answer, so a huge match count never holds the frame.
 const EAGER_HIGHLIGHTS = 400;
@@ -270,6 +341,10 @@ export class FindEngine {
     this.current = -1;
     this.error = null;
     this.highlighter = new Highlighter();
+    this.regexMatcher = null;
+    this.searching = false; // a regular expression is being matched in the worker
+    this.stopped = false; // the last one was stopped at its deadline
+    this.searchSerial = 0;
     this.pendingBatch = 0;
     this.generation = 0;
     this.timings = {}; // milliseconds into the last search, for the benchmark
@@ -345,26 +420,51 @@ export class FindEngine {
     }
     const t0 = performance.now();
     const previous = this.current;
-    this.ranges = [];
-    this.current = -1;
+    const serial = ++this.searchSerial;
     this.error = null;
+    this.stopped = false;
     const compiled = compileQuery(this.query, this.options);
     if (compiled.error) this.error = compiled.error;
     if (!this.index) this.clearHighlights(); // the index must see the DOM without marks
+    if (compiled.regex && this.options.useRegex) {
+      const index = this.ensureIndex();
+      this.searching = true;
+      this.regexMatcher ??= new RegexMatcher();
+      this.regexMatcher.match(index.text, compiled.regex).then((result) => {
+        if (serial !== this.searchSerial || result.superseded) return;
+        this.searching = false;
+        // The document changed meanwhile: its own search follows.
+        if (index !== this.index) return this.onChange(this.state());
+        if (result.stopped) this.stopped = true;
+        if (result.error) this.error = result.error;
+        this.show(result.ranges ?? [], { keepCurrent, reveal, previous, t0 });
+      });
+      this.onChange(this.state());
+      return this.state();
+    }
+    this.searching = false;
+    let ranges = [];
     if (compiled.regex) {
       const index = this.ensureIndex();
       this.timings.index = performance.now() - t0;
-      this.ranges = matchRanges(index.text, compiled.regex);
+      ranges = matchRanges(index.text, compiled.regex);
       this.timings.match = performance.now() - t0;
-      if (this.ranges.length) {
-        // Chosen before the old marks go, while layout is still clean.
-        this.current = keepCurrent && previous >= 0 ? Math.min(previous, this.ranges.length - 1) : this.firstVisibleMatch();
-        // A match already in view is not scrolled to: no forced layout of a
-        // large document on every keystroke.
-        if (reveal && this.isInView(this.current)) reveal = false;
-      }
-      this.timings.current = performance.now() - t0;
     }
+    return this.show(ranges, { keepCurrent, reveal, previous, t0 });
+  }
+
+  // Takes the matches of a search: picks the current one, highlights around it.
+  show(ranges, { keepCurrent, reveal, previous, t0 }) {
+    this.ranges = ranges;
+    this.current = -1;
+    if (this.ranges.length) {
+      // Chosen before the old marks go, while layout is still clean.
+      this.current = keepCurrent && previous >= 0 ? Math.min(previous, this.ranges.length - 1) : this.firstVisibleMatch();
+      // A match already in view is not scrolled to: no forced layout of a
+      // large document on every keystroke.
+      if (reveal && this.isInView(this.current)) reveal = false;
+    }
+    this.timings.current = performance.now() - t0;
     this.clearHighlights();
     this.timings.clear = performance.now() - t0;
     if (this.current >= 0) {
@@ -465,6 +565,9 @@ export class FindEngine {
   }
 
   reset() {
+    this.searchSerial++;
+    this.searching = false;
+    this.stopped = false;
     this.query = '';
     this.clearHighlights();
     this.ranges = [];
@@ -480,6 +583,8 @@ export class FindEngine {
       count: this.ranges.length,
       current: this.current,
       error: this.error,
+      searching: this.searching,
+      stopped: this.stopped,
     };
   }
 }
