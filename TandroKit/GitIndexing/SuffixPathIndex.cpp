@@ -4,19 +4,79 @@ namespace tandro {
 
 namespace {
 
-QString lastComponent(const QString &path)
+qsizetype lastComponentStart(QStringView path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+}
+
+quint32 hashName(QStringView name)
+{
+    // FNV-1a over the UTF-16 units: quick for short names and well spread.
+    quint32 hash = 2166136261u;
+    for (const QChar c : name) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return hash;
 }
 
 } // namespace
 
 SuffixPathIndex::SuffixPathIndex(const QStringList &candidates) : m_candidates(candidates)
 {
-    m_byFileName.reserve(candidates.size());
-    for (qsizetype i = 0; i < m_candidates.size(); ++i)
-        m_byFileName[lastComponent(m_candidates.at(i))].append(i);
+    auto tables = std::make_shared<Tables>();
+    const qsizetype count = m_candidates.size();
+    size_t capacity = 16;
+    while (capacity < size_t(count) * 2)
+        capacity *= 2;
+    tables->buckets.resize(capacity);
+    tables->next.assign(size_t(count), -1);
+    tables->nameStart.resize(size_t(count));
+    const size_t mask = capacity - 1;
+    // From the back, so that each name's chain runs in the given order.
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const QString &path = m_candidates.at(i);
+        const qsizetype start = lastComponentStart(path);
+        tables->nameStart[size_t(i)] = qint32(start);
+        const QStringView name = QStringView(path).mid(start);
+        const quint32 hash = hashName(name);
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            Tables::Slot &entry = tables->buckets[slot];
+            if (entry.first < 0) {
+                entry = {hash, qint32(i)};
+                break;
+            }
+            if (entry.hash == hash) {
+                const QString &other = m_candidates.at(entry.first);
+                if (QStringView(other).mid(tables->nameStart[size_t(entry.first)]) == name) {
+                    tables->next[size_t(i)] = entry.first;
+                    entry.first = qint32(i);
+                    break;
+                }
+            }
+        }
+    }
+    m_tables = std::move(tables);
+}
+
+QStringView SuffixPathIndex::nameOf(qint32 position) const
+{
+    return QStringView(m_candidates.at(position)).mid(m_tables->nameStart[size_t(position)]);
+}
+
+qint32 SuffixPathIndex::firstWithName(QStringView name) const
+{
+    if (!m_tables || m_tables->buckets.empty())
+        return -1;
+    const quint32 hash = hashName(name);
+    const size_t mask = m_tables->buckets.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Tables::Slot &entry = m_tables->buckets[slot];
+        if (entry.first < 0)
+            return -1;
+        if (entry.hash == hash && nameOf(entry.first) == name)
+            return entry.first;
+    }
 }
 
 QStringList SuffixPathIndex::matches(const QString &suffix) const
@@ -28,12 +88,10 @@ QStringList SuffixPathIndex::matches(const QString &suffix) const
         wanted.remove(0, 1);
     if (wanted.isEmpty() || wanted.endsWith(QLatin1Char('/')))
         return {};
-    const auto positions = m_byFileName.constFind(lastComponent(wanted));
-    if (positions == m_byFileName.constEnd())
-        return {};
     const QString tail = QLatin1Char('/') + wanted;
     QStringList result;
-    for (qsizetype i : *positions) {
+    for (qint32 i = firstWithName(QStringView(wanted).mid(lastComponentStart(wanted))); i >= 0;
+         i = m_tables->next[size_t(i)]) {
         const QString &candidate = m_candidates.at(i);
         if (candidate.endsWith(tail) || candidate == wanted)
             result.append(candidate);
@@ -43,10 +101,8 @@ QStringList SuffixPathIndex::matches(const QString &suffix) const
 
 bool SuffixPathIndex::contains(const QString &path) const
 {
-    const auto positions = m_byFileName.constFind(lastComponent(path));
-    if (positions == m_byFileName.constEnd())
-        return false;
-    for (qsizetype i : *positions) {
+    for (qint32 i = firstWithName(QStringView(path).mid(lastComponentStart(path))); i >= 0;
+         i = m_tables->next[size_t(i)]) {
         if (m_candidates.at(i) == path)
             return true;
     }

@@ -1,14 +1,18 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
 
 namespace tandro {
 
 // Absolute file paths, found by a trailing part of their path: a link such as
 // "docs/guide.md" matches every candidate ending in "/docs/guide.md". Built
-// once and then only read, so it can be shared between threads.
+// once and then only read, so it can be shared between threads; copies share
+// their tables.
 class SuffixPathIndex {
 public:
     SuffixPathIndex() = default;
@@ -24,9 +28,26 @@ public:
     bool isEmpty() const { return m_candidates.isEmpty(); }
 
 private:
+    // Positions of the candidates by their last path component: an open
+    // hash table of names (each slot the name's hash and its first
+    // position), and for each position the next one with the same name.
+    // Repositories hand in a hundred thousand paths and more, so the table
+    // copies no name and allocates nothing per candidate.
+    struct Tables {
+        struct Slot {
+            quint32 hash = 0;
+            qint32 first = -1; // -1: empty
+        };
+        std::vector<Slot> buckets; // a power of two in size
+        std::vector<qint32> next;
+        std::vector<qint32> nameStart; // where each candidate's last component starts
+    };
+
+    qint32 firstWithName(QStringView name) const;
+    QStringView nameOf(qint32 position) const;
+
     QStringList m_candidates;
-    // Last path component -> positions in m_candidates.
-    QHash<QString, QList<qsizetype>> m_byFileName;
+    std::shared_ptr<const Tables> m_tables;
 };
 
 } // namespace tandro

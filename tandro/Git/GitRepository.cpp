@@ -1,8 +1,15 @@
 #include "tandro/Git/GitRepository.h"
 
+#include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitStatHashCache.h"
+
 #include "TandroKit/Files/PathKey.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 namespace tandro {
 
@@ -59,23 +66,61 @@ std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) 
     auto opened = GitLibrary::open(rootPath);
     if (!opened.handle)
         return std::nullopt;
-    git_index *rawIndex = nullptr;
-    if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
-        return std::nullopt;
-    GitIndexHandle index(rawIndex);
     // Index paths are already normal (relative, no "." or ".." pieces), so
     // only the root needs standardising.
     QString prefix = standardizedPath(rootPath);
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
-    const size_t count = git_index_entrycount(index.get());
     QStringList files;
+    // The index file read directly is several times quicker than through
+    // libgit2, which stays the fallback for forms the reader does not know.
+    const QByteArray indexPath = QByteArray(git_repository_path(opened.handle.get())) + "index";
+    if (const auto index = GitIndexFile::read(indexPath)) {
+        // Making a hundred thousand strings is most of the work: a few
+        // threads share it.
+        const std::vector<git_index_entry> &entries = index->entries();
+        const size_t parts = std::clamp<size_t>(entries.size() / 16384, 1, size_t(GitStatHashCache::defaultThreads()));
+        std::vector<QStringList> lists(parts);
+        const auto decode = [&](size_t part) {
+            const size_t begin = entries.size() * part / parts;
+            const size_t end = entries.size() * (part + 1) / parts;
+            lists[part].reserve(qsizetype(end - begin));
+            for (size_t i = begin; i < end; ++i) {
+                const char *relative = entries[i].path;
+                const size_t length = std::strlen(relative);
+                // Most names are ASCII, which needs no decoding.
+                if (std::all_of(relative, relative + length, [](char c) { return (c & 0x80) == 0; })) {
+                    QString full(prefix.size() + qsizetype(length), Qt::Uninitialized);
+                    QChar *out = std::copy(prefix.cbegin(), prefix.cend(), full.data());
+                    for (size_t c = 0; c < length; ++c)
+                        out[c] = QLatin1Char(relative[c]);
+                    lists[part].append(std::move(full));
+                } else {
+                    lists[part].append(prefix + gitPathString(relative));
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t part = 1; part < parts; ++part)
+            helpers.emplace_back(decode, part);
+        decode(0);
+        for (std::thread &helper : helpers)
+            helper.join();
+        files.reserve(qsizetype(entries.size()));
+        for (QStringList &list : lists)
+            files.append(std::move(list));
+        return files;
+    }
+    git_index *rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
+        return std::nullopt;
+    GitIndexHandle index(rawIndex);
+    const size_t count = git_index_entrycount(index.get());
     files.reserve(qsizetype(count));
     for (size_t i = 0; i < count; ++i) {
         const git_index_entry *entry = git_index_get_byindex(index.get(), i);
-        if (!entry || !entry->path)
-            continue;
-        files.append(prefix + gitPathString(entry->path));
+        if (entry && entry->path)
+            files.append(prefix + gitPathString(entry->path));
     }
     return files;
 }

@@ -1,5 +1,7 @@
 #include "tandro/Git/GitStatusPass.h"
 
+#include "tandro/Git/GitIndexFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 #include <QSet>
@@ -240,39 +241,159 @@ struct WorktreeState {
     quint32 mode = 0;  // mode as git reports it, 0 when absent
 };
 
+bool sameType(quint32 a, quint32 b)
+{
+    return (a & kTypeMask) == (b & kTypeMask);
+}
+
 struct HeadEntry {
     std::string path;
     quint32 mode;
     git_oid id;
 };
 
-void flattenTree(git_repository *repository, const git_tree *tree, std::string &prefix, std::vector<HeadEntry> &out)
-{
-    const size_t count = git_tree_entrycount(tree);
-    const size_t base = prefix.size();
-    for (size_t i = 0; i < count; ++i) {
-        const git_tree_entry *entry = git_tree_entry_byindex(tree, i);
-        prefix.resize(base);
-        prefix.append(git_tree_entry_name(entry));
-        const quint32 mode = quint32(git_tree_entry_filemode(entry));
-        if ((mode & kTypeMask) == 0040000) {
-            git_tree *subtree = nullptr;
-            if (git_tree_lookup(&subtree, repository, git_tree_entry_id(entry)) != 0 || !subtree)
-                continue;
-            GitTreeHandle owned(subtree);
-            prefix.push_back('/');
-            flattenTree(repository, subtree, prefix, out);
-            continue;
-        }
-        out.push_back({prefix, mode, *git_tree_entry_id(entry)});
-    }
-    prefix.resize(base);
-}
+// What HEAD holds for each index entry, and what it holds beyond the index.
+class HeadComparison {
+public:
+    struct Side {
+        bool present = false;
+        quint32 mode = 0;
+        git_oid id{};
+    };
 
-bool sameType(quint32 a, quint32 b)
-{
-    return (a & kTypeMask) == (b & kTypeMask);
-}
+    HeadComparison(git_repository *repository, const std::vector<const git_index_entry *> &entries,
+                   const GitIndexFile *indexFile)
+        : staged(entries.size(), '.'), head(entries.size()), m_repository(repository), m_entries(entries),
+          m_indexFile(indexFile)
+    {}
+
+    void run(const git_oid &treeId)
+    {
+        std::string prefix;
+        compare(treeId, prefix, 0, m_entries.size());
+    }
+    // No commit yet: the index holds nothing but additions.
+    void runWithoutHead() { added(0, m_entries.size()); }
+
+    std::vector<char> staged; // HEAD against the index: '.', 'A', 'M', 'T'
+    std::vector<Side> head;
+    std::vector<HeadEntry> removed; // in HEAD, not in the index
+
+private:
+    static bool counts(const git_index_entry &entry)
+    {
+        return GIT_INDEX_ENTRY_STAGE(&entry) == 0 && (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0;
+    }
+
+    // Index entries in [begin, end) that HEAD does not hold.
+    void added(size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i) {
+            if (counts(*m_entries[i]))
+                staged[i] = 'A';
+        }
+    }
+
+    void removeAll(const git_tree *tree, std::string &prefix)
+    {
+        const size_t base = prefix.size();
+        for (size_t t = 0; t < git_tree_entrycount(tree); ++t) {
+            const git_tree_entry *entry = git_tree_entry_byindex(tree, t);
+            prefix.resize(base);
+            prefix.append(git_tree_entry_name(entry));
+            const quint32 mode = quint32(git_tree_entry_filemode(entry));
+            if ((mode & kTypeMask) != 0040000) {
+                removed.push_back({prefix, mode, *git_tree_entry_id(entry)});
+                continue;
+            }
+            git_tree *raw = nullptr;
+            if (git_tree_lookup(&raw, m_repository, git_tree_entry_id(entry)) != 0 || !raw)
+                continue;
+            const GitTreeHandle subtree(raw);
+            prefix.push_back('/');
+            removeAll(subtree.get(), prefix);
+        }
+        prefix.resize(base);
+    }
+
+    // The tree `treeId` at `prefix` ("" or "folder/") against the index
+    // entries in [begin, end), which all start with `prefix`.
+    void compare(const git_oid &treeId, std::string &prefix, size_t begin, size_t end)
+    {
+        // The index remembers the tree its entries of a folder make: when
+        // that is HEAD's, the whole folder is unchanged without reading it.
+        if (m_indexFile) {
+            if (const git_oid *cached = m_indexFile->cachedTree(prefix); cached && git_oid_equal(cached, &treeId)) {
+                for (size_t i = begin; i < end; ++i) {
+                    if (counts(*m_entries[i]))
+                        head[i] = {true, m_entries[i]->mode, m_entries[i]->id};
+                }
+                return;
+            }
+        }
+        git_tree *raw = nullptr;
+        if (git_tree_lookup(&raw, m_repository, &treeId) != 0 || !raw)
+            return;
+        const GitTreeHandle tree(raw);
+        const size_t base = prefix.size();
+        size_t i = begin;
+        for (size_t t = 0; t < git_tree_entrycount(tree.get()); ++t) {
+            const git_tree_entry *entry = git_tree_entry_byindex(tree.get(), t);
+            prefix.resize(base);
+            prefix.append(git_tree_entry_name(entry));
+            const quint32 mode = quint32(git_tree_entry_filemode(entry));
+            if ((mode & kTypeMask) == 0040000) {
+                prefix.push_back('/');
+                const std::string_view childPrefix(prefix);
+                size_t first = i;
+                while (first < end && pathOf(*m_entries[first]) < childPrefix)
+                    ++first;
+                added(i, first);
+                const auto last =
+                    std::partition_point(m_entries.begin() + qsizetype(first), m_entries.begin() + qsizetype(end),
+                                         [&](const git_index_entry *e) { return pathOf(*e).starts_with(childPrefix); });
+                const size_t stop = size_t(last - m_entries.begin());
+                if (first == stop) {
+                    git_tree *rawSubtree = nullptr;
+                    if (git_tree_lookup(&rawSubtree, m_repository, git_tree_entry_id(entry)) == 0 && rawSubtree) {
+                        const GitTreeHandle subtree(rawSubtree);
+                        removeAll(subtree.get(), prefix);
+                    }
+                } else {
+                    compare(*git_tree_entry_id(entry), prefix, first, stop);
+                }
+                i = stop;
+                continue;
+            }
+            const std::string_view path(prefix);
+            while (i < end && pathOf(*m_entries[i]) < path) {
+                added(i, i + 1);
+                ++i;
+            }
+            if (i == end || pathOf(*m_entries[i]) != path) {
+                removed.push_back({prefix, mode, *git_tree_entry_id(entry)});
+                continue;
+            }
+            // Every stage of the path meets the same HEAD entry.
+            for (; i < end && pathOf(*m_entries[i]) == path; ++i) {
+                const git_index_entry &stage = *m_entries[i];
+                if (!counts(stage))
+                    continue;
+                head[i] = {true, mode, *git_tree_entry_id(entry)};
+                if (!sameType(stage.mode, mode))
+                    staged[i] = 'T';
+                else if (stage.mode != mode || !git_oid_equal(&stage.id, git_tree_entry_id(entry)))
+                    staged[i] = 'M';
+            }
+        }
+        added(i, end);
+        prefix.resize(base);
+    }
+
+    git_repository *m_repository;
+    const std::vector<const git_index_entry *> &m_entries;
+    const GitIndexFile *m_indexFile;
+};
 
 bool isRepositoryFolder(int parentFd, const char *name)
 {
@@ -342,10 +463,21 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     const char *workdir = git_repository_workdir(m_repository);
     if (!workdir)
         return result; // a bare repository has no working tree to compare
-    git_index *rawIndex = nullptr;
-    if (git_repository_index(&rawIndex, m_repository) != 0 || !rawIndex)
+    const QByteArray indexPath = QByteArray(git_repository_path(m_repository)) + "index";
+    // libgit2's own reading of the index is the fallback, and what finds
+    // staged renames.
+    std::optional<GitIndexFile> indexFile = GitIndexFile::read(indexPath);
+    GitIndexHandle libraryIndex;
+    const auto loadLibraryIndex = [&]() -> git_index * {
+        if (!libraryIndex) {
+            git_index *raw = nullptr;
+            if (git_repository_index(&raw, m_repository) == 0)
+                libraryIndex.reset(raw);
+        }
+        return libraryIndex.get();
+    };
+    if (!indexFile && !loadLibraryIndex())
         return std::nullopt;
-    GitIndexHandle index(rawIndex);
     git_config *rawConfig = nullptr;
     if (git_repository_config_snapshot(&rawConfig, m_repository) != 0 || !rawConfig)
         return std::nullopt;
@@ -356,7 +488,6 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     std::optional<timespec> indexTime;
     {
         struct stat info;
-        const QByteArray indexPath = QByteArray(git_repository_path(m_repository)) + "index";
         if (::stat(indexPath.constData(), &info) == 0)
             indexTime = info.st_mtim;
     }
@@ -364,19 +495,24 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     if (!rootFd.valid())
         return std::nullopt;
 
-    const size_t count = git_index_entrycount(index.get());
     std::vector<const git_index_entry *> entries;
-    entries.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const git_index_entry *entry = git_index_get_byindex(index.get(), i);
-        if (entry && entry->path)
-            entries.push_back(entry);
+    if (indexFile) {
+        entries.reserve(indexFile->entries().size());
+        for (const git_index_entry &entry : indexFile->entries())
+            entries.push_back(&entry);
+    } else {
+        const size_t count = git_index_entrycount(libraryIndex.get());
+        entries.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const git_index_entry *entry = git_index_get_byindex(libraryIndex.get(), i);
+            if (entry && entry->path)
+                entries.push_back(entry);
+        }
     }
     m_counters = {};
     m_counters.indexEntries = entries.size();
 
-    // The HEAD tree, flattened in index order, read while the working tree
-    // is checked.
+    // HEAD's tree (none before the first commit).
     git_tree *headTreeRaw = nullptr;
     {
         git_object *head = nullptr;
@@ -384,25 +520,26 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             headTreeRaw = reinterpret_cast<git_tree *>(head);
     }
     const GitTreeHandle headTree(headTreeRaw);
-    std::vector<HeadEntry> headEntries;
+    // HEAD against the index, on a thread of its own while the working tree
+    // is checked (with its own handle: handles are not shared by threads).
+    std::optional<HeadComparison> headComparison;
     std::thread headReader;
+    GitRepositoryHandle headRepository;
+    {
+        git_repository *own = nullptr;
+        if (git_repository_open_ext(&own, workdir, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0 && own)
+            headRepository.reset(own);
+    }
+    headComparison.emplace(headRepository ? headRepository.get() : m_repository, entries,
+                           indexFile ? &*indexFile : nullptr);
     if (headTree) {
-        // Its own handle: a repository handle is not shared between threads.
-        const QByteArray workdirPath(workdir);
         const git_oid treeId = *git_tree_id(headTree.get());
-        headReader = std::thread([&headEntries, workdirPath, treeId] {
-            git_repository *own = nullptr;
-            if (git_repository_open_ext(&own, workdirPath.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 ||
-                !own)
-                return;
-            GitRepositoryHandle repository(own);
-            git_tree *tree = nullptr;
-            if (git_tree_lookup(&tree, own, &treeId) != 0 || !tree)
-                return;
-            GitTreeHandle owned(tree);
-            std::string prefix;
-            flattenTree(own, tree, prefix, headEntries);
-        });
+        if (headRepository)
+            headReader = std::thread([&headComparison, treeId] { headComparison->run(treeId); });
+        else
+            headComparison->run(treeId);
+    } else {
+        headComparison->runWithoutHead();
     }
 
     // Index against the working tree, in parallel over contiguous ranges (so
@@ -551,22 +688,53 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
 
     // Untracked files: every folder that holds tracked files is listed (in
     // parallel); what it holds beyond the index is a candidate.
-    std::unordered_set<std::string_view> trackedPaths;
-    std::unordered_set<std::string_view> trackedFolders;
-    std::unordered_set<std::string_view> gitlinks;
-    trackedPaths.reserve(entries.size());
-    std::vector<std::string_view> folders;
-    folders.push_back(std::string_view());
-    trackedFolders.insert(std::string_view());
-    for (const git_index_entry *entry : entries) {
-        const std::string_view path = pathOf(*entry);
-        trackedPaths.insert(path);
-        if ((entry->mode & kTypeMask) == kGitlink)
-            gitlinks.insert(path);
-        for (std::string_view folder = folderOf(path); !folder.empty(); folder = folderOf(folder)) {
-            if (!trackedFolders.insert(folder).second)
-                break;
-            folders.push_back(folder);
+    // The folders that hold tracked entries, each with the names of what
+    // it holds; the index's order keeps every folder's entries together.
+    struct TrackedFolder {
+        std::string_view path; // empty for the root
+        std::vector<std::string_view> files;
+        std::vector<std::string_view> gitlinks;
+        std::vector<std::string_view> subfolders;
+    };
+    std::vector<TrackedFolder> folders(1);
+    {
+        struct Range {
+            size_t prefix;
+            size_t begin;
+            size_t end;
+            size_t folder;
+        };
+        std::vector<Range> pending{{0, 0, entries.size(), 0}};
+        while (!pending.empty()) {
+            const Range range = pending.back();
+            pending.pop_back();
+            for (size_t i = range.begin; i < range.end;) {
+                const std::string_view path = pathOf(*entries[i]);
+                const std::string_view rest = path.substr(range.prefix);
+                const size_t slash = rest.find('/');
+                if (slash == std::string_view::npos) {
+                    folders[range.folder].files.push_back(rest);
+                    if ((entries[i]->mode & kTypeMask) == kGitlink)
+                        folders[range.folder].gitlinks.push_back(rest);
+                    ++i;
+                    continue;
+                }
+                const std::string_view childPrefix = path.substr(0, range.prefix + slash + 1);
+                const auto childEnd = std::partition_point(
+                    entries.begin() + qsizetype(i) + 1, entries.begin() + qsizetype(range.end),
+                    [&](const git_index_entry *entry) { return pathOf(*entry).starts_with(childPrefix); });
+                const size_t end = size_t(childEnd - entries.begin());
+                folders[range.folder].subfolders.push_back(rest.substr(0, slash));
+                pending.push_back({childPrefix.size(), i, end, folders.size()});
+                folders.push_back({path.substr(0, range.prefix + slash), {}, {}, {}});
+                i = end;
+            }
+        }
+        for (TrackedFolder &folder : folders) {
+            for (auto *names : {&folder.files, &folder.gitlinks, &folder.subfolders}) {
+                if (!std::is_sorted(names->begin(), names->end()))
+                    std::sort(names->begin(), names->end());
+            }
         }
     }
     struct Candidate {
@@ -579,22 +747,24 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     runOnThreads(listChunks, [&](size_t chunk) {
         std::string buffer;
         for (size_t f = nextFolder++; f < folders.size(); f = nextFolder++) {
-            const std::string_view folder = folders[f];
-            const Fd folderFd = openFolder(rootFd.get(), folder);
+            const TrackedFolder &folder = folders[f];
+            const Fd folderFd = openFolder(rootFd.get(), folder.path);
             if (!folderFd.valid())
                 continue;
+            const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
+                return std::binary_search(names.begin(), names.end(), name);
+            };
             for (const Listed &listed : listFolder(folderFd.get())) {
-                buffer.assign(folder);
-                if (!buffer.empty())
-                    buffer.push_back('/');
-                buffer.append(listed.name);
-                const std::string_view path(buffer);
-                if (listed.isFolder && trackedFolders.contains(path))
+                if (listed.isFolder && holds(folder.subfolders, listed.name))
                     continue;
                 // A tracked name is no candidate, unless a folder now stands
                 // where a file was.
-                if (trackedPaths.contains(path) && (!listed.isFolder || gitlinks.contains(path)))
+                if (holds(folder.files, listed.name) && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
                     continue;
+                buffer.assign(folder.path);
+                if (!buffer.empty())
+                    buffer.push_back('/');
+                buffer.append(listed.name);
                 candidatesPerChunk[chunk].push_back({buffer, listed.isFolder});
             }
         }
@@ -662,45 +832,39 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     // HEAD against the index.
     if (headReader.joinable())
         headReader.join();
-    std::vector<char> staged(entries.size(), '.');
-    std::vector<const HeadEntry *> headOf(entries.size(), nullptr);
-    std::vector<const HeadEntry *> removed; // in HEAD, not in the index
+    // Submodules as libgit2 knows them: in the index, in HEAD, or named in
+    // .gitmodules.
+    m_submodulePaths.clear();
+    for (const git_index_entry *entry : entries) {
+        if ((entry->mode & kTypeMask) == kGitlink)
+            m_submodulePaths.emplace_back(entry->path);
+    }
+    for (const HeadEntry &entry : headComparison->removed) {
+        if ((entry.mode & kTypeMask) == kGitlink)
+            m_submodulePaths.emplace_back(entry.path.data(), qsizetype(entry.path.size()));
+    }
     {
-        size_t h = 0;
-        size_t i = 0;
-        while (h < headEntries.size() || i < entries.size()) {
-            const int order = h == headEntries.size() ? 1
-                              : i == entries.size()   ? -1
-                              : pathOf(*entries[i]).compare(headEntries[h].path) < 0
-                                  ? 1
-                                  : (pathOf(*entries[i]) == headEntries[h].path ? 0 : -1);
-            if (order < 0) { // only in HEAD
-                removed.push_back(&headEntries[h++]);
-                continue;
-            }
-            const git_index_entry &entry = *entries[i];
-            if (order == 0) {
-                // Every stage of the path meets the same HEAD entry.
-                const std::string_view path = pathOf(entry);
-                for (; i < entries.size() && pathOf(*entries[i]) == path; ++i) {
-                    const git_index_entry &stage = *entries[i];
-                    headOf[i] = &headEntries[h];
-                    if (GIT_INDEX_ENTRY_STAGE(&stage) != 0 ||
-                        (stage.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0)
-                        continue;
-                    if (!sameType(stage.mode, headEntries[h].mode))
-                        staged[i] = 'T';
-                    else if (stage.mode != headEntries[h].mode || !git_oid_equal(&stage.id, &headEntries[h].id))
-                        staged[i] = 'M';
-                }
-                ++h;
-                continue;
-            }
-            if (GIT_INDEX_ENTRY_STAGE(&entry) == 0 && (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0)
-                staged[i] = 'A';
-            ++i;
+        const QByteArray modulesFile = QByteArray(workdir) + ".gitmodules";
+        git_config *modules = nullptr;
+        if (::access(modulesFile.constData(), F_OK) == 0 &&
+            git_config_open_ondisk(&modules, modulesFile.constData()) == 0 && modules) {
+            const GitConfigHandle owned(modules);
+            git_config_foreach_match(
+                modules, "^submodule\\..*\\.path$",
+                [](const git_config_entry *entry, void *payload) {
+                    if (entry->value && *entry->value)
+                        static_cast<std::vector<QByteArray> *>(payload)->emplace_back(entry->value);
+                    return 0;
+                },
+                &m_submodulePaths);
         }
     }
+    std::sort(m_submodulePaths.begin(), m_submodulePaths.end());
+    m_submodulePaths.erase(std::unique(m_submodulePaths.begin(), m_submodulePaths.end()), m_submodulePaths.end());
+
+    const std::vector<char> &staged = headComparison->staged;
+    const std::vector<HeadComparison::Side> &headOf = headComparison->head;
+    const std::vector<HeadEntry> &removed = headComparison->removed;
 
     // Staged renames: libgit2 pairs what was added with what was removed,
     // looking only at those paths.
@@ -712,8 +876,8 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             if (staged[i] == 'A')
                 paths.emplace_back(entries[i]->path);
         }
-        for (const HeadEntry *gone : removed)
-            paths.push_back(gone->path);
+        for (const HeadEntry &gone : removed)
+            paths.push_back(gone.path);
         std::vector<char *> pointers;
         for (std::string &path : paths)
             pointers.push_back(path.data());
@@ -723,7 +887,8 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         options.pathspec.strings = pointers.data();
         options.pathspec.count = pointers.size();
         git_diff *rawDiff = nullptr;
-        if (git_diff_tree_to_index(&rawDiff, m_repository, headTree.get(), index.get(), &options) == 0 && rawDiff) {
+        git_index *index = loadLibraryIndex();
+        if (index && git_diff_tree_to_index(&rawDiff, m_repository, headTree.get(), index, &options) == 0 && rawDiff) {
             GitDiffHandle diff(rawDiff);
             git_diff_find_options find;
             git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
@@ -789,6 +954,10 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             continue;
         }
         const WorktreeState &state = states[i];
+        if (staged[i] == '.' && state.change == '.') {
+            ++i;
+            continue;
+        }
         GitStatusEntry out;
         out.index = staged[i];
         out.worktree = state.change == 'S' ? '.' : state.change;
@@ -798,9 +967,9 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             out.indexId = entry.id;
         }
         out.worktreeMode = state.change == 'D' ? 0 : (state.mode ? state.mode : entry.mode);
-        if (headOf[i]) {
-            out.headMode = headOf[i]->mode;
-            out.headId = headOf[i]->id;
+        if (headOf[i].present) {
+            out.headMode = headOf[i].mode;
+            out.headId = headOf[i].id;
         }
         out.path = QByteArray(path.data(), qsizetype(path.size()));
         out.isSubmodule = (out.headMode & kTypeMask) == kGitlink || (entry.mode & kTypeMask) == kGitlink;
@@ -809,14 +978,15 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             if (out.submoduleCommitChanged || out.submoduleModified || out.submoduleUntracked)
                 out.worktree = 'M';
         }
-        if (const auto from = renamedFrom.constFind(out.path); from != renamedFrom.constEnd()) {
+        if (const auto from = out.index == 'A' ? renamedFrom.constFind(out.path) : renamedFrom.constEnd();
+            from != renamedFrom.constEnd()) {
             out.kind = GitStatusEntry::Kind::renamed;
             out.index = 'R';
             out.originalPath = *from;
-            for (const HeadEntry *gone : removed) {
-                if (gone->path == std::string_view(from->constData(), size_t(from->size()))) {
-                    out.headMode = gone->mode;
-                    out.headId = gone->id;
+            for (const HeadEntry &gone : removed) {
+                if (gone.path == std::string_view(from->constData(), size_t(from->size()))) {
+                    out.headMode = gone.mode;
+                    out.headId = gone.id;
                 }
             }
         }
@@ -824,16 +994,16 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         if (out.index != '.' || out.worktree != '.')
             tracked.push_back(std::move(out));
     }
-    for (const HeadEntry *gone : removed) {
-        const QByteArray path(gone->path.data(), qsizetype(gone->path.size()));
+    for (const HeadEntry &gone : removed) {
+        const QByteArray path(gone.path.data(), qsizetype(gone.path.size()));
         if (renamedAway.contains(path))
             continue;
         GitStatusEntry out;
         out.index = 'D';
-        out.headMode = gone->mode;
-        out.headId = gone->id;
+        out.headMode = gone.mode;
+        out.headId = gone.id;
         out.path = path;
-        out.isSubmodule = (gone->mode & kTypeMask) == kGitlink;
+        out.isSubmodule = (gone.mode & kTypeMask) == kGitlink;
         tracked.push_back(std::move(out));
     }
     std::stable_sort(tracked.begin(), tracked.end(),

@@ -64,6 +64,9 @@ public:
     std::optional<std::vector<GitStatusEntry>> run();
 
     const Counters &counters() const { return m_counters; }
+    // After a successful run: the paths of the submodules the repository
+    // knows (gitlinks of the index and of HEAD, paths in .gitmodules).
+    const std::vector<QByteArray> &submodulePaths() const { return m_submodulePaths; }
 
 private:
     git_repository *m_repository;
@@ -71,6 +74,7 @@ private:
     QString m_cacheKey;
     int m_threads;
     Counters m_counters;
+    std::vector<QByteArray> m_submodulePaths;
 };
 
 } // namespace tandro

@@ -47,6 +47,9 @@ QHash<QString, GitFileStatus::Change> branchChanges(git_repository *repo, const 
     const GitTreeHandle headTree = gitTree(repo, "HEAD");
     if (!baseTree || !headTree)
         return changes;
+    // The same tree (the base is HEAD itself): nothing to walk.
+    if (git_oid_equal(git_tree_id(baseTree.get()), git_tree_id(headTree.get())))
+        return changes;
     git_diff *raw = nullptr;
     if (git_diff_tree_to_tree(&raw, repo, baseTree.get(), headTree.get(), nullptr) != 0 || !raw)
         return changes;
@@ -103,17 +106,18 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
     git_repository *repo = opened.handle.get();
     const QString root = standardizedPath(rootPath);
     GitStatusSnapshot snapshot;
-    collectWorkingTree(repo, root, snapshot);
 
     QStringList submodules;
-    git_submodule_foreach(
-        repo,
-        [](git_submodule *submodule, const char *, void *payload) {
-            if (const char *path = git_submodule_path(submodule))
-                static_cast<QStringList *>(payload)->append(gitPathString(path));
-            return 0;
-        },
-        &submodules);
+    if (!collectWorkingTree(repo, root, snapshot, submodules)) {
+        git_submodule_foreach(
+            repo,
+            [](git_submodule *submodule, const char *, void *payload) {
+                if (const char *path = git_submodule_path(submodule))
+                    static_cast<QStringList *>(payload)->append(gitPathString(path));
+                return 0;
+            },
+            &submodules);
+    }
     for (const QString &path : submodules)
         snapshot.indeterminateRoots.insert(joined(root, path));
 
@@ -128,13 +132,16 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
     return snapshot;
 }
 
-void GitStatusReader::collectWorkingTree(git_repository *repo, const QString &root, GitStatusSnapshot &snapshot) const
+bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &root, GitStatusSnapshot &snapshot,
+                                         QStringList &submodules) const
 {
     GitStatusPass pass(repo, m_hashCache.get(), pathKey(root),
                        m_hashCache ? m_hashCache->threads() : GitStatHashCache::defaultThreads());
     const auto entries = pass.run();
     if (!entries)
-        return;
+        return false;
+    for (const QByteArray &path : pass.submodulePaths())
+        submodules.append(gitPathString(path.constData()));
     using Kind = GitStatusEntry::Kind;
     for (const GitStatusEntry &entry : *entries) {
         GitFileStatus status;
@@ -165,6 +172,7 @@ void GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
         if (entry.kind == Kind::untracked && path.endsWith('/') && path == entry.path)
             snapshot.indeterminateRoots.insert(key);
     }
+    return true;
 }
 
 } // namespace tandro

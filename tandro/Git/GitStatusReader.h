@@ -32,7 +32,10 @@ public:
     std::optional<QDateTime> indexFingerprint(const QString &rootPath) const override;
 
 private:
-    void collectWorkingTree(git_repository *repository, const QString &root, GitStatusSnapshot &snapshot) const;
+    // False when the working tree could not be read; `submodules` then
+    // stays empty.
+    bool collectWorkingTree(git_repository *repository, const QString &root, GitStatusSnapshot &snapshot,
+                            QStringList &submodules) const;
 
     std::shared_ptr<const GitRepositoryReading> m_repository;
     std::shared_ptr<const GitComparisonBaseResolving> m_comparisonBase;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tandro;
 
 TEST(SuffixPathIndex, MatchesWholeComponentsOnly)
@@ -29,6 +31,29 @@ TEST(SuffixPathIndex, MatchesWholeComponentsOnly)
     EXPECT_TRUE(index.contains("/r/a[1].md"));
     EXPECT_FALSE(index.contains("/r/guide.md"));
     EXPECT_EQ(index.count(), 5);
+}
+
+// Thousands of names (collisions in the table included), the same name in
+// many folders, an empty index, and a copy that outlives its original.
+TEST(SuffixPathIndex, LargeSetsAndCopies)
+{
+    QStringList paths;
+    for (int i = 0; i < 5000; ++i)
+        paths << QString("/r/d%1/file%2.md").arg(i % 7).arg(i);
+    for (int i = 0; i < 50; ++i)
+        paths << QString("/r/n%1/README.md").arg(i);
+    std::optional<SuffixPathIndex> original(std::in_place, paths);
+    const SuffixPathIndex copy = *original;
+    original.reset();
+    for (int i = 0; i < 5000; i += 97)
+        EXPECT_EQ(copy.matches(QString("file%1.md").arg(i)), QStringList{paths.at(i)});
+    EXPECT_EQ(copy.matches("README.md"), paths.mid(5000));
+    EXPECT_TRUE(copy.contains("/r/n49/README.md"));
+    EXPECT_FALSE(copy.contains("/r/n50/README.md"));
+
+    const SuffixPathIndex empty;
+    EXPECT_EQ(empty.matches("README.md"), QStringList());
+    EXPECT_FALSE(empty.contains("/r/n1/README.md"));
 }
 
 TEST(BaseDirectoryDescriptor, NameIsTheLastComponent)

@@ -135,6 +135,27 @@ const QList<Scenario> &scenarios()
              s.write("app/intent.md", "intent\n");
              s.git("app", {"add", "-N", "intent.md"});
          }},
+        {"index trees written ahead of HEAD",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"dir/a.md", "a\n"},
+                                      {"dir/b.md", "b\n"},
+                                      {"other/c.md", "c\n"},
+                                      {"swap", "file\n"},
+                                      {"back/x.md", "x\n"},
+                                      {"same/s.md", "s\n"}});
+             s.write("app/dir/a.md", "a staged\n");
+             s.git("app", {"add", "dir/a.md"});
+             s.git("app", {"rm", "-q", "-r", "other", "back"});
+             s.write("app/new/d.md", "d\n");
+             s.git("app", {"add", "new"});
+             s.git("app", {"rm", "-q", "swap"});
+             s.write("app/swap/inner.md", "now a folder\n");
+             s.write("app/back", "now a file\n");
+             s.git("app", {"add", "swap", "back"});
+             // The index now remembers trees that HEAD does not have.
+             s.git("app", {"write-tree"});
+             s.write("app/same/s.md", "changed, not staged\n");
+         }},
         {"untracked folders",
          [](GitScratch &s) {
              s.makeRepository("app", {{"src/main.c", "int main;\n"}, {".gitignore", "*.o\n"}});

@@ -1,0 +1,123 @@
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include "tandro/Git/GitIndexFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using tandro::test::GitScratch;
+
+namespace {
+
+// Every field of every entry, as text, so that a difference shows where it is.
+QByteArrayList describe(const std::vector<const git_index_entry *> &entries)
+{
+    QByteArrayList lines;
+    for (const git_index_entry *e : entries) {
+        char id[GIT_OID_HEXSZ + 1];
+        git_oid_tostr(id, sizeof id, &e->id);
+        lines << QByteArray(e->path) + ' ' + QByteArray::number(e->mode, 8) + ' ' + id + " stage " +
+                     QByteArray::number(GIT_INDEX_ENTRY_STAGE(e)) + " ext " +
+                     QByteArray::number(e->flags_extended & GIT_INDEX_ENTRY_EXTENDED_FLAGS) + " valid " +
+                     QByteArray::number((e->flags & GIT_INDEX_ENTRY_VALID) != 0) + " times " +
+                     QByteArray::number(e->ctime.seconds) + '.' + QByteArray::number(e->ctime.nanoseconds) + ' ' +
+                     QByteArray::number(e->mtime.seconds) + '.' + QByteArray::number(e->mtime.nanoseconds) + " stat " +
+                     QByteArray::number(e->dev) + ' ' + QByteArray::number(e->ino) + ' ' + QByteArray::number(e->uid) +
+                     ' ' + QByteArray::number(e->gid) + ' ' + QByteArray::number(e->file_size);
+    }
+    return lines;
+}
+
+QByteArrayList libraryEntries(const QString &root)
+{
+    GitLibrary::bootstrap();
+    auto opened = GitLibrary::open(root);
+    git_index *raw = nullptr;
+    EXPECT_EQ(git_repository_index(&raw, opened.handle.get()), 0);
+    GitIndexHandle index(raw);
+    std::vector<const git_index_entry *> entries;
+    for (size_t i = 0; i < git_index_entrycount(index.get()); ++i)
+        entries.push_back(git_index_get_byindex(index.get(), i));
+    return describe(entries);
+}
+
+QByteArrayList ownEntries(const GitIndexFile &file)
+{
+    std::vector<const git_index_entry *> entries;
+    for (const git_index_entry &entry : file.entries())
+        entries.push_back(&entry);
+    return describe(entries);
+}
+
+} // namespace
+
+// Index versions 2, 3 (extended flags) and 4 (paths packed against the
+// previous one) read the same as libgit2 reads them, conflicts and long
+// names included.
+TEST(GitIndexFile, ReadsWhatLibgit2Reads)
+{
+    GitScratch scratch;
+    QString deep;
+    for (int i = 0; i < 16; ++i)
+        deep += QString(240, QChar('a' + i)) + '/';
+    scratch.makeRepository("app", {{"a.md", "a\n"},
+                                   {"b/c.md", "c\n"},
+                                   {"b/c/d.md", "d\n"},
+                                   {"b-c.md", "e\n"},
+                                   {"conflict.md", "base\n"},
+                                   {deep + "long.md", "long\n"}});
+    scratch.git("app", {"checkout", "-q", "-b", "other"});
+    scratch.write("app/conflict.md", "other\n");
+    scratch.git("app", {"commit", "-q", "-am", "other"});
+    scratch.git("app", {"checkout", "-q", "main"});
+    scratch.write("app/conflict.md", "main\n");
+    scratch.git("app", {"commit", "-q", "-am", "main"});
+    scratch.git("app", {"merge", "-q", "other"}, /*mayFail=*/true);
+    scratch.write("app/intent.md", "i\n");
+    scratch.git("app", {"add", "-N", "intent.md"});
+    scratch.git("app", {"update-index", "--assume-unchanged", "a.md"});
+    const QByteArray indexPath = QFile::encodeName(scratch.path("app/.git/index"));
+
+    for (const char *version : {"2", "3", "4"}) {
+        SCOPED_TRACE(version);
+        if (QByteArrayView(version) == "2")
+            scratch.git("app", {"rm", "-q", "--cached", "intent.md"}); // version 2 has no extended flags
+        scratch.git("app", {"update-index", "--index-version", version});
+        const auto file = GitIndexFile::read(indexPath);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(ownEntries(*file), libraryEntries(scratch.path("app")));
+        if (QByteArrayView(version) == "2")
+            scratch.git("app", {"add", "-N", "intent.md"});
+    }
+}
+
+// Forms left to libgit2 and damaged files give none, never a wrong list.
+TEST(GitIndexFile, RefusesWhatItCannotRead)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}, {"b.md", "b\n"}});
+    const QString indexPath = scratch.path("app/.git/index");
+    QFile file(indexPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    ASSERT_TRUE(GitIndexFile::read(QFile::encodeName(indexPath)).has_value());
+
+    const auto readBytes = [&](const QByteArray &bytes) {
+        scratch.write("app/.git/index", bytes);
+        return GitIndexFile::read(QFile::encodeName(indexPath));
+    };
+    EXPECT_FALSE(readBytes(good.left(40)).has_value());
+    EXPECT_FALSE(readBytes(QByteArray("DIRC garbage that is no index")).has_value());
+    QByteArray wrongCount = good;
+    wrongCount[11] = char(200);
+    EXPECT_FALSE(readBytes(wrongCount).has_value());
+    QByteArray version9 = good;
+    version9[7] = 9;
+    EXPECT_FALSE(readBytes(version9).has_value());
+    EXPECT_FALSE(GitIndexFile::read(QFile::encodeName(scratch.path("app/.git/missing"))).has_value());
+
+    scratch.write("app/.git/index", good);
+    scratch.git("app", {"update-index", "--split-index"});
+    EXPECT_FALSE(GitIndexFile::read(QFile::encodeName(indexPath)).has_value());
+}
