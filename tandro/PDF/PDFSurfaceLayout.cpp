@@ -59,33 +59,51 @@ double zoomAfter(ZoomChange change, double current, double step, double minimum,
     return defaultZoom;
 }
 
-QRectF PageFrames::frame(int index, double viewWidth) const
+PageColumn makeColumn(const std::vector<QSizeF> &pageSizes, int addedRotation)
 {
-    if (index < 0 || index >= int(sizes.size()))
-        return {};
-    const QSizeF size = sizes[std::size_t(index)];
-    const double columnWidth = std::max(width, viewWidth);
-    return {(columnWidth - size.width()) / 2, tops[std::size_t(index)], size.width(), size.height()};
-}
-
-PageFrames layoutPages(const std::vector<QSizeF> &pageSizes, int addedRotation, double scale)
-{
-    PageFrames frames;
-    frames.tops.reserve(pageSizes.size());
-    frames.sizes.reserve(pageSizes.size());
-    double y = fitMargin / 2;
-    double widest = 0;
+    PageColumn column;
+    column.sizes.reserve(pageSizes.size());
+    column.heightsBefore.reserve(pageSizes.size() + 1);
+    column.heightsBefore.push_back(0);
     for (const QSizeF &size : pageSizes) {
         const QSizeF turned = rotatedSize(size, addedRotation);
-        // A sliver of a page still gets a pixel, so it can be seen and found.
-        const QSizeF onScreen(std::max(1.0, turned.width() * scale), std::max(1.0, turned.height() * scale));
-        frames.tops.push_back(y);
-        frames.sizes.push_back(onScreen);
-        widest = std::max(widest, onScreen.width());
-        y += onScreen.height() + pageSpacing;
+        column.sizes.push_back(turned);
+        column.heightsBefore.push_back(column.heightsBefore.back() + turned.height());
     }
-    frames.width = pageSizes.empty() ? 0 : widest + fitMargin;
-    frames.height = pageSizes.empty() ? 0 : y - pageSpacing + fitMargin / 2;
+    column.largest = largestPageSize(pageSizes, addedRotation);
+    return column;
+}
+
+double PageFrames::top(int index) const
+{
+    return fitMargin / 2 + scale * column->heightsBefore[std::size_t(index)] + index * pageSpacing;
+}
+
+QSizeF PageFrames::size(int index) const
+{
+    const QSizeF points = column->sizes[std::size_t(index)];
+    return {std::max(1.0, points.width() * scale), std::max(1.0, points.height() * scale)};
+}
+
+QRectF PageFrames::frame(int index, double viewWidth) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const QSizeF onScreen = size(index);
+    const double columnWidth = std::max(width, viewWidth);
+    return {(columnWidth - onScreen.width()) / 2, top(index), onScreen.width(), onScreen.height()};
+}
+
+PageFrames layoutPages(std::shared_ptr<const PageColumn> column, double scale)
+{
+    PageFrames frames;
+    frames.column = std::move(column);
+    frames.scale = scale;
+    const int count = frames.count();
+    if (count == 0)
+        return frames;
+    frames.width = std::max(1.0, frames.column->largest.width() * scale) + fitMargin;
+    frames.height = frames.top(count - 1) + frames.size(count - 1).height() + fitMargin / 2;
     return frames;
 }
 
@@ -105,14 +123,16 @@ std::optional<double> offsetForFraction(double fraction, double room)
     return std::clamp(fraction, 0.0, 1.0) * room;
 }
 
-int currentPageIndex(const std::vector<double> &tops, double middle)
+namespace {
+
+template <typename Top> int lastPageAtOrAbove(int count, Top top, double middle)
 {
     int lo = 0;
-    int hi = int(tops.size()) - 1;
+    int hi = count - 1;
     int best = 0;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (tops[std::size_t(mid)] <= middle) {
+        if (top(mid) <= middle) {
             best = mid;
             lo = mid + 1;
         } else {
@@ -120,6 +140,20 @@ int currentPageIndex(const std::vector<double> &tops, double middle)
         }
     }
     return best;
+}
+
+} // namespace
+
+int currentPageIndex(const std::vector<double> &tops, double middle)
+{
+    return lastPageAtOrAbove(
+        int(tops.size()), [&](int index) { return tops[std::size_t(index)]; }, middle);
+}
+
+int currentPageIndex(const PageFrames &frames, double middle)
+{
+    return lastPageAtOrAbove(
+        frames.count(), [&](int index) { return frames.top(index); }, middle);
 }
 
 std::optional<KeyboardScroll> keyboardScroll(int key, bool shift)

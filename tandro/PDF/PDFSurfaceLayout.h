@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,17 +46,34 @@ double clampZoom(double zoom);
 double zoomAfter(ZoomChange change, double current, double step = 0.25, double minimum = minZoom,
                  double maximum = maxZoom, double defaultZoom = 1.0);
 
-// Where each page sits in the column at a scale: tops and sizes in document
-// pixels, pages centred in the wider of the column and the view.
-struct PageFrames {
-    std::vector<double> tops;
+// The pages of one document turned by the added rotation, measured once
+// (per document and rotation): each page's size and the running sum of the
+// heights in points, so that a layout at any scale needs no walk over the
+// pages.
+struct PageColumn {
     std::vector<QSizeF> sizes;
+    std::vector<double> heightsBefore; // one more entry than pages
+    QSizeF largest;
+
+    int count() const { return int(sizes.size()); }
+};
+PageColumn makeColumn(const std::vector<QSizeF> &pageSizes, int addedRotation);
+
+// Where each page sits at a scale: tops and sizes in document pixels, pages
+// centred in the wider of the column and the view. Made in constant time.
+struct PageFrames {
+    std::shared_ptr<const PageColumn> column;
+    double scale = 1;
     double width = 0;
     double height = 0;
 
+    int count() const { return column ? column->count() : 0; }
+    double top(int index) const;
+    // At least one pixel each way, so a sliver of a page can be seen.
+    QSizeF size(int index) const;
     QRectF frame(int index, double viewWidth) const;
 };
-PageFrames layoutPages(const std::vector<QSizeF> &pageSizes, int addedRotation, double scale);
+PageFrames layoutPages(std::shared_ptr<const PageColumn> column, double scale);
 
 // 0 at the top of the document, 1 at the end; 0 when it cannot scroll.
 double documentFraction(double offset, double room);
@@ -67,6 +85,7 @@ std::optional<double> offsetForFraction(double fraction, double room);
 // Index of the last page whose top edge is at or above `middle` (a document
 // y), by binary search over the page tops; 0 without pages.
 int currentPageIndex(const std::vector<double> &tops, double middle);
+int currentPageIndex(const PageFrames &frames, double middle);
 
 struct KeyboardScroll {
     enum class Step { page, halfPage, line };

@@ -56,7 +56,8 @@ void PDFSurfaceView::setDocument(std::shared_ptr<const PDFDocument> document)
     m_scrollAnimation->stop();
     m_document = std::move(document);
     m_addedRotation = 0;
-    m_largestPageRotation = -1;
+    m_column.reset();
+    m_columnRotation = -1;
     m_hits.clear();
     m_currentHit = -1;
     m_cache.clear();
@@ -107,26 +108,26 @@ void PDFSurfaceView::relayout(double anchorY)
     // The point at anchorY keeps its place on its page across the change.
     int anchorPage = -1;
     double anchorFraction = 0;
-    if (!m_frames.tops.empty()) {
+    if (m_frames.count() > 0) {
         const double y = scrollY() + anchorY;
-        anchorPage = L::currentPageIndex(m_frames.tops, y);
-        const double height = m_frames.sizes[std::size_t(anchorPage)].height();
-        anchorFraction = height > 0 ? (y - m_frames.tops[std::size_t(anchorPage)]) / height : 0;
+        anchorPage = L::currentPageIndex(m_frames, y);
+        const double height = m_frames.size(anchorPage).height();
+        anchorFraction = height > 0 ? (y - m_frames.top(anchorPage)) / height : 0;
     }
 
-    if (m_document && m_largestPageRotation != m_addedRotation) {
-        m_largestPage = L::largestPageSize(m_document->pageSizes(), m_addedRotation);
-        m_largestPageRotation = m_addedRotation;
+    if (!m_document) {
+        m_column.reset();
+    } else if (!m_column || m_columnRotation != m_addedRotation) {
+        m_column = std::make_shared<const L::PageColumn>(L::makeColumn(m_document->pageSizes(), m_addedRotation));
+        m_columnRotation = m_addedRotation;
     }
-    const QSizeF largest = m_document ? m_largestPage : QSizeF();
+    const QSizeF largest = m_column ? m_column->largest : QSizeF();
     m_fitScale = L::fitScale(largest, QSizeF(viewport()->size()));
-    const auto &sizes = m_document ? m_document->pageSizes() : std::vector<QSizeF>();
-    m_frames = L::layoutPages(sizes, m_addedRotation, scaleFactor());
+    m_frames = L::layoutPages(m_column, scaleFactor());
     updateScrollBars();
 
-    if (anchorPage >= 0 && anchorPage < int(m_frames.tops.size())) {
-        const double y = m_frames.tops[std::size_t(anchorPage)] +
-                         anchorFraction * m_frames.sizes[std::size_t(anchorPage)].height() - anchorY;
+    if (anchorPage >= 0 && anchorPage < m_frames.count()) {
+        const double y = m_frames.top(anchorPage) + anchorFraction * m_frames.size(anchorPage).height() - anchorY;
         verticalScrollBar()->setValue(int(std::lround(y)));
     }
     viewport()->update();
@@ -185,17 +186,15 @@ void PDFSurfaceView::scrollSmoothly(double distance)
 
 int PDFSurfaceView::currentPageIndex() const
 {
-    if (m_frames.tops.empty())
-        return 0;
-    return L::currentPageIndex(m_frames.tops, scrollY() + viewport()->height() / 2.0);
+    return L::currentPageIndex(m_frames, scrollY() + viewport()->height() / 2.0);
 }
 
 void PDFSurfaceView::goToPage(int index)
 {
-    if (index < 0 || index >= int(m_frames.tops.size()))
+    if (index < 0 || index >= m_frames.count())
         return;
     m_scrollAnimation->stop();
-    verticalScrollBar()->setValue(int(std::lround(m_frames.tops[std::size_t(index)] - L::fitMargin / 2)));
+    verticalScrollBar()->setValue(int(std::lround(m_frames.top(index) - L::fitMargin / 2)));
 }
 
 void PDFSurfaceView::setHighlights(std::vector<PDFTextHit> hits, int current)
@@ -266,15 +265,14 @@ QColor PDFSurfaceView::currentFindMatchColor()
 
 std::pair<int, int> PDFSurfaceView::visibleRange() const
 {
-    if (m_frames.tops.empty())
+    if (m_frames.count() == 0)
         return {0, -1};
     const double top = scrollY();
     const double bottom = top + viewport()->height();
-    int first = L::currentPageIndex(m_frames.tops, top);
-    if (m_frames.tops[std::size_t(first)] + m_frames.sizes[std::size_t(first)].height() < top &&
-        first + 1 < int(m_frames.tops.size()))
+    int first = L::currentPageIndex(m_frames, top);
+    if (m_frames.top(first) + m_frames.size(first).height() < top && first + 1 < m_frames.count())
         ++first;
-    const int last = L::currentPageIndex(m_frames.tops, bottom);
+    const int last = L::currentPageIndex(m_frames, bottom);
     return {first, std::max(first, last)};
 }
 

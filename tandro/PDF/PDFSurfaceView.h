@@ -140,10 +140,10 @@ private:
     double m_zoom = 1.0;
     int m_addedRotation = 0;
     double m_fitScale = 1.0;
-    // Largest page per document and rotation, so a layout never walks every
-    // page to find it again.
-    QSizeF m_largestPage;
-    int m_largestPageRotation = -1;
+    // The pages measured per document and rotation, so a layout never walks
+    // every page again.
+    std::shared_ptr<const PDFSurfaceLayout::PageColumn> m_column;
+    int m_columnRotation = -1;
     PDFSurfaceLayout::PageFrames m_frames;
 
     PDFPageRenderer *m_renderer = nullptr;

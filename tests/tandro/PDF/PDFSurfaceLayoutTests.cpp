@@ -75,10 +75,13 @@ TEST(PDFSurfaceLayout, RotatedRectanglesStayOnTheSameSpotOfThePage)
 
 TEST(PDFSurfaceLayout, PagesStackInOneCentredColumn)
 {
-    const L::PageFrames frames = L::layoutPages({{100, 200}, {300, 100}}, 0, 2.0);
-    ASSERT_EQ(frames.tops.size(), 2u);
-    EXPECT_DOUBLE_EQ(frames.tops[0], L::fitMargin / 2);
-    EXPECT_DOUBLE_EQ(frames.tops[1], L::fitMargin / 2 + 400 + L::pageSpacing);
+    const auto column = [](std::vector<QSizeF> pages, int rotation = 0) {
+        return std::make_shared<const L::PageColumn>(L::makeColumn(pages, rotation));
+    };
+    const L::PageFrames frames = L::layoutPages(column({{100, 200}, {300, 100}}), 2.0);
+    ASSERT_EQ(frames.count(), 2);
+    EXPECT_DOUBLE_EQ(frames.top(0), L::fitMargin / 2);
+    EXPECT_DOUBLE_EQ(frames.top(1), L::fitMargin / 2 + 400 + L::pageSpacing);
     EXPECT_DOUBLE_EQ(frames.width, 600 + L::fitMargin);
     EXPECT_DOUBLE_EQ(frames.height, L::fitMargin + 400 + L::pageSpacing + 200);
     // Centred in a view wider than the column, else in the column.
@@ -89,11 +92,23 @@ TEST(PDFSurfaceLayout, PagesStackInOneCentredColumn)
     // The largest page at fit scale fills the view but the margin: no scrolling.
     const QSizeF view(800, 600);
     const double scale = L::fitScale({612, 792}, view);
-    EXPECT_NEAR(L::layoutPages({{612, 792}}, 0, scale).height, view.height(), 1e-9);
+    EXPECT_NEAR(L::layoutPages(column({{612, 792}}), scale).height, view.height(), 1e-9);
 
     // Pages far too small for a pixel still get one.
-    const L::PageFrames slivers = L::layoutPages({{0.001, 0.001}}, 0, 1.0);
-    EXPECT_EQ(slivers.sizes[0], QSizeF(1, 1));
+    const L::PageFrames slivers = L::layoutPages(column({{0.001, 0.001}}), 1.0);
+    EXPECT_EQ(slivers.size(0), QSizeF(1, 1));
+
+    // Turned a quarter: the second page stands upright under the first.
+    const L::PageFrames turned = L::layoutPages(column({{100, 200}, {300, 100}}, 90), 1.0);
+    EXPECT_EQ(turned.size(0), QSizeF(200, 100));
+    EXPECT_DOUBLE_EQ(turned.top(1), L::fitMargin / 2 + 100 + L::pageSpacing);
+    EXPECT_DOUBLE_EQ(turned.width, 200 + L::fitMargin);
+
+    // The same binary search over frames, at a scale, ten thousand pages.
+    const L::PageFrames many = L::layoutPages(column(std::vector<QSizeF>(10000, QSizeF(20, 10))), 2.0);
+    for (int page : {0, 1, 4999, 9999})
+        EXPECT_EQ(L::currentPageIndex(many, many.top(page) + 5), page);
+    EXPECT_EQ(L::currentPageIndex(L::layoutPages(nullptr, 1.0), 100), 0);
 }
 
 TEST(PDFSurfaceLayout, CurrentPageByBinarySearch)
@@ -110,8 +125,8 @@ TEST(PDFSurfaceLayout, CurrentPageByBinarySearch)
         SCOPED_TRACE(c.middle);
         EXPECT_EQ(L::currentPageIndex(tops, c.middle), c.expected);
     }
-    EXPECT_EQ(L::currentPageIndex({}, 50), 0);
-    EXPECT_EQ(L::currentPageIndex({6}, 0), 0);
+    EXPECT_EQ(L::currentPageIndex(std::vector<double>{}, 50), 0);
+    EXPECT_EQ(L::currentPageIndex(std::vector<double>{6}, 0), 0);
 
     // Ten thousand pages: every probe lands on the right page.
     std::vector<double> many;

@@ -3,6 +3,8 @@
 #include "tests/tandro/PDF/PDFTestSupport.h"
 
 #include <QKeyEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +106,20 @@ TEST(PDFSurfaceView, ZoomGesturesClampAndReport)
     sendCtrlWheel(view, {}, {0, 120});
     EXPECT_DOUBLE_EQ(view.zoom(), 0.55);
     EXPECT_EQ(reported, (std::vector<double>{1.5, 2.0, 0.5, 0.55}));
+
+    // A pinch: each event carries the change since the last; past 2.0 stops.
+    view.setZoom(1.0);
+    reported.clear();
+    for (double step : {0.2, 0.5, 0.5}) {
+        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(50, 50),
+                                  QPointF(50, 50), QPointF(50, 50), step, QPointF());
+        QCoreApplication::sendEvent(view.viewport(), &pinch);
+    }
+    EXPECT_DOUBLE_EQ(view.zoom(), 2.0);
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_DOUBLE_EQ(reported[0], 1.2);
+    EXPECT_DOUBLE_EQ(reported[1], 1.8);
+    reported = {1.5, 2.0, 0.5, 0.55};
 
     // setZoom is a command, not a gesture: it is not reported.
     view.setZoom(1.25);
