@@ -1,31 +1,49 @@
 #include "TandroKit/Page/FindOptionsPreference.h"
 
+#include "TandroKit/Foundation/UserDefaults.h"
+
 namespace tandro {
 
-FindOptionsPreference::FindOptionsPreference(QObject *parent) : QObject(parent) {}
+const char *const FindOptionsPreference::caseSensitiveKey = "FindCaseSensitive";
+const char *const FindOptionsPreference::wholeWordKey = "FindWholeWord";
+const char *const FindOptionsPreference::useRegexKey = "FindUseRegex";
+
+FindOptionsPreference::FindOptionsPreference(UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_defaults(&defaults)
+{
+    m_caseSensitive = defaults.boolValue(QLatin1String(caseSensitiveKey));
+    m_wholeWord = defaults.boolValue(QLatin1String(wholeWordKey));
+    m_useRegex = defaults.boolValue(QLatin1String(useRegexKey));
+}
+
+FindOptionsPreference::FindOptionsPreference(QObject *parent)
+    : QObject(parent), m_ownDefaults(UserDefaults::makeInMemory()), m_defaults(m_ownDefaults.get())
+{}
+
+FindOptionsPreference::~FindOptionsPreference() = default;
+
+void FindOptionsPreference::assign(bool &field, bool value, const char *key)
+{
+    m_defaults->setBool(QLatin1String(key), value);
+    if (field == value)
+        return;
+    field = value;
+    emit changed();
+}
 
 void FindOptionsPreference::setCaseSensitive(bool value)
 {
-    if (m_caseSensitive == value)
-        return;
-    m_caseSensitive = value;
-    emit changed();
+    assign(m_caseSensitive, value, caseSensitiveKey);
 }
 
 void FindOptionsPreference::setWholeWord(bool value)
 {
-    if (m_wholeWord == value)
-        return;
-    m_wholeWord = value;
-    emit changed();
+    assign(m_wholeWord, value, wholeWordKey);
 }
 
 void FindOptionsPreference::setUseRegex(bool value)
 {
-    if (m_useRegex == value)
-        return;
-    m_useRegex = value;
-    emit changed();
+    assign(m_useRegex, value, useRegexKey);
 }
 
 } // namespace tandro
