@@ -1,0 +1,86 @@
+#include "tandro/Desktop/DesktopServices.h"
+
+#include "TandroKit/Files/PathKey.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace tandro {
+
+bool Desktop::isWebAddress(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool Desktop::openWebAddress(const QUrl &url)
+{
+    if (!isWebAddress(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void Desktop::revealInFileManager(const QString &path)
+{
+    FileManagerRevealer().reveal(path);
+}
+
+void Desktop::copyText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+QIcon Desktop::fileIcon(const QString &path)
+{
+    static QFileIconProvider provider;
+    return provider.icon(QFileInfo(path));
+}
+
+QIcon Desktop::folderIcon()
+{
+    static QFileIconProvider provider;
+    return provider.icon(QAbstractFileIconProvider::Folder);
+}
+
+FileManagerRevealer::FileManagerRevealer(QDBusConnection connection, QString service, FolderOpener openFolder)
+    : m_connection(std::move(connection)), m_service(std::move(service)), m_openFolder(std::move(openFolder))
+{
+    if (!m_openFolder)
+        m_openFolder = [](const QUrl &folder) { QDesktopServices::openUrl(folder); };
+}
+
+void FileManagerRevealer::reveal(const QString &path) const
+{
+    const QString file = pathKey(path);
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).path());
+    const FolderOpener openFolder = m_openFolder;
+    if (!m_connection.isConnected()) {
+        openFolder(folder);
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
+    auto *watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(call, callTimeoutMs), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, openFolder] {
+        if (watcher->isError())
+            openFolder(folder);
+        watcher->deleteLater();
+    });
+}
+
+} // namespace tandro

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace tandro {
+
+// The small platform layer: what the other platform's workspace and
+// pasteboard did, over Qt and the freedesktop interfaces. Main thread only.
+namespace Desktop {
+
+// Hands a web or mail address to the desktop's handler. Only http and https
+// addresses with a host and mailto addresses are handed on: any other scheme
+// could start whatever program is registered for it. Returns whether the
+// address was handed on.
+bool openWebAddress(const QUrl &url);
+bool isWebAddress(const QUrl &url);
+
+// Shows the file selected in the desktop's file manager (returns at once).
+void revealInFileManager(const QString &path);
+
+// The clipboard's plain text.
+void copyText(const QString &text);
+
+// The desktop theme's icon for a file or folder.
+QIcon fileIcon(const QString &path);
+// The theme's folder icon.
+QIcon folderIcon();
+
+} // namespace Desktop
+
+// "Reveal in file manager": asks the file manager over the session bus
+// (org.freedesktop.FileManager1.ShowItems) to open the containing folder with
+// the file selected; when no file manager answers, the containing folder is
+// opened with the desktop's handler instead. The service name and the folder
+// opener are parameters so tests can stand in for both.
+class FileManagerRevealer {
+public:
+    using FolderOpener = std::function<void(const QUrl &folder)>;
+
+    explicit FileManagerRevealer(QDBusConnection connection = QDBusConnection::sessionBus(),
+                                 QString service = QStringLiteral("org.freedesktop.FileManager1"),
+                                 FolderOpener openFolder = {});
+
+    // Asynchronous; the fallback runs on the main thread when the call fails.
+    void reveal(const QString &path) const;
+
+    static constexpr int callTimeoutMs = 5000;
+
+private:
+    QDBusConnection m_connection;
+    QString m_service;
+    FolderOpener m_openFolder;
+};
+
+} // namespace tandro

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tandro/Viewer/NavigationHistory.h"
+
+#include <QList>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace tandro {
+
+// A back or forward toolbar button: a click steps once, a long press (0.3 s),
+// a right click or a Ctrl-click lists the history in a menu, nearest first.
+class HistoryButtonView : public QToolButton {
+    Q_OBJECT
+public:
+    explicit HistoryButtonView(QWidget *parent = nullptr);
+
+    // The step of a plain click: -1 for back, +1 for forward.
+    int primaryOffset() const { return m_primaryOffset; }
+    void setPrimaryOffset(int offset) { m_primaryOffset = offset; }
+    const QList<HistoryEntry> &entries() const { return m_entries; }
+    void setEntries(const QList<HistoryEntry> &entries) { m_entries = entries; }
+    void setOnNavigate(std::function<void(int)> onNavigate) { m_onNavigate = std::move(onNavigate); }
+
+    // The menu of the entries (none when there are none); choosing an item
+    // steps by its position, counted from 1, in the button's direction.
+    std::unique_ptr<QMenu> makeMenu();
+    // "file — folder" for a file, the folder's name for a listing.
+    static QString label(const HistoryEntry &entry);
+
+    static constexpr int longPressMs = 300;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void navigate(int offset);
+    void openMenu();
+
+    int m_primaryOffset = -1;
+    QList<HistoryEntry> m_entries;
+    std::function<void(int)> m_onNavigate;
+    QTimer m_longPress;
+};
+
+} // namespace tandro

@@ -1,0 +1,120 @@
+#include "tandro/Desktop/DesktopServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+// Captures what would be handed to the desktop's handler.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    UrlSink()
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file", "ftp", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlSink() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file", "ftp", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A file manager on the session bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
+
+} // namespace
+
+TEST(Desktop, OnlyWebAndMailAddressesGoToTheDesktop)
+{
+    UrlSink sink;
+    struct Case {
+        QString url;
+        bool handedOn;
+    };
+    const Case cases[] = {
+        {"https://example.com/a", true},
+        {"http://example.com", true},
+        {"mailto:someone@example.com", true},
+        {"mailto:", false},
+        {"http:///nohost", false},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Desktop::openWebAddress(QUrl(c.url)), c.handedOn) << c.url.toStdString();
+    EXPECT_EQ(sink.opened, (QList<QUrl>{QUrl("https://example.com/a"), QUrl("http://example.com"),
+                                        QUrl("mailto:someone@example.com")}));
+}
+
+TEST(Desktop, CopyTextReplacesTheClipboard)
+{
+    QApplication::clipboard()->setText("before");
+    Desktop::copyText("guide.md");
+    EXPECT_EQ(QApplication::clipboard()->text(), "guide.md");
+}
+
+TEST(FileManagerRevealer, AsksTheFileManagerOverTheSessionBus)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager");
+    if (!bus.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString service = "com.quorvi.tandro.test.fm" + QUuid::createUuid().toString(QUuid::Id128);
+    FakeFileManager manager;
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(service));
+
+    QList<QUrl> folders;
+    FileManagerRevealer revealer(QDBusConnection::sessionBus(), service,
+                                 [&](const QUrl &folder) { folders << folder; });
+    revealer.reveal("/tmp/some folder/a b.md");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
+    EXPECT_EQ(manager.shown, QList<QStringList>{{"file:///tmp/some%20folder/a%20b.md"}});
+    QTest::qWait(50);
+    EXPECT_TRUE(folders.isEmpty());
+    bus.unregisterService(service);
+    QDBusConnection::disconnectFromBus("fake-file-manager");
+}
+
+TEST(FileManagerRevealer, OpensTheContainingFolderWhenNoFileManagerAnswers)
+{
+    QList<QUrl> folders;
+    const auto opener = [&](const QUrl &folder) { folders << folder; };
+    FileManagerRevealer absent(QDBusConnection::sessionBus(), "com.quorvi.tandro.test.nobody", opener);
+    absent.reveal("/tmp/some folder/a.md");
+    FileManagerRevealer disconnected(QDBusConnection(QStringLiteral("never-connected")), "x.y", opener);
+    disconnected.reveal("/tmp/b.md");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders.size() == 2; }, 5000));
+    EXPECT_TRUE(folders.contains(QUrl::fromLocalFile("/tmp/some folder")));
+    EXPECT_TRUE(folders.contains(QUrl::fromLocalFile("/tmp")));
+}
+
+#include "DesktopServicesTests.moc"

@@ -1,0 +1,249 @@
+#include "TandroKit/GitIndexing/DisabledGitFileIndex.h"
+#include "tandro/Viewer/FileNotFoundUI.h"
+#include "tandro/Viewer/ReferenceContextMenu.h"
+#include "tandro/Viewer/ReferenceResolutionCoordinator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+struct Recorded {
+    QList<std::pair<QString, OpenDisposition>> opened;
+    QList<QUrl> external;
+    QStringList notFound;
+    QList<std::pair<QUrl, bool>> menus;
+    int count() const { return int(opened.size() + external.size() + notFound.size() + menus.size()); }
+};
+
+struct CoordinatorFixture {
+    CoordinatorFixture()
+    {
+        root = QDir(dir.path()).canonicalPath();
+        QDir().mkpath(root + "/docs");
+        QFile(root + "/docs/guide.md").open(QIODevice::WriteOnly);
+        QFile(root + "/README.md").open(QIODevice::WriteOnly);
+        ReferenceActions actions;
+        actions.open = [this](const QString &path, OpenDisposition disposition) {
+            recorded.opened.append({path, disposition});
+        };
+        actions.openExternal = [this](const QUrl &url) { recorded.external << url; };
+        actions.presentNotFound = [this](const QString &path) { recorded.notFound << path; };
+        actions.presentContextMenu = [this](const QUrl &url, bool external) { recorded.menus.append({url, external}); };
+        auto index = std::make_shared<DisabledGitFileIndex>();
+        coordinator = std::make_unique<ReferenceResolutionCoordinator>(
+            index, TrackedPathResolver(std::make_shared<DefaultFileReader>(), index), actions,
+            [this]() -> std::optional<QString> { return base; });
+        base = root + "/README.md";
+    }
+
+    void waitFor(int count)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorded.count() >= count; }, 5000));
+        QTest::qWait(20); // nothing further arrives
+        EXPECT_EQ(recorded.count(), count);
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    std::optional<QString> base;
+    Recorded recorded;
+    std::unique_ptr<ReferenceResolutionCoordinator> coordinator;
+};
+
+} // namespace
+
+TEST(ReferenceResolutionCoordinator, ClicksOpenFilesAndHandWebLinksOnAndReportMissingFiles)
+{
+    CoordinatorFixture f;
+    f.coordinator->handleOpenReference("docs/guide.md", OpenDisposition::newTab);
+    f.coordinator->handleOpenReference("https://example.com/page", OpenDisposition::newWindow);
+    f.coordinator->handleOpenReference("missing.md#part", OpenDisposition::currentTab);
+    f.coordinator->handleOpenReference("javascript:alert(1)", OpenDisposition::currentTab);
+    f.coordinator->handleOpenReference("#top", OpenDisposition::currentTab);
+    f.waitFor(3);
+    EXPECT_EQ(f.recorded.opened,
+              (QList<std::pair<QString, OpenDisposition>>{{f.root + "/docs/guide.md", OpenDisposition::newTab}}));
+    // A web link goes to the desktop whatever keys were held.
+    EXPECT_EQ(f.recorded.external, QList<QUrl>{QUrl("https://example.com/page")});
+    // "Not found" names the path the link pointed at.
+    EXPECT_EQ(f.recorded.notFound, QStringList{f.root + "/missing.md"});
+}
+
+TEST(ReferenceResolutionCoordinator, ContextMenuOnlyForWebLinksAndExistingFiles)
+{
+    CoordinatorFixture f;
+    f.coordinator->handleContextMenu("docs/guide.md");
+    f.coordinator->handleContextMenu("mailto:someone@example.com");
+    f.coordinator->handleContextMenu("missing.md");
+    f.coordinator->handleContextMenu("ftp://example.com");
+    f.waitFor(2);
+    ASSERT_EQ(f.recorded.menus.size(), 2);
+    EXPECT_TRUE(f.recorded.menus.contains(std::pair{QUrl::fromLocalFile(f.root + "/docs/guide.md"), false}));
+    EXPECT_TRUE(f.recorded.menus.contains(std::pair{QUrl("mailto:someone@example.com"), true}));
+    EXPECT_TRUE(f.recorded.notFound.isEmpty());
+}
+
+TEST(ReferenceResolutionCoordinator, BatchesMapLocalFilesOnlyAndWindowsWithoutDocumentDoNothing)
+{
+    CoordinatorFixture f;
+    std::optional<QMap<QString, QString>> answer;
+    f.coordinator->resolveReferences({"https://example.com", "docs/guide.md", "missing.md"},
+                                     [&](const QMap<QString, QString> &map) { answer = map; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(*answer, (QMap<QString, QString>{{"docs/guide.md", f.root + "/docs/guide.md"}}));
+
+    f.base.reset();
+    answer.reset();
+    f.coordinator->resolveReferences({"docs/guide.md"}, [&](const QMap<QString, QString> &map) { answer = map; });
+    ASSERT_TRUE(answer.has_value()); // at once
+    EXPECT_TRUE(answer->isEmpty());
+    EXPECT_FALSE(f.coordinator->handleOpenReference("docs/guide.md", OpenDisposition::currentTab).isValid());
+    EXPECT_FALSE(f.coordinator->handleContextMenu("docs/guide.md").isValid());
+    QTest::qWait(50);
+    EXPECT_EQ(f.recorded.count(), 0);
+}
+
+TEST(ReferenceResolutionCoordinator, ResultsStillArriveAfterTheCoordinatorIsGone)
+{
+    CoordinatorFixture f;
+    f.coordinator->handleOpenReference("docs/guide.md", OpenDisposition::currentTab);
+    f.coordinator.reset();
+    f.waitFor(1);
+}
+
+TEST(ReferenceContextMenu, ItemsForWebAndLocalLinks)
+{
+    using Kind = ReferenceContextMenu::Action::Kind;
+    for (const bool external : {true, false}) {
+        const QList<ReferenceContextMenu::Item> items = ReferenceContextMenu::items(external);
+        const QList<ReferenceContextMenu::Item> expected = {
+            {"sidebar.context.open", ReferenceContextMenu::Action::open(OpenDisposition::currentTab), true, false},
+            {"sidebar.context.openInNewTab", ReferenceContextMenu::Action::open(OpenDisposition::newTab), true, false},
+            {"sidebar.context.openInNewWindow", ReferenceContextMenu::Action::open(OpenDisposition::newWindow), true,
+             true},
+            {"sidebar.context.revealInFileManager", ReferenceContextMenu::Action::of(Kind::revealInFileManager),
+             !external, true},
+            {"sidebar.context.copy", ReferenceContextMenu::Action::of(Kind::copyName), true, false},
+            {"sidebar.context.copyPath", ReferenceContextMenu::Action::of(Kind::copyRelativePath), !external, false},
+        };
+        EXPECT_EQ(items, expected) << external;
+    }
+    std::unique_ptr<QMenu> menu(ReferenceContextMenu::makeMenu(QUrl("https://example.com"), true, nullptr));
+    QStringList shown;
+    for (QAction *action : menu->actions())
+        shown << (action->isSeparator() ? QStringLiteral("--")
+                                        : action->text() + (action->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(shown, QStringList({"Open", "Open in New Tab", "Open in New Window", "--", "Show in File Manager (off)",
+                                  "--", "Copy Name", "Copy Relative Path (off)"}));
+}
+
+TEST(ReferenceMenuPresenter, PerformsEachAction)
+{
+    QList<std::pair<QString, OpenDisposition>> opened;
+    QList<QUrl> external;
+    QStringList revealed;
+    std::optional<QString> relative = QStringLiteral("docs/guide.md");
+    ReferenceMenuPresenter presenter([&](const QString &) { return relative; },
+                                     [&](const QString &path, OpenDisposition d) {
+                                         opened.append({path, d});
+                                     },
+                                     [&](const QUrl &url) { external << url; });
+    presenter.setRevealer([&](const QString &path) { revealed << path; });
+
+    const auto itemsOf = [&](const QUrl &url, bool isExternal) {
+        return std::unique_ptr<QMenu>(ReferenceContextMenu::makeMenu(url, isExternal, &presenter));
+    };
+    const auto nonSeparators = [](QMenu &menu) {
+        QList<QAction *> actions;
+        for (QAction *action : menu.actions()) {
+            if (!action->isSeparator())
+                actions << action;
+        }
+        return actions;
+    };
+
+    // Web link: every open item goes to the desktop.
+    auto web = itemsOf(QUrl("https://example.com/docs/page.html"), true);
+    auto webItems = nonSeparators(*web);
+    webItems[2]->trigger();
+    EXPECT_EQ(external, QList<QUrl>{QUrl("https://example.com/docs/page.html")});
+    EXPECT_TRUE(opened.isEmpty());
+    webItems[4]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "page.html");
+
+    // Local file.
+    const QString file = "/repo/docs/guide.md";
+    auto local = itemsOf(QUrl::fromLocalFile(file), false);
+    auto localItems = nonSeparators(*local);
+    localItems[1]->trigger();
+    EXPECT_EQ(opened, (QList<std::pair<QString, OpenDisposition>>{{file, OpenDisposition::newTab}}));
+    localItems[3]->trigger();
+    EXPECT_EQ(revealed, QStringList{file});
+    localItems[4]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "guide.md"); // the bare name, not the path
+    localItems[5]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "docs/guide.md");
+    // No relative path: the clipboard keeps what it had.
+    relative.reset();
+    localItems[5]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "docs/guide.md");
+
+    // An item without its invocation does nothing.
+    QAction stray("stray");
+    presenter.performMenuAction(&stray);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(FileNotFoundUI, AlertShowsTheResolvedPathAndOptionalRemoveButton)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QDir().mkpath(root + "/real");
+    ASSERT_TRUE(QFile::link(root + "/real", root + "/link"));
+
+    std::unique_ptr<QMessageBox> plain(FileNotFoundUI::makeAlert(root + "/link/gone.md", false));
+    EXPECT_EQ(plain->text(), "The file could not be found.");
+    EXPECT_EQ(plain->informativeText(), root + "/real/gone.md");
+    EXPECT_EQ(plain->icon(), QMessageBox::Warning);
+    ASSERT_EQ(plain->buttons().size(), 1);
+    EXPECT_EQ(plain->buttons()[0]->text(), "OK");
+
+    std::unique_ptr<QMessageBox> withBookmark(FileNotFoundUI::makeAlert(root + "/gone.md", true));
+    QStringList titles;
+    for (QAbstractButton *button : withBookmark->buttons())
+        titles << button->text();
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"OK", "Remove Bookmark"}));
+}
+
+TEST(FileNotFoundUI, RemoveBookmarkCallbackRunsOnlyForItsButton)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int removed = 0;
+    for (const bool chooseRemove : {false, true}) {
+        FileNotFoundUI::present("/nonexistent/gone.md", &window, [&] { ++removed; });
+        QMessageBox *alert = window.findChild<QMessageBox *>();
+        ASSERT_NE(alert, nullptr);
+        for (QAbstractButton *button : alert->buttons()) {
+            if ((button->text() == "Remove Bookmark") == chooseRemove) {
+                button->click();
+                break;
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QMessageBox *>() == nullptr; }, 2000));
+    }
+    EXPECT_EQ(removed, 1);
+}
