@@ -1,0 +1,136 @@
+#include "tandro/Git/GitStatusBadge.h"
+
+#include "TandroKit/Foundation/Strings.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tandro {
+
+using Tint = GitStatusBadge::Tint;
+using Appearance = GitStatusBadge::Appearance;
+
+std::optional<Appearance> GitStatusBadge::appearance(const GitFileStatus &status)
+{
+    if (status.isUntracked)
+        return Appearance{QLatin1Char('?'), Tint::untracked, std::nullopt,
+                          QStringLiteral("sidebar.gitStatus.untracked")};
+    if (status.indexChange && !status.worktreeChange)
+        return Appearance{GitFileStatus::rawValue(*status.indexChange), Tint::staged, std::nullopt,
+                          QStringLiteral("sidebar.gitStatus.staged")};
+    if (status.indexChange && status.worktreeChange)
+        return Appearance{GitFileStatus::rawValue(*status.indexChange), Tint::staged, Tint::unstaged,
+                          QStringLiteral("sidebar.gitStatus.stagedAndUnstaged")};
+    if (status.worktreeChange)
+        return Appearance{GitFileStatus::rawValue(*status.worktreeChange), Tint::unstaged, std::nullopt,
+                          QStringLiteral("sidebar.gitStatus.unstaged")};
+    if (status.branchChange)
+        return Appearance{GitFileStatus::rawValue(*status.branchChange), Tint::branchModified, std::nullopt,
+                          QStringLiteral("sidebar.gitStatus.branchModified")};
+    return std::nullopt;
+}
+
+std::optional<Appearance> GitStatusBadge::appearanceForFolder(const GitFolderStatus &status)
+{
+    QList<Tint> present;
+    if (status.hasStaged)
+        present << Tint::staged;
+    if (status.hasUnstaged)
+        present << Tint::unstaged;
+    if (status.hasUntracked)
+        present << Tint::untracked;
+    if (status.hasBranchModified)
+        present << Tint::branchModified;
+    if (present.isEmpty())
+        return std::nullopt;
+    return Appearance{QChar(0x2022), present[0], present.size() >= 2 ? std::optional<Tint>(present[1]) : std::nullopt,
+                      QStringLiteral("sidebar.gitStatus.folderChanges")};
+}
+
+QColor GitStatusBadge::color(Tint tint, const QPalette &palette)
+{
+    const bool dark = palette.color(QPalette::Base).lightness() < 128;
+    switch (tint) {
+    case Tint::staged:
+        return dark ? QColor(0x3f, 0xb9, 0x50) : QColor(0x1a, 0x7f, 0x37);
+    case Tint::unstaged:
+        return dark ? QColor(0xf0, 0x88, 0x3e) : QColor(0xc2, 0x5e, 0x00);
+    case Tint::untracked:
+        return palette.color(QPalette::PlaceholderText);
+    case Tint::branchModified:
+        return dark ? QColor(0x58, 0xa6, 0xff) : QColor(0x09, 0x69, 0xda);
+    }
+    return palette.color(QPalette::Text);
+}
+
+GitStatusBadgeView::GitStatusBadgeView(const Appearance &appearance, QWidget *parent)
+    : QWidget(parent), m_appearance(appearance)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyDescription();
+}
+
+void GitStatusBadgeView::setAppearance(const Appearance &appearance)
+{
+    if (m_appearance == appearance)
+        return;
+    m_appearance = appearance;
+    applyDescription();
+    updateGeometry();
+    update();
+}
+
+void GitStatusBadgeView::applyDescription()
+{
+    const QString description = localized(m_appearance.descriptionKey);
+    setToolTip(description);
+    setAccessibleName(description);
+}
+
+QFont GitStatusBadgeView::badgeFont() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(10);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QSize GitStatusBadgeView::sizeHint() const
+{
+    const QFontMetrics metrics(badgeFont());
+    int width = metrics.horizontalAdvance(m_appearance.character);
+    if (m_appearance.accent)
+        width += dotSize + spacing;
+    return QSize(width, std::max(metrics.height(), dotSize));
+}
+
+void GitStatusBadgeView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = badgeFont();
+    const QFontMetrics metrics(font);
+    const QSize content = sizeHint();
+    int x = (width() - content.width()) / 2;
+    if (m_appearance.accent) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(GitStatusBadge::color(*m_appearance.accent, palette()));
+        painter.drawEllipse(QRectF(x, (height() - dotSize) / 2.0, dotSize, dotSize));
+        x += dotSize + spacing;
+    }
+    painter.setFont(font);
+    painter.setPen(GitStatusBadge::color(m_appearance.tint, palette()));
+    const QRect textRect(x, 0, metrics.horizontalAdvance(m_appearance.character), height());
+    painter.drawText(textRect, Qt::AlignCenter, QString(m_appearance.character));
+}
+
+void GitStatusBadgeView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace tandro

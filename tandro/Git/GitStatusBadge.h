@@ -1,0 +1,65 @@
+#pragma once
+
+#include "tandro/Git/GitFileStatus.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace tandro {
+
+// The mark at the end of a sidebar row: a coloured letter for a changed file,
+// a bullet for a folder with changes below it, and a dot before it when a
+// second kind of change is present.
+namespace GitStatusBadge {
+
+enum class Tint { staged, unstaged, untracked, branchModified };
+
+struct Appearance {
+    QChar character;
+    Tint tint = Tint::staged;
+    std::optional<Tint> accent; // the dot; none: no dot
+    QString descriptionKey;     // tooltip and accessible name
+    friend bool operator==(const Appearance &, const Appearance &) = default;
+};
+
+std::optional<Appearance> appearance(const GitFileStatus &status);
+std::optional<Appearance> appearanceForFolder(const GitFolderStatus &status);
+
+// Green, orange, the palette's secondary text and blue, in shades that read
+// on the palette's light or dark base.
+QColor color(Tint tint, const QPalette &palette);
+
+} // namespace GitStatusBadge
+
+// Draws one badge: the dot (4 by 4) when there is an accent, 2 points of
+// space, then the character in a small semibold monospaced font.
+class GitStatusBadgeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit GitStatusBadgeView(const GitStatusBadge::Appearance &appearance, QWidget *parent = nullptr);
+
+    const GitStatusBadge::Appearance &appearance() const { return m_appearance; }
+    void setAppearance(const GitStatusBadge::Appearance &appearance);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr int dotSize = 4;
+    static constexpr int spacing = 2;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QFont badgeFont() const;
+    void applyDescription();
+
+    GitStatusBadge::Appearance m_appearance;
+};
+
+} // namespace tandro

@@ -1,0 +1,130 @@
+#include "tandro/Git/RecentRepositoriesMenuController.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/Strings.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+
+namespace tandro {
+
+namespace {
+
+QString folderName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+QString worktreeTitle(const GitWorktree &worktree)
+{
+    const QString folder = folderName(worktree.root);
+    return worktree.branch ? *worktree.branch + QStringLiteral(" (") + folder + QLatin1Char(')') : folder;
+}
+
+} // namespace
+
+RecentRepositoriesMenuController::RecentRepositoriesMenuController(Entries entries, Worktrees worktrees,
+                                                                   OpenHandler openHandler, ClearHandler clearHandler,
+                                                                   QObject *parent)
+    : QObject(parent), m_entries(std::move(entries)), m_worktrees(std::move(worktrees)),
+      m_openHandler(std::move(openHandler)), m_clearHandler(std::move(clearHandler))
+{}
+
+void RecentRepositoriesMenuController::attach(QMenu *menu)
+{
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+}
+
+QList<RecentRepositoriesMenuController::RepositoryGroup>
+RecentRepositoriesMenuController::groups(const QList<RecentRepositoryEntry> &entries)
+{
+    QList<RepositoryGroup> groups;
+    QHash<QString, qsizetype> byKey;
+    for (const RecentRepositoryEntry &entry : entries) {
+        const QString mainRoot = entry.mainRootPath.value_or(entry.rootPath);
+        const QString key = pathKey(mainRoot);
+        auto it = byKey.constFind(key);
+        if (it == byKey.constEnd()) {
+            it = byKey.insert(key, groups.size());
+            groups.append({mainRoot, {}});
+        }
+        groups[*it].entries.append(entry);
+    }
+    return groups;
+}
+
+void RecentRepositoriesMenuController::menuNeedsUpdate(QMenu *menu)
+{
+    // Submenus and actions of the last opening go with it.
+    for (QMenu *submenu : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        if (action->parent() == menu)
+            action->deleteLater();
+    }
+    const QList<RecentRepositoryEntry> entries = m_entries ? m_entries() : QList<RecentRepositoryEntry>();
+    static QFileIconProvider iconProvider;
+    const QIcon icon = iconProvider.icon(QAbstractFileIconProvider::Folder);
+    for (const RepositoryGroup &group : groups(entries))
+        addItems(group, menu, icon);
+    if (!entries.isEmpty())
+        menu->addSeparator();
+    QAction *clear = menu->addAction(localized("menu.file.clearMenu"));
+    connect(clear, &QAction::triggered, this, [this] { clearRecentRepositories(); });
+}
+
+void RecentRepositoriesMenuController::addItems(const RepositoryGroup &group, QMenu *menu, const QIcon &icon)
+{
+    const std::vector<GitWorktree> worktrees = m_worktrees ? m_worktrees(group.mainRoot) : std::vector<GitWorktree>();
+    if (worktrees.size() < 2) {
+        for (const RecentRepositoryEntry &entry : group.entries)
+            openItem(menu, entry.label, entry, icon);
+        return;
+    }
+    auto *submenu = new QMenu(folderName(group.mainRoot), menu);
+    submenu->setIcon(icon);
+    menu->addMenu(submenu);
+    QList<RecentRepositoryEntry> remaining = group.entries;
+    const QString mainRootKey = pathKey(group.mainRoot);
+    for (const GitWorktree &worktree : worktrees) {
+        const QString worktreeKey = pathKey(worktree.root);
+        const QString title = worktreeTitle(worktree);
+        RecentRepositoryEntry entry{worktreeKey, title, std::nullopt,
+                                    worktree.isMain ? std::nullopt : std::optional<QString>(mainRootKey)};
+        for (qsizetype i = 0; i < remaining.size(); ++i) {
+            if (pathKey(remaining[i].rootPath) == worktreeKey) {
+                entry = remaining.takeAt(i);
+                break;
+            }
+        }
+        openItem(submenu, title, entry, icon);
+    }
+    for (const RecentRepositoryEntry &entry : remaining)
+        openItem(submenu, entry.label, entry, icon);
+}
+
+QAction *RecentRepositoriesMenuController::openItem(QMenu *menu, const QString &title,
+                                                    const RecentRepositoryEntry &entry, const QIcon &icon)
+{
+    QAction *item = menu->addAction(icon, title);
+    item->setData(QVariant::fromValue(entry));
+    connect(item, &QAction::triggered, this, [this, item] { openRecentRepository(item); });
+    return item;
+}
+
+void RecentRepositoriesMenuController::openRecentRepository(QAction *item)
+{
+    if (!item || !item->data().canConvert<RecentRepositoryEntry>() || !m_openHandler)
+        return;
+    m_openHandler(item->data().value<RecentRepositoryEntry>());
+}
+
+void RecentRepositoriesMenuController::clearRecentRepositories()
+{
+    if (m_clearHandler)
+        m_clearHandler();
+}
+
+} // namespace tandro

@@ -1,0 +1,70 @@
+#include "tandro/Git/RecentRepositoryRecorder.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
+
+#include <QPointer>
+
+namespace tandro {
+
+RecentRepositoryRecorder::RecentRepositoryRecorder(RecentRepositoriesStore &store,
+                                                   std::shared_ptr<GitFileIndexing> gitFileIndex,
+                                                   ResolveIdentity resolveIdentity,
+                                                   OnRepositoryRecorded onRepositoryRecorded, QObject *parent)
+    : QObject(parent), m_store(store), m_gitFileIndex(std::move(gitFileIndex)),
+      m_resolveIdentity(std::move(resolveIdentity)), m_onRepositoryRecorded(std::move(onRepositoryRecorded))
+{}
+
+QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPath, RecentRepositoryHost &host)
+{
+    if (host.isSlideWindow())
+        return QtFuture::makeReadyFuture();
+    struct Found {
+        QString root;
+        RepositoryIdentity identity;
+    };
+    const std::shared_ptr<GitFileIndexing> index = m_gitFileIndex;
+    const ResolveIdentity resolveIdentity = m_resolveIdentity;
+    QPointer<QObject> hostObject = host.hostObject();
+    RecentRepositoryHost *hostPointer = &host;
+    return withBlockingWork(WorkPriority::utility,
+                            [index, resolveIdentity, documentPath]() -> std::optional<Found> {
+                                const std::optional<QString> root = index->repositoryRoot(documentPath);
+                                if (!root)
+                                    return std::nullopt;
+                                return Found{*root, resolveIdentity(*root)};
+                            })
+        .then(this, [this, hostObject, hostPointer, documentPath](const std::optional<Found> &found) {
+            if (!found)
+                return;
+            apply(found->root, found->identity, hostObject ? hostPointer : nullptr, documentPath);
+        });
+}
+
+void RecentRepositoryRecorder::apply(const QString &root, const RepositoryIdentity &identity,
+                                     RecentRepositoryHost *host, const QString &documentPath)
+{
+    if (!host)
+        return;
+    const std::optional<QString> current = host->currentDocumentPath();
+    if (!current || pathKey(*current) != pathKey(documentPath))
+        return;
+    host->setRepositoryRoot(root);
+    const bool isLinkedWorktree = pathKey(identity.mainRoot) != pathKey(root);
+    m_store.record(root, identity.label, isLinkedWorktree ? std::optional<QString>(identity.mainRoot) : std::nullopt);
+    if (m_onRepositoryRecorded)
+        m_onRepositoryRecorded(identity.mainRoot);
+}
+
+void RecentRepositoryRecorder::recordTabGroup(RecentRepositoryHost &host, bool force)
+{
+    const std::optional<QString> root = host.repositoryRoot();
+    if (!root)
+        return;
+    const std::optional<SessionTabGroup> group = host.tabGroup();
+    if (!group)
+        return;
+    m_store.updateLastTabGroup(*root, *group, force);
+}
+
+} // namespace tandro

@@ -1,0 +1,40 @@
+#include "tandro/Git/WorktreeCatalog.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
+
+namespace tandro {
+
+WorktreeCatalog::WorktreeCatalog(Resolver resolver, QObject *parent) : QObject(parent), m_resolver(std::move(resolver))
+{
+    if (!m_resolver) {
+        m_resolver = [](const QString &root) {
+            return GitRepository(std::make_shared<DefaultFileReader>()).worktrees(root);
+        };
+    }
+}
+
+QFuture<void> WorktreeCatalog::refresh(const QStringList &mainRoots)
+{
+    if (mainRoots.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const Resolver resolver = m_resolver;
+    return withBlockingWork(WorkPriority::utility,
+                            [resolver, mainRoots] {
+                                QHash<QString, std::vector<GitWorktree>> found;
+                                for (const QString &root : mainRoots)
+                                    found.insert(pathKey(root), resolver(root));
+                                return found;
+                            })
+        .then(this, [this](const QHash<QString, std::vector<GitWorktree>> &found) {
+            for (auto it = found.begin(); it != found.end(); ++it)
+                m_cache.insert(it.key(), it.value());
+        });
+}
+
+std::vector<GitWorktree> WorktreeCatalog::worktrees(const QString &mainRoot) const
+{
+    return m_cache.value(pathKey(mainRoot));
+}
+
+} // namespace tandro

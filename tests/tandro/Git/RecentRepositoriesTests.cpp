@@ -1,0 +1,400 @@
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/RecentRepositoriesMenuController.h"
+#include "tandro/Git/RecentRepositoriesStore.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Git/WorktreeCatalog.h"
+
+#include <QJsonDocument>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using tandro::test::GitScratch;
+
+namespace {
+
+// Folders exist where the test says; a check can be held until released.
+class FakeFolders final : public FileReading {
+public:
+    bool fileExists(const QString &path) const override { return directoryExists(path); }
+    bool directoryExists(const QString &path) const override
+    {
+        if (holdChecks) {
+            checking.release();
+            release.acquire();
+        }
+        QMutexLocker lock(&mutex);
+        return existing.contains(path);
+    }
+    bool regularFileExists(const QString &) const override { return false; }
+    std::optional<QString> readText(const QString &) const override { return std::nullopt; }
+    std::optional<QByteArray> readData(const QString &) const override { return std::nullopt; }
+    std::optional<QDateTime> modificationDate(const QString &) const override { return std::nullopt; }
+    std::optional<qint64> fileSize(const QString &) const override { return std::nullopt; }
+
+    mutable QMutex mutex; // guards existing
+    QSet<QString> existing;
+    bool holdChecks = false;
+    mutable QSemaphore checking;
+    mutable QSemaphore release;
+};
+
+struct StoreFixture {
+    StoreFixture()
+        : defaults(UserDefaults::makeInMemory()), folders(std::make_shared<FakeFolders>()),
+          store(*defaults, 10, folders)
+    {}
+    QStringList roots() const
+    {
+        QStringList roots;
+        for (const RecentRepositoryEntry &entry : store.storedEntries())
+            roots << entry.rootPath;
+        return roots;
+    }
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<FakeFolders> folders;
+    RecentRepositoriesStore store;
+};
+
+SessionTabGroup group(QStringList paths)
+{
+    return SessionTabGroup{paths, paths.value(0), std::nullopt};
+}
+
+void wait(QFuture<void> future)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(RecentRepositoriesStore, RecordMovesToTheFrontKeepsGroupAndMainRootAndCaps)
+{
+    StoreFixture f;
+    f.store.record("/r/wt", "app (wt)", QString("/r/app"));
+    f.store.updateLastTabGroup("/r/wt", group({"/r/wt/a.md"}), true);
+    f.store.record("/r/other", "other", std::nullopt);
+    f.store.record("/r/wt", "app (wt) renamed", std::nullopt);
+    const QList<RecentRepositoryEntry> entries = f.store.storedEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0],
+              (RecentRepositoryEntry{"/r/wt", "app (wt) renamed", group({"/r/wt/a.md"}), QString("/r/app")}));
+    EXPECT_EQ(entries[1], (RecentRepositoryEntry{"/r/other", "other", std::nullopt, std::nullopt}));
+
+    for (int i = 0; i < 10; ++i)
+        f.store.record(QString("/r/n%1").arg(i), "n", std::nullopt);
+    EXPECT_EQ(f.roots().size(), 10);
+    EXPECT_EQ(f.roots().first(), "/r/n9");
+    EXPECT_FALSE(f.roots().contains("/r/other")); // the oldest went
+}
+
+TEST(RecentRepositoriesStore, TabGroupUpdates)
+{
+    struct Case {
+        const char *name;
+        QStringList stored;
+        QStringList update;
+        bool force;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"fewer, all known: kept", {"a", "b"}, {"a"}, false, {"a", "b"}},
+        {"same count, one new: replaced", {"a", "b"}, {"a", "c"}, false, {"a", "c"}},
+        {"more: replaced", {"a", "b"}, {"a", "b", "c"}, false, {"a", "b", "c"}},
+        {"forced: replaced", {"a", "b"}, {"a"}, true, {"a"}},
+        {"duplicates count once", {"a", "b"}, {"a", "a", "b"}, false, {"a", "a", "b"}},
+    };
+    for (const Case &c : cases) {
+        StoreFixture f;
+        f.store.record("/r/app", "app", std::nullopt);
+        f.store.updateLastTabGroup("/r/app", group(c.stored), true);
+        f.store.updateLastTabGroup("/r/app", group(c.update), c.force);
+        EXPECT_EQ(f.store.storedEntries()[0].lastTabGroup->paths, c.expected) << c.name;
+    }
+
+    // A root not in the list, or a list that does not decode: nothing written.
+    StoreFixture f;
+    QSignalSpy written(f.defaults.get(), &UserDefaults::valueChanged);
+    f.store.updateLastTabGroup("/r/unknown", group({"a"}), true);
+    f.defaults->setData(RecentRepositoriesStore::key, "not json");
+    f.store.updateLastTabGroup("/r/app", group({"a"}), true);
+    EXPECT_EQ(written.count(), 1); // the test's own write only
+    EXPECT_EQ(f.defaults->data(RecentRepositoriesStore::key), "not json");
+}
+
+TEST(RecentRepositoriesStore, StoredFormLoadOutcomesAndClear)
+{
+    StoreFixture f;
+    EXPECT_TRUE(std::holds_alternative<RecentRepositoriesStore::Missing>(f.store.loadEntries()));
+    f.store.record("/r/app", "app", std::nullopt);
+    f.store.updateLastTabGroup("/r/app", SessionTabGroup{{"/r/app/a.md"}, std::nullopt, "0 0 800 600"}, true);
+    const QJsonDocument stored = QJsonDocument::fromJson(f.defaults->data(RecentRepositoriesStore::key));
+    EXPECT_EQ(
+        stored,
+        QJsonDocument::fromJson(
+            R"([{"rootPath":"/r/app","label":"app","lastTabGroup":{"paths":["/r/app/a.md"],"frame":"0 0 800 600"}}])"));
+
+    for (const char *broken : {"[{\"label\":\"x\"}]", "{}", "[1]", "[{\"rootPath\":1,\"label\":\"x\"}]", "nonsense"}) {
+        f.defaults->setData(RecentRepositoriesStore::key, broken);
+        EXPECT_TRUE(std::holds_alternative<RecentRepositoriesStore::Undecodable>(f.store.loadEntries())) << broken;
+        EXPECT_TRUE(f.store.storedEntries().isEmpty());
+    }
+    // The next record replaces an undecodable value.
+    f.store.record("/r/new", "new", std::nullopt);
+    EXPECT_EQ(f.roots(), QStringList{"/r/new"});
+
+    f.store.clear();
+    EXPECT_EQ(f.defaults->data(RecentRepositoriesStore::key), "[]");
+    EXPECT_TRUE(f.store.storedEntries().isEmpty());
+}
+
+TEST(RecentRepositoriesStore, PruneRemovesMissingFoldersAndWritesOnlyThen)
+{
+    StoreFixture f;
+    for (const char *root : {"/r/c", "/r/b", "/r/a"})
+        f.store.record(root, "x", std::nullopt);
+    f.folders->existing = {"/r/a", "/r/b", "/r/c"};
+    QSignalSpy written(f.defaults.get(), &UserDefaults::valueChanged);
+    wait(f.store.pruneMissingAsync());
+    EXPECT_EQ(written.count(), 0);
+
+    f.folders->existing = {"/r/a", "/r/c"};
+    wait(f.store.pruneMissingAsync());
+    EXPECT_EQ(written.count(), 1);
+    EXPECT_EQ(f.roots(), QStringList({"/r/a", "/r/c"}));
+
+    // Nothing stored, or nothing decodable: nothing to do.
+    f.defaults->setData(RecentRepositoriesStore::key, "nonsense");
+    written.clear();
+    wait(f.store.pruneMissingAsync());
+    EXPECT_EQ(written.count(), 0);
+}
+
+TEST(RecentRepositoriesStore, PruneKeepsWhatWasRecordedWhileFoldersWereChecked)
+{
+    StoreFixture f;
+    f.store.record("/r/gone", "gone", std::nullopt);
+    f.store.record("/r/kept", "kept", std::nullopt);
+    f.folders->existing = {"/r/kept", "/r/new"};
+    f.folders->holdChecks = true;
+    QFuture<void> prune = f.store.pruneMissingAsync();
+    ASSERT_TRUE(f.folders->checking.tryAcquire(1, 5000)); // the checks have started
+
+    // Meanwhile a window records a repository and saves a tab group.
+    f.store.record("/r/new", "new", std::nullopt);
+    f.store.updateLastTabGroup("/r/kept", group({"/r/kept/a.md"}), true);
+
+    f.folders->release.release(10);
+    wait(prune);
+    const QList<RecentRepositoryEntry> entries = f.store.storedEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].rootPath, "/r/new");
+    EXPECT_EQ(entries[1].rootPath, "/r/kept");
+    EXPECT_EQ(entries[1].lastTabGroup, group({"/r/kept/a.md"}));
+}
+
+namespace {
+
+class FixedRootIndex final : public GitFileIndexing {
+public:
+    std::shared_ptr<const SuffixPathIndex> trackedFileIndex(const QString &) override { return nullptr; }
+    std::optional<QString> repositoryRoot(const QString &path) override
+    {
+        if (gate)
+            gate->acquire();
+        for (auto it = roots.begin(); it != roots.end(); ++it) {
+            if (path.startsWith(it.key() + '/'))
+                return it.key();
+        }
+        return std::nullopt;
+    }
+    GitRootLookup repositoryRootLookup(const QString &) override { return GitRootLookup::noRepository(); }
+    void warm(const QString &) override {}
+    QHash<QString, QString> roots; // root -> main root
+    QSemaphore *gate = nullptr;    // when set, each lookup waits for a permit
+};
+
+class FakeWindow final : public RecentRepositoryHost {
+public:
+    QObject *hostObject() override { return &object; }
+    bool isSlideWindow() const override { return slide; }
+    std::optional<QString> currentDocumentPath() const override { return document; }
+    std::optional<QString> repositoryRoot() const override { return root; }
+    void setRepositoryRoot(const QString &value) override { root = value; }
+    std::optional<SessionTabGroup> tabGroup() const override { return tabs; }
+
+    QObject object;
+    bool slide = false;
+    std::optional<QString> document;
+    std::optional<QString> root;
+    std::optional<SessionTabGroup> tabs;
+};
+
+} // namespace
+
+TEST(RecentRepositoryRecorder, RecordsTheDocumentsRepositoryUnlessTheWindowMovedOn)
+{
+    StoreFixture f;
+    auto index = std::make_shared<FixedRootIndex>();
+    index->roots = {{"/r/app", "/r/app"}, {"/r/app-wt", "/r/app"}};
+    QStringList refreshed;
+    RecentRepositoryRecorder recorder(
+        f.store, index,
+        [index](const QString &root) {
+            const QString main = index->roots.value(root);
+            return RepositoryIdentity{main == root ? "app" : "app (app-wt)", main};
+        },
+        [&](const QString &mainRoot) { refreshed << mainRoot; });
+
+    FakeWindow window;
+    window.document = "/r/app-wt/doc.md";
+    wait(recorder.recordIfNeeded("/r/app-wt/doc.md", window));
+    EXPECT_EQ(window.root, "/r/app-wt");
+    window.document = "/r/app/readme.md";
+    wait(recorder.recordIfNeeded("/r/app/readme.md", window));
+    const QList<RecentRepositoryEntry> entries = f.store.storedEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], (RecentRepositoryEntry{"/r/app", "app", std::nullopt, std::nullopt}));
+    EXPECT_EQ(entries[1], (RecentRepositoryEntry{"/r/app-wt", "app (app-wt)", std::nullopt, QString("/r/app")}));
+    EXPECT_EQ(refreshed, QStringList({"/r/app", "/r/app"}));
+
+    // Outside a repository, a window that moved on, a slide window: nothing.
+    FakeWindow other;
+    other.document = "/elsewhere/x.md";
+    wait(recorder.recordIfNeeded("/elsewhere/x.md", other));
+    other.document = "/r/app/moved-on.md";
+    wait(recorder.recordIfNeeded("/r/app-wt/doc.md", other));
+    other.slide = true;
+    other.document = "/r/app-wt/doc.md";
+    wait(recorder.recordIfNeeded("/r/app-wt/doc.md", other));
+    EXPECT_EQ(other.root, std::nullopt);
+    EXPECT_EQ(f.store.storedEntries().size(), 2);
+    EXPECT_EQ(refreshed.size(), 2);
+
+    // A window's tab group goes to its repository's entry.
+    window.tabs = group({"/r/app/readme.md", "/r/app/b.md"});
+    recorder.recordTabGroup(window, false);
+    EXPECT_EQ(f.store.storedEntries()[0].lastTabGroup, window.tabs);
+    FakeWindow noRoot;
+    noRoot.tabs = group({"x"});
+    recorder.recordTabGroup(noRoot, true);
+    EXPECT_EQ(f.store.storedEntries()[0].lastTabGroup, window.tabs);
+}
+
+TEST(RecentRepositoryRecorder, AWindowClosedBeforeTheAnswerRecordsNothing)
+{
+    StoreFixture f;
+    auto index = std::make_shared<FixedRootIndex>();
+    index->roots = {{"/r/app", "/r/app"}};
+    RecentRepositoryRecorder recorder(f.store, index,
+                                      [](const QString &root) {
+                                          return RepositoryIdentity{"app", root};
+                                      },
+                                      {});
+    QSemaphore gate;
+    index->gate = &gate;
+    auto window = std::make_unique<FakeWindow>();
+    window->document = "/r/app/a.md";
+    QFuture<void> recorded = recorder.recordIfNeeded("/r/app/a.md", *window);
+    window.reset();
+    gate.release();
+    wait(recorded);
+    EXPECT_TRUE(f.store.storedEntries().isEmpty());
+}
+
+namespace {
+
+QStringList describe(QMenu *menu, const QString &indent = {})
+{
+    QStringList lines;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines << indent + "--";
+        } else if (QMenu *submenu = action->menu()) {
+            lines << indent + action->text() + " >";
+            lines += describe(submenu, indent + "  ");
+        } else {
+            QString line = indent + action->text();
+            if (action->data().canConvert<RecentRepositoryEntry>()) {
+                const auto entry = action->data().value<RecentRepositoryEntry>();
+                line += " [" + entry.rootPath + (entry.lastTabGroup ? " +tabs" : "") +
+                        (entry.mainRootPath ? " main=" + *entry.mainRootPath : QString()) + "]";
+            }
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(RecentRepositoriesMenuController, GroupsWorktreesUnderTheirMainRepository)
+{
+    QList<RecentRepositoryEntry> entries = {
+        {"/r/app-feature", "app (app-feature)", group({"x"}), QString("/r/app")},
+        {"/r/solo", "solo", std::nullopt, std::nullopt},
+        {"/r/app-old", "app (app-old)", std::nullopt, QString("/r/app")},
+    };
+    QHash<QString, std::vector<GitWorktree>> worktrees = {
+        {"/r/app",
+         {GitWorktree{"/r/app", true, QString("main")}, GitWorktree{"/r/app-feature", false, QString("feature")},
+          GitWorktree{"/r/app-detached", false, std::nullopt}}},
+        {"/r/solo", {GitWorktree{"/r/solo", true, QString("main")}}},
+    };
+    QList<RecentRepositoryEntry> opened;
+    int cleared = 0;
+    RecentRepositoriesMenuController controller(
+        [&] { return entries; }, [&](const QString &root) { return worktrees.value(root); },
+        [&](const RecentRepositoryEntry &entry) { opened << entry; }, [&] { ++cleared; });
+    QMenu menu;
+    controller.attach(&menu);
+    emit menu.aboutToShow();
+    EXPECT_EQ(describe(&menu), QStringList({
+                                   "app >",
+                                   "  main (app) [/r/app]",
+                                   "  feature (app-feature) [/r/app-feature +tabs main=/r/app]",
+                                   "  app-detached [/r/app-detached main=/r/app]",
+                                   "  app (app-old) [/r/app-old main=/r/app]",
+                                   "solo [/r/solo]",
+                                   "--",
+                                   "Clear Menu",
+                               }));
+    menu.actions()[0]->menu()->actions()[0]->trigger(); // the unopened main worktree: no saved tabs
+    EXPECT_EQ(opened, (QList<RecentRepositoryEntry>{{"/r/app", "main (app)", std::nullopt, std::nullopt}}));
+
+    // Rebuilt on every opening; nothing cached: plain items.
+    worktrees.clear();
+    emit menu.aboutToShow();
+    EXPECT_EQ(describe(&menu),
+              QStringList({"app (app-feature) [/r/app-feature +tabs main=/r/app]",
+                           "app (app-old) [/r/app-old main=/r/app]", "solo [/r/solo]", "--", "Clear Menu"}));
+    entries.clear();
+    emit menu.aboutToShow();
+    EXPECT_EQ(describe(&menu), QStringList({"Clear Menu"}));
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(cleared, 1);
+}
+
+TEST(WorktreeCatalog, ReadsTheWorktreesOfARealRepository)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a"}});
+    scratch.git("app", {"worktree", "add", "-q", "-b", "feature", scratch.path("app-feature")});
+    WorktreeCatalog catalog;
+    wait(catalog.refresh({scratch.path("app")}));
+    const std::vector<GitWorktree> worktrees = catalog.worktrees(scratch.path("app"));
+    ASSERT_EQ(worktrees.size(), 2u);
+    EXPECT_TRUE(worktrees[0].isMain);
+    EXPECT_EQ(pathKey(worktrees[1].root), pathKey(scratch.path("app-feature")));
+    EXPECT_EQ(worktrees[1].branch, QString("feature"));
+    EXPECT_TRUE(catalog.worktrees("/nowhere").empty());
+    // A refresh of other roots keeps what is cached.
+    wait(catalog.refresh({scratch.path("app-feature")}));
+    EXPECT_EQ(catalog.worktrees(scratch.path("app")).size(), 2u);
+}
