@@ -5,14 +5,33 @@
 #include "TandroKit/Loading/FileType.h"
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 #include "TandroKit/Loading/ViewerLoadPipeline.h"
-#include "TandroPDFProbe/PDFDataProbe.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
+
+#include <dlfcn.h>
 
 namespace tandro {
 
 namespace {
+
+// The probe module beside this library, loaded on the first PDF; without it
+// every PDF is refused as damaged.
+bool probeThroughModule(const QByteArray &data)
+{
+    using Probe = bool (*)(const char *, qint64);
+    static const Probe probe = []() -> Probe {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void *>(&CLICheckCommand::typeName), &info) == 0 || !info.dli_fname)
+            return nullptr;
+        QLibrary module(QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() +
+                        QStringLiteral("/libTandroCLIPDFCheck.so"));
+        return reinterpret_cast<Probe>(module.resolve("tandroCLIIsReadablePDF"));
+    }();
+    return probe && probe(data.constData(), data.size());
+}
 
 QString absolute(const QString &path)
 {
@@ -25,7 +44,7 @@ std::optional<RejectReason> rejectReason(const QString &target, const FileType &
 {
     ViewerLoadPipeline::Inputs inputs = ViewerLoadPipeline::makeInputs(
         pathKey(target), type, fileReader,
-        isReadablePDF ? isReadablePDF : ViewerLoadPipeline::PDFCheck(&PDFDataProbe::isReadable));
+        isReadablePDF ? isReadablePDF : ViewerLoadPipeline::PDFCheck(&probeThroughModule));
     const ViewerLoadPipeline::Outcome outcome =
         ViewerLoadPipeline::load(std::move(inputs), true, false, MarkdownImageEmbedder::shared()).result();
     return std::visit(

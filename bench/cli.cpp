@@ -17,9 +17,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace tandro;
 
 namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 QString bundleDirectory()
 {
@@ -104,21 +113,20 @@ void BM_OpenInRunningApplication(benchmark::State &state)
         return;
     }
     const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
-    double cli = 0;
-    double send = 0;
-    int runs = 0;
+    // Medians: on a loaded machine a mean is mostly its outliers.
+    std::vector<double> cli;
+    std::vector<double> send;
     for (auto _ : state) {
-        cli += session.time(bundleDirectory() + QStringLiteral("/tandro-cli"), {session.file});
+        cli.push_back(session.time(bundleDirectory() + QStringLiteral("/tandro-cli"), {session.file}));
         if (!dbusSend.isEmpty())
-            send += session.time(dbusSend,
-                                 {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                  QStringLiteral("--dest=") + CLIRequestWire::serviceName(),
-                                  CLIRequestWire::objectPath(), QStringLiteral("org.freedesktop.DBus.Peer.Ping")});
-        ++runs;
+            send.push_back(session.time(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                   QStringLiteral("--dest=") + CLIRequestWire::serviceName(),
+                                                   CLIRequestWire::objectPath(),
+                                                   QStringLiteral("org.freedesktop.DBus.Peer.Ping")}));
     }
-    state.counters["cli_open_ms"] = cli / runs;
-    if (!dbusSend.isEmpty())
-        state.counters["dbus_send_ms"] = send / runs;
+    state.counters["cli_open_ms"] = median(cli);
+    if (!send.empty())
+        state.counters["dbus_send_ms"] = median(send);
 }
 
 void BM_CheckThousandFiles(benchmark::State &state)
@@ -150,7 +158,7 @@ void BM_CheckThousandFiles(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OpenInRunningApplication)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenInRunningApplication)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_CheckThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)

@@ -18,10 +18,8 @@ std::optional<qint64> runningInstancePid()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return std::nullopt;
+    // Both fail when nobody owns the name.
     const QString name = CLIRequestWire::serviceName();
-    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(name);
-    if (!registered.isValid() || !registered.value())
-        return std::nullopt;
     const QDBusReply<uint> pid = bus.interface()->servicePid(name);
     const QDBusReply<uint> uid = bus.interface()->serviceUid(name);
     if (!pid.isValid() || !uid.isValid() || uid.value() != ::getuid())

@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QTimer>
+#include <QMetaObject>
+#include <QMutexLocker>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,29 +49,33 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
     Answer answer;
     if (id) {
         answer = {Answer::Kind::acknowledged, *id};
+        QMutexLocker locker(&m_mutex);
         if (m_seenRequestIDs.contains(*id))
             return answer; // a repeat whose first acknowledgement came too late
         m_seenRequestIDs.insert(*id);
     } else {
         answer.kind = Answer::Kind::acceptedWithoutIdentifier;
     }
-    QTimer::singleShot(0, this, [this, request = *request] {
-        if (request.kind == CLIRequest::Kind::bookmark) {
-            QStringList files;
-            for (const QString &path : openablePaths(request.paths)) {
-                struct stat info {};
-                if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
-                    files.append(path); // folders are never bookmarked
+    QMetaObject::invokeMethod(
+        this,
+        [this, request = *request] {
+            if (request.kind == CLIRequest::Kind::bookmark) {
+                QStringList files;
+                for (const QString &path : openablePaths(request.paths)) {
+                    struct stat info {};
+                    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+                        files.append(path); // folders are never bookmarked
+                }
+                qCInfo(lcRequests) << "bookmarking" << files;
+                m_onBookmark(files);
+                return;
             }
-            qCInfo(lcRequests) << "bookmarking" << files;
-            m_onBookmark(files);
-            return;
-        }
-        const QStringList paths = openablePaths(request.paths);
-        qCInfo(lcRequests) << "opening" << paths;
-        m_onOpen(paths, request.options);
-        activate();
-    });
+            const QStringList paths = openablePaths(request.paths);
+            qCInfo(lcRequests) << "opening" << paths;
+            m_onOpen(paths, request.options);
+            activate();
+        },
+        Qt::QueuedConnection);
     return answer;
 }
 

@@ -3,6 +3,7 @@
 #include "TandroKit/Requests/CLIOpenOptions.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -17,7 +18,9 @@ namespace tandro {
 // acknowledged before anything is done with it (the tool is released at
 // once), an identifier already handled is acknowledged again but not acted
 // on, and what cannot be decoded is refused. Requests are taken only from
-// processes of this user. Main thread.
+// processes of this user. Lives on the main thread, where it acts; handle()
+// may be called from the bus thread, so a busy main thread does not hold
+// the tool's acknowledgement back.
 class AppCLIRequestReceiver : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +36,8 @@ public:
     AppCLIRequestReceiver(OpenHandler onOpen, BookmarkHandler onBookmark, std::function<void()> activate,
                           QObject *parent = nullptr);
 
-    // Answers at once; the request is acted on at the next turn of the main
-    // loop, after the answer has gone out.
+    // Answers at once, from any thread; the request is acted on at the next
+    // turn of the main loop, after the answer has gone out.
     Answer handle(const QByteArray &payload, uint callerUid);
     // An open from the desktop ("open with"): already checked paths.
     void openFromDesktop(const QStringList &paths);
@@ -48,6 +51,7 @@ private:
     OpenHandler m_onOpen;
     BookmarkHandler m_onBookmark;
     std::function<void()> m_activate;
+    QMutex m_mutex;                 // guards m_seenRequestIDs (handle() runs on the bus thread)
     QSet<QString> m_seenRequestIDs; // kept for the process's life
 };
 

@@ -4,6 +4,7 @@
 #include "TandroKit/Requests/CLIRequestWire.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -97,7 +98,19 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
     if (!bus.isConnected() || !bus.interface())
         return Claim::noBus;
     const QString path = CLIRequestWire::objectPath();
-    auto *requests = new CLIRequestBusAdaptor(receiver, parent);
+    // The tool's requests are answered on a thread of their own: the
+    // acknowledgement never waits for a main thread that is busy opening
+    // a window.
+    auto *thread = new QThread(parent);
+    thread->setObjectName(QStringLiteral("cli-requests"));
+    auto *requests = new CLIRequestBusAdaptor(receiver);
+    requests->moveToThread(thread);
+    QObject::connect(thread, &QThread::finished, requests, &QObject::deleteLater);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
+        thread->quit();
+        thread->wait();
+    });
+    thread->start();
     auto *application = new FreedesktopApplicationAdaptor(receiver, parent);
     // Objects first, then the name: a request can never find the name
     // without the objects behind it.
@@ -110,7 +123,9 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return Claim::owned;
     bus.unregisterObject(path);
-    delete requests;
+    thread->quit(); // its finish deletes the adaptor
+    thread->wait();
+    delete thread;
     delete application;
     return Claim::ownedByAnother;
 }

@@ -1,4 +1,5 @@
 #include "TandroCLI/CLICheckCommand.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,4 +121,7 @@ TEST_F(CheckFixture, ResolverAndProbeAreAskedAsGiven)
     write(QStringLiteral("real.pdf"), "%PDF-1.4");
     EXPECT_EQ(check(QStringLiteral("real.pdf"), [](const QByteArray &) { return true; }).exitCode, 0);
     EXPECT_EQ(check(QStringLiteral("real.pdf"), [](const QByteArray &) { return false; }).exitCode, 1);
+    // The real probe, loaded on demand beside the tool's library.
+    EXPECT_EQ(check(tandro::test::fixturePath(QStringLiteral("pdf/one-page.pdf"))).exitCode, 0);
+    EXPECT_EQ(check(tandro::test::fixturePath(QStringLiteral("pdf/damaged.pdf"))).exitCode, 1);
 }
