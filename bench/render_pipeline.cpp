@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
+#include <QTimer>
+#include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
@@ -121,25 +124,64 @@ struct ViewerUnderTest {
 
 } // namespace
 
+// Runs `program arguments` to its end; false when it failed.
+bool runProcess(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("DISPLAY")) ||
+        env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Whole process, start to a thumbnail of a small Markdown file, beside the
+// least Qt WebEngine program that loads the same text as HTML and grabs it
+// (this program run with --yardstick-thumbnail), in one run.
 static void BM_ProcessStartToPaintedPage(benchmark::State &state)
 {
     const QString doc = writeMarkdown(QStringLiteral("start.md"), 20 * 1024);
     const QString program = QStringLiteral(TANDRO_BUNDLE_DIR "/tandro-quicklook");
     const QString output = workDir().filePath(QStringLiteral("thumb.png"));
     for (auto _ : state) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(QStringLiteral("DISPLAY")) ||
-            env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.start(program, {QStringLiteral("--thumbnail"), QStringLiteral("256"), doc, output});
-        process.waitForFinished(60000);
-        if (process.exitCode() != 0)
+        if (!runProcess(program, {QStringLiteral("--thumbnail"), QStringLiteral("256"), doc, output}))
             state.SkipWithError("tandro-quicklook failed");
     }
 }
 BENCHMARK(BM_ProcessStartToPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same with one Mermaid diagram: the thumbnail waits for the page to say
+// the diagram is drawn.
+static void BM_ProcessStartToPaintedPageWithDiagram(benchmark::State &state)
+{
+    const QString doc = workDir().filePath(QStringLiteral("diagram.md"));
+    QFile file(doc);
+    file.open(QIODevice::WriteOnly);
+    file.write("# Diagram\n\nText before.\n\n```mermaid\ngraph LR\n  A[Start] --> B{Check}\n  B -->|yes| C[Done]\n"
+               "  B -->|no| A\n```\n\nText after.\n");
+    file.close();
+    const QString program = QStringLiteral(TANDRO_BUNDLE_DIR "/tandro-quicklook");
+    const QString output = workDir().filePath(QStringLiteral("thumb-diagram.png"));
+    for (auto _ : state) {
+        if (!runProcess(program, {QStringLiteral("--thumbnail"), QStringLiteral("256"), doc, output}))
+            state.SkipWithError("tandro-quicklook failed");
+    }
+}
+BENCHMARK(BM_ProcessStartToPaintedPageWithDiagram)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+static void BM_YardstickLeastWebEngineThumbnail(benchmark::State &state)
+{
+    const QString doc = writeMarkdown(QStringLiteral("start.md"), 20 * 1024);
+    const QString output = workDir().filePath(QStringLiteral("thumb-yardstick.png"));
+    for (auto _ : state) {
+        if (!runProcess(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--yardstick-thumbnail"), doc, output}))
+            state.SkipWithError("the yardstick program failed");
+    }
+}
+BENCHMARK(BM_YardstickLeastWebEngineThumbnail)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same 1 MB Markdown file rendered 30 times in one view (an edited file
 // reloading): resident memory of the whole process tree after the first
@@ -190,10 +232,39 @@ static void BM_MemoryPerAdditionalWebView(benchmark::State &state)
 }
 BENCHMARK(BM_MemoryPerAdditionalWebView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The least Qt WebEngine program: one view loads the Markdown file's text as
+// HTML and is grabbed once it has loaded. Drawing as the preview host draws.
+static int runYardstickThumbnail(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    file.open(QIODevice::ReadOnly);
+    QTextDocument text;
+    text.setMarkdown(QString::fromUtf8(file.readAll()));
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    QWebEngineView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(800, 600);
+    view.show();
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
+        QTimer::singleShot(50, &view, [&, ok] {
+            const QImage image = view.grab().toImage().scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QCoreApplication::exit(ok && image.save(output, "PNG") ? 0 : 1);
+        });
+    });
+    view.setHtml(text.toHtml());
+    return QApplication::exec();
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && qstrcmp(argv[1], "--yardstick-thumbnail") == 0)
+        return runYardstickThumbnail(argc, argv);
     prepareWebEngineProcess();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

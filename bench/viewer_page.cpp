@@ -148,7 +148,14 @@ void BM_Csv5MBStreamed(benchmark::State &state)
             state.SkipWithError("render failed");
             break;
         }
+        // The first chunk's first screen (its painted whole when it is short
+        // or the page has no such timing), and the whole first chunk.
         const double first =
+            page->evaluate(QStringLiteral("(function () { var t = window.tandroViewer.lastRenderTimings();"
+                                          " return t.firstScreen === undefined || t.firstScreen === null"
+                                          " ? t.painted : t.firstScreen; })()"))
+                .toDouble();
+        const double whole =
             page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().painted")).toDouble();
         double appended = 0;
         for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -163,7 +170,7 @@ void BM_Csv5MBStreamed(benchmark::State &state)
             appended += page->evaluate(QStringLiteral("window.__appendMs")).toDouble();
         }
         firstTotal += first;
-        allTotal += first + appended;
+        allTotal += whole + appended;
         state.SetIterationTime(first / 1000.0);
     }
     state.counters["first_chunk_ms"] = firstTotal / double(state.iterations());

@@ -4,6 +4,7 @@
 #include "tests/TandroRenderKit/ViewerPageFixture.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
 #include "tests/support/TestSupport.h"
@@ -207,7 +208,7 @@ TEST(ViewerPageDiff, RenderedCsvDiffMarksTheChangedRows)
     ViewerPageFixture page;
     ASSERT_TRUE(page.load());
     PageDocument table;
-    table.content = QStringLiteral("name,qty\napple,3\npear,5\nplum,7\nkiwi,2\n");
+    table.content = QStringLiteral("name,qty\napple,3\npear,5\nplum,7\nkiwi,2\nlime,4\n");
     table.type = QStringLiteral("csv");
     table.diffText = QStringLiteral(
         "--- a/fruit.csv\n+++ b/fruit.csv\n@@ -1,4 +1,5 @@\n name,qty\n apple,3\n-pear,4\n+pear,5\n plum,7\n+kiwi,2\n");
@@ -270,4 +271,36 @@ TEST(ViewerPageDiff, FindSearchesTheDiffTextButNotItsLineNumbers)
     EXPECT_EQ(page.read(status).toString(), "1 of 2");
     ASSERT_FALSE(page.run(search.arg(QStringLiteral("'+'"))));
     EXPECT_EQ(page.read(status).toString(), "1 of 4"); // "a + b", "b + a" and one per hunk header
+}
+
+// Chunks appended to a rendered diff are marked as the whole text would be,
+// without marking the earlier text again: the block that was last and the
+// removal marker after it move on with the new rows.
+TEST(ViewerPageDiff, AppendedChunksAreMarkedAsTheWholeDocumentWould)
+{
+    const QString patch =
+        QStringLiteral("--- a/fruit.csv\n+++ b/fruit.csv\n@@ -1,6 +1,6 @@\n name,qty\n apple,3\n-pear,4\n"
+                       "+pear,5\n plum,7\n-fig,1\n kiwi,2\n+lime,4\n");
+    const char *marks = "Array.from(document.querySelectorAll('[data-change-block]')).map(e => "
+                        "[e.getAttribute('data-change-block'), e.classList.contains('tdiff-removed-block') ? 'removed' "
+                        ": 'changed', e.textContent.trim()].join('|'))";
+    PageDocument table;
+    table.type = QStringLiteral("csv");
+    table.diffText = patch;
+    table.path = QStringLiteral("/work/repo/fruit.csv");
+
+    ViewerPageFixture whole;
+    ASSERT_TRUE(whole.load());
+    table.content = QStringLiteral("name,qty\napple,3\npear,5\nplum,7\nkiwi,2\nlime,4\n");
+    ASSERT_TRUE(whole.show(table));
+    const QStringList expected = strings(whole.read(QString::fromLatin1(marks)));
+    EXPECT_EQ(expected, (QStringList{"0|changed|pear5", "1|removed|fig,1", "2|changed|lime4"}));
+
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    table.content = QStringLiteral("name,qty\napple,3\npear,5\n");
+    ASSERT_TRUE(streamed.show(table));
+    ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(QStringLiteral("plum,7\nkiwi,2\nlime,4\n"), "csv")));
+    EXPECT_EQ(strings(streamed.read(QString::fromLatin1(marks))), expected);
+    EXPECT_EQ(streamed.read("document.querySelectorAll('.tdiff-removed-block').length").toInt(), 1);
 }

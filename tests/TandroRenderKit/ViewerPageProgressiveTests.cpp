@@ -158,7 +158,7 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
     source.lang = QStringLiteral("javascript");
     ASSERT_TRUE(page.show(source));
     EXPECT_EQ(page.read("document.querySelectorAll('.tandro-line').length").toInt(), 5000);
-    EXPECT_EQ(page.read("document.querySelector('.tandro-line:last-child').getAttribute('data-line')").toString(),
+    EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-line')].pop().getAttribute('data-line')").toString(),
               "5000");
     EXPECT_EQ(page.read("document.querySelector('.tandro-line[data-line=\"4999\"] .tandro-lc').textContent").toString(),
               "let value4999 = 4999; // line 4999");

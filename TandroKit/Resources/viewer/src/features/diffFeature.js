@@ -3,7 +3,7 @@
 // rendered diff) the patch is shown in place of the document; in rendered
 // mode Markdown and CSV get their changed blocks marked.
 
-import { buildDiffView, markRenderedDiff, parsePatch } from './diffView.js';
+import { buildDiffView, markAppended, markRenderedDiff, parsePatch, renderedChanges } from './diffView.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
 
@@ -28,6 +28,8 @@ export class DiffFeature {
     this.view = null;
     this.notice = null;
     this.blocks = []; // elements, in document order
+    this.marks = null; // the rendered diff's marking, carried on by appends
+    this.changes = null; // the patch's lines as the marking walks them
     this.current = -1;
     this.listeners = new Set();
   }
@@ -44,6 +46,7 @@ export class DiffFeature {
     this.text = next;
     this.pending = !!pending && next === null;
     this.parsed = next === null ? null : parsePatch(next);
+    this.changes = null;
     this.apply();
   }
 
@@ -79,6 +82,7 @@ export class DiffFeature {
     }
     document.body.classList.remove('tdiff-showing', 'tdiff-rendered');
     this.blocks = [];
+    this.marks = null;
     this.current = -1;
   }
 
@@ -100,7 +104,9 @@ export class DiffFeature {
     const rendered = this.host.viewMode() !== 'source' && RENDERED_DIFF_TYPES.has(this.host.renderType());
     if (rendered) {
       document.body.classList.add('tdiff-rendered');
-      this.blocks = markRenderedDiff(root, this.parsed, strings);
+      this.changes ??= renderedChanges(this.parsed);
+      this.marks = markRenderedDiff(root, this.parsed, strings, this.changes);
+      this.blocks = this.marks.blocks;
     } else {
       const { element } = buildDiffView(this.parsed, this.layout, strings);
       this.view = element;
@@ -116,6 +122,20 @@ export class DiffFeature {
       });
     }
     return this.notify();
+  }
+
+  // Text appended to the document: a rendered diff marks the new blocks
+  // without going over the earlier ones; the patch shown in place of the
+  // document does not change.
+  appended(nodes) {
+    const root = this.host.contentRoot();
+    if (this.marks && root && document.body.classList.contains('tdiff-rendered')) {
+      this.marks = markAppended(root, nodes ?? [], this.marks, this.changes, this.strings);
+      this.blocks = this.marks.blocks;
+      return this.notify();
+    }
+    if (this.view) return this.notify();
+    return this.apply();
   }
 
   // A patch names its file; one that names another file than the document

@@ -353,13 +353,17 @@ export function buildDiffView(parsed, layout, strings) {
 // Source-line ranges of the rendered blocks. "data-source-line" holds the
 // first line ("12") or a range ("12-15"); a block given only its first line
 // reaches to the line before the next block.
-function sourceBlocks(root) {
+function sourceBlocks(root, from = [root]) {
   const blocks = [];
-  for (const element of root.querySelectorAll('[data-source-line]')) {
-    if (element.querySelector('[data-source-line]')) continue; // innermost blocks only
+  const add = (element) => {
+    if (element.querySelector('[data-source-line]')) return; // innermost blocks only
     const m = /^(\d+)(?:-(\d+))?$/.exec(element.getAttribute('data-source-line') ?? '');
-    if (!m) continue;
-    blocks.push({ element, first: Number(m[1]), last: m[2] === undefined ? null : Number(m[2]) });
+    if (m) blocks.push({ element, first: Number(m[1]), last: m[2] === undefined ? null : Number(m[2]) });
+  };
+  for (const node of from) {
+    if (node.nodeType !== Node.ELEMENT_NODE) continue;
+    if (node !== root && node.hasAttribute('data-source-line')) add(node);
+    for (const element of node.querySelectorAll('[data-source-line]')) add(element);
   }
   blocks.forEach((block, i) => {
     if (block.last === null) block.last = i + 1 < blocks.length ? Math.max(block.first, blocks[i + 1].first - 1) : Infinity;
@@ -367,10 +371,6 @@ function sourceBlocks(root) {
   return blocks;
 }
 
-// Marks the rendered elements whose source lines the patch added or changed,
-// and inserts a removal marker where only removed lines were. Blank lines do
-// not count: they render as nothing. Returns the marked elements in document
-// order: the change blocks of the rendered diff.
 // Index of the first value >= wanted in ascending `values`.
 function firstAtLeast(values, wanted) {
   let lo = 0;
@@ -383,15 +383,22 @@ function firstAtLeast(values, wanted) {
   return lo;
 }
 
-export function markRenderedDiff(root, parsed, strings) {
+// The patch's lines in the form the marking walks: sorted once per patch, so
+// a large patch over a large document is marked in one pass.
+export function renderedChanges(parsed) {
   const { added, removedBefore } = lineChanges(parsed, { skipBlank: true });
-  const blocks = sourceBlocks(root);
-  const marked = [];
-  // Sorted once, then a binary search per block and one walk over the
-  // removals: a large patch over a large document stays quick.
-  const addedLines = Array.from(added).sort((a, b) => a - b);
   const removals = Array.from(removedBefore.entries()).sort((a, b) => a[0] - b[0]);
-  let nextRemoval = 0;
+  return { addedLines: Array.from(added).sort((a, b) => a - b), removals, removalLines: removals.map((r) => r[0]) };
+}
+
+// Marks `blocks` (in line order) and inserts the removal markers that fall
+// among them; removals at or before line `after` were placed already.
+// Answers the marks in document order, and the markers trailing the last
+// block (an append may bring the blocks they belong before).
+function markBlocks(blocks, changes, strings, after = -Infinity) {
+  const { addedLines, removals, removalLines } = changes;
+  const marked = [];
+  let nextRemoval = after === -Infinity ? 0 : firstAtLeast(removalLines, after + 1);
   for (const block of blocks) {
     while (nextRemoval < removals.length && removals[nextRemoval][0] <= block.first) {
       const marker = removalMarker(block.element, removals[nextRemoval++][1], strings);
@@ -404,17 +411,57 @@ export function markRenderedDiff(root, parsed, strings) {
       marked.push(block.element);
     }
   }
+  const trailing = [];
   if (blocks.length) {
-    let after = blocks[blocks.length - 1].element;
+    let previous = blocks[blocks.length - 1].element;
     for (; nextRemoval < removals.length; nextRemoval++) {
-      const marker = removalMarker(after, removals[nextRemoval][1], strings);
-      after.parentNode.insertBefore(marker, after.nextSibling);
+      const marker = removalMarker(previous, removals[nextRemoval][1], strings);
+      previous.parentNode.insertBefore(marker, previous.nextSibling);
       marked.push(marker);
-      after = marker;
+      trailing.push(marker);
+      previous = marker;
     }
   }
+  return { marked, trailing };
+}
+
+// Marks the rendered elements whose source lines the patch added or changed,
+// and inserts a removal marker where only removed lines were. Blank lines do
+// not count: they render as nothing. Answers the marked elements in document
+// order (`blocks`: the change blocks of the rendered diff) and what
+// markAppended needs to carry on after an append.
+export function markRenderedDiff(root, parsed, strings, changes = renderedChanges(parsed)) {
+  const blocks = sourceBlocks(root);
+  const { marked, trailing } = markBlocks(blocks, changes, strings);
   marked.forEach((node, index) => node.setAttribute('data-change-block', String(index)));
-  return marked;
+  return { blocks: marked, trailing, last: blocks[blocks.length - 1] ?? null };
+}
+
+// Marks what an append added without going over the earlier text again: the
+// block that was last (open-ended until now) and the markers trailing it are
+// done again together with the new blocks. `marks` is the previous answer;
+// its `blocks` grow in place.
+export function markAppended(root, nodes, marks, changes, strings) {
+  const { blocks } = marks;
+  for (const marker of marks.trailing) {
+    marker.remove();
+    if (blocks[blocks.length - 1] === marker) blocks.pop();
+  }
+  const last = marks.last;
+  if (last && blocks[blocks.length - 1] === last.element) {
+    blocks.pop();
+    last.element.classList.remove('tdiff-changed-block');
+  }
+  const fresh = sourceBlocks(root, nodes);
+  const all = last ? [{ element: last.element, first: last.first, last: Infinity }, ...fresh] : fresh;
+  if (last && fresh.length) all[0].last = Math.max(last.first, fresh[0].first - 1);
+  // Removals up to the old last block's first line sit before it already.
+  const { marked, trailing } = markBlocks(all, changes, strings, last ? last.first : -Infinity);
+  for (const node of marked) {
+    node.setAttribute('data-change-block', String(blocks.length));
+    blocks.push(node);
+  }
+  return { blocks, trailing, last: all[all.length - 1] ?? null };
 }
 
 function removalMarker(neighbour, texts, strings) {

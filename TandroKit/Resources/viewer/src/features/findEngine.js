@@ -127,7 +127,7 @@ export class LineTextIndex {
   // sourceText, when given, is the text the view shows, one view line per
   // text line: reading it is far cheaper than asking every line element.
   constructor(view, sourceText = null) {
-    this.lines = Array.from(view.children);
+    this.lines = Array.from(view.querySelectorAll('.tandro-line'));
     this.lineIndexes = new Map();
     if (sourceText !== null) {
       const text = sourceText.endsWith('\n') ? sourceText.slice(0, -1) : sourceText;
@@ -180,7 +180,7 @@ export class LineTextIndex {
 // searched by lines, anything else through its DOM text.
 export function buildTextIndex(root, sourceText = null) {
   const view = root.querySelector('[data-tandro-view="code"]');
-  if (view && view.children.length && !view.closest('[hidden]') && view.firstElementChild.hasAttribute('data-line'))
+  if (view && !view.closest('[hidden]') && view.querySelector('.tandro-line[data-line]'))
     return new LineTextIndex(view, sourceText);
   return new DomTextIndex(root);
 }

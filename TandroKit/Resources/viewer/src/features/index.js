@@ -98,10 +98,10 @@ export function installFeatures() {
     bars.contentChanged();
     banner.contentChanged();
   });
-  on('appended', () => {
-    // Appended text carries no diff marks of its own; apply again so the
-    // change blocks cover it too.
-    if (diff.isShowingDiff()) diff.apply();
+  on('appended', ({ nodes }) => {
+    // Appended text carries no diff marks of its own: the change blocks are
+    // carried on over it.
+    if (diff.isShowingDiff()) diff.appended(nodes);
     bars.contentChanged();
     banner.contentChanged();
   });

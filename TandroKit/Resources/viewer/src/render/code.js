@@ -1,7 +1,7 @@
 // Source text as numbered, highlighted lines. Also the source view of every
 // other text type.
-import { codeLinesHtml } from './highlight.js';
-import { sliceClock } from './slices.js';
+import { BLOCK_LINES, codeBlocksHtml, codeLinesHtml } from './highlight.js';
+import { contentsOf, sliceClock } from './slices.js';
 
 // Text types shown as source: the highlight language of each.
 const SOURCE_LANG = { md: 'markdown', mmd: null, csv: null, svg: 'xml', html: 'xml', xslt: 'xml' };
@@ -12,7 +12,7 @@ export function sourceLanguage(type, lang) {
 }
 
 const FIRST_LINES = 300;
-const SLICE_LINES = 600;
+const SLICE_LINES = BLOCK_LINES;
 
 // Where the next slice of lines ends: at a blank line when one is near, so
 // a highlighted construct (a comment, a string) is rarely cut in two.
@@ -38,10 +38,10 @@ export function renderCode(container, content, lang) {
   container.appendChild(view);
   const lineStarts = [0];
   for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) lineStarts.push(i + 1);
-  const slice = (from, to) => {
+  const slice = (from, to, target = view) => {
     const end = to < lineStarts.length ? lineStarts[to] - 1 : text.length;
-    const { html } = codeLinesHtml(text.slice(lineStarts[from], end), lang, from + 1);
-    view.insertAdjacentHTML('beforeend', html);
+    const { html } = codeBlocksHtml(text.slice(lineStarts[from], end), lang, from + 1);
+    target.insertAdjacentHTML('beforeend', html);
     view.dataset.lineCount = String(to);
   };
   if (lineStarts.length <= FIRST_LINES * 2) {
@@ -50,20 +50,28 @@ export function renderCode(container, content, lang) {
   }
   let next = sliceEnd(lineStarts, text, 0, FIRST_LINES);
   slice(0, next);
+  // Built apart from the page and added in one step (see markdown.js).
   const rest = async (isCurrent) => {
     const clock = sliceClock();
+    const built = document.createElement('div');
     while (next < lineStarts.length) {
       if (clock.due()) {
         await clock.yield();
         if (!isCurrent()) return false;
       }
       const to = sliceEnd(lineStarts, text, next, SLICE_LINES);
-      slice(next, to);
+      slice(next, to, built);
       next = to;
     }
-    return isCurrent();
+    if (!isCurrent()) return false;
+    view.appendChild(contentsOf(built));
+    return true;
   };
   return { view, rest };
+}
+
+function lastLineOf(view) {
+  return view.lastElementChild?.lastElementChild ?? null;
 }
 
 export function appendCode(container, chunk, lang) {
@@ -73,7 +81,7 @@ export function appendCode(container, chunk, lang) {
   let text = chunk;
   // A chunk that continues a line without a break is merged with that line.
   if (view.dataset.trailingNewline !== '1' && count > 0) {
-    const lastLine = view.lastElementChild;
+    const lastLine = lastLineOf(view);
     const firstBreak = text.indexOf('\n');
     const head = firstBreak < 0 ? text : text.slice(0, firstBreak);
     if (lastLine) {
@@ -83,12 +91,12 @@ export function appendCode(container, chunk, lang) {
     }
     if (firstBreak < 0) {
       view.dataset.trailingNewline = '0';
-      return [view.lastElementChild];
+      return [lastLineOf(view)];
     }
     text = text.slice(firstBreak + 1);
     if (text === '') {
       view.dataset.trailingNewline = '1';
-      return [view.lastElementChild];
+      return [lastLineOf(view)];
     }
   }
   const trailing = text.endsWith('\n');
@@ -97,13 +105,14 @@ export function appendCode(container, chunk, lang) {
     view.dataset.trailingNewline = '1';
     return [];
   }
-  const { html, count: added } = codeLinesHtml(text, lang, count + 1);
+  const { html, count: added } = codeBlocksHtml(text, lang, count + 1);
   const before = view.lastElementChild;
   view.insertAdjacentHTML('beforeend', html);
   count += added;
   view.dataset.lineCount = String(count);
   view.dataset.trailingNewline = trailing ? '1' : '0';
   const nodes = [];
-  for (let node = before ? before.nextElementSibling : view.firstElementChild; node; node = node.nextElementSibling) nodes.push(node);
+  for (let block = before ? before.nextElementSibling : view.firstElementChild; block; block = block.nextElementSibling)
+    nodes.push(...block.children);
   return nodes;
 }

@@ -1,7 +1,7 @@
 // CSV as a table: the first row is the header, numbers are right-aligned and
 // shown with the chosen grouping and negative-number style.
 import { escapeHtml } from '../sanitize.js';
-import { sliceClock } from './slices.js';
+import { contentsOf, sliceClock } from './slices.js';
 
 export const csvFormat = { grouping: true, negativeStyle: 'plain' };
 const NEGATIVE_STYLES = ['plain', 'triangle', 'red', 'triangleRed'];
@@ -182,9 +182,11 @@ export function renderCsv(container, text, lang) {
   container.appendChild(box);
   if (row.done) return { box, rest: null };
   const body = box.querySelector('tbody');
+  // Rows are built apart from the page and added in one step (see markdown.js).
   const rest = async (isCurrent) => {
     freezeColumns(box);
     const clock = sliceClock();
+    const built = document.createElement('tbody');
     while (!row.done) {
       if (clock.due()) {
         await clock.yield();
@@ -193,11 +195,13 @@ export function renderCsv(container, text, lang) {
       const slice = [];
       for (; !row.done && slice.length < SLICE_ROWS; row = rows.next()) slice.push(row.value);
       fitColumns(box, slice);
-      body.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1));
+      built.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1));
       count += slice.length;
-      box.dataset.rowCount = String(count);
     }
-    return isCurrent();
+    if (!isCurrent()) return false;
+    body.appendChild(contentsOf(built));
+    box.dataset.rowCount = String(count);
+    return true;
   };
   return { box, rest };
 }

@@ -69,13 +69,31 @@ export function splitHighlightedLines(html) {
   return lines;
 }
 
+function lineHtml(number, content) {
+  return `<div class="tandro-line" data-line="${number}"><span class="tandro-ln" data-ln="${number}"></span><span class="tandro-lc">${content}</span></div>`;
+}
+
 // The rows of a code view, numbered from `firstLine`.
 export function codeLinesHtml(code, lang, firstLine) {
   const lines = splitHighlightedLines(highlightToHtml(code, lang));
   let html = '';
-  for (let i = 0; i < lines.length; i++) {
-    const number = firstLine + i;
-    html += `<div class="tandro-line" data-line="${number}"><span class="tandro-ln" data-ln="${number}"></span><span class="tandro-lc">${lines[i]}</span></div>`;
+  for (let i = 0; i < lines.length; i++) html += lineHtml(firstLine + i, lines[i]);
+  return { html, count: lines.length };
+}
+
+// Lines come in blocks: a change in one line lays out its block, not every
+// line of a long file, and blocks off screen are skipped (content-visibility).
+export const BLOCK_LINES = 500;
+
+export function codeBlocksHtml(code, lang, firstLine) {
+  const lines = splitHighlightedLines(highlightToHtml(code, lang));
+  let html = '';
+  for (let start = 0; start < lines.length; start += BLOCK_LINES) {
+    const end = Math.min(lines.length, start + BLOCK_LINES);
+    // Lines do not wrap: the block's height is known before it is laid out.
+    html += `<div class="tandro-code-block" style="contain-intrinsic-size: auto ${((end - start) * 1.45).toFixed(2)}em">`;
+    for (let i = start; i < end; i++) html += lineHtml(firstLine + i, lines[i]);
+    html += '</div>';
   }
   return { html, count: lines.length };
 }

@@ -132,11 +132,11 @@ function sharedEnv(text) {
   return env;
 }
 
-function appendPiece(article, piece, env) {
+function appendPiece(target, piece, env) {
   const holder = document.createElement('div');
   holder.appendChild(markdownToFragment(piece.text, piece.lineOffset, env));
   wrapTables(holder);
-  article.append(...holder.childNodes);
+  target.append(...holder.childNodes);
 }
 
 // Renders Markdown into container. A short text is rendered whole and the
@@ -159,16 +159,21 @@ export function renderMarkdown(container, text) {
   const first = pieces.next();
   if (!first.done) appendPiece(article, first.value, env);
   env.tandroLazyHighlight = true;
+  // The rest is built apart from the page and added in one step: no frame
+  // in between lays out or paints a document still growing.
   const rest = async (isCurrent) => {
     const clock = sliceClock();
+    const built = document.createDocumentFragment();
     for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
       if (clock.due()) {
         await clock.yield();
         if (!isCurrent()) return false;
       }
-      appendPiece(article, piece.value, env);
+      appendPiece(built, piece.value, env);
     }
-    return isCurrent();
+    if (!isCurrent()) return false;
+    article.appendChild(built);
+    return true;
   };
   return { article, rest };
 }

@@ -2,7 +2,7 @@
 // rest runs in a later task, so a frame is painted and input is handled in
 // between while a long document fills in.
 
-const BUDGET_MS = 10;
+const BUDGET_MS = 12;
 
 // A task of its own (setTimeout is clamped to 4 ms once nested).
 const channel = new MessageChannel();
@@ -23,11 +23,19 @@ export function sliceClock(budget = BUDGET_MS) {
     due() {
       if (performance.now() - start >= budget) return true;
       const scheduling = navigator.scheduling;
-      return !!(scheduling && scheduling.isInputPending && scheduling.isInputPending());
+      return !!(scheduling && scheduling.isInputPending && scheduling.isInputPending({ includeContinuous: true }));
     },
     async yield() {
       await nextTask();
       start = performance.now();
     },
   };
+}
+
+// The children of `element` as one fragment (a spread of a hundred thousand
+// nodes would overflow the call stack).
+export function contentsOf(element) {
+  const range = document.createRange();
+  range.selectNodeContents(element);
+  return range.extractContents();
 }
