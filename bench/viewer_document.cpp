@@ -1,0 +1,304 @@
+// What a viewer window's document area costs the user in time: switching
+// between two visited files, switching modes on a 1 MB file, and the git diff
+// of one file in a large repository, each through the demonstration window
+// (store, presenter, diff presenter, page).
+// TANDRO_BENCH_GIT_FILES sets the repository's size (100,000 unless set).
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/WebViewProxy.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/PlainViewerWindow.h"
+#include "tandro/Document/ViewerContentView.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Git/GitDiffLoader.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/ZoomStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+using namespace tandro;
+using M = ViewerDisplayMode;
+
+namespace {
+
+bool git(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start("git", QStringList{"-c", "user.name=Bench", "-c", "user.email=bench@example.invalid", "-c",
+                                     "init.defaultBranch=main"} +
+                             arguments);
+    process.waitForFinished(-1);
+    return process.exitCode() == 0;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+QByteArray markdown(int bytes, const QByteArray &title)
+{
+    QByteArray text = "# " + title + "\n\n";
+    int section = 0;
+    while (text.size() < bytes) {
+        text += "## Section " + QByteArray::number(++section) + "\n\n";
+        text += "Some *Markdown* text with `code`, a [link](https://example.com) and more words to read.\n\n";
+        text += "- one item\n- another item\n\n";
+    }
+    return text;
+}
+
+// The shared stores and git services of one process.
+struct Services {
+    Services()
+    {
+        services.defaults = defaults.get();
+        services.zoomStore = &zoomStore;
+        services.diffDisplayPreference = &diffPreference;
+        services.headingJumpLevels = &headingJumps;
+        services.findOptions = &findOptions;
+        services.diffLoader = &diffLoader;
+        services.gitFileIndex = fileIndex;
+    }
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    ZoomStore zoomStore{*defaults};
+    DiffDisplayPreference diffPreference{*defaults};
+    HeadingJumpLevelDefaults headingJumps{*defaults};
+    FindOptionsPreference findOptions;
+    GitDiffLoader diffLoader{
+        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>(), 0x100000)};
+    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
+        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+    PlainViewerWindow::Services services;
+};
+
+ViewerRenderer &rendererOf(PlainViewerWindow &window)
+{
+    return window.contentView().surfaceStack().webView().renderer();
+}
+
+// True once the render script for the window's current content was sent.
+bool renderSent(PlainViewerWindow &window)
+{
+    const ViewerContentState &content = window.store().contentState();
+    const RenderedStateMirror &mirror = rendererOf(window).rendered();
+    return content.filePath() && mirror.filePath &&
+           pathKey(*mirror.filePath) == pathKey(window.store().pendingPath().value_or(QString())) &&
+           mirror.contentRevision == content.contentRevision();
+}
+
+// Waits until the page has drawn what it was sent: two animation frames
+// after the scripts queued before it ran.
+bool pageDrew(PlainViewerWindow &window)
+{
+    auto *page = qobject_cast<ViewerWebPage *>(window.documentCommands().surfaces().web()->webView->page());
+    bool done = false;
+    page->callScript("await new Promise(function (r) { requestAnimationFrame(function () { "
+                     "requestAnimationFrame(r); }); }); return 1;",
+                     [&](const ScriptCallResult &) { done = true; });
+    return QTest::qWaitFor([&] { return done; }, 30000);
+}
+
+std::unique_ptr<PlainViewerWindow> openWindow(Services &s, const QString &path)
+{
+    auto window = std::make_unique<PlainViewerWindow>(path, s.services);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1100, 800);
+    window->show();
+    return window;
+}
+
+// From the switch between two visited Markdown files to the render script
+// sent to the page.
+void BM_FileSwitchRenderScript(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString a = pathKey(dir.path()) + "/a.md";
+    const QString b = pathKey(dir.path()) + "/b.md";
+    writeFile(a, markdown(40 * 1024, "A"));
+    writeFile(b, markdown(40 * 1024, "B"));
+    Services s;
+    auto window = openWindow(s, a);
+    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
+        state.SkipWithError("the first file never rendered");
+        return;
+    }
+    window->switchFile(b);
+    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
+        state.SkipWithError("the second file never rendered");
+        return;
+    }
+    bool toA = true;
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        window->switchFile(toA ? a : b);
+        const bool sent = QTest::qWaitFor([&] { return renderSent(*window); }, 30000);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        if (!sent) {
+            state.SkipWithError("the render script was never sent");
+            break;
+        }
+        pageDrew(*window);
+        toA = !toA;
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        state.counters["render_script_ms_median"] = times[times.size() / 2];
+}
+BENCHMARK(BM_FileSwitchRenderScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From a mode switch on a 1 MB Markdown file to the page having drawn the
+// new mode (rendered -> source -> diff -> rendered).
+void BM_ModeSwitch1MB(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString root = pathKey(dir.path());
+    const QString path = root + "/big.md";
+    writeFile(path, markdown(1024 * 1024, "Big"));
+    git(root, {"init", "-q"});
+    git(root, {"add", "-A"});
+    git(root, {"commit", "-q", "-m", "big"});
+    QByteArray changed = markdown(1024 * 1024, "Big");
+    changed.replace("## Section 100\n", "## Section one hundred\n");
+    writeFile(path, changed);
+    Services s;
+    auto window = openWindow(s, path);
+    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
+        state.SkipWithError("the file never rendered");
+        return;
+    }
+    const M cycle[] = {M::source, M::diff, M::rendered};
+    std::map<M, std::vector<double>> times;
+    int step = 0;
+    for (auto _ : state) {
+        const M mode = cycle[step++ % 3];
+        QElapsedTimer timer;
+        timer.start();
+        window->presenter().setDisplayMode(mode);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                if (!renderSent(*window))
+                    return false;
+                const RenderedStateMirror &mirror = rendererOf(*window).rendered();
+                if (mirror.isSourceMode != isSourceMode(mode))
+                    return false;
+                return !showsDiff(mode) || (mirror.diffState && mirror.diffState->text);
+            },
+            60000);
+        const bool drew = shown && pageDrew(*window);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        times[mode].push_back(ms);
+        if (!drew) {
+            state.SkipWithError("the mode never showed");
+            break;
+        }
+    }
+    for (auto &[mode, list] : times) {
+        std::sort(list.begin(), list.end());
+        state.counters["to_" + rawValue(mode).toStdString() + "_ms_median"] = list[list.size() / 2];
+    }
+}
+BENCHMARK(BM_ModeSwitch1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// From switching to the diff mode of one changed file in a large repository
+// to the diff sent to the page (the file itself already shown).
+void BM_DiffInLargeRepository(benchmark::State &state)
+{
+    int count = qEnvironmentVariableIntValue("TANDRO_BENCH_GIT_FILES");
+    if (count <= 0)
+        count = 100000;
+    QTemporaryDir dir;
+    const QString root = pathKey(dir.path());
+    const QByteArray body = QByteArray("some line of text in a generated file\n").repeated(3);
+    for (int i = 0; i < count; ++i) {
+        const QString relative = QString("d%1/file%2.md").arg(i / 1000, 3, 10, QChar('0')).arg(i);
+        if (i % 1000 == 0)
+            QDir().mkpath(root + "/" + relative.section('/', 0, 0));
+        QFile file(root + "/" + relative);
+        file.open(QIODevice::WriteOnly);
+        file.write(body + QByteArray::number(i) + "\n");
+    }
+    git(root, {"init", "-q"});
+    git(root, {"add", "-A"});
+    git(root, {"commit", "-q", "-m", "files"});
+    const QString path = root + QString("/d%1/file%2.md").arg(count / 2000, 3, 10, QChar('0')).arg(count / 2);
+    {
+        QFile file(path);
+        file.open(QIODevice::Append);
+        file.write("one more line\n");
+    }
+    Services s;
+    auto window = openWindow(s, path);
+    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
+        state.SkipWithError("the file never rendered");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        window->presenter().setDisplayMode(M::diff);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                const RenderedStateMirror &mirror = rendererOf(*window).rendered();
+                return mirror.diffState && mirror.diffState->text;
+            },
+            60000);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+        if (!shown) {
+            state.SkipWithError("the diff never showed");
+            break;
+        }
+        pageDrew(*window);
+        window->presenter().setDisplayMode(M::rendered);
+        [[maybe_unused]] const bool left =
+            QTest::qWaitFor([&] { return !rendererOf(*window).rendered().diffState->text; }, 60000);
+        pageDrew(*window);
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        state.counters["diff_shown_ms_median"] = times[times.size() / 2];
+    state.counters["repository_files"] = count;
+}
+BENCHMARK(BM_DiffInLargeRepository)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    prepareWebEngineProcess();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
