@@ -174,17 +174,18 @@ void BM_FileSwitchRenderScript(benchmark::State &state)
 BENCHMARK(BM_FileSwitchRenderScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // From a mode switch on a 1 MB Markdown file to the page having drawn the
-// new mode (rendered -> source -> diff -> rendered).
+// new mode (rendered -> source -> diff -> rendered). 950,000 bytes: its
+// whole-file patch must stay within the diff reader's 1 MiB limit.
 void BM_ModeSwitch1MB(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString root = pathKey(dir.path());
     const QString path = root + "/big.md";
-    writeFile(path, markdown(1024 * 1024, "Big"));
+    writeFile(path, markdown(950 * 1000, "Big"));
     git(root, {"init", "-q"});
     git(root, {"add", "-A"});
     git(root, {"commit", "-q", "-m", "big"});
-    QByteArray changed = markdown(1024 * 1024, "Big");
+    QByteArray changed = markdown(950 * 1000, "Big");
     changed.replace("## Section 100\n", "## Section one hundred\n");
     writeFile(path, changed);
     Services s;
@@ -195,6 +196,7 @@ void BM_ModeSwitch1MB(benchmark::State &state)
     }
     const M cycle[] = {M::source, M::diff, M::rendered};
     std::map<M, std::vector<double>> times;
+    std::map<M, std::vector<double>> sentTimes;
     int step = 0;
     for (auto _ : state) {
         const M mode = cycle[step++ % 3];
@@ -211,18 +213,31 @@ void BM_ModeSwitch1MB(benchmark::State &state)
                 return !showsDiff(mode) || (mirror.diffState && mirror.diffState->text);
             },
             60000);
+        sentTimes[mode].push_back(double(timer.nsecsElapsed()) / 1e6);
         const bool drew = shown && pageDrew(*window);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         times[mode].push_back(ms);
         if (!drew) {
-            state.SkipWithError("the mode never showed");
+            const RenderedStateMirror &mirror = rendererOf(*window).rendered();
+            const std::string why = "the mode never showed: " + rawValue(mode).toStdString() +
+                                    " sent=" + std::to_string(renderSent(*window)) +
+                                    " source=" + std::to_string(mirror.isSourceMode.value_or(false)) +
+                                    " diff=" + std::to_string(mirror.diffState && mirror.diffState->text) +
+                                    " store diff=" + std::to_string(window->store().diffContent().isDiff()) +
+                                    " pending=" + std::to_string(window->store().diffContent().isPending());
+            state.SkipWithError(why.c_str());
             break;
         }
     }
     for (auto &[mode, list] : times) {
         std::sort(list.begin(), list.end());
-        state.counters["to_" + rawValue(mode).toStdString() + "_ms_median"] = list[list.size() / 2];
+        state.counters["to_" + rawValue(mode).toStdString() + "_drawn_ms_median"] = list[list.size() / 2];
+    }
+    // The window's share: until the page has been sent what to draw.
+    for (auto &[mode, list] : sentTimes) {
+        std::sort(list.begin(), list.end());
+        state.counters["to_" + rawValue(mode).toStdString() + "_sent_ms_median"] = list[list.size() / 2];
     }
 }
 BENCHMARK(BM_ModeSwitch1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -261,16 +276,21 @@ void BM_DiffInLargeRepository(benchmark::State &state)
         return;
     }
     std::vector<double> times;
+    std::vector<double> loaded;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         window->presenter().setDisplayMode(M::diff);
+        std::optional<double> loadedAt;
         const bool shown = QTest::qWaitFor(
             [&] {
+                if (!loadedAt && window->store().diffContent().isDiff())
+                    loadedAt = double(timer.nsecsElapsed()) / 1e6;
                 const RenderedStateMirror &mirror = rendererOf(*window).rendered();
                 return mirror.diffState && mirror.diffState->text;
             },
             60000);
+        loaded.push_back(loadedAt.value_or(0));
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         times.push_back(ms);
@@ -285,8 +305,11 @@ void BM_DiffInLargeRepository(benchmark::State &state)
         pageDrew(*window);
     }
     std::sort(times.begin(), times.end());
-    if (!times.empty())
+    std::sort(loaded.begin(), loaded.end());
+    if (!times.empty()) {
         state.counters["diff_shown_ms_median"] = times[times.size() / 2];
+        state.counters["diff_in_store_ms_median"] = loaded[loaded.size() / 2];
+    }
     state.counters["repository_files"] = count;
 }
 BENCHMARK(BM_DiffInLargeRepository)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,8 +3,8 @@
 #include "TandroRenderKit/PageContent.h"
 #include "TandroRenderKit/WebViewProxy.h"
 #include "tandro/Document/DocumentSurfaces.h"
-#include "tandro/Document/PDFSurfaceStandIn.h"
 #include "tandro/Document/StatusViews.h"
+#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/ViewerStore.h"
 
@@ -17,12 +17,14 @@ namespace tandro {
 DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
     : QWidget(parent), m_in(std::move(inputs)), m_webView(new ViewerWebView(m_in.surfaces->web(), m_in.rendererDelegate,
                                                                             m_in.findOptions, m_in.headingJump, this)),
-      m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView)
+      m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView),
+      m_pdfHost(new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
+                                   m_in.pdfActions, m_in.findOptions))
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(0);
     // Drawing order: page, PDF, status; all in one cell.
-    QWidget *pdf = m_in.surfaces->pdf().view();
+    QWidget *pdf = m_pdfHost;
     m_grid->addWidget(pdf, 0, 0);
     m_grid->addWidget(m_unsupported, 0, 0);
     m_grid->addWidget(m_loading, 0, 0);
@@ -53,11 +55,6 @@ DocumentSurfaceStack::~DocumentSurfaceStack() = default;
 QWidget *DocumentSurfaceStack::webLayer() const
 {
     return m_in.surfaces->web()->webView;
-}
-
-QWidget *DocumentSurfaceStack::pdfLayer() const
-{
-    return m_in.surfaces->pdf().view();
 }
 
 QWidget *DocumentSurfaceStack::statusLayer() const
@@ -139,9 +136,18 @@ void DocumentSurfaceStack::evaluate()
         m_in.surfaces->web()->webView->setVisible(m_layers.web);
     }
 
-    PDFSurfaceStandIn &pdf = m_in.surfaces->pdf();
-    pdf.show(isPDF ? content.data() : std::nullopt, content.contentRevision());
-    pdf.view()->setVisible(m_layers.pdf);
+    // The PDF layer exists from the start; it loads a revision only while
+    // the window presents its document.
+    PDFPreviewInput pdf;
+    if (isPDF && !content.rejectReason())
+        pdf.data = content.data();
+    pdf.contentRevision = int(content.contentRevision());
+    pdf.isVisible = m_documentVisible;
+    pdf.initialZoom = m_in.store->zoom();
+    pdf.scrollPositionToRestore = m_in.store->scrollPositionToRestore();
+    pdf.rotation = m_in.store->pdfRotation();
+    m_pdfHost->update(pdf);
+    m_pdfHost->setVisible(m_layers.pdf);
 
     if (m_layers.status == SurfaceLayers::Status::unsupported && content.rejectReason())
         m_unsupported->show(content.filePath(), *content.rejectReason());

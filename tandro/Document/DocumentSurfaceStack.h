@@ -4,6 +4,7 @@
 #include "TandroKit/Page/CsvNegativeStyle.h"
 #include "tandro/Document/SurfaceLayers.h"
 #include "tandro/Document/ViewerWebView.h"
+#include "tandro/PDF/PDFSurfaceActions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,7 @@ class DocumentSurfaces;
 class FindOptionsPreference;
 class HeadingJumpLevelDefaults;
 class LoadingIndicatorView;
+class PDFPreviewHost;
 class UnsupportedFileView;
 class ViewerRendererDelegate;
 class ViewerStore;
@@ -33,8 +35,9 @@ struct DocumentDisplaySettings {
 };
 
 // The layered surfaces of one window's document: the web page (made when
-// first needed, then kept), the PDF surface, and on top the unsupported-file
-// view or the loading indicator. Re-evaluated on the next turn of the main
+// first needed, then kept), the PDF surface with its find, rotation and
+// page overlays, and on top the unsupported-file view or the loading
+// indicator. Re-evaluated on the next turn of the main
 // loop after anything it shows changed. Main thread only.
 class DocumentSurfaceStack final : public QWidget {
     Q_OBJECT
@@ -49,6 +52,8 @@ public:
         FindOptionsPreference *findOptions = nullptr;
         HeadingJumpLevelDefaults *headingJump = nullptr;
         DocumentDisplaySettings displaySettings;
+        // The PDF view's zoom gestures and rotation requests.
+        PDFSurfaceActions pdfActions;
     };
 
     explicit DocumentSurfaceStack(Inputs inputs, QWidget *parent = nullptr);
@@ -66,7 +71,7 @@ public:
     ViewerWebView &webView() { return *m_webView; }
     UnsupportedFileView &unsupportedView() const { return *m_unsupported; }
     QWidget *webLayer() const;
-    QWidget *pdfLayer() const;
+    PDFPreviewHost *pdfLayer() const { return m_pdfHost; }
     QWidget *statusLayer() const;
 
     // What the page is given for the models' state.
@@ -80,6 +85,7 @@ private:
     QGridLayout *m_grid;
     UnsupportedFileView *m_unsupported;
     LoadingIndicatorView *m_loading;
+    PDFPreviewHost *m_pdfHost;
     SurfaceLayers m_layers;
     bool m_documentVisible = true;
     bool m_evaluationScheduled = false;

@@ -1,8 +1,13 @@
 #include "tandro/Document/DocumentSurfaces.h"
 
+#include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/WebViewProxy.h"
-#include "tandro/Document/PDFSurfaceStandIn.h"
 #include "tandro/Document/WebViewDocumentRenderer.h"
+#include "tandro/PDF/PDFDocumentRenderer.h"
+#include "tandro/PDF/PDFFindModel.h"
+#include "tandro/PDF/PDFPageIndicatorModel.h"
+#include "tandro/PDF/PDFSurfaceView.h"
+#include "tandro/PDF/PDFViewProxy.h"
 
 namespace tandro {
 
@@ -29,14 +34,21 @@ DocumentSurfaceSyncing *syncingOf(DocumentSurfaceOperating &renderer)
 }
 } // namespace
 
-DocumentSurfaces::DocumentSurfaces(std::shared_ptr<DocumentSurfaceOperating> webRenderer,
+DocumentSurfaces::DocumentSurfaces(FindOptionsPreference *findOptions,
+                                   std::shared_ptr<DocumentSurfaceOperating> webRenderer,
                                    std::shared_ptr<DocumentSurfaceOperating> pdfRenderer)
-    : m_web(std::make_shared<WebViewProxy>()), m_pdf(std::make_shared<PDFSurfaceStandIn>())
+    : m_web(std::make_shared<WebViewProxy>()), m_pdf(std::make_unique<PDFViewProxy>())
 {
     m_webRenderer = webRenderer
                         ? std::move(webRenderer)
                         : std::make_shared<WebViewDocumentRenderer>(m_web, kZoomStep, kMinZoom, kMaxZoom, kDefaultZoom);
-    m_pdfRenderer = pdfRenderer ? std::move(pdfRenderer) : std::shared_ptr<DocumentSurfaceOperating>(m_pdf);
+    QPointer<FindOptionsPreference> options(findOptions);
+    m_pdfFind = std::make_unique<PDFFindModel>(m_pdf.get(), [options] { return options && options->caseSensitive(); });
+    m_pdfPageIndicator = std::make_unique<PDFPageIndicatorModel>(m_pdf.get());
+    m_pdfPageIndicator->observe();
+    m_pdfRenderer = pdfRenderer ? std::move(pdfRenderer)
+                                : std::make_shared<PDFDocumentRenderer>(m_pdf.get(), m_pdfFind.get(), kZoomStep,
+                                                                        kMinZoom, kMaxZoom, kDefaultZoom);
     m_webSyncing = syncingOf(*m_webRenderer);
     m_pdfSyncing = syncingOf(*m_pdfRenderer);
 }

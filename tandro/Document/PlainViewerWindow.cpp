@@ -45,7 +45,7 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1000, 760);
     m_intent = std::make_unique<PresentationIntent>(std::make_shared<const DefaultFileReader>());
-    m_surfaces = std::make_unique<DocumentSurfaces>();
+    m_surfaces = std::make_unique<DocumentSurfaces>(m_services.findOptions);
 
     QPointer<PlainViewerWindow> self(this);
     m_commands = std::make_unique<DocumentCommandController>(
@@ -98,6 +98,14 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
     inputs.rendererDelegate = this;
     inputs.findOptions = m_services.findOptions;
     inputs.headingJump = m_services.headingJumpLevels;
+    inputs.pdfActions.onZoomChanged = [self](double zoom) {
+        if (self)
+            self->m_presenter->recordZoomChange(zoom, self->m_store.pendingPath().value_or(self->m_initialPath));
+    };
+    inputs.pdfActions.onRotate = [self](int degrees) {
+        if (self)
+            self->m_presenter->rotate(degrees);
+    };
     m_contentView = new ViewerContentView(inputs, *m_intent);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
+#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/PresentationIntent.h"
@@ -26,6 +27,7 @@
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,23 @@ TEST_F(DemonstrationWindowTest, AnUnreadableFileShowsWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stack.unsupportedView().isVisibleTo(window.get()); }, 10000));
     EXPECT_EQ(stack.unsupportedView().messageText(), localizedMessage(RejectReason::containsNulBytes));
     shoot(*window, "unsupported");
+}
+
+TEST_F(DemonstrationWindowTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
+{
+    auto window = open(fixturePath("pdf/text-pages.pdf"));
+    DocumentSurfaceStack &stack = window->contentView().surfaceStack();
+    QSignalSpy applied(stack.pdfLayer(), &PDFPreviewHost::documentApplied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
+    EXPECT_TRUE(stack.pdfLayer()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->documentCommands().surfaces().web()->webView) << "no page for a PDF";
+    ASSERT_TRUE(window->capabilities().canRotate);
+    window->presenter().rotate(90);
+    EXPECT_EQ(window->store().pdfRotation(), 90);
+    window->documentCommands().changeZoom(ZoomChange::zoomIn);
+    EXPECT_EQ(window->store().zoom(), 1.25) << "the PDF view computes its zoom; it is recorded";
+    EXPECT_EQ(zoomStore.zoom(fixturePath("pdf/text-pages.pdf")), 1.25);
+    shoot(*window, "pdf");
 }
 
 TEST(DocumentShots, LoadingIndicator)

@@ -60,7 +60,7 @@ protected:
 
     std::shared_ptr<FakeDocumentSurface> web = std::make_shared<FakeDocumentSurface>("web");
     std::shared_ptr<FakeDocumentSurface> pdf = std::make_shared<FakeDocumentSurface>("pdf");
-    DocumentSurfaces surfaces{web, pdf};
+    DocumentSurfaces surfaces{nullptr, web, pdf};
     FakeDocumentStore doc;
     const std::unique_ptr<UserDefaults> zoomDefaults = UserDefaults::makeInMemory();
     ZoomStore zoomStore{*zoomDefaults};
