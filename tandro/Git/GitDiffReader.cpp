@@ -1,10 +1,16 @@
 #include "tandro/Git/GitDiffReader.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/GitIndexFile.h"
 #include "tandro/Git/GitLibrary.h"
+
+#include <git2/sys/repository.h>
 
 #include <QFile>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -117,6 +123,43 @@ GitFileDiff classify(git_repository *repo, git_diff *diff, const QByteArray &rel
     return GitFileDiff::patch(text);
 }
 
+// Only the entries of the one path matter to its diff: an in-memory index
+// holding just those spares libgit2 reading a large index in full. Nothing
+// is written; when the index file cannot be read this way, libgit2 reads it
+// as usual.
+void installSinglePathIndex(git_repository *repo, const QByteArray &relative)
+{
+    const QByteArray indexPath = QByteArray(git_repository_path(repo)) + "index";
+    struct stat indexStat;
+    if (::stat(indexPath.constData(), &indexStat) != 0)
+        return;
+    const auto file = GitIndexFile::read(indexPath);
+    if (!file)
+        return;
+    const std::vector<git_index_entry> &entries = file->entries();
+    const std::string_view wanted(relative.constData(), size_t(relative.size()));
+    auto it = std::lower_bound(
+        entries.begin(), entries.end(), wanted,
+        [](const git_index_entry &entry, std::string_view path) { return std::string_view(entry.path) < path; });
+    git_index *raw = nullptr;
+    if (git_index_new(&raw) != 0 || !raw)
+        return;
+    const GitIndexHandle small(raw);
+    for (; it != entries.end() && std::string_view(it->path) == wanted; ++it) {
+        git_index_entry entry = *it;
+        // The small index has no time of its own to tell racily clean
+        // entries by, so an entry from the second the index was written
+        // must not match by its stat data: its file is read instead.
+        if (qint64(entry.mtime.seconds) >= qint64(indexStat.st_mtim.tv_sec)) {
+            entry.mtime.seconds = 0;
+            entry.mtime.nanoseconds = 0;
+        }
+        if (git_index_add(small.get(), &entry) != 0)
+            return;
+    }
+    git_repository_set_index(repo, small.get());
+}
+
 } // namespace
 
 GitDiffReader::GitDiffReader(std::shared_ptr<const GitComparisonBaseResolving> comparisonBase, qint64 byteLimit)
@@ -146,6 +189,7 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
     if (precomposesUnicode(repo))
         relative = relative->normalized(QString::NormalizationForm_C);
     const QByteArray relativeBytes = gitPathBytes(*relative);
+    installSinglePathIndex(repo, relativeBytes);
 
     git_object *rawObject = nullptr;
     if (git_revparse_single(&rawObject, repo, baseRevision.constData()) != 0 || !rawObject)

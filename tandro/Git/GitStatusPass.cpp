@@ -262,9 +262,9 @@ public:
     };
 
     HeadComparison(git_repository *repository, const std::vector<const git_index_entry *> &entries,
-                   const GitIndexFile *indexFile)
+                   const std::vector<std::string_view> &paths, const GitIndexFile *indexFile)
         : staged(entries.size(), '.'), head(entries.size()), m_repository(repository), m_entries(entries),
-          m_indexFile(indexFile)
+          m_paths(paths), m_indexFile(indexFile)
     {}
 
     void run(const git_oid &treeId)
@@ -346,13 +346,13 @@ private:
                 prefix.push_back('/');
                 const std::string_view childPrefix(prefix);
                 size_t first = i;
-                while (first < end && pathOf(*m_entries[first]) < childPrefix)
+                while (first < end && m_paths[first] < childPrefix)
                     ++first;
                 added(i, first);
                 const auto last =
-                    std::partition_point(m_entries.begin() + qsizetype(first), m_entries.begin() + qsizetype(end),
-                                         [&](const git_index_entry *e) { return pathOf(*e).starts_with(childPrefix); });
-                const size_t stop = size_t(last - m_entries.begin());
+                    std::partition_point(m_paths.begin() + qsizetype(first), m_paths.begin() + qsizetype(end),
+                                         [&](std::string_view other) { return other.starts_with(childPrefix); });
+                const size_t stop = size_t(last - m_paths.begin());
                 if (first == stop) {
                     git_tree *rawSubtree = nullptr;
                     if (git_tree_lookup(&rawSubtree, m_repository, git_tree_entry_id(entry)) == 0 && rawSubtree) {
@@ -366,16 +366,16 @@ private:
                 continue;
             }
             const std::string_view path(prefix);
-            while (i < end && pathOf(*m_entries[i]) < path) {
+            while (i < end && m_paths[i] < path) {
                 added(i, i + 1);
                 ++i;
             }
-            if (i == end || pathOf(*m_entries[i]) != path) {
+            if (i == end || m_paths[i] != path) {
                 removed.push_back({prefix, mode, *git_tree_entry_id(entry)});
                 continue;
             }
             // Every stage of the path meets the same HEAD entry.
-            for (; i < end && pathOf(*m_entries[i]) == path; ++i) {
+            for (; i < end && m_paths[i] == path; ++i) {
                 const git_index_entry &stage = *m_entries[i];
                 if (!counts(stage))
                     continue;
@@ -392,6 +392,7 @@ private:
 
     git_repository *m_repository;
     const std::vector<const git_index_entry *> &m_entries;
+    const std::vector<std::string_view> &m_paths;
     const GitIndexFile *m_indexFile;
 };
 
@@ -509,6 +510,10 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
                 entries.push_back(entry);
         }
     }
+    // Each path's length, measured once.
+    std::vector<std::string_view> paths(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        paths[i] = pathOf(*entries[i]);
     m_counters = {};
     m_counters.indexEntries = entries.size();
 
@@ -530,7 +535,7 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         if (git_repository_open_ext(&own, workdir, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0 && own)
             headRepository.reset(own);
     }
-    headComparison.emplace(headRepository ? headRepository.get() : m_repository, entries,
+    headComparison.emplace(headRepository ? headRepository.get() : m_repository, entries, paths,
                            indexFile ? &*indexFile : nullptr);
     if (headTree) {
         const git_oid treeId = *git_tree_id(headTree.get());
@@ -569,7 +574,7 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         for (size_t i = begin; i < end; ++i) {
             const git_index_entry &entry = *entries[i];
             WorktreeState &state = states[i];
-            const std::string_view folder = folderOf(pathOf(entry));
+            const std::string_view folder = folderOf(paths[i]);
             if (!haveFolder || folder != currentFolder) {
                 folderFd = openFolder(rootFd.get(), folder);
                 currentFolder = folder;
@@ -709,7 +714,7 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             const Range range = pending.back();
             pending.pop_back();
             for (size_t i = range.begin; i < range.end;) {
-                const std::string_view path = pathOf(*entries[i]);
+                const std::string_view path = paths[i];
                 const std::string_view rest = path.substr(range.prefix);
                 const size_t slash = rest.find('/');
                 if (slash == std::string_view::npos) {
@@ -720,10 +725,10 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
                     continue;
                 }
                 const std::string_view childPrefix = path.substr(0, range.prefix + slash + 1);
-                const auto childEnd = std::partition_point(
-                    entries.begin() + qsizetype(i) + 1, entries.begin() + qsizetype(range.end),
-                    [&](const git_index_entry *entry) { return pathOf(*entry).starts_with(childPrefix); });
-                const size_t end = size_t(childEnd - entries.begin());
+                const auto childEnd =
+                    std::partition_point(paths.begin() + qsizetype(i) + 1, paths.begin() + qsizetype(range.end),
+                                         [&](std::string_view other) { return other.starts_with(childPrefix); });
+                const size_t end = size_t(childEnd - paths.begin());
                 folders[range.folder].subfolders.push_back(rest.substr(0, slash));
                 pending.push_back({childPrefix.size(), i, end, folders.size()});
                 folders.push_back({path.substr(0, range.prefix + slash), {}, {}, {}});
@@ -931,13 +936,13 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     std::vector<GitStatusEntry> tracked;
     for (size_t i = 0; i < entries.size();) {
         const git_index_entry &entry = *entries[i];
-        const std::string_view path = pathOf(entry);
+        const std::string_view path = paths[i];
         if (GIT_INDEX_ENTRY_STAGE(&entry) != 0) {
             GitStatusEntry out;
             out.kind = GitStatusEntry::Kind::unmerged;
             out.path = QByteArray(path.data(), qsizetype(path.size()));
             int stages = 0;
-            for (; i < entries.size() && pathOf(*entries[i]) == path; ++i) {
+            for (; i < entries.size() && paths[i] == path; ++i) {
                 const int stage = GIT_INDEX_ENTRY_STAGE(entries[i]);
                 if (stage < 1 || stage > 3)
                     continue;
