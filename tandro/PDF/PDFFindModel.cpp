@@ -14,6 +14,8 @@ PDFFindModel::PDFFindModel(PDFViewProxy *proxy, std::function<bool()> caseSensit
     : QObject(parent), m_proxy(proxy), m_caseSensitive(std::move(caseSensitive)),
       m_engine(engine ? engine : new PopplerFindEngine(this))
 {
+    if (!m_engine->parent())
+        m_engine->setParent(this);
     connect(m_engine, &PDFFindEngine::found, this, &PDFFindModel::takeHits);
     connect(m_engine, &PDFFindEngine::finished, this, &PDFFindModel::searchEnded);
 }

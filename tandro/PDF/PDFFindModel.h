@@ -24,7 +24,8 @@ class PDFFindModel : public QObject {
 
 public:
     // `caseSensitive` is asked at every start (the window's find options).
-    // Without an engine the model makes its poppler one.
+    // Without an engine the model makes its poppler one; an engine without a
+    // parent becomes the model's.
     PDFFindModel(PDFViewProxy *proxy, std::function<bool()> caseSensitive, PDFFindEngine *engine = nullptr,
                  QObject *parent = nullptr);
     ~PDFFindModel() override;

@@ -49,7 +49,7 @@ void PDFFloatingPanel::paintEvent(QPaintEvent *)
     // The border is drawn inside the shape: inset by half its width.
     const QRectF shape = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.94f);
+    fill.setAlphaF(0.97f);
     painter.setPen(QPen(separatorColor(palette()), 0.5));
     painter.setBrush(fill);
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
