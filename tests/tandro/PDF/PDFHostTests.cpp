@@ -15,6 +15,7 @@
 #include <poppler-qt6.h>
 
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +207,39 @@ TEST(PDFPreviewHost, TypingInTheFindFieldSearchesAndKeysStepAndClose)
     EXPECT_FALSE(f.findModel.isOpen());
     EXPECT_TRUE(f.findModel.matches().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view()->hasFocus(); }, 2000));
+}
+
+TEST(PDFPreviewHost, PageIndicatorClickTypeAndReturnJumps)
+{
+    HostFixture f;
+    ASSERT_TRUE(f.show(revision(1, numberedPages(10))));
+    PDFPageIndicator *indicator = f.host.pageIndicator();
+    EXPECT_EQ(indicator->label()->text(), "1 / 10");
+    EXPECT_EQ(indicator->label()->accessibleName(), "Page 1 of 10");
+    f.view()->goToPage(3);
+    EXPECT_EQ(indicator->label()->text(), "4 / 10");
+
+    QTest::mouseClick(indicator->label(), Qt::LeftButton);
+    ASSERT_TRUE(f.pageIndicator.isEditing());
+    FocusClaimingTextField *field = indicator->field();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    EXPECT_EQ(field->text(), "4");
+    field->selectAll();
+    QTest::keyClicks(field, " 8 ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(f.pageIndicator.isEditing());
+    EXPECT_EQ(f.view()->currentPageIndex(), 7);
+    EXPECT_EQ(indicator->label()->text(), "8 / 10");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view()->hasFocus(); }, 2000));
+
+    // Escape leaves the field without jumping.
+    QTest::mouseClick(indicator->label(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    field->selectAll();
+    QTest::keyClicks(field, "2");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(f.pageIndicator.isEditing());
+    EXPECT_EQ(f.view()->currentPageIndex(), 7);
 }
 
 TEST(PDFDocumentRenderer, ZoomCommandsStepFromTheEffectiveZoom)
