@@ -43,7 +43,7 @@ int runApplication(int argc, char *argv[])
     ZoomStore zoomStore(defaults);
     DiffDisplayPreference diffDisplayPreference(defaults);
     HeadingJumpLevelDefaults headingJumpLevels(defaults);
-    FindOptionsPreference findOptions;
+    FindOptionsPreference findOptions(defaults);
     GitServices &git = GitServices::shared();
     PlainViewerWindow::Services services;
     services.defaults = &defaults;

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/PathKey.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -10,6 +11,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStyle>
 
 namespace tandro {
 
@@ -45,13 +47,21 @@ void Desktop::copyText(const QString &text)
 QIcon Desktop::fileIcon(const QString &path)
 {
     static QFileIconProvider provider;
-    return provider.icon(QFileInfo(path));
+    const QFileInfo info(path);
+    QIcon icon = provider.icon(info);
+    // Without an icon theme (bare window managers) the style's own icons stand in.
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    return icon;
 }
 
 QIcon Desktop::folderIcon()
 {
     static QFileIconProvider provider;
-    return provider.icon(QAbstractFileIconProvider::Folder);
+    QIcon icon = provider.icon(QAbstractFileIconProvider::Folder);
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    return icon;
 }
 
 FileManagerRevealer::FileManagerRevealer(QDBusConnection connection, QString service, FolderOpener openFolder)

@@ -3,6 +3,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroRenderKit/WebViewProxy.h"
+#include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/ViewerContentView.h"
@@ -11,11 +12,16 @@
 #include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitStatusStore.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/ReferenceContextMenu.h"
+#include "tandro/Viewer/ReferenceResolutionCoordinator.h"
+#include "tandro/Viewer/SwipeHistoryMonitor.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ZoomStore.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -134,6 +140,15 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
     m_presenter->beginPresentingDocument(path);
     installShortcuts();
     updateTitle();
+    recordHistory();
+    m_swipeMonitor = new SwipeHistoryMonitor(
+        this,
+        [self](int offset) {
+            if (self)
+                self->navigateHistory(offset);
+        },
+        this);
+    m_swipeMonitor->start();
 }
 
 PlainViewerWindow::~PlainViewerWindow()
@@ -164,10 +179,29 @@ void PlainViewerWindow::updateTitle()
 
 void PlainViewerWindow::switchFile(const QString &path)
 {
+    if (showFile(path))
+        recordHistory();
+}
+
+void PlainViewerWindow::recordHistory()
+{
+    const QString file = m_store.pendingPath().value_or(m_initialPath);
+    m_history.push(HistoryEntry{QFileInfo(file).absolutePath(), file, HistoryPresentation::file(file)});
+}
+
+void PlainViewerWindow::navigateHistory(int offset)
+{
+    const std::optional<HistoryEntry> entry = m_history.move(offset);
+    if (entry && entry->file)
+        showFile(*entry->file);
+}
+
+bool PlainViewerWindow::showFile(const QString &path)
+{
     if (pathKey(path) == pathKey(m_store.pendingPath().value_or(m_initialPath)))
-        return;
+        return false;
     if (!m_store.fileReader()->fileExists(path))
-        return;
+        return false;
     m_presenter->saveScrollPositionBeforeTransition();
     m_presenter->applyDisplayMode(
         ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
@@ -175,6 +209,7 @@ void PlainViewerWindow::switchFile(const QString &path)
     m_store.openFile(path);
     m_presenter->beginPresentingDocument(path);
     updateTitle();
+    return true;
 }
 
 void PlainViewerWindow::handleRename(const QString &from, const QString &to)
@@ -182,6 +217,7 @@ void PlainViewerWindow::handleRename(const QString &from, const QString &to)
     if (pathKey(from) == pathKey(to))
         return;
     m_presenter->migrate(from, to);
+    m_history.renameOccurred(from, to);
     m_commands->noteRename(from, to);
     m_presenter->applyDisplayMode(ViewerDocumentPresenter::supportedDisplayMode(m_store.displayMode(), to));
     updateTitle();
@@ -277,6 +313,92 @@ void PlainViewerWindow::rendererDidRequestMoreLines(
 void PlainViewerWindow::rendererDidRequestReload(ViewerRenderer &)
 {
     m_store.loadContent(true);
+}
+
+void PlainViewerWindow::openReference(const QString &path, OpenDisposition disposition)
+{
+    if (disposition == OpenDisposition::currentTab) {
+        switchFile(path);
+        return;
+    }
+    // This window has no tabs: every other place is a window of its own.
+    auto *window = new PlainViewerWindow(path, m_services);
+    window->show();
+}
+
+ReferenceResolutionCoordinator &PlainViewerWindow::referenceCoordinator()
+{
+    if (m_referenceCoordinator)
+        return *m_referenceCoordinator;
+    QPointer<PlainViewerWindow> self(this);
+    ReferenceActions actions;
+    actions.open = [self](const QString &path, OpenDisposition disposition) {
+        if (self)
+            self->openReference(path, disposition);
+    };
+    actions.openExternal = [self](const QUrl &url) {
+        if (self)
+            Desktop::openWebAddress(url);
+    };
+    actions.presentNotFound = [self](const QString &path) {
+        if (self)
+            FileNotFoundUI::present(path, self);
+    };
+    actions.presentContextMenu = [self](const QUrl &url, bool isExternal) {
+        if (!self)
+            return;
+        QMenu *menu = ReferenceContextMenu::makeMenu(url, isExternal, &self->referenceMenu(), self);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(QCursor::pos());
+    };
+    const std::shared_ptr<GitFileIndexing> index = m_services.gitFileIndex;
+    m_referenceCoordinator = new ReferenceResolutionCoordinator(
+        index, TrackedPathResolver(m_store.fileReader(), index), actions,
+        [self]() -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            return self->m_store.pendingPath().value_or(self->m_initialPath);
+        },
+        this);
+    return *m_referenceCoordinator;
+}
+
+ReferenceMenuPresenter &PlainViewerWindow::referenceMenu()
+{
+    if (m_referenceMenu)
+        return *m_referenceMenu;
+    QPointer<PlainViewerWindow> self(this);
+    m_referenceMenu = new ReferenceMenuPresenter(
+        // Relative to the shown document's folder: this window has no sidebar.
+        [self](const QString &path) -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            const QString document = self->m_store.pendingPath().value_or(self->m_initialPath);
+            return PathRelativizer::relativePath(path, QFileInfo(document).absolutePath());
+        },
+        [self](const QString &path, OpenDisposition disposition) {
+            if (self)
+                self->openReference(path, disposition);
+        },
+        [](const QUrl &url) { Desktop::openWebAddress(url); }, this);
+    return *m_referenceMenu;
+}
+
+void PlainViewerWindow::rendererDidActivateReference(ViewerRenderer &, const QString &reference,
+                                                     OpenDisposition disposition)
+{
+    referenceCoordinator().handleOpenReference(reference, disposition);
+}
+
+void PlainViewerWindow::rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference)
+{
+    referenceCoordinator().handleContextMenu(reference);
+}
+
+void PlainViewerWindow::rendererResolveReferences(ViewerRenderer &, const QStringList &references,
+                                                  std::function<void(const QMap<QString, QString> &)> reply)
+{
+    referenceCoordinator().resolveReferences(references, std::move(reply));
 }
 
 } // namespace tandro

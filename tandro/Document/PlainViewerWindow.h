@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "tandro/Viewer/NavigationHistory.h"
 #include "tandro/Viewer/ViewerStore.h"
 
 #include <QPointer>
@@ -20,6 +21,9 @@ class GitIndexWatch;
 class GitStatusStore;
 class HeadingJumpLevelDefaults;
 class PresentationIntent;
+class ReferenceMenuPresenter;
+class ReferenceResolutionCoordinator;
+class SwipeHistoryMonitor;
 class UserDefaults;
 class ViewerContentView;
 class ViewerDiffPresenter;
@@ -58,8 +62,13 @@ public:
     ViewerContentView &contentView() { return *m_contentView; }
     ViewerCapabilities capabilities() const;
 
-    // Shows another file in this window, as a file switch does.
+    // Shows another file in this window, as a file switch does, and records
+    // it in the window's history.
     void switchFile(const QString &path);
+    const NavigationHistory &history() const { return m_history; }
+    // Steps the history (Alt+Left/Right, the mouse's back and forward
+    // buttons, touchpad swipes).
+    void navigateHistory(int offset);
     void toggleDiff();
     void cycleComparisonTarget();
 
@@ -67,6 +76,10 @@ public:
     void rendererDidRequestMoreLines(ViewerRenderer &,
                                      std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
     void rendererDidRequestReload(ViewerRenderer &) override;
+    void rendererDidActivateReference(ViewerRenderer &, const QString &reference, OpenDisposition disposition) override;
+    void rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference) override;
+    void rendererResolveReferences(ViewerRenderer &, const QStringList &references,
+                                   std::function<void(const QMap<QString, QString> &)> reply) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -76,6 +89,11 @@ private:
     void handleRename(const QString &from, const QString &to);
     void refreshGitContext();
     void updateTitle();
+    bool showFile(const QString &path);
+    void recordHistory();
+    ReferenceResolutionCoordinator &referenceCoordinator();
+    ReferenceMenuPresenter &referenceMenu();
+    void openReference(const QString &path, OpenDisposition disposition);
 
     Services m_services;
     ViewerStore m_store;
@@ -87,6 +105,10 @@ private:
     ViewerDiffPresenter *m_diffPresenter = nullptr;
     std::unique_ptr<GitIndexWatch> m_indexWatch;
     ViewerContentView *m_contentView = nullptr;
+    NavigationHistory m_history;
+    SwipeHistoryMonitor *m_swipeMonitor = nullptr;
+    ReferenceResolutionCoordinator *m_referenceCoordinator = nullptr; // made on first use
+    ReferenceMenuPresenter *m_referenceMenu = nullptr;                // made on first use
 };
 
 } // namespace tandro

@@ -2,8 +2,8 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/DesktopServices.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 
 namespace tandro {
@@ -65,8 +65,7 @@ void RecentRepositoriesMenuController::menuNeedsUpdate(QMenu *menu)
             action->deleteLater();
     }
     const QList<RecentRepositoryEntry> entries = m_entries ? m_entries() : QList<RecentRepositoryEntry>();
-    static QFileIconProvider iconProvider;
-    const QIcon icon = iconProvider.icon(QAbstractFileIconProvider::Folder);
+    const QIcon icon = Desktop::folderIcon();
     for (const RepositoryGroup &group : groups(entries))
         addItems(group, menu, icon);
     if (!entries.isEmpty())

@@ -3,6 +3,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace tandro {
@@ -16,7 +17,11 @@ QMessageBox *FileNotFoundUI::makeAlert(const QString &path, bool offersRemoveBoo
     auto *alert = new QMessageBox(parent);
     alert->setIcon(QMessageBox::Warning);
     alert->setText(localized("alert.fileNotFound.message"));
+    alert->setWindowTitle(localized("app.name"));
     alert->setInformativeText(pathKey(path));
+    // Wide enough that an ordinary path is not broken at its hyphens.
+    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setMinimumWidth(360);
     alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton *ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);

@@ -45,7 +45,10 @@ std::unique_ptr<QMenu> HistoryButtonView::makeMenu()
     for (int position = 0; position < m_entries.size(); ++position) {
         const HistoryEntry &entry = m_entries[position];
         const QString place = entry.presentation.path().value_or(entry.directory);
-        QAction *action = menu->addAction(Desktop::fileIcon(place), label(entry));
+        const bool isFolder = entry.presentation.kind() == HistoryPresentation::Kind::folder;
+        // A folder that is gone still shows as a folder.
+        const QIcon icon = isFolder && !QFileInfo(place).isDir() ? Desktop::folderIcon() : Desktop::fileIcon(place);
+        QAction *action = menu->addAction(icon, label(entry));
         const int offset = m_primaryOffset < 0 ? -(position + 1) : position + 1;
         action->setData(offset);
         connect(action, &QAction::triggered, this, [this, offset] { navigate(offset); });
