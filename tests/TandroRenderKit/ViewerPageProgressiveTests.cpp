@@ -165,7 +165,8 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
 
     QString csv = QStringLiteral("id,name,amount\n");
     for (int i = 1; i < 3000; ++i)
-        csv += QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * 7);
+        csv += i == 250 ? QStringLiteral("250,a name much longer than the first rows' names,1750\n")
+                        : QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * 7);
     PageDocument table;
     table.content = csv;
     table.type = QStringLiteral("csv");
@@ -178,6 +179,15 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
     // only its own rows; a row with more columns brings automatic layout back.
     EXPECT_TRUE(
         page.read("document.querySelector('.tandro-csv table').classList.contains('tandro-csv-fixed')").toBool());
+    // A later, longer value widens its column instead of wrapping in it.
+    ASSERT_FALSE(page.run(QStringLiteral("document.querySelector('tr[data-source-line=\"251\"]').scrollIntoView();")));
+    EXPECT_EQ(page.read("document.querySelector('tr[data-source-line=\"251\"]').offsetHeight").toInt(),
+              page.read("document.querySelector('tr[data-source-line=\"252\"]').offsetHeight").toInt());
+    EXPECT_TRUE(page.read("(() => { const c = document.querySelector('tr[data-source-line=\"251\"]').cells[1];"
+                          " return c.scrollWidth <= c.clientWidth; })()")
+                    .toBool());
+    if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty())
+        page.grab().save(shots + QStringLiteral("/csv-later-wide-value.png"));
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3000,name 3000,21000\n"), "csv")));
     EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').getAttribute('data-source-line')")
                   .toString(),

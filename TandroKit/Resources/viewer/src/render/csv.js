@@ -125,7 +125,9 @@ const SLICE_ROWS = 500;
 
 // Column widths of the first screen, kept for the rest: a table of fixed
 // layout lays out added rows alone, where an automatic one measures every
-// row again on each addition. Later cells wrap rather than widen a column.
+// row again on each addition. A later, longer value widens its column by its
+// length in characters (the table's font is monospaced), so nothing already
+// laid out is measured again; only glyphs wider than a character wrap.
 function freezeColumns(box) {
   const table = box.querySelector('table');
   if (!table || table.classList.contains('tandro-csv-fixed')) return;
@@ -145,6 +147,40 @@ function freezeColumns(box) {
   table.style.width = `${total}px`;
   table.classList.add('tandro-csv-fixed');
   box.dataset.columnCount = String(widest.cells.length);
+  box.tandroMeasured = Array.from(widest.cells, (cell) => Math.ceil(cell.getBoundingClientRect().width));
+  box.tandroChars = [];
+}
+
+// Characters a value takes on screen; numbers gain their group separators.
+function shownLength(value) {
+  const length = value.indexOf('\n') < 0 ? value.length : Math.max(...value.split('\n').map((line) => line.length));
+  return /^[-+\u2212]?\d/.test(value) ? length + Math.floor(length / 3) : length;
+}
+
+// Widens the columns of a fixed table that `rows` hold longer values for.
+function widenColumns(box, rows) {
+  const chars = box.tandroChars;
+  if (!chars || !box.dataset.columnCount) return;
+  let grown = false;
+  for (const row of rows) {
+    for (let i = 0; i < row.length; i++) {
+      const length = shownLength(row[i]);
+      if (length > (chars[i] ?? 0)) {
+        chars[i] = length;
+        grown = true;
+      }
+    }
+  }
+  if (!grown) return;
+  const table = box.querySelector('table');
+  const widths = [];
+  table.querySelectorAll('col').forEach((col, i) => {
+    // Padding and border of a cell beside the characters.
+    const width = `max(${box.tandroMeasured[i] ?? 0}px, calc(${chars[i] ?? 0}ch + 21px))`;
+    col.style.width = width;
+    widths.push(width);
+  });
+  table.style.width = `calc(${widths.join(' + ')})`;
 }
 
 // Back to automatic layout when later rows bring more columns than were
@@ -157,6 +193,7 @@ function fitColumns(box, rows) {
   table.style.width = '';
   table.classList.remove('tandro-csv-fixed');
   delete box.dataset.columnCount;
+  box.tandroChars = null;
 }
 
 // A long table shows its first rows at once; `rest(isCurrent)` adds the
@@ -195,6 +232,7 @@ export function renderCsv(container, text, lang) {
       const slice = [];
       for (; !row.done && slice.length < SLICE_ROWS; row = rows.next()) slice.push(row.value);
       fitColumns(box, slice);
+      widenColumns(box, slice);
       built.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1));
       count += slice.length;
     }
@@ -216,6 +254,7 @@ export function appendCsv(container, chunk) {
   // Widths measured from what is shown: the table so far is not measured again.
   freezeColumns(box);
   fitColumns(box, rows);
+  widenColumns(box, rows);
   const before = body.lastElementChild;
   body.insertAdjacentHTML('beforeend', rowsHtml(rows, count + 1));
   box.dataset.rowCount = String(count + rows.length);
