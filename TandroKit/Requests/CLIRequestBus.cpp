@@ -35,7 +35,7 @@ std::optional<QString> sendRequest(const QByteArray &payload, int timeoutMs)
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage call =
-        QDBusMessage::createMethodCall(CLIRequestWire::serviceName(), CLIRequestWire::objectPath(),
+        QDBusMessage::createMethodCall(CLIRequestWire::serviceName(), CLIRequestWire::requestObjectPath(),
                                        CLIRequestWire::interfaceName(), CLIRequestWire::requestMethod());
     call << payload;
     // The reply comes from the name's owner alone: nobody else can fake it.

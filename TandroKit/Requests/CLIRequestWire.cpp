@@ -197,6 +197,11 @@ QString objectPath()
     return QLatin1Char('/') + serviceName().replace(QLatin1Char('.'), QLatin1Char('/'));
 }
 
+QString requestObjectPath()
+{
+    return objectPath() + QStringLiteral("/CommandLine");
+}
+
 QString interfaceName()
 {
     return serviceName() + QStringLiteral(".CommandLine");

@@ -28,13 +28,14 @@ inline constexpr qsizetype maxPaths = 1000;
 inline constexpr qsizetype maxPathBytes = 4096; // PATH_MAX
 inline constexpr qsizetype maxRequestIDLength = 64;
 
-// Session-bus names: the application's well-known name (also the name of
-// its org.freedesktop.Application object), the object path, and the
-// interface that carries the tool's requests.
-QString serviceName();   // "com.quorvi.tandro"
-QString objectPath();    // "/com/quorvi/tandro"
-QString interfaceName(); // "com.quorvi.tandro.CommandLine"
-QString requestMethod(); // "Request": (ay payload) -> (s acknowledged request id)
+// Session-bus names: the application's well-known name, the path of its
+// org.freedesktop.Application object, the path of the object that takes
+// the tool's requests (one object per path on the bus), and its interface.
+QString serviceName();       // "com.quorvi.tandro"
+QString objectPath();        // "/com/quorvi/tandro"
+QString requestObjectPath(); // "/com/quorvi/tandro/CommandLine"
+QString interfaceName();     // "com.quorvi.tandro.CommandLine"
+QString requestMethod();     // "Request": (ay payload) -> (s acknowledged request id)
 
 // The payload of a request carrying `requestID` (may be empty: no
 // identifier); none when it would break the bounds.

@@ -81,7 +81,9 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
 
 void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)
 {
-    m_onOpen(openablePaths(paths), CLIOpenOptions());
+    const QStringList openable = openablePaths(paths);
+    qCInfo(lcRequests) << "opening from the desktop" << openable;
+    m_onOpen(openable, CLIOpenOptions());
     activate();
 }
 

@@ -114,7 +114,8 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
     auto *application = new FreedesktopApplicationAdaptor(receiver, parent);
     // Objects first, then the name: a request can never find the name
     // without the objects behind it.
-    bus.registerObject(path, CLIRequestWire::interfaceName(), requests, QDBusConnection::ExportAllSlots);
+    bus.registerObject(CLIRequestWire::requestObjectPath(), CLIRequestWire::interfaceName(), requests,
+                       QDBusConnection::ExportAllSlots);
     bus.registerObject(path, QStringLiteral("org.freedesktop.Application"), application,
                        QDBusConnection::ExportAllSlots);
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
@@ -123,6 +124,7 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return Claim::owned;
     bus.unregisterObject(path);
+    bus.unregisterObject(CLIRequestWire::requestObjectPath());
     thread->quit(); // its finish deletes the adaptor
     thread->wait();
     delete thread;

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +105,7 @@ TEST(CommandLineEndToEnd, LaunchForwardHandOverAndBookmark)
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon could not start";
     QTemporaryDir dir;
     const QString root = QDir(dir.path()).canonicalPath();
-    for (const char *name : {"one.md", "two.md", "three.md", "mark.md"}) {
+    for (const char *name : {"one.md", "two.md", "three.md", "four.md", "mark.md"}) {
         QFile file(root + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# Hello\n");
@@ -143,6 +145,22 @@ TEST(CommandLineEndToEnd, LaunchForwardHandOverAndBookmark)
     const int bookmarked = runTool(bus, {QStringLiteral("--bookmark"), root + QStringLiteral("/mark.md")});
     EXPECT_EQ(bookmarked, 0);
     EXPECT_TRUE(waitForText(app, log, QStringLiteral("bookmarking"), 20000)) << log.toStdString();
+
+    // The desktop's "open with": org.freedesktop.Application.Open with a file
+    // URI reaches the running instance too.
+    QDBusMessage open =
+        QDBusMessage::createMethodCall(tandro::CLIRequestWire::serviceName(), tandro::CLIRequestWire::objectPath(),
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("Open"));
+    open << QStringList{QUrl::fromLocalFile(root + QStringLiteral("/four.md")).toString()} << QVariantMap();
+    const QDBusMessage opened = bus.connection().call(open, QDBus::Block, 10000);
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    EXPECT_TRUE(waitForText(app, log, root + QStringLiteral("/four.md"), 20000)) << log.toStdString();
+    // A request that does not decode is answered with an error, never acknowledged.
+    QDBusMessage junk = QDBusMessage::createMethodCall(
+        tandro::CLIRequestWire::serviceName(), tandro::CLIRequestWire::requestObjectPath(),
+        tandro::CLIRequestWire::interfaceName(), tandro::CLIRequestWire::requestMethod());
+    junk << QByteArray("{}");
+    EXPECT_EQ(bus.connection().call(junk, QDBus::Block, 10000).type(), QDBusMessage::ErrorMessage);
 
     app.terminate();
     app.waitForFinished(10000);

@@ -125,4 +125,5 @@ TEST(CLIRequestWire, BusNames)
 {
     EXPECT_EQ(CLIRequestWire::serviceName(), QStringLiteral("com.quorvi.tandro"));
     EXPECT_EQ(CLIRequestWire::objectPath(), QStringLiteral("/com/quorvi/tandro"));
+    EXPECT_EQ(CLIRequestWire::requestObjectPath(), QStringLiteral("/com/quorvi/tandro/CommandLine"));
 }
