@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,24 @@ struct Services {
     PlainViewerWindow::Services services;
 };
 
+// Waits for the condition without polling: QTest::qWaitFor sleeps 10 ms
+// between looks, which would be most of what is measured here. Every step
+// towards the condition arrives as an event, so the condition is checked
+// after each one; a timer bounds the wait.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wakeUp;
+    wakeUp.start(50);
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 ViewerRenderer &rendererOf(PlainViewerWindow &window)
 {
     return window.contentView().surfaceStack().webView().renderer();
@@ -118,7 +137,7 @@ bool pageDrew(PlainViewerWindow &window)
     page->callScript("await new Promise(function (r) { requestAnimationFrame(function () { "
                      "requestAnimationFrame(r); }); }); return 1;",
                      [&](const ScriptCallResult &) { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 30000);
+    return waitFor([&] { return done; }, 30000);
 }
 
 std::unique_ptr<PlainViewerWindow> openWindow(Services &s, const QString &path)
@@ -141,22 +160,32 @@ void BM_FileSwitchRenderScript(benchmark::State &state)
     writeFile(b, markdown(40 * 1024, "B"));
     Services s;
     auto window = openWindow(s, a);
-    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
+    if (!waitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
         state.SkipWithError("the first file never rendered");
         return;
     }
     window->switchFile(b);
-    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
+    if (!waitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
         state.SkipWithError("the second file never rendered");
         return;
     }
     bool toA = true;
     std::vector<double> times;
+    std::vector<double> loaded;
     for (auto _ : state) {
         QElapsedTimer timer;
+        const qint64 revisionBefore = window->store().contentState().contentRevision();
+        std::optional<double> loadedAt;
+        QMetaObject::Connection watch =
+            QObject::connect(&window->store().contentState(), &ViewerContentState::contentRevisionChanged, [&] {
+                if (!loadedAt && window->store().contentState().contentRevision() != revisionBefore)
+                    loadedAt = double(timer.nsecsElapsed()) / 1e6;
+            });
         timer.start();
         window->switchFile(toA ? a : b);
-        const bool sent = QTest::qWaitFor([&] { return renderSent(*window); }, 30000);
+        const bool sent = waitFor([&] { return renderSent(*window); }, 30000);
+        QObject::disconnect(watch);
+        loaded.push_back(loadedAt.value_or(0));
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         times.push_back(ms);
@@ -168,8 +197,11 @@ void BM_FileSwitchRenderScript(benchmark::State &state)
         toA = !toA;
     }
     std::sort(times.begin(), times.end());
-    if (!times.empty())
+    std::sort(loaded.begin(), loaded.end());
+    if (!times.empty()) {
         state.counters["render_script_ms_median"] = times[times.size() / 2];
+        state.counters["content_loaded_ms_median"] = loaded[loaded.size() / 2];
+    }
 }
 BENCHMARK(BM_FileSwitchRenderScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -190,7 +222,7 @@ void BM_ModeSwitch1MB(benchmark::State &state)
     writeFile(path, changed);
     Services s;
     auto window = openWindow(s, path);
-    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
+    if (!waitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
         state.SkipWithError("the file never rendered");
         return;
     }
@@ -203,7 +235,7 @@ void BM_ModeSwitch1MB(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         window->presenter().setDisplayMode(mode);
-        const bool shown = QTest::qWaitFor(
+        const bool shown = waitFor(
             [&] {
                 if (!renderSent(*window))
                     return false;
@@ -271,7 +303,7 @@ void BM_DiffInLargeRepository(benchmark::State &state)
     }
     Services s;
     auto window = openWindow(s, path);
-    if (!QTest::qWaitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
+    if (!waitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
         state.SkipWithError("the file never rendered");
         return;
     }
@@ -282,7 +314,7 @@ void BM_DiffInLargeRepository(benchmark::State &state)
         timer.start();
         window->presenter().setDisplayMode(M::diff);
         std::optional<double> loadedAt;
-        const bool shown = QTest::qWaitFor(
+        const bool shown = waitFor(
             [&] {
                 if (!loadedAt && window->store().diffContent().isDiff())
                     loadedAt = double(timer.nsecsElapsed()) / 1e6;
@@ -301,7 +333,7 @@ void BM_DiffInLargeRepository(benchmark::State &state)
         pageDrew(*window);
         window->presenter().setDisplayMode(M::rendered);
         [[maybe_unused]] const bool left =
-            QTest::qWaitFor([&] { return !rendererOf(*window).rendered().diffState->text; }, 60000);
+            waitFor([&] { return !rendererOf(*window).rendered().diffState->text; }, 60000);
         pageDrew(*window);
     }
     std::sort(times.begin(), times.end());
