@@ -77,7 +77,8 @@ void PDFPreviewHost::update(const PDFPreviewInput &input)
 void PDFPreviewHost::apply(const PDFDocument::Load &load, const PDFPreviewInput &input)
 {
     m_failure = load.document ? PDFLoadFailure::none : load.failure;
-    m_view->setMessage(load.document ? QString() : localized(pdfLoadFailureMessageKey(m_failure)));
+    const QString messageKey = load.document ? QString() : pdfLoadFailureMessageKey(m_failure);
+    m_view->setMessage(messageKey.isEmpty() ? QString() : localized(messageKey));
     m_view->setDocument(load.document);
     if (load.document) {
         const int rotation = PDFSurfaceLayout::normalizedDegrees(input.rotation);

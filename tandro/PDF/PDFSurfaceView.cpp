@@ -2,6 +2,7 @@
 
 #include "tandro/PDF/PDFDocument.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -376,7 +377,9 @@ void PDFSurfaceView::setCacheBudget(qint64 bytes)
 void PDFSurfaceView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    // The desktop's window colour, whatever canvas the document area paints
+    // around other documents: pages stand out on it.
+    painter.fillRect(event->rect(), QGuiApplication::palette().color(QPalette::Window));
     if (!m_document) {
         if (!m_message.isEmpty()) {
             painter.setPen(palette().color(QPalette::PlaceholderText));
@@ -405,6 +408,12 @@ void PDFSurfaceView::paintEvent(QPaintEvent *event)
             painter.fillRect(frame, Qt::white);
         }
     }
+    // A hairline around each page keeps white paper apart from a white
+    // canvas; on a grey or dark one it is barely there.
+    painter.setPen(QPen(QColor(0, 0, 0, 36), 1));
+    painter.setBrush(Qt::NoBrush);
+    for (int page = first; page <= last; ++page)
+        painter.drawRect(pageRect(page).adjusted(-0.5, -0.5, 0.5, 0.5));
 
     painter.setRenderHint(QPainter::Antialiasing);
     // Hits are in page order: start at the first page in sight.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,8 +64,10 @@ TEST(PDFScreenshots, TurnedPageFindHighlightsAndPageIndicator)
         PDFPageIndicatorModel indicator(&proxy);
         PDFPreviewHost host(&proxy, &find, &indicator, {});
         indicator.observe();
+        const QPalette original = QApplication::palette();
         if (dark)
-            host.setPalette(darkPalette());
+            QApplication::setPalette(darkPalette());
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
         host.resize(900, 640);
         host.show();
         QSignalSpy applied(&host, &PDFPreviewHost::documentApplied);
