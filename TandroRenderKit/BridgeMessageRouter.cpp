@@ -1,6 +1,7 @@
 #include "TandroRenderKit/BridgeMessageRouter.h"
 
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "TandroRenderKit/ViewerRendererHosts.h"
 
 #include <QMetaType>
 
@@ -55,13 +56,13 @@ std::optional<QStringList> textList(const QVariant &v)
 
 void BridgeMessageRouter::surfaceDidReceiveBridgeMessage(const QString &name, const QVariant &body)
 {
-    ViewerRenderer &r = m_renderer;
+    BridgeMessageHost &r = m_host;
     if (name == QLatin1String("loadMoreLines")) {
         r.handleLoadMoreLines();
         return;
     }
     if (name == QLatin1String("resolveReferences")) {
-        r.referenceQueue().handle(body);
+        r.resolveReferences(body);
         return;
     }
     if (!isDictionary(body))
@@ -74,7 +75,8 @@ void BridgeMessageRouter::surfaceDidReceiveBridgeMessage(const QString &name, co
             return;
         const QVariant path = map.value(QStringLiteral("path"));
         if (ViewerRendererDelegate *d = r.delegate())
-            d->rendererDidChangeZoom(r, zoom.toDouble(), isText(path) ? std::optional(path.toString()) : std::nullopt);
+            d->rendererDidChangeZoom(r.delegateSubject(), zoom.toDouble(),
+                                     isText(path) ? std::optional(path.toString()) : std::nullopt);
     } else if (name == QLatin1String("findOptionsChanged")) {
         const QVariant caseSensitive = map.value(QStringLiteral("caseSensitive"));
         const QVariant wholeWord = map.value(QStringLiteral("wholeWord"));
@@ -99,13 +101,14 @@ void BridgeMessageRouter::surfaceDidReceiveBridgeMessage(const QString &name, co
         if (!isText(href) || !isBool(metaKey) || !isBool(shiftKey))
             return;
         if (ViewerRendererDelegate *d = r.delegate())
-            d->rendererDidActivateReference(r, href.toString(), openDisposition(metaKey.toBool(), shiftKey.toBool()));
+            d->rendererDidActivateReference(r.delegateSubject(), href.toString(),
+                                            openDisposition(metaKey.toBool(), shiftKey.toBool()));
     } else if (name == QLatin1String("referenceContextMenu")) {
         const QVariant href = map.value(QStringLiteral("href"));
         if (!isText(href))
             return;
         if (ViewerRendererDelegate *d = r.delegate())
-            d->rendererDidRequestContextMenu(r, href.toString());
+            d->rendererDidRequestContextMenu(r.delegateSubject(), href.toString());
     }
 }
 

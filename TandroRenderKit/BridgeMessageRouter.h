@@ -6,18 +6,18 @@
 
 namespace tandro {
 
-class ViewerRenderer;
+class BridgeMessageHost;
 
 // Validates each page message and turns it into a call on the renderer's
-// delegate, a preference or the renderer. A body of the wrong shape, or a
+// delegate, a preference or the renderer (through BridgeMessageHost). A body of the wrong shape, or a
 // required key that is missing or of another kind, drops the message.
 class BridgeMessageRouter final : public SurfaceBridgeMessageObserver {
 public:
-    explicit BridgeMessageRouter(ViewerRenderer &renderer) : m_renderer(renderer) {}
+    explicit BridgeMessageRouter(BridgeMessageHost &host) : m_host(host) {}
     void surfaceDidReceiveBridgeMessage(const QString &name, const QVariant &body) override;
 
 private:
-    ViewerRenderer &m_renderer;
+    BridgeMessageHost &m_host;
 };
 
 } // namespace tandro

@@ -1,8 +1,8 @@
 #include "TandroRenderKit/DirectHTMLModeController.h"
 
 #include "TandroRenderKit/ExternalLinks.h"
-#include "TandroRenderKit/ReferenceResolutionQueue.h"
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "TandroRenderKit/ViewerRendererHosts.h"
 #include "TandroRenderKit/ViewerWebViewFactory.h"
 #include "TandroRenderKit/WebViewProxy.h"
 
@@ -37,27 +37,22 @@ void DirectHTMLModeController::enter(RenderSurface *surface, const QString &file
                                      const DirectHTMLLoadRequest &request)
 {
     const bool samePath = m_lastPath && *m_lastPath == filePath;
-    double zoomToKeep = m_renderer.pageZoom().desired;
+    double zoomToKeep = m_host.desiredPageZoom();
     if (m_isActive && samePath) {
-        if (m_renderer.rendered().contentRevision == request.contentRevision)
+        if (m_host.rendered().contentRevision == request.contentRevision)
             return;
         zoomToKeep = surface->zoom();
     }
     m_pendingPageZoom = zoomToKeep;
 
-    RenderedStateMirror &mirror = m_renderer.renderedMutable();
-    mirror.contentRevision = request.contentRevision;
-    mirror.fileType = request.fileType;
-    mirror.isSourceMode = request.isSourceMode;
-    mirror.filePath = filePath;
+    m_host.recordDirectLoad(filePath, request.contentRevision, request.fileType, request.isSourceMode);
 
     m_lastPath = filePath;
     m_isActive = true;
-    if (auto proxy = m_renderer.webViewProxy())
+    if (auto proxy = m_host.webViewProxy())
         proxy->isDirectHTMLMode = true;
 
-    m_renderer.readiness().setReady(false);
-    m_renderer.pageZoom().applied.reset();
+    m_host.pageWillBeReplaced();
     surface->setContentJavaScriptEnabled(false);
     surface->setDocumentOwnsCanvas(request.fileType.kind() == FileType::Kind::html && !request.isSourceMode);
     load(surface, filePath, request);
@@ -76,15 +71,10 @@ void DirectHTMLModeController::load(RenderSurface *surface, const QString &fileP
 void DirectHTMLModeController::exit(RenderSurface *surface, std::function<void()> completion)
 {
     m_isActive = false;
-    if (auto proxy = m_renderer.webViewProxy())
+    if (auto proxy = m_host.webViewProxy())
         proxy->isDirectHTMLMode = false;
-    m_renderer.pageZoom().applied.reset();
     m_lastPath.reset();
-    m_renderer.renderedMutable() = RenderedStateMirror{};
-    m_renderer.setPendingAppend(std::nullopt);
-    m_renderer.readiness().setReady(false);
-    m_renderer.referenceQueue().raiseGeneration();
-    m_renderer.readiness().run(std::move(completion));
+    m_host.viewerPageWillReload(std::move(completion));
     surface->setContentJavaScriptEnabled(true);
     surface->setDocumentOwnsCanvas(false);
     ViewerWebViewFactory::loadViewerHTML(surface);
@@ -102,8 +92,8 @@ SurfaceNavigationDecision DirectHTMLModeController::decidePolicy(RenderSurface *
     const DirectHTMLLinkAction action =
         DirectHTMLLinkPolicy::classify(*request.url, surface->currentURL(), request.modifiers);
     if (const auto *local = std::get_if<DirectHTMLLinkActions::OpenLocalFile>(&action)) {
-        if (ViewerRendererDelegate *d = m_renderer.delegate())
-            d->rendererDidActivateReference(m_renderer, local->url.toLocalFile(), local->disposition);
+        if (ViewerRendererDelegate *d = m_host.delegate())
+            d->rendererDidActivateReference(m_host.delegateSubject(), local->url.toLocalFile(), local->disposition);
         return SurfaceNavigationDecision::cancel;
     }
     if (const auto *external = std::get_if<DirectHTMLLinkActions::OpenExternal>(&action)) {

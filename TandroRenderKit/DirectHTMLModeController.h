@@ -13,7 +13,7 @@
 
 namespace tandro {
 
-class ViewerRenderer;
+class DirectHTMLHost;
 
 struct DirectHTMLLoadRequest {
     QString content; // the document's text as decoded
@@ -57,7 +57,7 @@ QUrl deletingFragment(const QUrl &url);
 // scripts off, and leaves that mode by reloading the viewer page.
 class DirectHTMLModeController {
 public:
-    explicit DirectHTMLModeController(ViewerRenderer &renderer) : m_renderer(renderer) {}
+    explicit DirectHTMLModeController(DirectHTMLHost &host) : m_host(host) {}
 
     bool isActive() const { return m_isActive; }
     std::optional<QString> lastPath() const { return m_lastPath; }
@@ -72,7 +72,7 @@ public:
 private:
     void load(RenderSurface *surface, const QString &filePath, const DirectHTMLLoadRequest &request);
 
-    ViewerRenderer &m_renderer;
+    DirectHTMLHost &m_host;
     bool m_isActive = false;
     std::optional<QString> m_lastPath;
     std::optional<double> m_pendingPageZoom;

@@ -129,7 +129,7 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
         if (m_renderer->readiness().isReady())
             QTimer::singleShot(0, this, step);
         else
-            m_renderer->readiness().run(step);
+            m_renderer->runWhenReady(step);
     });
 }
 

@@ -1,11 +1,13 @@
 #include "TandroRenderKit/ReferenceResolutionQueue.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "TandroRenderKit/ViewerRendererHosts.h"
 
 namespace tandro {
 
-ReferenceResolutionQueue::ReferenceResolutionQueue(ViewerRenderer *renderer) : QObject(renderer), m_renderer(renderer)
+ReferenceResolutionQueue::ReferenceResolutionQueue(ReferenceQueueHost &host, QObject *lifetime)
+    : QObject(lifetime), m_host(host), m_lifetime(lifetime)
 {}
 
 void ReferenceResolutionQueue::handle(const QVariant &body)
@@ -29,21 +31,21 @@ void ReferenceResolutionQueue::pump()
 {
     if (m_busy || m_waiting.empty())
         return;
-    if (!m_renderer) {
+    if (!m_lifetime) {
         m_waiting.clear();
         return;
     }
     m_busy = true;
     const Request request = m_waiting.front();
     m_waiting.pop_front();
-    ViewerRendererDelegate *delegate = m_renderer->delegate();
+    ViewerRendererDelegate *delegate = m_host.delegate();
     if (request.paths.isEmpty() || !delegate) {
         finish({}, request.generation);
         return;
     }
     QPointer<ReferenceResolutionQueue> self(this);
     const qint64 generation = request.generation;
-    delegate->rendererResolveReferences(*m_renderer, request.paths,
+    delegate->rendererResolveReferences(m_host.delegateSubject(), request.paths,
                                         [self, generation](const QMap<QString, QString> &resolved) {
                                             if (self)
                                                 self->finish(resolved, generation);
@@ -52,8 +54,8 @@ void ReferenceResolutionQueue::pump()
 
 void ReferenceResolutionQueue::finish(const QMap<QString, QString> &resolved, qint64 generation)
 {
-    if (m_renderer && generation == m_generation && m_renderer->surface())
-        m_renderer->surface()->evaluateScript(ViewerBridge::applyResolvedReferencesScript(resolved));
+    if (m_lifetime && generation == m_generation && m_host.surface())
+        m_host.surface()->evaluateScript(ViewerBridge::applyResolvedReferencesScript(resolved));
     m_busy = false;
     pump();
 }

@@ -10,7 +10,7 @@
 
 namespace tandro {
 
-class ViewerRenderer;
+class ReferenceQueueHost;
 
 // Answers the page's requests to resolve link targets strictly one after
 // another: the delegate is not asked about a request before the previous
@@ -19,7 +19,8 @@ class ViewerRenderer;
 class ReferenceResolutionQueue : public QObject {
     Q_OBJECT
 public:
-    explicit ReferenceResolutionQueue(ViewerRenderer *renderer);
+    // `lifetime` is the host's object: the queue is its child and stops once it goes.
+    ReferenceResolutionQueue(ReferenceQueueHost &host, QObject *lifetime);
 
     void handle(const QVariant &body);
     qint64 generation() const { return m_generation; }
@@ -33,7 +34,8 @@ private:
     void pump();
     void finish(const QMap<QString, QString> &resolved, qint64 generation);
 
-    QPointer<ViewerRenderer> m_renderer;
+    ReferenceQueueHost &m_host;
+    QPointer<QObject> m_lifetime;
     std::deque<Request> m_waiting;
     bool m_busy = false;
     qint64 m_generation = 0;

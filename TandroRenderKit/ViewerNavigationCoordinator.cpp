@@ -2,55 +2,52 @@
 
 #include "TandroKit/Foundation/Logging.h"
 #include "TandroRenderKit/DirectHTMLModeController.h"
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "TandroRenderKit/ViewerRendererHosts.h"
 
 namespace tandro {
 
 void ViewerNavigationCoordinator::surfaceDidFinishLoad()
 {
-    ViewerRenderer *r = m_renderer;
-    if (!r)
+    if (!m_lifetime)
         return;
-    DirectHTMLModeController &direct = r->directHTML();
-    if (r->surface() && direct.isActive() && direct.pendingPageZoom()) {
-        r->surface()->setZoom(*direct.pendingPageZoom());
+    DirectHTMLModeController &direct = m_host.directHTML();
+    if (m_host.surface() && direct.isActive() && direct.pendingPageZoom()) {
+        m_host.surface()->setZoom(*direct.pendingPageZoom());
         direct.setPendingPageZoom(std::nullopt);
     }
-    r->pageZoom().applyIfReady(true);
-    r->readiness().markReady();
+    m_host.pageDidLoad();
 }
 
 void ViewerNavigationCoordinator::surfaceDidFailLoad()
 {
-    ViewerRenderer *r = m_renderer;
-    if (!r)
+    if (!m_lifetime)
         return;
-    DirectHTMLModeController &direct = r->directHTML();
+    DirectHTMLModeController &direct = m_host.directHTML();
     direct.setPendingPageZoom(std::nullopt);
-    if (direct.isActive() && r->surface()) {
-        direct.exit(r->surface(), [] {});
+    if (direct.isActive() && m_host.surface()) {
+        direct.exit(m_host.surface(), [] {});
         return;
     }
-    r->readiness().markReady();
+    m_host.markPageReady();
 }
 
 SurfaceNavigationDecision ViewerNavigationCoordinator::surfaceShouldNavigate(const SurfaceNavigationRequest &request)
 {
-    ViewerRenderer *r = m_renderer;
-    if (!r) {
-        renderDiagnostic(QStringLiteral("shouldNavigate を cancel (renderer が解放済み)"));
+    if (!m_lifetime) {
+        renderDiagnostic(QStringLiteral("navigation cancelled: the renderer is gone"));
         return SurfaceNavigationDecision::cancel;
     }
-    if (!r->surface()) {
-        renderDiagnostic(QStringLiteral("shouldNavigate を cancel (surface が未設定)"));
+    if (!m_host.surface()) {
+        renderDiagnostic(QStringLiteral("navigation cancelled: no surface yet"));
         return SurfaceNavigationDecision::cancel;
     }
     if (request.kind == SurfaceNavigationRequest::Kind::reload) {
-        if (ViewerRendererDelegate *d = r->delegate())
-            d->rendererDidRequestReload(*r);
+        if (ViewerRendererDelegate *d = m_host.delegate())
+            d->rendererDidRequestReload(m_host.delegateSubject());
         return SurfaceNavigationDecision::cancel;
     }
-    return r->directHTML().decidePolicy(r->surface(), request);
+    return m_host.directHTML().decidePolicy(m_host.surface(), request);
 }
 
 } // namespace tandro

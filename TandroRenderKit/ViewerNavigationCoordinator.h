@@ -6,7 +6,7 @@
 
 namespace tandro {
 
-class ViewerRenderer;
+class NavigationHost;
 
 // Opens the renderer's readiness gate when a page has loaded, falls back to
 // the viewer page when a direct HTML load fails, and decides navigations:
@@ -14,13 +14,15 @@ class ViewerRenderer;
 // HTML controller's decision.
 class ViewerNavigationCoordinator final : public SurfaceNavigationObserver {
 public:
-    explicit ViewerNavigationCoordinator(ViewerRenderer *renderer) : m_renderer(renderer) {}
+    // `lifetime` is the host's object; once it is gone every call does nothing.
+    ViewerNavigationCoordinator(NavigationHost &host, QObject *lifetime) : m_host(host), m_lifetime(lifetime) {}
     void surfaceDidFinishLoad() override;
     void surfaceDidFailLoad() override;
     SurfaceNavigationDecision surfaceShouldNavigate(const SurfaceNavigationRequest &request) override;
 
 private:
-    QPointer<ViewerRenderer> m_renderer;
+    NavigationHost &m_host;
+    QPointer<QObject> m_lifetime;
 };
 
 } // namespace tandro

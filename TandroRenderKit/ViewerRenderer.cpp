@@ -210,21 +210,22 @@ void ViewerRenderer::dismantle()
 BridgeMessageRouter &ViewerRenderer::messageRouter()
 {
     if (!m_messageRouter)
-        m_messageRouter = std::make_shared<BridgeMessageRouter>(*this);
+        m_messageRouter = std::make_shared<BridgeMessageRouter>(static_cast<BridgeMessageHost &>(*this));
     return *m_messageRouter;
 }
 
 ReferenceResolutionQueue &ViewerRenderer::referenceQueue()
 {
     if (!m_referenceQueue)
-        m_referenceQueue = new ReferenceResolutionQueue(this);
+        m_referenceQueue = new ReferenceResolutionQueue(static_cast<ReferenceQueueHost &>(*this), this);
     return *m_referenceQueue;
 }
 
 ViewerNavigationCoordinator &ViewerRenderer::navigationCoordinator()
 {
     if (!m_navigationCoordinator)
-        m_navigationCoordinator = std::make_shared<ViewerNavigationCoordinator>(this);
+        m_navigationCoordinator =
+            std::make_shared<ViewerNavigationCoordinator>(static_cast<NavigationHost &>(*this), this);
     return *m_navigationCoordinator;
 }
 
@@ -250,15 +251,80 @@ PageZoomProjector &ViewerRenderer::pageZoom()
 DirectHTMLModeController &ViewerRenderer::directHTML()
 {
     if (!m_directHTML)
-        m_directHTML = std::make_unique<DirectHTMLModeController>(*this);
+        m_directHTML = std::make_unique<DirectHTMLModeController>(static_cast<DirectHTMLHost &>(*this));
     return *m_directHTML;
 }
 
 ViewerScriptDispatcher &ViewerRenderer::scriptDispatcher()
 {
     if (!m_scriptDispatcher)
-        m_scriptDispatcher = std::make_unique<ViewerScriptDispatcher>(*this);
+        m_scriptDispatcher = std::make_unique<ViewerScriptDispatcher>(static_cast<ScriptDispatchHost &>(*this));
     return *m_scriptDispatcher;
+}
+
+void ViewerRenderer::resolveReferences(const QVariant &body)
+{
+    referenceQueue().handle(body);
+}
+
+void ViewerRenderer::pageDidLoad()
+{
+    pageZoom().applyIfReady(true);
+    m_readiness.markReady();
+}
+
+void ViewerRenderer::markPageReady()
+{
+    m_readiness.markReady();
+}
+
+void ViewerRenderer::recordRendered(const RenderRequest &request, const DiffState &diffState)
+{
+    m_rendered.contentRevision = request.contentRevision;
+    m_rendered.fileType = request.fileType;
+    m_rendered.filePath = request.filePath;
+    m_rendered.showLineNumbers = request.showLineNumbers;
+    m_rendered.isSourceMode = request.isSourceMode;
+    m_rendered.truncation = request.truncation;
+    m_rendered.diffState = diffState;
+}
+
+void ViewerRenderer::recordAppended(const AppendRequest &request)
+{
+    m_rendered.contentRevision = request.contentRevision;
+    m_rendered.fileType = request.fileType;
+    m_rendered.filePath = request.filePath;
+    m_rendered.truncation = request.truncation;
+}
+
+double ViewerRenderer::desiredPageZoom() const
+{
+    return m_pageZoom ? m_pageZoom->desired : 1.0;
+}
+
+void ViewerRenderer::recordDirectLoad(const QString &filePath, qint64 contentRevision, const FileType &fileType,
+                                      bool isSourceMode)
+{
+    m_rendered.contentRevision = contentRevision;
+    m_rendered.fileType = fileType;
+    m_rendered.isSourceMode = isSourceMode;
+    m_rendered.filePath = filePath;
+}
+
+void ViewerRenderer::pageWillBeReplaced()
+{
+    m_readiness.setReady(false);
+    pageZoom().applied.reset();
+}
+
+void ViewerRenderer::viewerPageWillReload(std::function<void()> completion)
+{
+    pageZoom().applied.reset();
+    m_rendered = RenderedStateMirror{};
+    m_pendingAppend.reset();
+    m_readiness.setReady(false);
+    referenceQueue().raiseGeneration();
+    m_readiness.run(std::move(completion));
 }
 
 } // namespace tandro

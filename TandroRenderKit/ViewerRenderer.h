@@ -9,6 +9,7 @@
 #include "TandroRenderKit/RenderValues.h"
 #include "TandroRenderKit/ViewerReadinessGate.h"
 #include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "TandroRenderKit/ViewerRendererHosts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,49 +43,55 @@ private:
 // The per-view controller: numbers each content update, waits for the page,
 // plans the update and carries it out; projects zoom, reveals lines, follows
 // renames, fetches more lines and reports page events to its delegate.
-// Main thread only.
-class ViewerRenderer : public QObject {
+// Its collaborators reach it only through their own interfaces
+// (ViewerRendererHosts.h). Main thread only.
+class ViewerRenderer : public QObject,
+                       private BridgeMessageHost,
+                       private ReferenceQueueHost,
+                       private NavigationHost,
+                       private ScriptDispatchHost,
+                       private DirectHTMLHost {
     Q_OBJECT
 public:
     explicit ViewerRenderer(QObject *parent = nullptr);
     ~ViewerRenderer() override;
 
     // --- fields the host reads and writes (no side effects) ---
-    RenderSurface *surface() const { return m_surface.get(); }
+    RenderSurface *surface() const override { return m_surface.get(); }
     // Replaces the surface without the rest of adopt (tests, one-shot).
     void setSurface(std::unique_ptr<RenderSurface> surface);
     // Increases whenever the surface is replaced.
-    quint64 surfaceSerial() const { return m_surfaceSerial; }
+    quint64 surfaceSerial() const override { return m_surfaceSerial; }
 
-    std::shared_ptr<WebViewProxy> webViewProxy() const { return m_webViewProxy; }
+    std::shared_ptr<WebViewProxy> webViewProxy() const override { return m_webViewProxy; }
     void setWebViewProxy(std::shared_ptr<WebViewProxy> proxy) { m_webViewProxy = std::move(proxy); }
 
     // Held weakly: a delegate that is a QObject is forgotten when destroyed.
-    ViewerRendererDelegate *delegate() const;
+    ViewerRendererDelegate *delegate() const override;
     void setDelegate(ViewerRendererDelegate *delegate);
 
-    FindOptionsPreference *findOptionsPreference() const { return m_findOptionsPreference; }
+    FindOptionsPreference *findOptionsPreference() const override { return m_findOptionsPreference; }
     void setFindOptionsPreference(FindOptionsPreference *preference) { m_findOptionsPreference = preference; }
 
-    HeadingJumpLevelRecording *headingJumpLevelRecording() const;
+    HeadingJumpLevelRecording *headingJumpLevelRecording() const override;
     void setHeadingJumpLevelRecording(HeadingJumpLevelRecording *recording);
 
-    RendererFeatures rendererFeatures() const { return m_rendererFeatures; }
+    RendererFeatures rendererFeatures() const override { return m_rendererFeatures; }
     void setRendererFeatures(RendererFeatures features) { m_rendererFeatures = features; }
 
-    std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder() const { return m_imageEmbedder; }
+    std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder() const override { return m_imageEmbedder; }
     void setImageEmbedder(std::shared_ptr<const MarkdownImageEmbedder> embedder)
     {
         m_imageEmbedder = std::move(embedder);
     }
 
-    double scrollPositionToRestore() const { return m_scrollPositionToRestore; }
+    double scrollPositionToRestore() const override { return m_scrollPositionToRestore; }
     void setScrollPositionToRestore(double position) { m_scrollPositionToRestore = position; }
 
     bool isVisible() const { return m_isVisible; }
     void setVisible(bool visible) { m_isVisible = visible; }
 
-    DiffState diffState() const { return m_diffState; }
+    DiffState diffState() const override { return m_diffState; }
     void setDiffState(const DiffState &state) { m_diffState = state; }
 
     double initialPageZoom() const;
@@ -101,29 +108,46 @@ public:
     void dismantle();
 
     // --- used by the collaborators and by tests ---
-    void handleLoadMoreLines();
+    void handleLoadMoreLines() override;
     UpdatePlan plan(const ContentUpdateInput &input);
     void execute(const UpdatePlan &plan, const ContentUpdateInput &input, RenderSurface *surface);
     void scheduleRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
 
     bool isLoadingMoreLines() const { return m_isLoadingMoreLines; }
-    qint64 contentUpdateGeneration() const { return m_contentUpdateGeneration; }
-    const RenderedStateMirror &rendered() const { return m_rendered; }
-    RenderedStateMirror &renderedMutable() { return m_rendered; }
+    qint64 contentUpdateGeneration() const override { return m_contentUpdateGeneration; }
+    const RenderedStateMirror &rendered() const override { return m_rendered; }
     const std::optional<PendingAppend> &pendingAppend() const { return m_pendingAppend; }
-    void setPendingAppend(std::optional<PendingAppend> append) { m_pendingAppend = std::move(append); }
     std::optional<qint64> deliveredRevealID() const { return m_deliveredRevealID; }
-    ViewerReadinessGate &readiness() { return m_readiness; }
+    const ViewerReadinessGate &readiness() const { return m_readiness; }
+    // Runs the work once the page is ready (at once when it is).
+    void runWhenReady(std::function<void()> work) { m_readiness.run(std::move(work)); }
 
     BridgeMessageRouter &messageRouter();
     ReferenceResolutionQueue &referenceQueue();
     ViewerNavigationCoordinator &navigationCoordinator();
     WebKitSurfaceEventBridge &surfaceEventBridge();
-    PageZoomProjector &pageZoom();
-    DirectHTMLModeController &directHTML();
+    DirectHTMLModeController &directHTML() override;
     ViewerScriptDispatcher &scriptDispatcher();
 
 private:
+    PageZoomProjector &pageZoom();
+
+    // BridgeMessageHost, ReferenceQueueHost, NavigationHost, DirectHTMLHost
+    ViewerRenderer &delegateSubject() override { return *this; }
+    void resolveReferences(const QVariant &body) override;
+    void pageDidLoad() override;
+    void markPageReady() override;
+    // ScriptDispatchHost
+    QObject *hostObject() override { return this; }
+    void recordRendered(const RenderRequest &request, const DiffState &diffState) override;
+    void recordAppended(const AppendRequest &request) override;
+    // DirectHTMLHost
+    double desiredPageZoom() const override;
+    void recordDirectLoad(const QString &filePath, qint64 contentRevision, const FileType &fileType,
+                          bool isSourceMode) override;
+    void pageWillBeReplaced() override;
+    void viewerPageWillReload(std::function<void()> completion) override;
+
     std::unique_ptr<RenderSurface> m_surface;
     quint64 m_surfaceSerial = 0;
     std::shared_ptr<WebViewProxy> m_webViewProxy;

@@ -2,9 +2,11 @@
 
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroRenderKit/RenderableContent.h"
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/ViewerRendererHosts.h"
 
 #include <QPointer>
 
@@ -43,50 +45,41 @@ void ViewerScriptDispatcher::evaluate(const QString &script, RenderSurface *surf
 void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderRequest &request,
                                          bool restoreFromPersistedPosition)
 {
-    ViewerRenderer *renderer = &m_renderer;
-    const quint64 serial = renderer->surfaceSerial();
+    ScriptDispatchHost *host = &m_host;
+    const quint64 serial = host->surfaceSerial();
     Preparation p{request.content,
                   request.fileType,
                   request.filePath,
                   request.isSourceMode,
                   !request.truncation.isTruncated,
-                  renderer->rendererFeatures().siblingFileReads,
-                  renderer->imageEmbedder()};
-    QPointer<ViewerRenderer> guard(renderer);
+                  host->rendererFeatures().siblingFileReads,
+                  host->imageEmbedder()};
+    QPointer<QObject> guard(host->hostObject());
     prepare(std::move(p))
-        .then(renderer, [guard, serial, surface, request,
-                         restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
-            if (!guard || guard->surfaceSerial() != serial)
+        .then(host->hostObject(), [guard, host, serial, surface, request,
+                                   restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
+            if (!guard || host->surfaceSerial() != serial)
                 return;
-            ViewerRenderer &r = *guard;
-            if (request.generation != r.contentUpdateGeneration())
+            if (request.generation != host->contentUpdateGeneration())
                 return;
             const std::optional<QString> script =
                 ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang);
             if (!script)
                 return;
-            const DiffState diffState = r.diffState();
-            r.scriptDispatcher().sendDisplayOptions(surface, request, diffState);
+            const DiffState diffState = host->diffState();
+            sendDisplayOptions(host->rendered(), surface, request, diffState);
             evaluate(ViewerBridge::renderDocPathScript(request.filePath), surface, "renderDocPath");
             if (restoreFromPersistedPosition)
-                evaluate(ViewerBridge::restoreScrollPositionScript(r.scrollPositionToRestore()), surface,
+                evaluate(ViewerBridge::restoreScrollPositionScript(host->scrollPositionToRestore()), surface,
                          "restoreScrollPosition");
             evaluate(*script, surface, "render");
-            RenderedStateMirror &mirror = r.renderedMutable();
-            mirror.contentRevision = request.contentRevision;
-            mirror.fileType = request.fileType;
-            mirror.filePath = request.filePath;
-            mirror.showLineNumbers = request.showLineNumbers;
-            mirror.isSourceMode = request.isSourceMode;
-            mirror.truncation = request.truncation;
-            mirror.diffState = diffState;
+            host->recordRendered(request, diffState);
         });
 }
 
-void ViewerScriptDispatcher::sendDisplayOptions(RenderSurface *surface, const RenderRequest &request,
-                                                const DiffState &diffState)
+void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirror, RenderSurface *surface,
+                                                const RenderRequest &request, const DiffState &diffState)
 {
-    const RenderedStateMirror &mirror = m_renderer.rendered();
     if (mirror.showLineNumbers != request.showLineNumbers)
         evaluate(ViewerBridge::lineNumbersScript(request.showLineNumbers), surface, "lineNumbers");
     if (mirror.isSourceMode != request.isSourceMode)
@@ -105,35 +98,31 @@ void ViewerScriptDispatcher::sendDisplayOptions(RenderSurface *surface, const Re
 
 void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendRequest &request)
 {
-    ViewerRenderer *renderer = &m_renderer;
-    const quint64 serial = renderer->surfaceSerial();
+    ScriptDispatchHost *host = &m_host;
+    const quint64 serial = host->surfaceSerial();
     Preparation p{request.chunk,
                   request.fileType,
                   request.filePath,
                   request.isSourceMode,
                   false,
-                  renderer->rendererFeatures().siblingFileReads,
-                  renderer->imageEmbedder()};
-    QPointer<ViewerRenderer> guard(renderer);
+                  host->rendererFeatures().siblingFileReads,
+                  host->imageEmbedder()};
+    QPointer<QObject> guard(host->hostObject());
     prepare(std::move(p))
-        .then(renderer, [guard, serial, surface, request](const RenderableContent::Renderable &prepared) {
-            if (!guard || guard->surfaceSerial() != serial)
-                return;
-            ViewerRenderer &r = *guard;
-            if (request.generation != r.contentUpdateGeneration())
-                return;
-            evaluate(request.truncation.script(), surface, "truncation(append)");
-            if (!prepared.content.isEmpty()) {
-                if (const std::optional<QString> script = ViewerBridge::appendChunkScript(
-                        prepared.content, RenderableContent::renderType(request.fileType)))
-                    evaluate(*script, surface, "appendChunk");
-            }
-            RenderedStateMirror &mirror = r.renderedMutable();
-            mirror.contentRevision = request.contentRevision;
-            mirror.fileType = request.fileType;
-            mirror.filePath = request.filePath;
-            mirror.truncation = request.truncation;
-        });
+        .then(host->hostObject(),
+              [guard, host, serial, surface, request](const RenderableContent::Renderable &prepared) {
+                  if (!guard || host->surfaceSerial() != serial)
+                      return;
+                  if (request.generation != host->contentUpdateGeneration())
+                      return;
+                  evaluate(request.truncation.script(), surface, "truncation(append)");
+                  if (!prepared.content.isEmpty()) {
+                      if (const std::optional<QString> script = ViewerBridge::appendChunkScript(
+                              prepared.content, RenderableContent::renderType(request.fileType)))
+                          evaluate(*script, surface, "appendChunk");
+                  }
+                  host->recordAppended(request);
+              });
 }
 
 } // namespace tandro

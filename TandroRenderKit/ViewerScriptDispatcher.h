@@ -5,7 +5,7 @@
 
 namespace tandro {
 
-class ViewerRenderer;
+class ScriptDispatchHost;
 
 // Prepares content off the main thread, drops it when a newer update arrived
 // meanwhile, then sends the page the changed display options, the document
@@ -13,16 +13,17 @@ class ViewerRenderer;
 // shows.
 class ViewerScriptDispatcher {
 public:
-    explicit ViewerScriptDispatcher(ViewerRenderer &renderer) : m_renderer(renderer) {}
+    explicit ViewerScriptDispatcher(ScriptDispatchHost &host) : m_host(host) {}
 
     void applyRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
     void applyAppend(RenderSurface *surface, const AppendRequest &request);
 
 private:
-    void sendDisplayOptions(RenderSurface *surface, const RenderRequest &request, const DiffState &diffState);
+    static void sendDisplayOptions(const RenderedStateMirror &rendered, RenderSurface *surface,
+                                   const RenderRequest &request, const DiffState &diffState);
     static void evaluate(const QString &script, RenderSurface *surface, const char *label);
 
-    ViewerRenderer &m_renderer;
+    ScriptDispatchHost &m_host;
 };
 
 } // namespace tandro

@@ -311,11 +311,16 @@ TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)
 TEST(ViewerRenderer, AnEmptyAppendStillRecordsTheRevision)
 {
     RendererHarness h;
+    RecordingDelegate delegate;
+    h.renderer.setDelegate(&delegate);
     h.pageLoaded();
     const QString path = QStringLiteral("/logs/big.log");
     h.update(QStringLiteral("l1\n"), 1, path, false, false, TruncationState(true, 1, false));
     ASSERT_TRUE(h.settle(1));
-    h.renderer.setPendingAppend(PendingAppend{QString(), 2});
+    // More lines arrive as an empty chunk.
+    h.renderer.handleLoadMoreLines();
+    ASSERT_EQ(delegate.moreLinesReplies.size(), 1);
+    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QString(), true, 1, 2, true});
     h.surface->scripts.clear();
     h.update(QStringLiteral("l1\n"), 2, path, false, false, TruncationState(true, 1, true));
     ASSERT_TRUE(h.settle(2));
