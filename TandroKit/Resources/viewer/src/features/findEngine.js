@@ -127,7 +127,12 @@ export class LineTextIndex {
   // sourceText, when given, is the text the view shows, one view line per
   // text line: reading it is far cheaper than asking every line element.
   constructor(view, sourceText = null) {
-    this.lines = Array.from(view.querySelectorAll('.tandro-line'));
+    // Lines sit in blocks (render/code.js); a loose line is taken as it is.
+    this.lines = [];
+    for (const child of view.children) {
+      if (child.classList.contains('tandro-line')) this.lines.push(child);
+      else for (const line of child.children) this.lines.push(line);
+    }
     this.lineIndexes = new Map();
     if (sourceText !== null) {
       const text = sourceText.endsWith('\n') ? sourceText.slice(0, -1) : sourceText;
@@ -173,6 +178,23 @@ export class LineTextIndex {
 
   anchor(start) {
     return this.lines[binarySearch(this.starts, start)] ?? null;
+  }
+
+  // Text offset of the first line in view, from one hit test: asking every
+  // candidate line for its box would lay out blocks far off screen. Null
+  // when no line is found there.
+  firstVisibleOffset() {
+    const x = Math.min(60, Math.max(0, window.innerWidth - 1));
+    for (const y of [2, 48, 96, window.innerHeight >> 1]) {
+      const line = document.elementFromPoint(x, y)?.closest?.('.tandro-line');
+      let number = line ? Number(line.getAttribute('data-line')) : NaN;
+      if (!(number >= 1 && number <= this.starts.length) || this.lines[number - 1] !== line) continue;
+      // Lines above the hit point (under a bar) that still show count too:
+      // only lines on screen are asked, and they are laid out already.
+      while (number > 1 && this.lines[number - 2].getBoundingClientRect().bottom > 0) number--;
+      return this.starts[number - 1];
+    }
+    return null;
   }
 }
 
@@ -481,6 +503,17 @@ export class FindEngine {
   // new search starts where the reader is; a binary search over positions.
   firstVisibleMatch() {
     const index = this.index;
+    const offset = index.firstVisibleOffset?.();
+    if (offset !== null && offset !== undefined) {
+      let lo = 0;
+      let hi = this.ranges.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (this.ranges[mid][0] < offset) lo = mid + 1;
+        else hi = mid;
+      }
+      return lo < this.ranges.length ? lo : 0;
+    }
     const bottomOf = (r) => index.anchor(this.ranges[r][0])?.getBoundingClientRect().bottom ?? 0;
     let lo = 0;
     let hi = this.ranges.length - 1;
