@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -126,6 +127,9 @@ class PeakMemory {
 public:
     void beforeRead()
     {
+        // Freed memory goes back first, so that what the read needs shows
+        // as growth rather than reusing pages already resident.
+        malloc_trim(0);
         QFile clear("/proc/self/clear_refs");
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");

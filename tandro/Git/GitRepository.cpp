@@ -1,7 +1,6 @@
 #include "tandro/Git/GitRepository.h"
 
 #include "tandro/Git/GitIndexFile.h"
-#include "tandro/Git/GitStatHashCache.h"
 
 #include "TandroKit/Files/PathKey.h"
 
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 namespace tandro {
 
@@ -76,39 +74,22 @@ std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) 
     // libgit2, which stays the fallback for forms the reader does not know.
     const QByteArray indexPath = QByteArray(git_repository_path(opened.handle.get())) + "index";
     if (const auto index = GitIndexFile::read(indexPath)) {
-        // Making a hundred thousand strings is most of the work: a few
-        // threads share it.
         const std::vector<git_index_entry> &entries = index->entries();
-        const size_t parts = std::clamp<size_t>(entries.size() / 16384, 1, size_t(GitStatHashCache::defaultThreads()));
-        std::vector<QStringList> lists(parts);
-        const auto decode = [&](size_t part) {
-            const size_t begin = entries.size() * part / parts;
-            const size_t end = entries.size() * (part + 1) / parts;
-            lists[part].reserve(qsizetype(end - begin));
-            for (size_t i = begin; i < end; ++i) {
-                const char *relative = entries[i].path;
-                const size_t length = std::strlen(relative);
-                // Most names are ASCII, which needs no decoding.
-                if (std::all_of(relative, relative + length, [](char c) { return (c & 0x80) == 0; })) {
-                    QString full(prefix.size() + qsizetype(length), Qt::Uninitialized);
-                    QChar *out = std::copy(prefix.cbegin(), prefix.cend(), full.data());
-                    for (size_t c = 0; c < length; ++c)
-                        out[c] = QLatin1Char(relative[c]);
-                    lists[part].append(std::move(full));
-                } else {
-                    lists[part].append(prefix + gitPathString(relative));
-                }
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (size_t part = 1; part < parts; ++part)
-            helpers.emplace_back(decode, part);
-        decode(0);
-        for (std::thread &helper : helpers)
-            helper.join();
         files.reserve(qsizetype(entries.size()));
-        for (QStringList &list : lists)
-            files.append(std::move(list));
+        for (const git_index_entry &entry : entries) {
+            const char *relative = entry.path;
+            const size_t length = std::strlen(relative);
+            // Most names are ASCII, which needs no decoding.
+            if (std::all_of(relative, relative + length, [](char c) { return (c & 0x80) == 0; })) {
+                QString full(prefix.size() + qsizetype(length), Qt::Uninitialized);
+                QChar *out = std::copy(prefix.cbegin(), prefix.cend(), full.data());
+                for (size_t c = 0; c < length; ++c)
+                    out[c] = QLatin1Char(relative[c]);
+                files.append(std::move(full));
+            } else {
+                files.append(prefix + gitPathString(relative));
+            }
+        }
         return files;
     }
     git_index *rawIndex = nullptr;
