@@ -33,26 +33,34 @@ SuffixPathIndex::SuffixPathIndex(const QStringList &candidates) : m_candidates(c
     tables->next.assign(size_t(count), -1);
     tables->nameStart.resize(size_t(count));
     const size_t mask = capacity - 1;
-    // From the back, so that each name's chain runs in the given order.
-    for (qsizetype i = count - 1; i >= 0; --i) {
+    const auto nameAt = [&](qsizetype position) {
+        return QStringView(m_candidates.at(position)).mid(tables->nameStart[size_t(position)]);
+    };
+    std::vector<quint32> hashes(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
         const QString &path = m_candidates.at(i);
         const qsizetype start = lastComponentStart(path);
         tables->nameStart[size_t(i)] = qint32(start);
-        const QStringView name = QStringView(path).mid(start);
-        const quint32 hash = hashName(name);
+        hashes[size_t(i)] = hashName(QStringView(path).mid(start));
+    }
+    // From the back, so that each name's chain runs in the given order. The
+    // table is larger than the caches: its slots are fetched a few names
+    // ahead, so that the waits for memory overlap.
+    constexpr qsizetype kAhead = 16;
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        if (i >= kAhead)
+            __builtin_prefetch(&tables->buckets[hashes[size_t(i - kAhead)] & mask]);
+        const quint32 hash = hashes[size_t(i)];
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             Tables::Slot &entry = tables->buckets[slot];
             if (entry.first < 0) {
                 entry = {hash, qint32(i)};
                 break;
             }
-            if (entry.hash == hash) {
-                const QString &other = m_candidates.at(entry.first);
-                if (QStringView(other).mid(tables->nameStart[size_t(entry.first)]) == name) {
-                    tables->next[size_t(i)] = entry.first;
-                    entry.first = qint32(i);
-                    break;
-                }
+            if (entry.hash == hash && nameAt(entry.first) == nameAt(i)) {
+                tables->next[size_t(i)] = entry.first;
+                entry.first = qint32(i);
+                break;
             }
         }
     }

@@ -48,7 +48,7 @@ std::optional<GitStatHashCache::FileStat> GitStatHashCache::statAt(int folderFd,
     return file;
 }
 
-GitStatHashCache::Table GitStatHashCache::table(const QString &rootPath) const
+std::shared_ptr<const GitStatHashCache::Table> GitStatHashCache::table(const QString &rootPath) const
 {
     std::lock_guard guard(m_lock);
     return m_tables.value(rootPath);
@@ -56,8 +56,9 @@ GitStatHashCache::Table GitStatHashCache::table(const QString &rootPath) const
 
 void GitStatHashCache::store(const QString &rootPath, Table table)
 {
+    auto shared = std::make_shared<const Table>(std::move(table));
     std::lock_guard guard(m_lock);
-    m_tables.insert(rootPath, std::move(table));
+    m_tables.insert(rootPath, std::move(shared));
     m_order.removeOne(rootPath);
     m_order.prepend(rootPath);
     while (m_order.size() > m_maximumRepositories)
@@ -67,7 +68,8 @@ void GitStatHashCache::store(const QString &rootPath, Table table)
 qsizetype GitStatHashCache::cachedFileCount(const QString &rootPath) const
 {
     std::lock_guard guard(m_lock);
-    return m_tables.value(rootPath).size();
+    const auto table = m_tables.value(rootPath);
+    return table ? qsizetype(table->size()) : 0;
 }
 
 } // namespace tandro

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tandro {
 
@@ -36,15 +38,21 @@ public:
         FileStat stat;
         git_oid oid;
     };
-    // Repository-relative path -> what its file held when it had that stat.
-    using Table = QHash<QByteArray, Known>;
+    struct Remembered {
+        QByteArray path; // repository-relative
+        Known known;     // what its file held when it had that stat
+    };
+    // In the index's order (by path), so that a status pass meets the
+    // entries in the order it walks the index, without looking them up.
+    using Table = std::vector<Remembered>;
 
     // `threads`: how many threads a status read may use (0: as many as the
     // process may run on, at most 8).
     explicit GitStatHashCache(int maximumRepositories = 8, int threads = 0);
 
-    // The table of one repository (implicitly shared: cheap to take).
-    Table table(const QString &rootPath) const;
+    // The table of one repository (shared, never changed: cheap to take);
+    // none when nothing is remembered.
+    std::shared_ptr<const Table> table(const QString &rootPath) const;
     // Replaces the repository's table; the least recently stored beyond
     // `maximumRepositories` are dropped.
     void store(const QString &rootPath, Table table);
@@ -61,7 +69,7 @@ private:
     int m_maximumRepositories;
     int m_threads;
     mutable std::mutex m_lock; // guards m_tables and m_order
-    QHash<QString, Table> m_tables;
+    QHash<QString, std::shared_ptr<const Table>> m_tables;
     QStringList m_order; // most recently stored root first
 };
 

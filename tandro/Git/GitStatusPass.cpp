@@ -551,15 +551,18 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     // that the entries of one folder stay together and each file is looked
     // up relative to its open folder).
     const bool verbatim = storesFilesVerbatim(m_repository, config.get(), entries);
-    const GitStatHashCache::Table known = m_cache ? m_cache->table(m_cacheKey) : GitStatHashCache::Table();
+    const std::shared_ptr<const GitStatHashCache::Table> knownTable = m_cache ? m_cache->table(m_cacheKey) : nullptr;
+    static const GitStatHashCache::Table nothingKnown;
+    const GitStatHashCache::Table &known = knownTable ? *knownTable : nothingKnown;
     const time_t started = ::time(nullptr);
     std::vector<WorktreeState> states(entries.size());
     const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(m_threads), entries.size() / 2048));
     struct ChunkOutcome {
-        std::vector<std::pair<QByteArray, GitStatHashCache::Known>> learned;
+        // What stays remembered (found again or newly learned), in order.
+        GitStatHashCache::Table remembered;
         size_t cacheHits = 0;
+        size_t learned = 0;
         size_t hashed = 0;
-        std::vector<const QByteArray *> keptKeys;
     };
     std::vector<ChunkOutcome> outcomes(chunks);
     const QByteArray workdirPath(workdir);
@@ -571,6 +574,15 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         bool haveFolder = false;
         Fd folderFd;
         GitRepositoryHandle ownRepository; // for filtered hashing, opened on first need
+        if (begin >= end)
+            return;
+        // The remembered files are in path order like the entries: the
+        // chunk walks them alongside, from the first one of its range.
+        auto nextKnown = std::lower_bound(known.begin(), known.end(), paths[begin],
+                                          [](const GitStatHashCache::Remembered &remembered, std::string_view path) {
+                                              return std::string_view(remembered.path.constData(),
+                                                                      size_t(remembered.path.size())) < path;
+                                          });
         for (size_t i = begin; i < end; ++i) {
             const git_index_entry &entry = *entries[i];
             WorktreeState &state = states[i];
@@ -631,12 +643,15 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
                 continue;
             }
             // The stat data cannot vouch for the file: its content must.
-            const QByteArray key = QByteArray::fromRawData(entry.path, qsizetype(std::strlen(entry.path)));
-            const auto cached = known.constFind(key);
-            if (cached != known.constEnd() && cached->stat == *file) {
+            const auto knownPath = [](const GitStatHashCache::Remembered &remembered) {
+                return std::string_view(remembered.path.constData(), size_t(remembered.path.size()));
+            };
+            while (nextKnown != known.end() && knownPath(*nextKnown) < paths[i])
+                ++nextKnown;
+            if (nextKnown != known.end() && knownPath(*nextKnown) == paths[i] && nextKnown->known.stat == *file) {
                 ++outcome.cacheHits;
-                outcome.keptKeys.push_back(&cached.key());
-                if (!git_oid_equal(&cached->oid, &entry.id))
+                outcome.remembered.push_back(*nextKnown);
+                if (!git_oid_equal(&nextKnown->known.oid, &entry.id))
                     state.change = 'M';
                 continue;
             }
@@ -665,8 +680,11 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             // hashing: a later change would otherwise go unseen.
             if (hash && file->mtimeSeconds < qint64(started)) {
                 const auto after = GitStatHashCache::statAt(folderFd.get(), name);
-                if (after && *after == *file)
-                    outcome.learned.push_back({QByteArray(entry.path), {*file, *hash}});
+                if (after && *after == *file) {
+                    outcome.remembered.push_back(
+                        {QByteArray(paths[i].data(), qsizetype(paths[i].size())), {*file, *hash}});
+                    ++outcome.learned;
+                }
             }
         }
     });
@@ -675,26 +693,24 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     size_t learned = 0;
     for (const ChunkOutcome &outcome : outcomes) {
         cacheHits += outcome.cacheHits;
-        learned += outcome.learned.size();
+        learned += outcome.learned;
         m_counters.hashed += outcome.hashed;
     }
     m_counters.provenByCache = cacheHits;
-    if (m_cache && (learned > 0 || cacheHits != size_t(known.size()))) {
+    // Unchanged when nothing was learned and everything remembered was
+    // needed again.
+    if (m_cache && (learned > 0 || cacheHits != known.size())) {
         GitStatHashCache::Table next;
-        next.reserve(qsizetype(cacheHits + learned));
-        for (const ChunkOutcome &outcome : outcomes) {
-            for (const QByteArray *key : outcome.keptKeys)
-                next.insert(*key, known.value(*key));
-            for (const auto &[path, value] : outcome.learned)
-                next.insert(path, value);
-        }
+        next.reserve(cacheHits + learned);
+        for (ChunkOutcome &outcome : outcomes)
+            std::move(outcome.remembered.begin(), outcome.remembered.end(), std::back_inserter(next));
         m_cache->store(m_cacheKey, std::move(next));
     }
 
     // Untracked files: every folder that holds tracked files is listed (in
-    // parallel); what it holds beyond the index is a candidate.
-    // The folders that hold tracked entries, each with the names of what
-    // it holds; the index's order keeps every folder's entries together.
+    // parallel); what it holds beyond the index is a candidate. First the
+    // folders, each with the names of what it holds; the index's order keeps
+    // every folder's entries together.
     struct TrackedFolder {
         std::string_view path; // empty for the root
         std::vector<std::string_view> files;
