@@ -22,7 +22,11 @@
 
 #include "tests/tandro/Git/GitTestRepository.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,6 +88,34 @@ TEST(DemonstrationWindowLinks, LinksResolveOpenAndGoBack)
                                       "a[1].classList.contains('tandro-unresolved') ? a[0].title : ''") == guide;
         },
         15000));
+
+    // A right click on the web link in the page: its menu, with the two
+    // items that need a file on disk disabled.
+    const QStringList box = pageScript(window, "const r = document.querySelectorAll('a')[2].getBoundingClientRect(); "
+                                               "return Math.round(r.x + 4) + ',' + Math.round(r.y + r.height / 2)")
+                                .split(',');
+    ASSERT_EQ(box.size(), 2);
+    QWidget *pageWidget = window.documentCommands().surfaces().web()->webView->focusProxy();
+    ASSERT_NE(pageWidget, nullptr);
+    const QPoint linkPoint(box[0].toInt(), box[1].toInt());
+    QTest::mouseMove(pageWidget, linkPoint);
+    QTest::mouseClick(pageWidget, Qt::RightButton, Qt::NoModifier, linkPoint);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+    QStringList disabled;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && !action->isEnabled())
+            disabled << action->text();
+    }
+    EXPECT_EQ(disabled, QStringList({"Show in File Manager", "Copy Relative Path"}));
+    const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(500);
+        QDir().mkpath(shots);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/link-menu.png"));
+    }
+    menu->close();
 
     ViewerRenderer renderer; // the window ignores which renderer reports
     window.rendererDidActivateReference(renderer, "guide.md", OpenDisposition::currentTab);
