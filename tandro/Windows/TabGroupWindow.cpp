@@ -1,0 +1,306 @@
+#include "tandro/Windows/TabGroupWindow.h"
+
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tandro {
+
+namespace {
+
+// How far below or above the tab bar a tab must be let go to leave it.
+constexpr int tearOffDistance = 30;
+
+} // namespace
+
+TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsTabbing(allowsTabbing)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(400, 300);
+    resize(1000, 720);
+
+    m_tabBar = new QTabBar;
+    m_tabBar->setDocumentMode(true);
+    m_tabBar->setMovable(true);
+    m_tabBar->setTabsClosable(true);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setElideMode(Qt::ElideMiddle);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->installEventFilter(this);
+
+    m_newTabButton = new QToolButton;
+    m_newTabButton->setAutoRaise(true);
+    m_newTabButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    if (m_newTabButton->icon().isNull())
+        m_newTabButton->setText(QStringLiteral("+"));
+    m_newTabButton->setToolTip(localized("menu.file.newTab"));
+    m_newTabButton->setAccessibleName(localized("menu.file.newTab"));
+
+    m_tabRow = new QWidget;
+    auto *row = new QHBoxLayout(m_tabRow);
+    row->setContentsMargins(0, 0, 4, 0);
+    row->setSpacing(0);
+    row->addWidget(m_tabBar, 1);
+    row->addWidget(m_newTabButton);
+    m_tabRow->hide();
+
+    m_stack = new QStackedWidget;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tabRow);
+    layout->addWidget(m_stack, 1);
+
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (ViewerDocumentWindow *window = windowAt(index))
+            m_stack->setCurrentWidget(window);
+        syncChrome();
+        emit selectedWindowChanged(selectedWindow());
+    });
+    connect(m_tabBar, &QTabBar::tabCloseRequested, this, &TabGroupWindow::closeTabAt);
+    connect(m_newTabButton, &QToolButton::clicked, this, &TabGroupWindow::newTab);
+
+    const auto addShortcut = [this](std::initializer_list<QKeySequence> keys, auto slot) {
+        auto *action = new QAction(this);
+        action->setShortcuts(QList<QKeySequence>(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TabGroupWindow::newTab);
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_W)}, &TabGroupWindow::closeSelectedTab);
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                &TabGroupWindow::selectNextTab);
+    addShortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                &TabGroupWindow::selectPreviousTab);
+}
+
+TabGroupWindow::~TabGroupWindow()
+{
+    m_closing = true;
+    // The tabs belong to their controllers, not to the group: hand them back.
+    for (ViewerDocumentWindow *window : windows()) {
+        m_stack->removeWidget(window);
+        window->setParent(nullptr);
+    }
+}
+
+TabGroupWindow *TabGroupWindow::groupOf(const ViewerDocumentWindow *window)
+{
+    for (QWidget *w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *group = qobject_cast<TabGroupWindow *>(w))
+            return group;
+    }
+    return nullptr;
+}
+
+QList<ViewerDocumentWindow *> TabGroupWindow::windows() const
+{
+    QList<ViewerDocumentWindow *> result;
+    for (int i = 0; i < m_tabBar->count(); ++i) {
+        if (ViewerDocumentWindow *window = windowAt(i))
+            result.append(window);
+    }
+    return result;
+}
+
+int TabGroupWindow::count() const
+{
+    return m_tabBar->count();
+}
+
+ViewerDocumentWindow *TabGroupWindow::selectedWindow() const
+{
+    return windowAt(m_tabBar->currentIndex());
+}
+
+void TabGroupWindow::selectWindow(ViewerDocumentWindow *window)
+{
+    const int index = indexOf(window);
+    if (index >= 0)
+        m_tabBar->setCurrentIndex(index);
+}
+
+bool TabGroupWindow::addWindow(ViewerDocumentWindow *window, ViewerDocumentWindow *after)
+{
+    if (!window || indexOf(window) >= 0)
+        return window != nullptr;
+    if (count() > 0 && (!m_allowsTabbing || !window->allowsTabbing()))
+        return false;
+    if (TabGroupWindow *previous = groupOf(window))
+        previous->removeWindow(window);
+
+    const int afterIndex = after ? indexOf(after) : -1;
+    const int index = afterIndex >= 0 ? afterIndex + 1 : count();
+    m_stack->addWidget(window);
+    const QSignalBlocker blocker(m_tabBar); // the first tab would select itself before it has its data
+    m_tabBar->insertTab(index, window->windowTitle());
+    m_tabBar->setTabData(index, QVariant::fromValue(static_cast<QObject *>(window)));
+    m_tabBar->setTabToolTip(index, window->windowFilePath());
+    if (count() == 1) {
+        m_tabBar->setCurrentIndex(0);
+        m_stack->setCurrentWidget(window);
+    }
+    window->show();
+    syncChrome();
+    return true;
+}
+
+void TabGroupWindow::removeWindow(ViewerDocumentWindow *window)
+{
+    const int index = indexOf(window);
+    if (index < 0)
+        return;
+    m_tabBar->removeTab(index);
+    m_stack->removeWidget(window);
+    window->hide();
+    window->setParent(nullptr);
+    syncChrome();
+    if (count() == 0 && !m_closing) {
+        m_closing = true;
+        close();
+    }
+}
+
+TabGroupWindow *TabGroupWindow::moveToNewGroup(ViewerDocumentWindow *window, std::optional<QPoint> topLeft)
+{
+    if (indexOf(window) < 0 || count() < 2)
+        return this;
+    const QSize size = this->size();
+    auto *group = new TabGroupWindow(m_allowsTabbing);
+    group->resize(size);
+    group->move(topLeft.value_or(pos() + QPoint(40, 40)));
+    group->addWindow(window);
+    group->show();
+    group->raise();
+    group->activateWindow();
+    return group;
+}
+
+void TabGroupWindow::selectNextTab()
+{
+    if (count() > 1)
+        m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + 1) % count());
+}
+
+void TabGroupWindow::selectPreviousTab()
+{
+    if (count() > 1)
+        m_tabBar->setCurrentIndex((m_tabBar->currentIndex() + count() - 1) % count());
+}
+
+void TabGroupWindow::closeSelectedTab()
+{
+    closeTabAt(m_tabBar->currentIndex());
+}
+
+void TabGroupWindow::newTab()
+{
+    if (ViewerDocumentWindow *window = selectedWindow())
+        window->newWindowForTab();
+}
+
+std::optional<QString> TabGroupWindow::frameDescriptor() const
+{
+    if (isFullScreen())
+        return std::nullopt;
+    const QRect frame = geometry();
+    return QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+void TabGroupWindow::windowTitleChanged(ViewerDocumentWindow *window)
+{
+    const int index = indexOf(window);
+    if (index < 0)
+        return;
+    m_tabBar->setTabText(index, window->windowTitle());
+    m_tabBar->setTabToolTip(index, window->windowFilePath());
+    if (window == selectedWindow())
+        syncChrome();
+}
+
+bool TabGroupWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_tabBar)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pressedTab = mouse->button() == Qt::LeftButton ? m_tabBar->tabAt(mouse->position().toPoint()) : -1;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (mouse->button() == Qt::MiddleButton) {
+            const int index = m_tabBar->tabAt(at);
+            if (index >= 0) {
+                closeTabAt(index);
+                return true;
+            }
+        } else if (mouse->button() == Qt::LeftButton && m_pressedTab >= 0) {
+            // A tab let go well off the bar leaves it for a window of its own.
+            ViewerDocumentWindow *dragged = windowAt(m_tabBar->currentIndex());
+            m_pressedTab = -1;
+            const bool offBar = at.y() < -tearOffDistance || at.y() > m_tabBar->height() + tearOffDistance;
+            if (offBar && dragged && count() > 1) {
+                const QPoint globalAt = mouse->globalPosition().toPoint();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, window = QPointer<ViewerDocumentWindow>(dragged), globalAt] {
+                        if (window)
+                            moveToNewGroup(window, globalAt - QPoint(60, 12));
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TabGroupWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing the window closes every tab in it.
+    m_closing = true;
+    for (ViewerDocumentWindow *window : windows())
+        window->closeWindow();
+    event->accept();
+}
+
+int TabGroupWindow::indexOf(const ViewerDocumentWindow *window) const
+{
+    for (int i = 0; i < m_tabBar->count(); ++i) {
+        if (m_tabBar->tabData(i).value<QObject *>() == window)
+            return i;
+    }
+    return -1;
+}
+
+ViewerDocumentWindow *TabGroupWindow::windowAt(int index) const
+{
+    if (index < 0 || index >= m_tabBar->count())
+        return nullptr;
+    return qobject_cast<ViewerDocumentWindow *>(m_tabBar->tabData(index).value<QObject *>());
+}
+
+void TabGroupWindow::syncChrome()
+{
+    m_tabRow->setVisible(count() > 1);
+    ViewerDocumentWindow *selected = selectedWindow();
+    setWindowTitle(selected ? selected->windowTitle() : QString());
+    setWindowFilePath(selected ? selected->windowFilePath() : QString());
+}
+
+void TabGroupWindow::closeTabAt(int index)
+{
+    if (ViewerDocumentWindow *window = windowAt(index))
+        window->closeWindow();
+}
+
+} // namespace tandro

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace tandro {
+
+class ViewerDocumentWindow;
+
+// A top-level window holding a group of document windows as tabs: our tab
+// group. The tab bar shows from two tabs on; the window takes the selected
+// tab's title and file. Tabs can be reordered, closed with their button or a
+// middle click, and dragged out of the bar into a window of their own.
+// Keys: Ctrl+T new tab, Ctrl+W close tab, Ctrl+Tab / Ctrl+PgDown next,
+// Ctrl+Shift+Tab / Ctrl+PgUp previous.
+class TabGroupWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    // A group that does not allow tabbing holds one window only (slide
+    // windows).
+    explicit TabGroupWindow(bool allowsTabbing = true);
+    ~TabGroupWindow() override;
+
+    static TabGroupWindow *groupOf(const ViewerDocumentWindow *window);
+
+    bool allowsTabbing() const { return m_allowsTabbing; }
+    // The windows in tab order.
+    QList<ViewerDocumentWindow *> windows() const;
+    int count() const;
+    ViewerDocumentWindow *selectedWindow() const;
+    void selectWindow(ViewerDocumentWindow *window);
+
+    // Adds the window as a tab right after `after` (at the end without one);
+    // a window that is a tab of another group leaves that group first.
+    // Refused (false) when this group does not allow tabbing and already
+    // holds a window, or when the window itself does not allow tabbing.
+    bool addWindow(ViewerDocumentWindow *window, ViewerDocumentWindow *after = nullptr);
+    // Takes the tab out without closing it; the group closes with its last tab.
+    void removeWindow(ViewerDocumentWindow *window);
+    // Moves the tab into a new window of its own, placed at `topLeft` when given.
+    TabGroupWindow *moveToNewGroup(ViewerDocumentWindow *window, std::optional<QPoint> topLeft = std::nullopt);
+
+    void selectNextTab();
+    void selectPreviousTab();
+    void closeSelectedTab();
+    void newTab();
+
+    // The window's frame as saved with a session, "x y width height";
+    // none in full screen.
+    std::optional<QString> frameDescriptor() const;
+
+    // Called by a tab when its title or file changed.
+    void windowTitleChanged(ViewerDocumentWindow *window);
+
+signals:
+    void selectedWindowChanged(ViewerDocumentWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    int indexOf(const ViewerDocumentWindow *window) const;
+    ViewerDocumentWindow *windowAt(int index) const;
+    void syncChrome();
+    void closeTabAt(int index);
+
+    bool m_allowsTabbing;
+    bool m_closing = false;
+    QWidget *m_tabRow = nullptr;
+    QTabBar *m_tabBar = nullptr;
+    QToolButton *m_newTabButton = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    int m_pressedTab = -1;
+};
+
+} // namespace tandro

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tandro/Git/SessionTabGroup.h"
+#include "tandro/Windows/ViewerWindowKind.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tandro {
+
+class ViewerDocumentWindow;
+
+// What the application does with tab groups itself: showing a new window as
+// a tab beside an anchor, the window menu's membership, and a group's
+// description for the saved session.
+namespace ViewerTabGrouping {
+
+// Shows `window` (through `show`) as a tab of the anchor's group: after the
+// anchor's spawn anchor for `afterSource`, after the group's last tab for
+// `end`. Without `select` the anchor stays the selected tab.
+void present(ViewerDocumentWindow *window, ViewerDocumentWindow *anchor, NewTabPlacement placement, bool select,
+             const std::function<void()> &show);
+
+// The window after which an `afterSource` tab goes: the tab the anchor
+// opened last while it is still in the anchor's group, else the anchor.
+ViewerDocumentWindow *spawnAnchor(ViewerDocumentWindow *anchor);
+
+// Leaves a tab out of the window menu when its group's selected tab is
+// another one; the flag is written only when it changes.
+void syncWindowsMenuMembership(const QList<ViewerDocumentWindow *> &windows);
+
+// Desktop spaces do not strand windows here: nothing to do.
+void rescueWindowsDetachedFromSpace(const QList<ViewerDocumentWindow *> &windows);
+
+// The resolved path of the file a viewer window (not a slide window, not a
+// blank tab) shows.
+std::optional<QString> viewerPath(const ViewerDocumentWindow *window);
+
+// The window's group in tab order as the session saves it; none when it
+// holds no viewer window.
+std::optional<SessionTabGroup> tabGroup(const ViewerDocumentWindow *window);
+
+} // namespace ViewerTabGrouping
+
+} // namespace tandro
