@@ -246,9 +246,11 @@ void ViewerWebPage::evaluateScript(const QString &script, ScriptCompletion compl
     // runJavaScript reports no exception of its own: the wrapper turns one
     // into a marker object, and a script that cannot even be parsed yields
     // no value at all.
-    const QString wrapped = QStringLiteral("(function(){try{(function(){\n%1\n})();return {tandroOk:true};}"
-                                           "catch(e){return {tandroError:String((e&&e.message)||e)};}})()")
-                                .arg(script);
+    // Joined, never through QString::arg: the script carries document text,
+    // and "%1" in it must stay as written.
+    const QString wrapped = QStringLiteral("(function(){try{(function(){\n") + script +
+                            QStringLiteral("\n})();return {tandroOk:true};}"
+                                           "catch(e){return {tandroError:String((e&&e.message)||e)};}})()");
     if (!completion) {
         runJavaScript(wrapped, QWebEngineScript::MainWorld);
         return;
@@ -273,12 +275,14 @@ void ViewerWebPage::callScript(const QString &script, ScriptCallCompletion compl
     m_pendingCalls.insert(id, std::move(completion));
     // runJavaScript does not await promises: the page posts the settled
     // result back through the channel under this id.
+    // Joined in one pass: with chained arg() calls the id replaced "%2" and
+    // the like inside the document's own text.
+    const QString number = QString::number(id);
     const QString wrapped =
         QStringLiteral("(function(){var r=window.__tandroReportCall;if(typeof r!=='function')return false;"
-                       "(async function(){\n%1\n})().then(function(v){r(%2,true,v);},"
-                       "function(e){r(%2,false,String((e&&e.message)||e));});return true;})()")
-            .arg(script)
-            .arg(id);
+                       "(async function(){\n") +
+        script + QStringLiteral("\n})().then(function(v){r(") + number + QStringLiteral(",true,v);},function(e){r(") +
+        number + QStringLiteral(",false,String((e&&e.message)||e));});return true;})()");
     std::weak_ptr<int> life = m_lifetime;
     runJavaScript(wrapped, QWebEngineScript::MainWorld, [this, life, id](const QVariant &started) {
         if (life.expired() || started.toBool())

@@ -9,19 +9,31 @@
 
 namespace tandro {
 
+namespace {
+// No page ever needs a host name resolved: everything it shows comes from the
+// tandro: scheme or data:/blob: URLs, and remote requests are refused. Yet a
+// document can switch DNS prefetching on for itself (x-dns-prefetch-control)
+// and make the engine look up every host it links to, which tells the owner
+// of a DNS zone that the file was opened. Answering every lookup with "not
+// found" inside the engine stops that and every other speculative connection
+// (dns-prefetch, preconnect) before a packet leaves the machine.
+constexpr const char *noHostResolution = R"(--host-resolver-rules="MAP * ~NOTFOUND")";
+} // namespace
+
 void prepareWebEngineProcess()
 {
     registerRenderScheme();
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+    if (!flags.contains(noHostResolution))
+        flags += flags.isEmpty() ? QByteArray(noHostResolution) : ' ' + QByteArray(noHostResolution);
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     applyDrawingBackend();
     // Views of the viewer page load it from one site (see
     // RenderSchemeHandler::sharedGrant): one renderer process serves them all.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--process-per-site")) {
+    if (!flags.contains("--process-per-site"))
         flags += flags.isEmpty() ? "--process-per-site" : " --process-per-site";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -117,12 +117,111 @@ std::optional<Reference> destinationAt(const QString &text, qsizetype pos, qsize
     return ref;
 }
 
+// An img tag longer than this is not followed: no local path is that long,
+// and a document of unclosed tags must not cost a scan of the rest per tag.
+constexpr qsizetype maxImageTagChars = 16 * 1024;
+
+bool isHtmlBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\f');
+}
+
+bool isAttributeNameStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           c == QLatin1Char('_') || c == QLatin1Char(':');
+}
+
+bool isAttributeNameChar(QChar c)
+{
+    return isAttributeNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+           c == QLatin1Char('-');
+}
+
+bool isUnquotedValueChar(QChar c)
+{
+    return c.unicode() > 0x20 && c != QLatin1Char('"') && c != QLatin1Char('\'') && c != QLatin1Char('=') &&
+           c != QLatin1Char('<') && c != QLatin1Char('>') && c != QLatin1Char('`');
+}
+
+// An opening img tag at `start` read as the Markdown renderer reads one
+// (blank-separated attributes, values bare or quoted, closed by ">" or "/>"):
+// where it ends and its first src value. None when it is no tag. Every step
+// moves forward, so one attempt costs at most the tag's length.
+struct HtmlImageTag {
+    qsizetype end = 0;
+    std::optional<Reference> source;
+};
+
+std::optional<HtmlImageTag> htmlImageTagAt(const QString &text, qsizetype start, qsizetype to)
+{
+    const qsizetype limit = std::min(to, start + maxImageTagChars);
+    qsizetype i = start + 4; // after "<img"
+    if (i >= limit || !(isHtmlBlank(text.at(i)) || text.at(i) == QLatin1Char('>') || text.at(i) == QLatin1Char('/')))
+        return std::nullopt;
+    HtmlImageTag tag;
+    for (;;) {
+        const qsizetype blanks = i;
+        while (i < limit && isHtmlBlank(text.at(i)))
+            ++i;
+        if (i >= limit)
+            return std::nullopt;
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('>')) {
+            tag.end = i + 1;
+            return tag;
+        }
+        if (c == QLatin1Char('/')) {
+            if (i + 1 < limit && text.at(i + 1) == QLatin1Char('>')) {
+                tag.end = i + 2;
+                return tag;
+            }
+            return std::nullopt;
+        }
+        if (i == blanks || !isAttributeNameStart(c))
+            return std::nullopt;
+        const qsizetype nameStart = i;
+        while (i < limit && isAttributeNameChar(text.at(i)))
+            ++i;
+        const bool isSource =
+            i - nameStart == 3 && QStringView(text).mid(nameStart, 3).compare(u"src", Qt::CaseInsensitive) == 0;
+        qsizetype j = i;
+        while (j < limit && isHtmlBlank(text.at(j)))
+            ++j;
+        if (j >= limit || text.at(j) != QLatin1Char('='))
+            continue; // an attribute without a value
+        ++j;
+        while (j < limit && isHtmlBlank(text.at(j)))
+            ++j;
+        if (j >= limit)
+            return std::nullopt;
+        qsizetype valueStart = j;
+        qsizetype valueEnd = j;
+        const QChar quote = text.at(j);
+        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+            const qsizetype close = QStringView(text).mid(j + 1, limit - j - 1).indexOf(quote);
+            if (close < 0)
+                return std::nullopt;
+            valueStart = j + 1;
+            valueEnd = j + 1 + close;
+            i = valueEnd + 1;
+        } else {
+            while (j < limit && isUnquotedValueChar(text.at(j)))
+                ++j;
+            if (j == valueStart)
+                return std::nullopt;
+            valueEnd = j;
+            i = j;
+        }
+        if (isSource && !tag.source)
+            tag.source = Reference{valueStart, valueEnd - valueStart, text.mid(valueStart, valueEnd - valueStart)};
+    }
+}
+
 // Image references of one stretch of text outside code.
 void scanProse(const QString &text, qsizetype from, qsizetype to, std::vector<Reference> &out)
 {
-    static const QRegularExpression imgTag(
-        QStringLiteral(R"re(<img\b[^>]*?\bsrc\s*=\s*("([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
-        QRegularExpression::CaseInsensitiveOption);
     qsizetype i = from;
     while (i < to) {
         const QChar c = text.at(i);
@@ -165,14 +264,11 @@ void scanProse(const QString &text, qsizetype from, qsizetype to, std::vector<Re
             continue;
         }
         if (c == QLatin1Char('<') && i + 4 < to &&
-            text.mid(i + 1, 3).compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
-            const auto match =
-                imgTag.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-            if (match.hasMatch() && match.capturedEnd(0) <= to) {
-                int group = match.capturedStart(2) >= 0 ? 2 : match.capturedStart(3) >= 0 ? 3 : 4;
-                Reference ref{match.capturedStart(group), match.capturedLength(group), match.captured(group)};
-                out.push_back(ref);
-                i = match.capturedEnd(0);
+            QStringView(text).mid(i + 1, 3).compare(u"img", Qt::CaseInsensitive) == 0) {
+            if (const auto tag = htmlImageTagAt(text, i, to)) {
+                if (tag->source)
+                    out.push_back(*tag->source);
+                i = tag->end;
                 continue;
             }
         }
@@ -184,8 +280,10 @@ void scanProse(const QString &text, qsizetype from, qsizetype to, std::vector<Re
 // HTML img elements, and link definitions whose target looks like an image.
 std::vector<Reference> imageReferences(const QString &text)
 {
-    static const QRegularExpression definition(QStringLiteral(R"(^ {0,3}\[[^\]]+\]:[ \t]*(<[^>]*>|\S+))"));
-    static const QRegularExpression imageName(
+    // Per thread, not process-wide: a shared pattern would be destroyed at
+    // exit while a pool thread may still be scanning with it.
+    thread_local const QRegularExpression definition(QStringLiteral(R"(^ {0,3}\[[^\]]+\]:[ \t]*(<[^>]*>|\S+))"));
+    thread_local const QRegularExpression imageName(
         QStringLiteral(R"(\.(png|apng|jpe?g|gif|webp|bmp|ico|avif|svg)([?#].*)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     std::vector<Reference> out;
@@ -240,7 +338,7 @@ std::optional<QString> localTarget(const QString &destination, const QString &do
     QString dest = destination.trimmed();
     if (dest.isEmpty() || dest.startsWith(QLatin1String("//")) || dest.startsWith(QLatin1Char('#')))
         return std::nullopt;
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    thread_local const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     QString path;
     if (scheme.match(dest).hasMatch()) {
         const QUrl url(dest);

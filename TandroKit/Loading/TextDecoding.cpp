@@ -113,8 +113,8 @@ QString decodeWhole(const QByteArray &bytes, TextEncoding encoding)
 
 bool htmlDeclaresCharset(const QString &text)
 {
-    static const QRegularExpression meta(QStringLiteral(R"(<meta\s[^>]*charset\s*=)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    thread_local const QRegularExpression meta(QStringLiteral(R"(<meta\s[^>]*charset\s*=)"),
+                                               QRegularExpression::CaseInsensitiveOption);
     return meta.match(QStringView(text).left(LoadingLimits::htmlCharsetSniffBytes)).hasMatch();
 }
 

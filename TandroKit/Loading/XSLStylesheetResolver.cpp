@@ -19,6 +19,10 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <mutex>
 
 namespace tandro {
@@ -28,9 +32,9 @@ namespace XSLStylesheetResolver {
 std::optional<QString> stylesheetReference(const QString &xml)
 {
     // Processing instructions of the prolog only: stop at the first element.
-    static const QRegularExpression instruction(QStringLiteral(R"(<\?xml-stylesheet\s+([^?]*)\?>)"));
-    static const QRegularExpression attribute(QStringLiteral(R"re((\w+)\s*=\s*("([^"]*)"|'([^']*)'))re"));
-    static const QRegularExpression firstElement(QStringLiteral(R"(<[A-Za-z_])"));
+    thread_local const QRegularExpression instruction(QStringLiteral(R"(<\?xml-stylesheet\s+([^?]*)\?>)"));
+    thread_local const QRegularExpression attribute(QStringLiteral(R"re((\w+)\s*=\s*("([^"]*)"|'([^']*)'))re"));
+    thread_local const QRegularExpression firstElement(QStringLiteral(R"(<[A-Za-z_])"));
     const qsizetype prologEnd = [&] {
         const auto m = firstElement.match(xml);
         return m.hasMatch() ? m.capturedStart() : xml.size();
@@ -64,7 +68,7 @@ std::optional<QString> resolve(const QString &xml, const QString &fileURL, const
     const auto href = stylesheetReference(xml);
     if (!href)
         return std::nullopt;
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    thread_local const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     QString path;
     if (scheme.match(*href).hasMatch()) {
         const QUrl url(*href);
@@ -134,10 +138,86 @@ xsltSecurityPrefsPtr lockedDownPrefs()
     return prefs;
 }
 
+// The budget of the transform running on this thread, if any. libxml2 and
+// libxslt allocate through the functions below, which charge the current
+// budget and stop the transform (libxslt checks its state between steps)
+// once time or memory runs out. Outside a transform they are plain malloc.
+struct Budget {
+    xsltTransformContextPtr context = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    qint64 memoryLimit = 0;
+    qint64 used = 0;
+    unsigned allocations = 0;
+    std::optional<XSLTransformer::Stop> stop;
+};
+
+thread_local Budget *currentBudget = nullptr;
+
+void charge(Budget &budget, void *block)
+{
+    budget.used += static_cast<qint64>(malloc_usable_size(block));
+    if (!budget.stop) {
+        if (budget.used > budget.memoryLimit)
+            budget.stop = XSLTransformer::Stop::tooLarge;
+        else if ((++budget.allocations & 255) == 0 && std::chrono::steady_clock::now() > budget.deadline)
+            budget.stop = XSLTransformer::Stop::tooSlow;
+    }
+    if (budget.stop && budget.context)
+        budget.context->state = XSLT_STATE_STOPPED;
+}
+
+void release(Budget &budget, void *block)
+{
+    budget.used = std::max<qint64>(0, budget.used - static_cast<qint64>(malloc_usable_size(block)));
+}
+
+void *budgetMalloc(size_t size)
+{
+    void *block = std::malloc(size);
+    if (block && currentBudget)
+        charge(*currentBudget, block);
+    return block;
+}
+
+void *budgetRealloc(void *old, size_t size)
+{
+    Budget *budget = currentBudget;
+    if (budget && old)
+        release(*budget, old);
+    const qint64 oldSize = old ? static_cast<qint64>(malloc_usable_size(old)) : 0;
+    void *block = std::realloc(old, size);
+    if (budget) {
+        if (block)
+            charge(*budget, block);
+        else
+            budget->used += oldSize; // the old block stays
+    }
+    return block;
+}
+
+void budgetFree(void *block)
+{
+    if (block && currentBudget)
+        release(*currentBudget, block);
+    std::free(block);
+}
+
+char *budgetStrdup(const char *text)
+{
+    const size_t size = std::strlen(text) + 1;
+    auto *copy = static_cast<char *>(budgetMalloc(size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
 void initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Plain malloc underneath, so blocks allocated before the switch are
+        // freed alike.
+        xmlMemSetup(budgetFree, budgetMalloc, budgetRealloc, budgetStrdup);
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseEntity);
         xsltSetLoaderFunc(refuseDocument);
@@ -157,11 +237,21 @@ using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
 } // namespace
 
-std::optional<QString> transform(const QString &xml, const QString &xsl)
+Outcome transformWithin(const QString &xml, const QString &xsl, const Limits &limits)
 {
     initialize();
     xmlSetGenericErrorFunc(nullptr, ignoreError);
     xsltSetGenericErrorFunc(nullptr, ignoreError);
+
+    // Parsing is bounded too: a document of a million nested elements costs
+    // memory before any template runs.
+    Budget budget;
+    budget.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds);
+    budget.memoryLimit = limits.memoryBytes;
+    currentBudget = &budget;
+    struct Unset {
+        ~Unset() { currentBudget = nullptr; }
+    } unset;
 
     // Neither DTD loading nor entity substitution is asked for (no
     // XML_PARSE_DTDLOAD, XML_PARSE_NOENT), and NONET keeps the parser off the
@@ -170,46 +260,56 @@ std::optional<QString> transform(const QString &xml, const QString &xsl)
     DocPtr xmlDoc(
         xmlReadMemory(xmlBytes.constData(), static_cast<int>(xmlBytes.size()), nullptr, "UTF-8", kParseOptions));
     if (!xmlDoc)
-        return std::nullopt;
+        return {std::nullopt, budget.stop};
     const QByteArray xslBytes = xsl.toUtf8();
     DocPtr xslDoc(
         xmlReadMemory(xslBytes.constData(), static_cast<int>(xslBytes.size()), nullptr, "UTF-8", kParseOptions));
     if (!xslDoc)
-        return std::nullopt;
+        return {std::nullopt, budget.stop};
 
     // The stylesheet takes ownership of its document on success.
     xsltStylesheetPtr sheet = xsltParseStylesheetDoc(xslDoc.get());
     if (!sheet)
-        return std::nullopt;
+        return {std::nullopt, budget.stop};
     xslDoc.release();
 
-    std::optional<QString> result;
+    Outcome outcome;
     xsltTransformContextPtr ctxt = xsltNewTransformContext(sheet, xmlDoc.get());
     if (ctxt && xsltSetCtxtSecurityPrefs(lockedDownPrefs(), ctxt) == 0) {
+        budget.context = ctxt;
         DocPtr out(xsltApplyStylesheetUser(sheet, xmlDoc.get(), nullptr, nullptr, nullptr, ctxt));
-        if (out && ctxt->state == XSLT_STATE_OK) {
+        if (out && ctxt->state == XSLT_STATE_OK && !budget.stop) {
             // The text is read back as UTF-8, whatever encoding the stylesheet asks for.
             if (sheet->encoding)
                 xmlFree(const_cast<xmlChar *>(sheet->encoding));
             sheet->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
             xmlChar *buffer = nullptr;
             int length = 0;
-            if (xsltSaveResultToString(&buffer, &length, out.get(), sheet) == 0) {
+            if (xsltSaveResultToString(&buffer, &length, out.get(), sheet) == 0 && !budget.stop) {
                 // The output is in the encoding the stylesheet asks for.
                 const QByteArrayView bytes(reinterpret_cast<const char *>(buffer), length);
                 const char *encoding = reinterpret_cast<const char *>(sheet->encoding);
                 QStringDecoder decoder(encoding && qstricmp(encoding, "UTF-8") != 0 ? encoding : "UTF-8");
-                result = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
-                xmlFree(buffer);
-                if (result->isNull())
-                    result = QString(QLatin1String(""));
+                outcome.output = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+                if (outcome.output->isNull())
+                    outcome.output = QString(QLatin1String(""));
             }
+            if (buffer)
+                xmlFree(buffer);
         }
+        budget.context = nullptr;
     }
+    if (!outcome.output)
+        outcome.stopped = budget.stop.value_or(Stop::failed);
     if (ctxt)
         xsltFreeTransformContext(ctxt);
     xsltFreeStylesheet(sheet);
-    return result;
+    return outcome;
+}
+
+std::optional<QString> transform(const QString &xml, const QString &xsl)
+{
+    return transformWithin(xml, xsl).output;
 }
 
 } // namespace XSLTransformer

@@ -25,7 +25,29 @@ std::optional<QString> stylesheetReference(const QString &xml);
 // parse or the transform fails (the caller then shows the XML as code).
 // Blocking; call it off the main thread.
 namespace XSLTransformer {
+
+// What one transform may spend. A stylesheet that recurses without end,
+// doubles its work per level or builds a huge result is stopped, so a
+// hostile file cannot hold a loading thread or exhaust memory.
+struct Limits {
+    qint64 milliseconds = 3000;
+    qint64 memoryBytes = 256 * 1024 * 1024;
+};
+
+// Why a transform that started was stopped.
+enum class Stop { tooSlow, tooLarge, failed };
+
+struct Outcome {
+    std::optional<QString> output;
+    // Set when both texts parsed but the transform did not finish.
+    std::optional<Stop> stopped;
+};
+
+Outcome transformWithin(const QString &xml, const QString &xsl, const Limits &limits = {});
+
+// The output, or nothing for whatever reason.
 std::optional<QString> transform(const QString &xml, const QString &xsl);
+
 } // namespace XSLTransformer
 
 } // namespace tandro

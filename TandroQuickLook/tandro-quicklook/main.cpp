@@ -76,8 +76,16 @@ int runThumbnail(int size, const QString &input, const QString &output)
         page->callScript(QStringLiteral("await Promise.race([window.tandroViewer.whenSettled(),"
                                         " new Promise(function (r) { setTimeout(r, 5000); })]);"
                                         "await new Promise(function (r) { requestAnimationFrame(function () {"
-                                        " requestAnimationFrame(r); }); });"),
-                         [&](const ScriptCallResult &) {
+                                        " requestAnimationFrame(r); }); });"
+                                        // An image or PDF the page could not draw shows only a message.
+                                        "return !document.querySelector('.tandro-media-failure');"),
+                         [&](const ScriptCallResult &drawn) {
+                             if (!drawn.value.toBool()) {
+                                 // A message is no picture of the file: the desktop's icon serves better.
+                                 ok = false;
+                                 QCoreApplication::exit(1);
+                                 return;
+                             }
                              // The compositor hands the frame to the view on its next turn.
                              QTimer::singleShot(50, &controller, [&] {
                                  QImage image = view->grab().toImage();

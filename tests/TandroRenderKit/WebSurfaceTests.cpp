@@ -132,6 +132,28 @@ TEST(WebSurface, ScriptErrorsAndAwaitedResultsAreReported)
     EXPECT_TRUE(callAndWait(*h.surface, QStringLiteral("this is not javascript(")).error.has_value());
 }
 
+// Document text reaches scripts inside their source: "%1", "%2" and the like
+// must arrive as written, neither replaced nor breaking the call.
+TEST(WebSurface, PercentPlaceholdersInScriptsArriveUnchanged)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("p.html"), page(""));
+    Harness h;
+    ASSERT_TRUE(h.load(file, dir.path()));
+    const QStringList texts = {QStringLiteral("a%2Fb"), QStringLiteral("Hello %1"), QStringLiteral("%1%2%3 %L1 %99"),
+                               QStringLiteral("100%")};
+    for (const QString &text : texts) {
+        const QString literal = QStringLiteral("'") + text + QStringLiteral("'");
+        const ScriptCallResult called =
+            callAndWait(*h.surface, QStringLiteral("return ") + literal + QStringLiteral(";"));
+        EXPECT_EQ(called.error, std::nullopt) << text.toStdString();
+        EXPECT_EQ(called.value.toString(), text);
+        EXPECT_EQ(evaluateAndWait(*h.surface, QStringLiteral("window.seen = ") + literal + QStringLiteral(";")),
+                  std::nullopt);
+        EXPECT_EQ(callAndWait(*h.surface, QStringLiteral("return window.seen;")).value.toString(), text);
+    }
+}
+
 TEST(WebSurface, RemoteLoadsNeverLeaveThePage)
 {
     LoopbackServer server;

@@ -67,6 +67,12 @@ TEST_F(Embedder, EmbedsOnlyImagesInsideTheDocumentsTree)
         {"![a](" + abs + ")", "![a](" + kPNGData + ")"},
         {"![a](file://" + abs + ")", "![a](" + kPNGData + ")"},
         {"<img alt=\"x\" src=\"img/a.png\">", "<img alt=\"x\" src=\"" + kPNGData + "\">"},
+        {"<IMG SRC='img/a.png' />", "<IMG SRC='" + kPNGData + "' />"},
+        {"<img\nwidth=20 src=img/a.png>", "<img\nwidth=20 src=" + kPNGData + ">"},
+        {"<img src=\"img/a.png\" alt=\"a > b\">", "<img src=\"" + kPNGData + "\" alt=\"a > b\">"},
+        // Not an img tag: another element, or never closed.
+        {"<imgx src=\"img/a.png\">", "<imgx src=\"img/a.png\">"},
+        {"<img src=\"img/a.png\"", "<img src=\"img/a.png\""},
         {"[logo]: img/a.png\n\n![x][logo]", "[logo]: " + kPNGData + "\n\n![x][logo]"},
         {"![a](link-in.png)", "![a](" + kPNGData + ")"},
         // Refused: outside the tree (directly, by "..", by a link), not an
@@ -87,6 +93,30 @@ TEST_F(Embedder, EmbedsOnlyImagesInsideTheDocumentsTree)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.markdown.toStdString());
         EXPECT_EQ(embed(c.markdown), c.expected);
+    }
+}
+
+// Documents of many unclosed or unterminated tags: each attempt stops at its
+// tag, so the scan stays linear (half a megabyte of "<img " took minutes when
+// every tag was followed to the end of the text).
+TEST_F(Embedder, ManyBrokenTagsAreScannedOnce)
+{
+    struct Case {
+        const char *name;
+        QByteArray unit;
+    };
+    const Case cases[] = {
+        {"bare tags", "<img "},
+        {"open quotes", "<img src=\""},
+        {"unquoted values", "<img alt=x "},
+        {"blank runs", "<img          "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = c.unit.repeated(200000 / c.unit.size() * 5 / 2);
+        text += "\n![a](img/a.png)\n";
+        const QString out = embed(QString::fromLatin1(text));
+        EXPECT_TRUE(out.endsWith("![a](" + kPNGData + ")\n"));
     }
 }
 

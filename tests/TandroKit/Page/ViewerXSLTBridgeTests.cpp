@@ -1,5 +1,8 @@
 #include "TandroKit/Page/ViewerXSLTBridge.h"
 
+#include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/XSLStylesheetResolver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,4 +92,66 @@ TEST(ViewerXSLTBridgeTests, filesStayOutOfReach)
 </xsl:stylesheet>)X");
     const auto viaEntity = ViewerXSLTBridge::payload(entity, copy);
     EXPECT_FALSE(viaEntity && viaEntity->contains(QStringLiteral("TOPSECRET")));
+}
+
+namespace {
+
+// A named template that calls itself `calls` times per level, `levels` deep,
+// each call writing `element` into the output.
+QString recursing(int calls, int levels, const QString &element)
+{
+    QString body;
+    for (int i = 0; i < calls; ++i)
+        body += QStringLiteral("<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+                               "</xsl:call-template>");
+    return QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                          "<xsl:template match=\"/\"><html><body><xsl:call-template name=\"t\">"
+                          "<xsl:with-param name=\"n\" select=\"%1\"/></xsl:call-template></body></html></xsl:template>"
+                          "<xsl:template name=\"t\"><xsl:param name=\"n\"/>%2"
+                          "<xsl:if test=\"$n &gt; 0\">%3</xsl:if></xsl:template></xsl:stylesheet>")
+        .arg(QString::number(levels), element, body);
+}
+
+} // namespace
+
+// Hostile stylesheets end, with the XML shown as written and a message
+// saying why, instead of holding a loading thread.
+TEST(ViewerXSLTBridgeTests, runawayStylesheetsAreStopped)
+{
+    struct Case {
+        const char *name;
+        QString xsl;
+        XSLTransformer::Stop stop;
+    };
+    const QString endless =
+        QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                       "<xsl:template match=\"/\"><xsl:call-template name=\"t\"/></xsl:template>"
+                       "<xsl:template name=\"t\"><x/><xsl:call-template name=\"t\"/></xsl:template></xsl:stylesheet>");
+    const Case cases[] = {
+        // Endless recursion: libxslt's depth guard ends it.
+        {"recursive", endless, XSLTransformer::Stop::failed},
+        // Two calls per level, 40 levels: 2^40 calls, only 40 deep.
+        {"exponential", recursing(2, 40, QString()), XSLTransformer::Stop::tooSlow},
+        // A wide, shallow tree of output: 2^22 elements of text.
+        {"huge output", recursing(2, 22, QStringLiteral("<p>%1</p>").arg(QString(200, QLatin1Char('x')))),
+         XSLTransformer::Stop::tooLarge},
+    };
+    const QString xml = QStringLiteral("<doc><item>a &lt; b</item></doc>");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XSLTransformer::Limits limits;
+        limits.milliseconds = 1000;
+        limits.memoryBytes = 64 * 1024 * 1024;
+        const XSLTransformer::Outcome outcome = XSLTransformer::transformWithin(xml, c.xsl, limits);
+        EXPECT_FALSE(outcome.output.has_value());
+        ASSERT_TRUE(outcome.stopped.has_value());
+        EXPECT_EQ(*outcome.stopped, c.stop);
+    }
+    // What the page gets: the message, then the document as written.
+    const auto shown = ViewerXSLTBridge::payload(xml, endless);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(shown->contains(localized("xslt.stopped.failed").toHtmlEscaped()));
+    EXPECT_TRUE(shown->contains(QStringLiteral("&lt;item&gt;a &amp;lt; b&lt;/item&gt;")));
+    // A transform after a stopped one runs normally on the same thread.
+    EXPECT_TRUE(ViewerXSLTBridge::payload(QStringLiteral("<books/>"), toHtml).has_value());
 }

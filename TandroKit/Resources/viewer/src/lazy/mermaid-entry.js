@@ -1,5 +1,7 @@
 // Mermaid for the page, as the global tandroMermaid. Strict security level:
 // no click handlers, no HTML in labels beyond what Mermaid sanitizes itself.
+// First, so Mermaid finds what it calls.
+import './engine-polyfills.js';
 import mermaid from 'mermaid';
 
 let configuredDark = null;

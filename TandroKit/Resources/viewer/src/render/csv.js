@@ -2,6 +2,7 @@
 // shown with the chosen grouping and negative-number style.
 import { escapeHtml } from '../sanitize.js';
 import { contentsOf, sliceClock } from './slices.js';
+import { text as textOf } from '../state.js';
 
 export const csvFormat = { grouping: true, negativeStyle: 'plain' };
 const NEGATIVE_STYLES = ['plain', 'triangle', 'red', 'triangleRed'];
@@ -108,16 +109,87 @@ function cellHtml(tag, value) {
   return `<${tag} class="${cls}" data-raw="${escapeHtml(value)}">${escapeHtml(formatted.text)}</${tag}>`;
 }
 
-function rowHtml(row, line) {
+// Columns drawn at first, and how many more each request adds: a table of
+// 100,000 columns took most of a minute and more than a gigabyte to draw.
+export const COLUMN_BATCH = 1000;
+
+function columnLimit(box) {
+  return box.tandroColumns ? box.tandroColumns.limit : Infinity;
+}
+
+function rowHtml(row, line, limit = Infinity) {
   let html = `<tr data-source-line="${line}">`;
-  for (const value of row) html += cellHtml('td', value);
+  const count = Math.min(row.length, limit);
+  for (let c = 0; c < count; c++) html += cellHtml('td', row[c]);
   return html + '</tr>';
 }
 
-function rowsHtml(rows, firstLine) {
+function rowsHtml(rows, firstLine, limit = Infinity) {
   let html = '';
-  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], firstLine + r);
+  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], firstLine + r, limit);
   return html;
+}
+
+function headerHtml(header, limit) {
+  let html = '<table><thead><tr data-source-line="1">';
+  const count = Math.min(header.length, limit);
+  for (let c = 0; c < count; c++) html += cellHtml('th', header[c]);
+  return html + '</tr></thead><tbody>';
+}
+
+// Counts the columns there are, as rows are drawn.
+function countColumns(box, rows) {
+  const columns = box.tandroColumns;
+  let widest = columns.count;
+  for (const row of rows) if (row.length > widest) widest = row.length;
+  if (widest !== columns.count) {
+    columns.count = widest;
+    columnNote(box);
+  }
+}
+
+// "Showing the first N of M columns" with a button for the next batch.
+function columnNote(box) {
+  const { limit, count } = box.tandroColumns;
+  const previous = box.previousElementSibling;
+  let note = previous && previous.classList.contains('tandro-csv-columns') ? previous : null;
+  if (limit >= count) {
+    note?.remove();
+    return;
+  }
+  if (!box.parentNode) return;
+  if (!note) {
+    note = document.createElement('p');
+    note.className = 'tandro-csv-columns';
+    note.setAttribute('data-find-skip', '');
+    box.before(note);
+  }
+  const message = document.createElement('span');
+  message.textContent = textOf('ui', 'csvColumnsCut', 'Showing the first {shown} of {total} columns.')
+    .replace('{shown}', limit.toLocaleString())
+    .replace('{total}', count.toLocaleString());
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = textOf('ui', 'csvMoreColumns', 'Show More Columns');
+  button.addEventListener('click', () => {
+    box.tandroColumns.limit += COLUMN_BATCH;
+    drawColumns(box);
+  });
+  note.replaceChildren(message, ' ', button);
+}
+
+// Draws the table again, with the columns asked for, from the texts it was
+// drawn from (kept rather than their parsed rows: this is rare).
+function drawColumns(box) {
+  const columns = box.tandroColumns;
+  const separator = box.dataset.separator || ',';
+  const drawn = Number(box.dataset.rowCount || '0');
+  const all = [];
+  for (const text of columns.texts) for (const row of csvRows(text, separator)) if (all.length < drawn) all.push(row);
+  const [header = [], ...rows] = all;
+  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(rows, 2, columns.limit)}</tbody></table>`;
+  delete box.dataset.columnCount;
+  columnNote(box);
 }
 
 const FIRST_ROWS = 200;
@@ -162,8 +234,10 @@ function widenColumns(box, rows) {
   const chars = box.tandroChars;
   if (!chars || !box.dataset.columnCount) return;
   let grown = false;
+  const limit = columnLimit(box);
   for (const row of rows) {
-    for (let i = 0; i < row.length; i++) {
+    const drawn = Math.min(row.length, limit);
+    for (let i = 0; i < drawn; i++) {
       const length = shownLength(row[i]);
       if (length > (chars[i] ?? 0)) {
         chars[i] = length;
@@ -187,7 +261,9 @@ function widenColumns(box, rows) {
 // measured: a fixed table would not show them.
 function fitColumns(box, rows) {
   const count = Number(box.dataset.columnCount || '0');
-  if (!count || !rows.some((row) => row.length > count)) return;
+  const limit = columnLimit(box);
+  const drawn = (row) => (Number.isFinite(row.length) ? Math.min(row.length, limit) : row.length);
+  if (!count || !rows.some((row) => drawn(row) > count)) return;
   const table = box.querySelector('table');
   table.querySelector('colgroup')?.remove();
   table.style.width = '';
@@ -208,18 +284,22 @@ export function renderCsv(container, text, lang) {
   const first = rows.next();
   const header = first.done ? [] : first.value;
   let count = first.done ? 0 : 1;
-  let html = '<table><thead><tr data-source-line="1">';
-  for (const value of header) html += cellHtml('th', value);
-  html += '</tr></thead><tbody>';
+  box.tandroColumns = { limit: COLUMN_BATCH, count: 0, texts: [text] };
+  container.appendChild(box);
+  const shown = first.done ? [] : [header];
+  let html = headerHtml(header, COLUMN_BATCH);
   let row = rows.next();
-  for (; !row.done && count <= FIRST_ROWS; row = rows.next()) html += rowHtml(row.value, ++count);
+  for (; !row.done && count <= FIRST_ROWS; row = rows.next()) {
+    html += rowHtml(row.value, ++count, COLUMN_BATCH);
+    shown.push(row.value);
+  }
   html += '</tbody></table>';
   box.innerHTML = html;
   box.dataset.rowCount = String(count);
-  container.appendChild(box);
+  countColumns(box, shown);
   if (row.done) return { box, rest: null };
-  const body = box.querySelector('tbody');
   // Rows are built apart from the page and added in one step (see markdown.js).
+  const limit = columnLimit(box);
   const rest = async (isCurrent) => {
     freezeColumns(box);
     const clock = sliceClock();
@@ -233,12 +313,15 @@ export function renderCsv(container, text, lang) {
       for (; !row.done && slice.length < SLICE_ROWS; row = rows.next()) slice.push(row.value);
       fitColumns(box, slice);
       widenColumns(box, slice);
-      built.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1));
+      built.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1, limit));
+      countColumns(box, slice);
       count += slice.length;
     }
     if (!isCurrent()) return false;
-    body.appendChild(contentsOf(built));
+    box.querySelector('tbody').appendChild(contentsOf(built));
     box.dataset.rowCount = String(count);
+    // More columns were asked for while the rows were built.
+    if (columnLimit(box) !== limit) drawColumns(box);
     return true;
   };
   return { box, rest };
@@ -256,8 +339,12 @@ export function appendCsv(container, chunk) {
   fitColumns(box, rows);
   widenColumns(box, rows);
   const before = body.lastElementChild;
-  body.insertAdjacentHTML('beforeend', rowsHtml(rows, count + 1));
+  body.insertAdjacentHTML('beforeend', rowsHtml(rows, count + 1, columnLimit(box)));
   box.dataset.rowCount = String(count + rows.length);
+  if (box.tandroColumns) {
+    box.tandroColumns.texts.push(chunk);
+    countColumns(box, rows);
+  }
   const nodes = [];
   for (let node = before ? before.nextElementSibling : body.firstElementChild; node; node = node.nextElementSibling) nodes.push(node);
   return nodes;

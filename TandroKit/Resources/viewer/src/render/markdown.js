@@ -11,6 +11,7 @@ import taskLists from 'markdown-it-task-lists';
 import { highlightToHtml, languageFor } from './highlight.js';
 import { sliceClock } from './slices.js';
 import { escapeHtml, sanitizeFragment } from '../sanitize.js';
+import { text as textOf } from '../state.js';
 
 const md = new MarkdownIt({ html: true, linkify: true, typographer: false });
 md.use(footnote);
@@ -48,11 +49,35 @@ md.renderer.rules.fence = (tokens, idx, options, env, self) => {
   return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlightToHtml(token.content, lang)}</code></pre>\n`;
 };
 
+// Past its nesting limit the parser drops the rest of a document without a
+// word (10,000 nested quotes drew a blank page). Note when that happens, so
+// the text can be shown as written instead.
+const tokenizeBlocks = md.block.tokenize.bind(md.block);
+md.block.tokenize = (state, startLine, endLine) => {
+  if (state.level >= state.md.options.maxNesting && startLine < endLine) state.env.tandroTooDeep = true;
+  return tokenizeBlocks(state, startLine, endLine);
+};
+
+function tooDeepFragment(text) {
+  const fragment = document.createDocumentFragment();
+  const note = document.createElement('p');
+  note.className = 'tandro-render-note';
+  note.textContent = textOf('ui', 'markdownTooDeep', 'This document nests too deeply to be drawn as Markdown; its text is shown as written.');
+  const pre = document.createElement('pre');
+  pre.className = 'tandro-plain-text';
+  pre.textContent = text;
+  fragment.append(note, pre);
+  return fragment;
+}
+
 // The sanitized nodes of a Markdown text (a fragment: no second parse).
 // `env` is shared by the pieces of one document.
 export function markdownToFragment(text, lineOffset = 0, env = {}) {
   env.tandroLineOffset = lineOffset;
-  return sanitizeFragment(md.render(text, env), true);
+  env.tandroTooDeep = false;
+  const html = md.render(text, env);
+  if (env.tandroTooDeep) return tooDeepFragment(text);
+  return sanitizeFragment(html, true);
 }
 
 const FIRST_PIECE = 12 * 1024;

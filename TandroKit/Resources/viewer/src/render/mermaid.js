@@ -18,8 +18,14 @@ function nextFrame() {
 // Gives the drawing an intrinsic size so it keeps its proportions as an image.
 function sizedSvg(svg) {
   const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
-  const root = doc.documentElement;
-  if (!root || root.nodeName.toLowerCase() !== 'svg') return null;
+  let root = doc.documentElement;
+  if (!root || root.nodeName.toLowerCase() !== 'svg' || doc.querySelector('parsererror')) {
+    // The sanitizer hands back HTML text: a diagram with links (click lines)
+    // carries xlink:href without its namespace declaration, which only the
+    // HTML parser accepts. The serializer below declares it again.
+    root = new DOMParser().parseFromString(svg, 'text/html').querySelector('body > svg');
+    if (!root) return null;
+  }
   const viewBox = (root.getAttribute('viewBox') || '').split(/[\s,]+/).map(Number);
   if (viewBox.length === 4 && viewBox[2] > 0 && viewBox[3] > 0) {
     root.setAttribute('width', String(Math.ceil(viewBox[2])));

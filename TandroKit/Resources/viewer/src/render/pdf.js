@@ -15,10 +15,14 @@ export async function renderPdf(container, content, generation) {
   box.className = 'tandro-pdf';
   box.setAttribute('data-tandro-view', 'pdf');
   container.appendChild(box);
-  const fail = () => {
+  const fail = (error) => {
     const note = document.createElement('p');
     note.className = 'tandro-media-failure';
-    note.textContent = text('image', 'pdfFailed', 'This PDF cannot be shown.');
+    // A locked PDF is not a broken one: say which it is.
+    note.textContent =
+      error?.name === 'PasswordException'
+        ? text('image', 'pdfLocked', 'This PDF is protected by a password and cannot be shown here.')
+        : text('image', 'pdfFailed', 'This PDF cannot be shown.');
     box.replaceChildren(note);
   };
   let data;
@@ -51,7 +55,7 @@ export async function renderPdf(container, content, generation) {
       await page.render({ canvasContext: canvas.getContext('2d'), viewport }).promise;
     }
   } catch (error) {
-    console.error('tandro: PDF failed', error);
-    fail();
+    if (error?.name !== 'PasswordException') console.error('tandro: PDF failed', error);
+    fail(error);
   }
 }

@@ -1,0 +1,54 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { changeBlocksOf, parsePatch } from '../../../../TandroKit/Resources/viewer/src/features/diffView.js';
+
+const patch = [
+  'diff --git a/notes.md b/notes.md',
+  'index 1111111..2222222 100644',
+  '--- a/notes.md',
+  '+++ b/notes.md',
+  '@@ -1,4 +1,4 @@',
+  ' # Title',
+  '-old line',
+  '-- a removed list item',
+  '+new line',
+  ' tail',
+  '\\ No newline at end of file',
+  '',
+].join('\n');
+
+test('a patch parses into files, hunks and numbered lines', () => {
+  const { files } = parsePatch(patch);
+  assert.equal(files.length, 1);
+  assert.equal(files[0].oldPath, 'notes.md');
+  assert.equal(files[0].newPath, 'notes.md');
+  const [hunk] = files[0].hunks;
+  assert.deepEqual(
+    hunk.lines.map((line) => [line.kind, line.text, line.oldNo, line.newNo]),
+    [
+      ['context', '# Title', 1, 1],
+      ['del', 'old line', 2, null],
+      // Inside a hunk, "-- x" is a removed line, not a file header.
+      ['del', '- a removed list item', 3, null],
+      ['add', 'new line', null, 2],
+      ['context', 'tail', 4, 3],
+    ]
+  );
+  assert.equal(hunk.lines[4].noNewline, true);
+});
+
+test('change blocks group adjacent changes', () => {
+  const blocks = changeBlocksOf(parsePatch(patch));
+  assert.deepEqual(
+    blocks.map((b) => [b.first, b.last, b.added, b.removed, b.newLine, b.preview]),
+    [[1, 3, 1, 2, 2, 'old line']]
+  );
+});
+
+test('text that is no patch gives no files, and a cut hunk keeps its lines', () => {
+  assert.deepEqual(parsePatch('').files, []);
+  assert.deepEqual(parsePatch('just some words\n').files.flatMap((file) => file.hunks), []);
+  const cut = parsePatch('--- a/x\n+++ b/x\n@@ -1,5 +1,5 @@\n a\n-b\n').files;
+  assert.equal(cut[0].hunks[0].lines.length, 2);
+});

@@ -1,0 +1,116 @@
+// `tandro-quicklook --thumbnail` as the desktop runs it: a file it cannot
+// draw gives no picture and a non-zero status, so the file manager falls
+// back to its own icon instead of showing an error message as the file.
+#include "tests/support/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString quicklookProgram()
+{
+    return QStringLiteral(TANDRO_BUNDLE_DIR "/tandro-quicklook");
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    out += type + data;
+    out += QByteArray(4, '\0'); // CRC left wrong on purpose in the bombs
+    return out;
+}
+
+// A PNG header claiming a picture far too large to decode, with no data.
+QByteArray pngBomb()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(200000, header.data());
+    qToBigEndian<quint32>(200000, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 6; // RGBA
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(16, 'x')) +
+           pngChunk("IEND", {});
+}
+
+QByteArray smallPng()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+struct ProgramRun {
+    int status = -1;
+    bool wrote = false;
+};
+
+ProgramRun thumbnail(const QString &input, const QString &output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(quicklookProgram(), {QStringLiteral("--thumbnail"), QStringLiteral("128"), input, output});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QFile::exists(output)};
+}
+
+} // namespace
+
+TEST(ThumbnailProgram, FilesThatCannotBeDrawnGiveNoPicture)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QString path;
+    };
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        return writeFile(dir.filePath(name), bytes);
+    };
+    const QList<Case> cases{
+        {"garbage after a PNG signature",
+         write("garbage.png", QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(4000, 'z'))},
+        {"PNG bomb", write("bomb.png", pngBomb())},
+        {"password-protected PDF", tandro::test::fixturePath(QStringLiteral("pdf/locked.pdf"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output =
+            dir.filePath(QString::fromLatin1(c.name).replace(' ', '-') + QStringLiteral(".thumb.png"));
+        const ProgramRun run = thumbnail(c.path, output);
+        EXPECT_NE(run.status, 0);
+        EXPECT_FALSE(run.wrote);
+    }
+}
+
+TEST(ThumbnailProgram, ADrawableImageGivesItsPicture)
+{
+    QTemporaryDir dir;
+    const QString input = writeFile(dir.filePath("small.png"), smallPng());
+    const QString output = dir.filePath("small.thumb.png");
+    const ProgramRun run = thumbnail(input, output);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.wrote);
+    EXPECT_FALSE(QImage(output).isNull());
+}
