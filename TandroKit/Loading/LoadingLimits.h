@@ -14,9 +14,12 @@ inline constexpr qint64 wholeTextBytes = 4 * 1024 * 1024;
 // the last line feed inside this window.
 inline constexpr qint64 chunkBytes = 512 * 1024;
 
-// A line longer than a chunk is followed up to this far to end the chunk on a
-// line boundary; past it the chunk is cut mid-line (on a character boundary).
-inline constexpr qint64 maxChunkLineSearchBytes = 4 * 1024 * 1024;
+// How far a chunk may run on to end on a line boundary; past it the chunk is
+// cut mid-line (on a character boundary). No further than the chunk itself: a
+// line longer than a chunk is cut into chunks like any other text, so no read
+// and no append costs more than one chunk (a 200 MB line once kept reading
+// 4 MB pieces, each merged into the line on screen).
+inline constexpr qint64 maxChunkLineSearchBytes = chunkBytes;
 
 // Kinds the page can only show whole (HTML, SVG, Mermaid) are refused as
 // too large above this.

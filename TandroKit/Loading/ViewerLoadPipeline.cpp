@@ -179,8 +179,10 @@ ViewerLoadPipeline::loadNow(const Inputs &inputs, bool oneShotLoad, bool embedLo
     const FileType &type = inputs.fileType;
     if (inputs.fileReader && !inputs.fileReader->fileExists(inputs.url))
         return MissingFile{};
-    static const auto defaultLoader = std::make_shared<DefaultContentLoader>();
-    const ContentLoader &loader = inputs.contentLoader ? *inputs.contentLoader : *defaultLoader;
+    // Per load, not process-wide: a shared one is destroyed at exit while a
+    // pool thread may still be loading with it.
+    const DefaultContentLoader defaultLoader;
+    const ContentLoader &loader = inputs.contentLoader ? *inputs.contentLoader : defaultLoader;
 
     const FileProbe probe = loader.probe(inputs.url);
     switch (probe.kind) {

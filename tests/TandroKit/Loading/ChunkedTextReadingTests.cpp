@@ -177,3 +177,23 @@ TEST(ChunkedTextReading, DefaultFactoryContinuesAfterTheCache)
     EXPECT_EQ(chunk->text, QStringLiteral("keep\n"));
     EXPECT_TRUE(chunk->isAtEnd);
 }
+
+// With the default sizes a line longer than a chunk is cut into chunks of at
+// most the chunk size (it was followed for 4 MB, each read of a single-line
+// file eight chunks long).
+TEST(ChunkedTextReading, ALineLongerThanAChunkIsCutIntoChunks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one-line.txt");
+    const qint64 size = 3 * LoadingLimits::chunkBytes + 100;
+    writeFile(path, QByteArray(size, 'x'));
+    NormalizedTextCache cache;
+    cache.path = path;
+    const auto reader = FileChunkedTextReader::open(cache);
+    ASSERT_TRUE(reader);
+    const QStringList chunks = readAll(*reader);
+    ASSERT_EQ(chunks.size(), 4);
+    for (const QString &chunk : chunks)
+        EXPECT_LE(chunk.size(), LoadingLimits::chunkBytes);
+    EXPECT_EQ(chunks.join(QString()).size(), size);
+}

@@ -96,7 +96,7 @@ export function installFeatures() {
   on('rendered', () => {
     diff.apply();
     bars.contentChanged();
-    banner.contentChanged();
+    banner.contentChanged({ rendered: true });
   });
   on('appended', ({ nodes }) => {
     // Appended text carries no diff marks of its own: the change blocks are

@@ -33,6 +33,7 @@ export class TruncationBanner {
     this.requestTimer = 0;
     this.element = null;
     this.checkQueued = false;
+    this.lastHeight = 0;
     window.addEventListener('scroll', () => this.queueCheck(), { passive: true });
     window.addEventListener('resize', () => this.queueCheck(), { passive: true });
     document.addEventListener('keydown', (event) => this.onKey(event));
@@ -58,9 +59,15 @@ export class TruncationBanner {
     this.show();
   }
 
-  contentChanged() {
+  // More lines are asked for without the user scrolling only while they make
+  // the page taller: text that never reaches past the window (one very long
+  // line) would otherwise be read to its end, chunk after chunk.
+  contentChanged({ rendered = false } = {}) {
     this.show();
-    this.queueCheck();
+    const height = (document.scrollingElement ?? document.documentElement).scrollHeight;
+    const grew = rendered || height > this.lastHeight;
+    this.lastHeight = height;
+    if (grew) this.queueCheck();
   }
 
   finishRequest() {

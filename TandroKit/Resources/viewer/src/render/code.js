@@ -70,6 +70,11 @@ export function renderCode(container, content, lang) {
   return { view, rest };
 }
 
+// A line that grows past this many characters through appends is not merged
+// further: each merge highlights the whole line again, which made a 200 MB
+// line cost the square of its length.
+const MAX_MERGED_LINE = 256 * 1024;
+
 function lastLineOf(view) {
   return view.lastElementChild?.lastElementChild ?? null;
 }
@@ -85,9 +90,17 @@ export function appendCode(container, chunk, lang) {
     const firstBreak = text.indexOf('\n');
     const head = firstBreak < 0 ? text : text.slice(0, firstBreak);
     if (lastLine) {
-      const merged = lastLine.querySelector('.tandro-lc').textContent + head;
-      const { html } = codeLinesHtml(merged, lang, count);
-      lastLine.outerHTML = html;
+      const shown = lastLine.querySelector('.tandro-lc').textContent;
+      // A row that goes on with a line shown above it has no number.
+      const unnumbered = (html) => html.replace(`data-ln="${count}"`, 'data-ln=""');
+      const continued = lastLine.querySelector('.tandro-ln')?.dataset.ln === '';
+      if (shown.length + head.length <= MAX_MERGED_LINE) {
+        const { html } = codeLinesHtml(shown + head, lang, count);
+        lastLine.outerHTML = continued ? unnumbered(html) : html;
+      } else {
+        const { html } = codeLinesHtml(head, lang, count);
+        lastLine.insertAdjacentHTML('afterend', unnumbered(html));
+      }
     }
     if (firstBreak < 0) {
       view.dataset.trailingNewline = '0';
