@@ -111,6 +111,8 @@ void RecentRepositoriesStore::change(
 void RecentRepositoriesStore::record(const QString &root, const QString &label, const std::optional<QString> &mainRoot)
 {
     const QString rootKey = pathKey(root);
+    if (m_prunesRunning > 0)
+        m_recordedDuringPrune.insert(rootKey);
     const std::optional<QString> mainRootKey = mainRoot ? std::optional<QString>(pathKey(*mainRoot)) : std::nullopt;
     change([&](const Loaded &loaded) -> std::optional<QList<RecentRepositoryEntry>> {
         const auto *stored = entriesOf(loaded);
@@ -167,6 +169,7 @@ QFuture<void> RecentRepositoriesStore::pruneMissingAsync()
     for (const RecentRepositoryEntry &entry : *loaded)
         roots << entry.rootPath;
     const std::shared_ptr<const FileReading> reader = m_fileReader;
+    ++m_prunesRunning;
     return withBlockingWork(WorkPriority::utility,
                             [reader, roots] {
                                 QSet<QString> missing;
@@ -176,7 +179,10 @@ QFuture<void> RecentRepositoriesStore::pruneMissingAsync()
                                 }
                                 return missing;
                             })
-        .then(this, [this](const QSet<QString> &missing) {
+        .then(this, [this](QSet<QString> missing) {
+            missing.subtract(m_recordedDuringPrune);
+            if (--m_prunesRunning == 0)
+                m_recordedDuringPrune.clear();
             if (missing.isEmpty())
                 return;
             // The list as it is now, which may hold entries recorded while

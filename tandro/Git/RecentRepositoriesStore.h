@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -70,6 +71,10 @@ private:
     UserDefaults &m_defaults;
     int m_maximumCount;
     std::shared_ptr<const FileReading> m_fileReader;
+    // Roots recorded while a prune checks folders: a folder found missing
+    // then but recorded meanwhile is back, so it is not pruned.
+    int m_prunesRunning = 0;
+    QSet<QString> m_recordedDuringPrune;
 };
 
 } // namespace tandro

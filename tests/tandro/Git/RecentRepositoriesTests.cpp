@@ -179,6 +179,7 @@ TEST(RecentRepositoriesStore, PruneRemovesMissingFoldersAndWritesOnlyThen)
 TEST(RecentRepositoriesStore, PruneKeepsWhatWasRecordedWhileFoldersWereChecked)
 {
     StoreFixture f;
+    f.store.record("/r/back", "back", std::nullopt);
     f.store.record("/r/gone", "gone", std::nullopt);
     f.store.record("/r/kept", "kept", std::nullopt);
     f.folders->existing = {"/r/kept", "/r/new"};
@@ -186,17 +187,21 @@ TEST(RecentRepositoriesStore, PruneKeepsWhatWasRecordedWhileFoldersWereChecked)
     QFuture<void> prune = f.store.pruneMissingAsync();
     ASSERT_TRUE(f.folders->checking.tryAcquire(1, 5000)); // the checks have started
 
-    // Meanwhile a window records a repository and saves a tab group.
+    // Meanwhile a window records a repository and saves a tab group, and a
+    // repository whose folder was just found missing is recorded again.
     f.store.record("/r/new", "new", std::nullopt);
+    f.store.record("/r/back", "back", std::nullopt);
     f.store.updateLastTabGroup("/r/kept", group({"/r/kept/a.md"}), true);
 
     f.folders->release.release(10);
     wait(prune);
-    const QList<RecentRepositoryEntry> entries = f.store.storedEntries();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].rootPath, "/r/new");
-    EXPECT_EQ(entries[1].rootPath, "/r/kept");
-    EXPECT_EQ(entries[1].lastTabGroup, group({"/r/kept/a.md"}));
+    EXPECT_EQ(f.roots(), QStringList({"/r/back", "/r/new", "/r/kept"}));
+    EXPECT_EQ(f.store.storedEntries()[2].lastTabGroup, group({"/r/kept/a.md"}));
+
+    // Once the prune is over, a later prune removes what is missing again.
+    f.folders->holdChecks = false;
+    wait(f.store.pruneMissingAsync());
+    EXPECT_EQ(f.roots(), QStringList({"/r/new", "/r/kept"}));
 }
 
 namespace {
