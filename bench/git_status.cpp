@@ -31,7 +31,9 @@ namespace {
 // Runs git without a shell, its output discarded; false when it fails.
 bool git(const QString &folder, std::vector<std::string> arguments)
 {
-    std::vector<std::string> all{"git", "-C", folder.toStdString()};
+    // No garbage collection in the background: it would outlive the run and
+    // keep writing into the folder being removed.
+    std::vector<std::string> all{"git", "-c", "gc.auto=0", "-c", "maintenance.auto=false", "-C", folder.toStdString()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (auto &a : all)
