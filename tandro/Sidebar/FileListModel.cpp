@@ -1,0 +1,193 @@
+#include "tandro/Sidebar/FileListModel.h"
+
+#include "TandroKit/Files/PathKey.h"
+
+#include <QPointer>
+
+namespace tandro {
+
+FileListModel::FileListModel(const QString &currentDirectory, std::vector<FileListEntry> entries,
+                             const std::optional<QString> &selection, const SidebarDisplaySettings &display,
+                             QObject *parent)
+    : QObject(parent), m_currentDirectory(currentDirectory), m_rootDirectory(currentDirectory),
+      m_entries(std::move(entries)), m_entriesDirectory(currentDirectory), m_entryIndex(m_entries), m_display(display)
+{
+    if (selection) {
+        m_selection = nativeBackedFileURL(*selection);
+        m_selectionPathKey = pathKey(*m_selection);
+    }
+}
+
+void FileListModel::setCurrentDirectory(const QString &directory)
+{
+    if (directory == m_currentDirectory)
+        return;
+    m_currentDirectory = directory;
+    emit currentDirectoryChanged();
+}
+
+void FileListModel::setRootDirectory(const QString &directory)
+{
+    if (directory == m_rootDirectory)
+        return;
+    m_rootDirectory = directory;
+    emit rootDirectoryChanged();
+}
+
+void FileListModel::setEntries(std::vector<FileListEntry> entries)
+{
+    const bool changed = entries != m_entries;
+    if (changed)
+        m_entries = std::move(entries);
+    if (!m_hasLoadedEntries) {
+        m_hasLoadedEntries = true;
+        emit hasLoadedEntriesChanged();
+    }
+    // A status read for this folder before its rows arrived.
+    if (m_gate.pending && m_gate.pending->directoryKey == pathKey(m_entriesDirectory)) {
+        const std::optional<SidebarGitStatus> parked = std::move(m_gate.pending->status);
+        m_gate.pending.reset();
+        applyStatusIfChanged(parked);
+    }
+    if (changed) {
+        m_entryIndex = FileListEntryIndex(m_entries);
+        emit entriesChanged();
+    }
+}
+
+void FileListModel::setEntriesDirectory(const QString &directory)
+{
+    if (directory == m_entriesDirectory)
+        return;
+    m_entriesDirectory = directory;
+    emit entriesDirectoryChanged();
+}
+
+void FileListModel::setDidFailListing(bool failed)
+{
+    if (failed == m_didFailListing)
+        return;
+    m_didFailListing = failed;
+    emit didFailListingChanged();
+}
+
+void FileListModel::setEntries(std::vector<FileListEntry> entries, const QString &directory, bool didFailEnumeration)
+{
+    setEntriesDirectory(directory);
+    setDidFailListing(didFailEnumeration);
+    setEntries(std::move(entries));
+    // A selection made before its row was listed scrolls once it exists.
+    if (m_tableFocuser.hasPendingScroll())
+        m_tableFocuser.attemptPendingScroll();
+}
+
+std::optional<qsizetype> FileListModel::selectedRow() const
+{
+    if (!m_selection)
+        return std::nullopt;
+    return listSnapshot().index(m_selection);
+}
+
+void FileListModel::setSelection(const std::optional<QString> &path)
+{
+    const std::optional<QString> normalized =
+        path ? std::optional<QString>(nativeBackedFileURL(*path)) : std::optional<QString>();
+    m_selectionPathKey = normalized ? std::optional<QString>(pathKey(*normalized)) : std::nullopt;
+    const bool changed = normalized != m_selection;
+    m_selection = normalized;
+    if (changed)
+        emit selectionChanged();
+    QPointer<FileListModel> self(this);
+    m_tableFocuser.setPendingScroll(
+        [self]() -> std::optional<qsizetype> { return self ? self->selectedRow() : std::nullopt; });
+    m_tableFocuser.attemptPendingScroll();
+}
+
+void FileListModel::setBaseDirectory(const std::optional<BaseDirectoryDescriptor> &base)
+{
+    if (base == m_baseDirectory)
+        return;
+    m_baseDirectory = base;
+    emit baseDirectoryChanged();
+}
+
+void FileListModel::setGitStatus(const std::optional<SidebarGitStatus> &status)
+{
+    const bool changed = status != m_gitStatus;
+    if (changed)
+        m_gitStatus = status;
+    if (onGitStatusChange)
+        onGitStatusChange();
+    if (changed)
+        emit gitStatusChanged();
+}
+
+void FileListModel::applyStatusIfChanged(const std::optional<SidebarGitStatus> &status)
+{
+    if (status == m_gitStatus)
+        return;
+    setGitStatus(status);
+}
+
+bool FileListModel::applyGitStatus(const std::optional<SidebarGitStatus> &status, const QString &directory,
+                                   qint64 sequence)
+{
+    const QString statusKey = pathKey(directory);
+    if (sequence <= m_gate.appliedSequence)
+        return false;
+    m_gate.appliedSequence = sequence;
+    if (statusKey == pathKey(m_entriesDirectory)) {
+        m_gate.pending.reset();
+        applyStatusIfChanged(status);
+        return true;
+    }
+    m_gate.pending = FileListGitStatusGate::Pending{statusKey, status};
+    return true;
+}
+
+bool FileListModel::isReachableInCurrentListing(const QString &path) const
+{
+    if (pathKey(parentPath(nativeBackedFileURL(path))) == pathKey(m_currentDirectory))
+        return true;
+    return m_entryIndex.entry(pathKey(path)).has_value();
+}
+
+QString FileListModel::relativePathForCopy(const QString &path) const
+{
+    const QString base = m_baseDirectory ? m_baseDirectory->path : m_rootDirectory;
+    return PathRelativizer::relativePath(path, base);
+}
+
+FileListFilter FileListModel::listFilter() const
+{
+    FileListFilter filter;
+    filter.filterText = m_transient.filterText();
+    if (m_display.settings().showChangedFilesOnly)
+        filter.gitStatus = m_gitStatus;
+    filter.presentedPathKey = m_selectionPathKey;
+    return filter;
+}
+
+FileListSnapshot FileListModel::listSnapshot() const
+{
+    std::vector<FileListEntry> filtered = listFilter().apply(m_entries, m_entriesDirectory);
+    std::vector<FileListEntry> visible =
+        SidebarDisclosureResolver::resolving(SidebarTreeFilter::keepingAncestors(filtered, m_entries));
+    return FileListSnapshot(std::move(visible), std::move(filtered));
+}
+
+FolderListingSource FileListModel::listingSource(const QString &folder) const
+{
+    FolderListingSourceResolver::Listing listing{m_currentDirectory, m_entriesDirectory, m_hasLoadedEntries,
+                                                 m_display.settings().showChangedFilesOnly, m_didFailListing};
+    return FolderListingSourceResolver::resolve(folder, listing, [this] { return listSnapshot().filtered(); });
+}
+
+void FileListModel::restoreTableSelection()
+{
+    QPointer<FileListModel> self(this);
+    m_tableFocuser.restoreSelection(
+        [self]() -> std::optional<qsizetype> { return self ? self->selectedRow() : std::nullopt; });
+}
+
+} // namespace tandro

@@ -1,0 +1,141 @@
+#include "tandro/Sidebar/SidebarGitCoordination.h"
+
+#include "TandroKit/Foundation/BlockingWork.h"
+
+namespace tandro {
+
+SidebarGitReader::SidebarGitReader(std::shared_ptr<GitFileIndexing> fileIndex, QPointer<GitStatusStore> statusStore)
+    : m_fileIndex(std::move(fileIndex)), m_statusStore(std::move(statusStore))
+{}
+
+QFuture<GitRootLookup> SidebarGitReader::repositoryRootLookup(const QString &directory)
+{
+    std::shared_ptr<GitFileIndexing> index = m_fileIndex;
+    return withBlockingWork(WorkPriority::utility, [index, directory] {
+        return index ? index->repositoryRootLookupForDirectory(directory) : GitRootLookup::noRepository();
+    });
+}
+
+QFuture<GitStatusResult> SidebarGitReader::statuses(const QString &directory, GitComparisonTarget target,
+                                                    GitStatusRefreshPolicy policy)
+{
+    if (!m_statusStore)
+        return QtFuture::makeReadyFuture(GitStatusResult::empty());
+    return m_statusStore->statuses(directory, target, policy);
+}
+
+SidebarGitStatusCoordinator::SidebarGitStatusCoordinator(FileListModel *model, std::shared_ptr<SidebarGitReading> git,
+                                                         FileWatcherFactory makeGitIndexWatcher, QObject *parent)
+    : QObject(parent), m_model(model), m_git(std::move(git)), m_makeGitIndexWatcher(std::move(makeGitIndexWatcher))
+{}
+
+GitComparisonTarget SidebarGitStatusCoordinator::currentTarget() const
+{
+    const SidebarNavigatorHost *host = m_host.get();
+    return host ? host->comparisonTarget() : GitComparisonTarget::parentBranch;
+}
+
+GitIndexWatch &SidebarGitStatusCoordinator::indexWatch()
+{
+    if (!m_indexWatch) {
+        QPointer<SidebarGitStatusCoordinator> self(this);
+        m_indexWatch = std::make_unique<GitIndexWatch>(m_makeGitIndexWatcher, [self] {
+            if (self)
+                self->refresh(GitStatusRefreshPolicy::onlyIfIndexChanged);
+        });
+    }
+    return *m_indexWatch;
+}
+
+std::optional<QString> SidebarGitStatusCoordinator::watchedIndexPath() const
+{
+    return m_indexWatch ? m_indexWatch->watchedPath() : std::nullopt;
+}
+
+SidebarGitStatusCoordinator::StatusRequest SidebarGitStatusCoordinator::beginRequest(const QString &directory,
+                                                                                     GitStatusRefreshPolicy policy)
+{
+    ++m_sequence;
+    const GitComparisonTarget target = currentTarget();
+    return StatusRequest{directory, target, m_sequence, m_git->statuses(directory, target, policy)};
+}
+
+void SidebarGitStatusCoordinator::applyWhenReady(const StatusRequest &request)
+{
+    m_pendingRead = request.task;
+    // Earlier reads run on; the model's sequence gate refuses their results.
+    QFuture<GitStatusResult> task = request.task;
+    task.then(this, [this, request](const GitStatusResult &result) { apply(result, request); });
+}
+
+void SidebarGitStatusCoordinator::apply(const GitStatusResult &result, const StatusRequest &request)
+{
+    if (!m_model || request.target != currentTarget())
+        return;
+    if (!m_model->applyGitStatus(SidebarGitStatus::make(result), request.directory, request.sequence))
+        return;
+    indexWatch().update(result.indexURL);
+    if (SidebarNavigatorHost *host = m_host.get())
+        host->gitContextDidChange();
+}
+
+void SidebarGitStatusCoordinator::refresh(GitStatusRefreshPolicy policy)
+{
+    if (!m_model)
+        return;
+    applyWhenReady(beginRequest(m_model->currentDirectory(), policy));
+}
+
+void SidebarGitStatusCoordinator::cancelPending()
+{
+    ++m_sequence;
+    if (m_model && m_model->gitStatusGate().appliedSequence < m_sequence)
+        m_model->gitStatusGate().appliedSequence = m_sequence;
+    // Detaches this sidebar's waiter only: a read joined by other windows
+    // goes on for them.
+    m_pendingRead.cancel();
+    m_pendingRead = {};
+    indexWatch().stop();
+}
+
+SidebarBaseDirectoryResolver::SidebarBaseDirectoryResolver(FileListModel *model, std::shared_ptr<SidebarGitReading> git,
+                                                           QObject *parent)
+    : QObject(parent), m_model(model), m_git(std::move(git))
+{}
+
+void SidebarBaseDirectoryResolver::refresh()
+{
+    if (!m_model)
+        return;
+    const QString current = m_model->currentDirectory();
+    const QString root = m_model->rootDirectory();
+    const qint64 generation = ++m_generation;
+    m_pendingLookup = m_git->repositoryRootLookup(current);
+    m_pendingLookup.then(this, [this, generation, root](const GitRootLookup &lookup) {
+        if (generation != m_generation || !m_model)
+            return;
+        switch (lookup.kind()) {
+        case GitRootLookup::Kind::root:
+            m_model->setBaseDirectory(
+                BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::repository, *lookup.root()});
+            break;
+        case GitRootLookup::Kind::noRepository:
+            m_model->setBaseDirectory(BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::plainFolder, root});
+            break;
+        case GitRootLookup::Kind::unusable:
+            m_model->setBaseDirectory(BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::unusableRepository, root});
+            break;
+        }
+        if (SidebarNavigatorHost *host = m_host.get())
+            host->gitContextDidChange();
+    });
+}
+
+void SidebarBaseDirectoryResolver::cancelPending()
+{
+    ++m_generation;
+    m_pendingLookup.cancel();
+    m_pendingLookup = {};
+}
+
+} // namespace tandro

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TandroKit/GitIndexing/GitFileIndexing.h"
+#include "tandro/FileWatching/FileWatching.h"
+#include "tandro/Git/GitStatusStore.h"
+#include "tandro/Sidebar/FileListModel.h"
+#include "tandro/Sidebar/SidebarHost.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+// How a sidebar reaches git. Both start on the main thread and return futures
+// that finish on it.
+class SidebarGitReading {
+public:
+    virtual ~SidebarGitReading() = default;
+    virtual QFuture<GitRootLookup> repositoryRootLookup(const QString &directory) = 0;
+    virtual QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
+                                              GitStatusRefreshPolicy policy) = 0;
+};
+
+// Forwards to the application's git file index and shared status store.
+class SidebarGitReader final : public SidebarGitReading {
+public:
+    SidebarGitReader(std::shared_ptr<GitFileIndexing> fileIndex, QPointer<GitStatusStore> statusStore);
+
+    QFuture<GitRootLookup> repositoryRootLookup(const QString &directory) override;
+    // Each caller gets a future of its own, so cancelling one detaches only
+    // that caller; the store's joined read goes on for the others.
+    QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
+                                      GitStatusRefreshPolicy policy) override;
+
+private:
+    std::shared_ptr<GitFileIndexing> m_fileIndex;
+    QPointer<GitStatusStore> m_statusStore;
+};
+
+// Reads the git status of a sidebar's folder for its window's comparison
+// target, applies it only while it is still wanted, and re-reads when the
+// repository's index file changes. Main thread only.
+class SidebarGitStatusCoordinator final : public QObject {
+    Q_OBJECT
+public:
+    struct StatusRequest {
+        QString directory;
+        GitComparisonTarget target = GitComparisonTarget::parentBranch;
+        qint64 sequence = 0;
+        QFuture<GitStatusResult> task;
+    };
+
+    SidebarGitStatusCoordinator(FileListModel *model, std::shared_ptr<SidebarGitReading> git,
+                                FileWatcherFactory makeGitIndexWatcher, QObject *parent = nullptr);
+
+    void setHost(WeakInterface<SidebarNavigatorHost> host) { m_host = std::move(host); }
+
+    StatusRequest beginRequest(const QString &directory, GitStatusRefreshPolicy policy);
+    void applyWhenReady(const StatusRequest &request);
+    void apply(const GitStatusResult &result, const StatusRequest &request);
+    void refresh(GitStatusRefreshPolicy policy);
+    void cancelPending();
+
+    qint64 sequence() const { return m_sequence; }
+    std::optional<QString> watchedIndexPath() const;
+
+private:
+    GitComparisonTarget currentTarget() const;
+    GitIndexWatch &indexWatch();
+
+    QPointer<FileListModel> m_model;
+    std::shared_ptr<SidebarGitReading> m_git;
+    FileWatcherFactory m_makeGitIndexWatcher;
+    std::unique_ptr<GitIndexWatch> m_indexWatch;
+    qint64 m_sequence = 0;
+    QFuture<GitStatusResult> m_pendingRead;
+    WeakInterface<SidebarNavigatorHost> m_host;
+};
+
+// Finds the repository that holds the sidebar's folder, for the header's chip
+// and the copied relative paths. Main thread only.
+class SidebarBaseDirectoryResolver final : public QObject {
+    Q_OBJECT
+public:
+    SidebarBaseDirectoryResolver(FileListModel *model, std::shared_ptr<SidebarGitReading> git,
+                                 QObject *parent = nullptr);
+
+    void setHost(WeakInterface<SidebarNavigatorHost> host) { m_host = std::move(host); }
+    void refresh();
+    void cancelPending();
+
+private:
+    QPointer<FileListModel> m_model;
+    std::shared_ptr<SidebarGitReading> m_git;
+    qint64 m_generation = 0;
+    QFuture<GitRootLookup> m_pendingLookup;
+    WeakInterface<SidebarNavigatorHost> m_host;
+};
+
+} // namespace tandro

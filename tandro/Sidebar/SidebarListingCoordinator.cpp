@@ -1,0 +1,138 @@
+#include "tandro/Sidebar/SidebarListingCoordinator.h"
+
+#include "TandroKit/Files/PathKey.h"
+
+namespace tandro {
+
+bool SidebarListingSeed::canApply(const FileListModel &model) const
+{
+    const SidebarDisplaySettings &settings = model.display().settings();
+    return !listing.didFailEnumeration && !model.hasLoadedEntries() &&
+           pathKey(directory) == pathKey(model.currentDirectory()) && sortOrder == settings.sortOrder &&
+           showHiddenFiles == settings.showHiddenFiles;
+}
+
+SidebarListingCoordinator::SidebarListingCoordinator(FileListModel *model, DirectoryListerFunction directoryLister,
+                                                     SidebarDisplayDefaultsRecording *displayDefaults,
+                                                     SidebarTreePresenter *tree, SidebarGitStatusCoordinator *gitStatus,
+                                                     SidebarBaseDirectoryResolver *baseDirectory, QObject *parent)
+    : QObject(parent), m_model(model), m_directoryLister(std::move(directoryLister)),
+      m_displayDefaults(displayDefaults), m_tree(tree), m_gitStatus(gitStatus), m_baseDirectory(baseDirectory)
+{}
+
+void SidebarListingCoordinator::performListing(const QString &directory, OnApplied onApplied)
+{
+    if (!m_model || !m_tree || !m_gitStatus)
+        return;
+    if (m_baseDirectory)
+        m_baseDirectory->refresh();
+    const SidebarDisplaySettings settings = m_model->display().settings();
+    m_tree->reloadExpandedChildren();
+    const qint64 generation = ++m_generation;
+    // The status read starts first and runs beside the listing.
+    const SidebarGitStatusCoordinator::StatusRequest request =
+        m_gitStatus->beginRequest(directory, GitStatusRefreshPolicy::always);
+    if (!settings.showChangedFilesOnly)
+        m_gitStatus->applyWhenReady(request);
+
+    const auto finish = [this, generation, directory,
+                         onApplied](const DirectoryListing &listing, const std::optional<GitStatusResult> &status,
+                                    const SidebarGitStatusCoordinator::StatusRequest &req) {
+        SidebarNavigatorHost *host = m_host.get();
+        if (generation != m_generation || !host)
+            return;
+        // Under "changed files only" the filter needs the status before the rows.
+        if (status && m_gitStatus)
+            m_gitStatus->apply(*status, req);
+        onApplied(*host, directory, listing);
+    };
+
+    // An earlier listing is not cancelled: its result meets the generation test.
+    m_pendingListing = m_directoryLister(directory, settings.sortOrder, settings.showHiddenFiles);
+    m_pendingListing.then(this, [this, finish, request, changedOnly = settings.showChangedFilesOnly,
+                                 generation](const DirectoryListing &listing) {
+        if (!changedOnly) {
+            finish(listing, std::nullopt, request);
+            return;
+        }
+        if (generation != m_generation)
+            return;
+        m_awaitedStatus = request.task;
+        QFuture<GitStatusResult> task = request.task;
+        task.then(this,
+                  [finish, listing, request](const GitStatusResult &status) { finish(listing, status, request); });
+    });
+}
+
+void SidebarListingCoordinator::refreshFileList(CustomSelection applyCustomSelection)
+{
+    if (!m_host || !m_model)
+        return;
+    performListing(m_model->currentDirectory(),
+                   [this, applyCustomSelection](SidebarNavigatorHost &host, const QString &directory,
+                                                const DirectoryListing &listing) {
+                       applyStandard(host, directory, listing, applyCustomSelection);
+                   });
+}
+
+void SidebarListingCoordinator::applyStandard(SidebarNavigatorHost &host, const QString &directory,
+                                              const DirectoryListing &listing,
+                                              const CustomSelection &applyCustomSelection)
+{
+    if (!m_model || !m_tree)
+        return;
+    const std::optional<QString> currentFile = host.currentFileURL();
+    DirectoryListing withOpenFile{DirectoryLister::appendingOpenFile(currentFile, listing.rootChildren, directory),
+                                  listing.didFailEnumeration};
+    const std::vector<FileListEntry> applied = m_tree->applyRows(withOpenFile, directory);
+    if (applyCustomSelection && applyCustomSelection())
+        return;
+    if (const std::optional<QString> selected = m_model->selection()) {
+        const QString key = pathKey(*selected);
+        for (const FileListEntry &row : applied) {
+            if (row.pathKey == key)
+                return;
+        }
+    }
+    const std::optional<PreviewTarget> target = host.presentedTarget();
+    if (target && target->isFolder()) {
+        m_model->setSelection(std::nullopt);
+        return;
+    }
+    m_model->setSelection(currentFile ? std::optional<QString>(m_model->entryIndex().matchingEntryURL(*currentFile))
+                                      : std::nullopt);
+}
+
+void SidebarListingCoordinator::applyDisplayChange(const SidebarDisplayChange &change)
+{
+    if (!m_model)
+        return;
+    if (change.kind == SidebarDisplayChange::Kind::setSortOrder &&
+        change.sortOrder == m_model->display().settings().sortOrder)
+        return;
+    m_model->display().apply(change);
+    if (m_displayDefaults)
+        m_displayDefaults->record(m_model->display().settings());
+    if (change.kind == SidebarDisplayChange::Kind::toggleChangedFilesOnly) {
+        // The filter hides and shows rows; nothing is listed again.
+        if (m_tree)
+            m_tree->revealChangedFolders();
+        if (m_model->display().settings().showChangedFilesOnly && m_gitStatus)
+            m_gitStatus->refresh(GitStatusRefreshPolicy::always);
+        return;
+    }
+    if (m_host)
+        refreshFileList();
+}
+
+void SidebarListingCoordinator::cancelPending()
+{
+    ++m_generation;
+    m_pendingListing.cancel();
+    m_pendingListing = {};
+    // Detaches only this sidebar's wait on a status read others may share.
+    m_awaitedStatus.cancel();
+    m_awaitedStatus = {};
+}
+
+} // namespace tandro

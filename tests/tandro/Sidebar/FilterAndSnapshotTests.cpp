@@ -1,0 +1,236 @@
+#include "tests/tandro/Sidebar/SidebarFakes.h"
+
+#include "tandro/Sidebar/FileListFilter.h"
+#include "tandro/Sidebar/FileListSnapshot.h"
+#include "tandro/Sidebar/GitDiffAvailabilityRule.h"
+#include "tandro/Sidebar/SidebarGitStatus.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+SidebarGitStatus statusOf(const QString &root, QHash<QString, GitFileStatus> files, QSet<QString> nested = {})
+{
+    GitStatusResult result;
+    result.repositoryRoot = root;
+    result.statuses = std::move(files);
+    result.indeterminateRoots = std::move(nested);
+    return *SidebarGitStatus::make(result);
+}
+
+const auto isFolderNamed = [](const QSet<QString> &folders) {
+    return [folders](const QString &path) { return folders.contains(path); };
+};
+
+} // namespace
+
+TEST(SidebarGitStatus, UntrackedAncestorsAndNestedRepositories)
+{
+    EXPECT_FALSE(SidebarGitStatus::make(GitStatusResult::empty()));
+
+    const SidebarGitStatus status = statusOf(
+        "/r",
+        {{"/r/new", untracked()},
+         {"/r/new/empty.md", GitFileStatus{}},
+         {"/r/docs/a.md", modified()},
+         {"/r/new/sub/folder", GitFileStatus{std::nullopt, std::nullopt, false, GitFileStatus::Change::added}}},
+        {"/r/new/sub"});
+    struct Case {
+        QString path;
+        std::optional<GitFileStatus> file;
+    };
+    for (const Case &c : std::vector<Case>{{"/r/new/a.md", untracked()},
+                                           {"/r/new/empty.md", std::nullopt},
+                                           {"/r/new/sub/a.md", std::nullopt},
+                                           {"/r/docs/a.md", modified()},
+                                           {"/r/docs/b.md", std::nullopt}})
+        EXPECT_EQ(status.fileStatus(c.path), c.file) << qPrintable(c.path);
+
+    EXPECT_EQ(status.ancestorFact("/r/new/sub/x/y.md"), SidebarGitStatus::AncestorFact::indeterminate);
+    EXPECT_EQ(status.ancestorFact("/r/new/x/y.md"), SidebarGitStatus::AncestorFact::untracked);
+    EXPECT_FALSE(status.ancestorFact("/r/new"));
+    // A folder with an entry of its own keeps it; one below an untracked
+    // folder without one reports only "untracked".
+    EXPECT_EQ(status.folderStatus("/r/new/sub/folder"), (GitFolderStatus{false, false, false, true}));
+    EXPECT_EQ(status.folderStatus("/r/new/other"), (GitFolderStatus{false, false, true, false}));
+    EXPECT_EQ(status.folderStatus("/r/docs"), (GitFolderStatus{false, true, false, false}));
+
+    GitStatusResult other;
+    other.repositoryRoot = "/r";
+    other.comparison = GitComparisonResolution{"abc", "main", false, false};
+    EXPECT_NE(statusOf("/r", {}), *SidebarGitStatus::make(other));
+}
+
+TEST(SidebarGitStatus, FoldersToReveal)
+{
+    const GitFileStatus deletedInWorktree{std::nullopt, GitFileStatus::Change::deleted, false, std::nullopt};
+    struct Case {
+        const char *name;
+        QHash<QString, GitFileStatus> files;
+        QSet<QString> nested;
+        QSet<QString> onDisk;
+        QSet<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {"modified deep file", {{"/r/a/b/c.md", modified()}}, {}, {}, {"/r/a", "/r/a/b"}},
+        {"deleted in the worktree", {{"/r/a/b/c.md", deletedInWorktree}}, {}, {}, {}},
+        {"file directly in the folder", {{"/r/x.md", modified()}}, {}, {}, {}},
+        {"sibling with the same prefix", {{"/r2/a/x.md", modified()}}, {}, {}, {}},
+        {"untracked folder on disk", {{"/r/a/new", untracked()}}, {}, {"/r/a/new"}, {"/r/a", "/r/a/new"}},
+        {"untracked entry not a folder", {{"/r/a/new", untracked()}}, {}, {}, {"/r/a"}},
+        {"untracked nested repository",
+         {{"/r/a/sub", untracked()}, {"/r/a/sub/in/x.md", modified()}},
+         {"/r/a/sub"},
+         {"/r/a/sub"},
+         {"/r/a"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(statusOf("/r", c.files, c.nested).foldersToReveal("/r", isFolderNamed(c.onDisk)), c.expected)
+            << c.name;
+}
+
+TEST(FileListFilter, NameAndChangedFilesRules)
+{
+    const SidebarGitStatus status = statusOf(
+        "/r", {{"/r/a.md", modified()}, {"/r/docs/deep/x.md", modified()}, {"/r/new", untracked()}}, {"/r/sub"});
+    const std::vector<FileListEntry> rows{fileRow("/r/a.md"),        fileRow("/r/b.md"),
+                                          folderRow("/r/docs"),      folderRow("/r/clean"),
+                                          folderRow("/r/new"),       fileRow("/r/new/deep/n.md", 2),
+                                          fileRow("/r/sub/s.md", 1), fileRow("/r/a.md")};
+    struct Case {
+        const char *name;
+        QString text;
+        bool changedOnly;
+        std::optional<QString> selected;
+        QString folder;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing filters: rows unchanged, duplicates too", "", false, {}, "/r", names(rows)},
+        {"changed only", "", true, {}, "/r", {"a.md", "docs", "new", "n.md", "s.md", "a.md"}},
+        {"the selected clean row stays",
+         "",
+         true,
+         "/r/b.md",
+         "/r",
+         {"a.md", "b.md", "docs", "new", "n.md", "s.md", "a.md"}},
+        {"outside the repository: name only", "", true, {}, "/r2", names(rows)},
+        {"both filters", "a", true, {}, "/r", {"a.md", "a.md"}},
+        {"the name filter spares no selection", "docs", true, "/r/b.md", "/r", {"docs"}},
+    };
+    for (const Case &c : cases) {
+        FileListFilter filter{c.text, c.changedOnly ? std::optional<SidebarGitStatus>(status) : std::nullopt,
+                              c.selected};
+        EXPECT_EQ(names(filter.apply(rows, c.folder)), c.expected) << c.name;
+    }
+    FileListFilter filter{"", status, {}};
+    EXPECT_TRUE(filter.gitChangeFilter("/r/a"));
+    EXPECT_FALSE(filter.gitChangeFilter("/r2"));
+}
+
+namespace {
+
+// A (folder, expanded), A/x.md, A/B (folder, expanded), A/B/y.md, C.md
+std::vector<FileListEntry> treeRows()
+{
+    return {folderRow("/t/A", 0, SidebarDisclosureState::expanded()), fileRow("/t/A/x.md", 1),
+            folderRow("/t/A/B", 1, SidebarDisclosureState::expanded()), fileRow("/t/A/B/y.md", 2), fileRow("/t/C.md")};
+}
+
+FileListSnapshot snapshotOf(const std::vector<FileListEntry> &rows, const QString &pattern)
+{
+    const std::vector<FileListEntry> filtered = FileListFilter{pattern, {}, {}}.apply(rows, "/t");
+    return FileListSnapshot(SidebarDisclosureResolver::resolving(SidebarTreeFilter::keepingAncestors(filtered, rows)),
+                            filtered);
+}
+
+} // namespace
+
+TEST(FileListSnapshot, KeepsAncestorsAndMarksFilteredFolders)
+{
+    const FileListSnapshot all = snapshotOf(treeRows(), "");
+    EXPECT_EQ(all.visible(), treeRows());
+
+    const FileListSnapshot y = snapshotOf(treeRows(), "y.md");
+    EXPECT_EQ(names(y.filtered()), QStringList({"y.md"}));
+    EXPECT_EQ(names(y.visible()), QStringList({"A", "B", "y.md"}));
+    EXPECT_EQ(y.visible()[0].disclosure, SidebarDisclosureState::expanded());
+    EXPECT_EQ(y.visible()[1].disclosure, SidebarDisclosureState::expanded());
+    EXPECT_EQ(y.firstSelectable()->name(), "y.md");
+
+    const FileListSnapshot b = snapshotOf(treeRows(), "B");
+    EXPECT_EQ(names(b.visible()), QStringList({"A", "B"}));
+    EXPECT_EQ(b.visible()[0].disclosure, SidebarDisclosureState::expanded());
+    EXPECT_EQ(b.visible()[1].disclosure, SidebarDisclosureState::expandedEmpty(true));
+
+    // Only expanded folders are marked; collapsed and failed ones keep their state.
+    const std::vector<FileListEntry> ends{folderRow("/t/F", 0, SidebarDisclosureState::expandedFailed()),
+                                          folderRow("/t/G", 0, SidebarDisclosureState::collapsed()),
+                                          folderRow("/t/H", 0, SidebarDisclosureState::expanded())};
+    const auto resolved = SidebarDisclosureResolver::resolving(ends);
+    EXPECT_EQ(resolved[0].disclosure, SidebarDisclosureState::expandedFailed());
+    EXPECT_EQ(resolved[1].disclosure, SidebarDisclosureState::collapsed());
+    EXPECT_EQ(resolved[2].disclosure, SidebarDisclosureState::expandedEmpty(true));
+
+    EXPECT_EQ(snapshotOf({fileRow("/t/a"), fileRow("/t/b")}, "zzz").firstSelectable(), std::nullopt);
+}
+
+TEST(FileListSnapshot, NavigationQueriesSkipFoldersAndNeverWrap)
+{
+    const FileListSnapshot s = snapshotOf(treeRows(), "");
+    const auto name = [](const std::optional<FileListEntry> &e) { return e ? e->name() : QString("-"); };
+    EXPECT_EQ(name(s.previous(QString("/t/A"))), "-");
+    EXPECT_EQ(name(s.previous(QString("/t/elsewhere"))), "C.md");
+    EXPECT_EQ(name(s.previous(std::nullopt)), "C.md");
+    EXPECT_EQ(name(s.previous(QString("/t/A/B"))), "x.md");
+    EXPECT_EQ(name(s.nextFile(QString("/t/A/x.md"))), "y.md");
+    EXPECT_EQ(name(s.nextFile(QString("/t/A"))), "x.md");
+    EXPECT_EQ(name(s.nextFile(QString("/t/C.md"))), "-");
+    EXPECT_EQ(name(s.nextFile(std::nullopt)), "x.md");
+    EXPECT_EQ(name(s.previousFile(QString("/t/A/x.md"))), "-");
+    EXPECT_EQ(name(s.previousFile(QString("/t/C.md"))), "y.md");
+    EXPECT_EQ(name(s.previousFile(std::nullopt)), "C.md");
+    EXPECT_EQ(name(s.parent("/t/A/B/y.md")), "B");
+    EXPECT_EQ(name(s.parent("/t/A")), "-");
+    EXPECT_EQ(s.index(QString("/t/A/B")), 2);
+    EXPECT_EQ(s.index(QString("/t/missing")), std::nullopt);
+}
+
+TEST(GitDiffAvailability, FromBaseFolderAndStatus)
+{
+    SampleTree tree;
+    QDir().mkpath(tree.path("repo/sub"));
+    QDir().mkpath(tree.path("repo2"));
+    QFile::link(tree.path("repo"), tree.path("repolink"));
+    const QString root = tree.path("repo");
+    const SidebarGitStatus status = statusOf(
+        root,
+        {{root + "/changed.md", modified()},
+         {root + "/new.md", untracked()},
+         {root + "/sub/branch.md", GitFileStatus{std::nullopt, std::nullopt, false, GitFileStatus::Change::modified}}});
+    const BaseDirectoryDescriptor repository{BaseDirectoryDescriptor::Kind::repository, root};
+    const BaseDirectoryDescriptor plain{BaseDirectoryDescriptor::Kind::plainFolder, root};
+    struct Case {
+        const char *name;
+        std::optional<BaseDirectoryDescriptor> base;
+        std::optional<SidebarGitStatus> status;
+        QString file;
+        GitDiffAvailability expected;
+    };
+    const std::vector<Case> cases{
+        {"plain folder with a stale status", plain, status, root + "/changed.md", GitDiffAvailability::notInRepository},
+        {"no base yet", std::nullopt, status, root + "/changed.md", GitDiffAvailability::unknown},
+        {"no status yet", repository, std::nullopt, root + "/changed.md", GitDiffAvailability::unknown},
+        {"sibling with the root's prefix", repository, status, tree.path("repo2/x.md"), GitDiffAvailability::unknown},
+        {"changed at the root", repository, status, root + "/changed.md", GitDiffAvailability::changed},
+        {"through a link", repository, status, tree.path("repolink/changed.md"), GitDiffAvailability::changed},
+        {"branch change only", repository, status, root + "/sub/branch.md", GitDiffAvailability::changed},
+        {"untracked only", repository, status, root + "/new.md", GitDiffAvailability::unchanged},
+        {"clean", repository, status, root + "/sub/clean.md", GitDiffAvailability::unchanged},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(makeGitDiffAvailability(c.base, c.status, c.file), c.expected) << c.name;
+}
