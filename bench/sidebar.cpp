@@ -62,9 +62,17 @@ void touch(const QString &path, const QByteArray &content = {})
     file.write(content);
 }
 
+// Runs the main loop until `done`, waking as soon as work is posted to it.
 bool waitUntil(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 600000);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 600000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    }
+    return true;
 }
 
 class NoHost final : public QObject, public SidebarNavigatorHost {
@@ -186,7 +194,7 @@ void BM_TreeRebuild(benchmark::State &state)
     for (auto _ : state) {
         // The change: one folder's children are listed again with one file more.
         const QString folder = QString("/repo/d%1").arg(round % 1000, 3, 10, QChar('0'));
-        auto children = presenter.expansion().children().value(folder).entries;
+        auto children = *presenter.expansion().children().value(folder).entries;
         const QString added = folder + QString("/new%1.md").arg(round++);
         children.push_back(FileListEntry{added, FileListEntry::Kind::file, added, 0, std::nullopt});
         presenter.expansion().collapse(folder);

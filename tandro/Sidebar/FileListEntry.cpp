@@ -5,7 +5,9 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
+#include <QSet>
+
+#include <dirent.h>
 
 namespace tandro {
 
@@ -44,6 +46,12 @@ QString FileListEntry::name() const
 {
     const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? url : url.mid(slash + 1);
+}
+
+QStringView FileListEntry::nameView() const
+{
+    const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
+    return QStringView(url).mid(slash + 1);
 }
 
 FileListEntry FileListEntry::make(const QString &path, Kind kind)
@@ -87,25 +95,34 @@ std::shared_ptr<const FileReading> fileReader()
 
 namespace {
 
-// The key of a child: the folder's key plus its name, unless the child is
-// itself a link (one lstat per entry instead of resolving every path).
-QString childKey(const QString &folderKey, const QString &childPath)
+// The names of a folder's entries that are links (or of unknown type): only
+// their keys need resolving. One more pass over the folder costs far less
+// than a stat of every entry.
+QSet<QString> linkNames(const QString &folder)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(childPath).constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        const QString name = childPath.mid(childPath.lastIndexOf(QLatin1Char('/')) + 1);
-        return folderKey == QLatin1String("/") ? folderKey + name : folderKey + QLatin1Char('/') + name;
+    QSet<QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)
+            names.insert(QFile::decodeName(e->d_name));
     }
-    return pathKey(childPath);
+    ::closedir(dir);
+    return names;
 }
 
-std::vector<FileListEntry> rowsOf(const QStringList &paths, FileListEntry::Kind kind, const QString &folderKey)
+std::vector<FileListEntry> rowsOf(const QStringList &paths, FileListEntry::Kind kind, const QString &folderURL,
+                                  const QString &folderKey, const QSet<QString> &links)
 {
+    const QString urlBase = folderURL == QLatin1String("/") ? folderURL : folderURL + QLatin1Char('/');
+    const QString keyBase = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
     std::vector<FileListEntry> rows;
     rows.reserve(size_t(paths.size()));
     for (const QString &path : paths) {
-        const QString url = nativeBackedFileURL(path);
-        rows.push_back(FileListEntry{url, kind, childKey(folderKey, url), 0, std::nullopt});
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString url = urlBase + name;
+        rows.push_back(FileListEntry{url, kind, links.contains(name) ? pathKey(url) : keyBase + name, 0, std::nullopt});
     }
     return rows;
 }
@@ -117,9 +134,12 @@ std::optional<std::vector<FileListEntry>> childEntries(const QString &folder, So
     const auto contents = DirectoryEnumeration::sortedContents(folder, showHiddenFiles, *fileReader());
     if (!contents)
         return std::nullopt;
+    const QString folderURL = nativeBackedFileURL(folder);
     const QString folderKey = pathKey(folder);
-    std::vector<FileListEntry> folders = rowsOf(contents->folders, FileListEntry::Kind::folder, folderKey);
-    std::vector<FileListEntry> files = rowsOf(contents->files, FileListEntry::Kind::file, folderKey);
+    const QSet<QString> links = linkNames(folder);
+    std::vector<FileListEntry> folders =
+        rowsOf(contents->folders, FileListEntry::Kind::folder, folderURL, folderKey, links);
+    std::vector<FileListEntry> files = rowsOf(contents->files, FileListEntry::Kind::file, folderURL, folderKey, links);
     if (sortOrder == SortOrder::alphabetical)
         return mergedByFileName(folders, files, [](const FileListEntry &e) { return e.name(); });
     folders.insert(folders.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));

@@ -62,6 +62,7 @@ struct FileListEntry {
 
     bool isFolder() const { return kind == Kind::folder; }
     QString name() const;
+    QStringView nameView() const;
 
     static FileListEntry make(const QString &path, Kind kind);
     friend bool operator==(const FileListEntry &, const FileListEntry &) = default;

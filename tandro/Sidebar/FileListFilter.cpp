@@ -14,31 +14,55 @@ const SidebarGitStatus *FileListFilter::gitChangeFilter(const QString &folder) c
 
 std::vector<FileListEntry> FileListFilter::apply(const std::vector<FileListEntry> &rows, const QString &folder) const
 {
-    const SidebarGitStatus *status = gitChangeFilter(folder);
-    if (filterText.isEmpty() && !status)
+    const Matcher matcher(*this, folder);
+    if (matcher.passesEverything())
         return rows;
-    const auto changed = [&](const FileListEntry &row) {
-        const QString &key = row.pathKey;
-        const auto file = status->files.constFind(key);
-        if (file != status->files.constEnd() && file->carriesSomething())
-            return true;
-        if (status->folders.contains(key))
-            return true;
-        // An untracked folder or a nested repository above the row.
-        if (status->ancestorFact(key))
-            return true;
-        return presentedPathKey && *presentedPathKey == key;
-    };
     std::vector<FileListEntry> kept;
     kept.reserve(rows.size());
     for (const FileListEntry &row : rows) {
-        if (!filterText.isEmpty() && !WildcardMatcher::matches(filterText, row.name()))
-            continue;
-        if (status && !changed(row))
-            continue;
-        kept.push_back(row);
+        if (matcher.passes(row))
+            kept.push_back(row);
     }
     return kept;
+}
+
+FileListFilter::Matcher::Matcher(const FileListFilter &filter, const QString &folder)
+    : m_text(filter.filterText.trimmed().toCaseFolded()), m_status(filter.gitChangeFilter(folder)),
+      m_presentedPathKey(filter.presentedPathKey)
+{
+    m_isGlob = m_text.contains(QLatin1Char('*')) || m_text.contains(QLatin1Char('?'));
+}
+
+bool FileListFilter::Matcher::nameMatches(QStringView name) const
+{
+    if (m_text.isEmpty())
+        return true;
+    if (!m_isGlob)
+        return name.contains(m_text, Qt::CaseInsensitive);
+    // Patterns are rare enough to leave to the shared matcher as they are.
+    return WildcardMatcher::matches(m_text, name.toString());
+}
+
+bool FileListFilter::Matcher::changed(const FileListEntry &row) const
+{
+    const QString &key = row.pathKey;
+    const auto file = m_status->files.constFind(key);
+    if (file != m_status->files.constEnd() && file->carriesSomething())
+        return true;
+    if (m_status->folders.contains(key))
+        return true;
+    // An untracked folder or a nested repository above the row.
+    if (m_status->ancestorFact(key))
+        return true;
+    return m_presentedPathKey && *m_presentedPathKey == key;
+}
+
+bool FileListFilter::Matcher::passes(const FileListEntry &row) const
+{
+    // Only the row's own name counts, never its folders'.
+    if (!m_text.isEmpty() && !nameMatches(row.nameView()))
+        return false;
+    return !m_status || changed(row);
 }
 
 } // namespace tandro

@@ -21,6 +21,24 @@ struct FileListFilter {
     // The rows that pass both filters, in order, unchanged.
     std::vector<FileListEntry> apply(const std::vector<FileListEntry> &rows, const QString &folder) const;
 
+    // The filter prepared for one folder's rows: the pattern folded once, the
+    // status looked up once, each row tested without allocating.
+    class Matcher {
+    public:
+        Matcher(const FileListFilter &filter, const QString &folder);
+        bool passesEverything() const { return m_text.isEmpty() && !m_status; }
+        bool passes(const FileListEntry &row) const;
+
+    private:
+        bool nameMatches(QStringView name) const;
+        bool changed(const FileListEntry &row) const;
+
+        QString m_text; // trimmed and case-folded, as the wildcard matcher folds it
+        bool m_isGlob = false;
+        const SidebarGitStatus *m_status = nullptr;
+        const std::optional<QString> &m_presentedPathKey;
+    };
+
     friend bool operator==(const FileListFilter &, const FileListFilter &) = default;
 };
 

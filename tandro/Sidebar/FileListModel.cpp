@@ -10,8 +10,11 @@ FileListModel::FileListModel(const QString &currentDirectory, std::vector<FileLi
                              const std::optional<QString> &selection, const SidebarDisplaySettings &display,
                              QObject *parent)
     : QObject(parent), m_currentDirectory(currentDirectory), m_rootDirectory(currentDirectory),
-      m_entries(std::move(entries)), m_entriesDirectory(currentDirectory), m_entryIndex(m_entries), m_display(display)
+      m_entries(std::make_shared<const std::vector<FileListEntry>>(std::move(entries))),
+      m_entriesDirectory(currentDirectory), m_display(display)
 {
+    connect(&m_display, &SidebarDisplayState::settingsChanged, this, [this] { dropSnapshot(); });
+    connect(&m_transient, &SidebarTransientState::filterTextChanged, this, [this] { dropSnapshot(); });
     if (selection) {
         m_selection = nativeBackedFileURL(*selection);
         m_selectionPathKey = pathKey(*m_selection);
@@ -36,9 +39,12 @@ void FileListModel::setRootDirectory(const QString &directory)
 
 void FileListModel::setEntries(std::vector<FileListEntry> entries)
 {
-    const bool changed = entries != m_entries;
-    if (changed)
-        m_entries = std::move(entries);
+    const bool changed = entries != *m_entries;
+    if (changed) {
+        m_entries = std::make_shared<const std::vector<FileListEntry>>(std::move(entries));
+        m_entryIndex.reset();
+        dropSnapshot();
+    }
     if (!m_hasLoadedEntries) {
         m_hasLoadedEntries = true;
         emit hasLoadedEntriesChanged();
@@ -49,10 +55,8 @@ void FileListModel::setEntries(std::vector<FileListEntry> entries)
         m_gate.pending.reset();
         applyStatusIfChanged(parked);
     }
-    if (changed) {
-        m_entryIndex = FileListEntryIndex(m_entries);
+    if (changed)
         emit entriesChanged();
-    }
 }
 
 void FileListModel::setEntriesDirectory(const QString &directory)
@@ -60,6 +64,7 @@ void FileListModel::setEntriesDirectory(const QString &directory)
     if (directory == m_entriesDirectory)
         return;
     m_entriesDirectory = directory;
+    dropSnapshot();
     emit entriesDirectoryChanged();
 }
 
@@ -92,7 +97,11 @@ void FileListModel::setSelection(const std::optional<QString> &path)
 {
     const std::optional<QString> normalized =
         path ? std::optional<QString>(nativeBackedFileURL(*path)) : std::optional<QString>();
-    m_selectionPathKey = normalized ? std::optional<QString>(pathKey(*normalized)) : std::nullopt;
+    const std::optional<QString> key = normalized ? std::optional<QString>(pathKey(*normalized)) : std::nullopt;
+    // The changed-files filter keeps the selected row.
+    if (key != m_selectionPathKey && m_display.settings().showChangedFilesOnly)
+        dropSnapshot();
+    m_selectionPathKey = key;
     const bool changed = normalized != m_selection;
     m_selection = normalized;
     if (changed)
@@ -114,8 +123,10 @@ void FileListModel::setBaseDirectory(const std::optional<BaseDirectoryDescriptor
 void FileListModel::setGitStatus(const std::optional<SidebarGitStatus> &status)
 {
     const bool changed = status != m_gitStatus;
-    if (changed)
+    if (changed) {
         m_gitStatus = status;
+        dropSnapshot();
+    }
     if (onGitStatusChange)
         onGitStatusChange();
     if (changed)
@@ -149,7 +160,7 @@ bool FileListModel::isReachableInCurrentListing(const QString &path) const
 {
     if (pathKey(parentPath(nativeBackedFileURL(path))) == pathKey(m_currentDirectory))
         return true;
-    return m_entryIndex.entry(pathKey(path)).has_value();
+    return entryIndex().entry(pathKey(path)).has_value();
 }
 
 QString FileListModel::relativePathForCopy(const QString &path) const
@@ -168,12 +179,18 @@ FileListFilter FileListModel::listFilter() const
     return filter;
 }
 
+const FileListEntryIndex &FileListModel::entryIndex() const
+{
+    if (!m_entryIndex)
+        m_entryIndex = FileListEntryIndex(*m_entries);
+    return *m_entryIndex;
+}
+
 FileListSnapshot FileListModel::listSnapshot() const
 {
-    std::vector<FileListEntry> filtered = listFilter().apply(m_entries, m_entriesDirectory);
-    std::vector<FileListEntry> visible =
-        SidebarDisclosureResolver::resolving(SidebarTreeFilter::keepingAncestors(filtered, m_entries));
-    return FileListSnapshot(std::move(visible), std::move(filtered));
+    if (!m_snapshot)
+        m_snapshot = FileListSnapshot::make(m_entries, listFilter(), m_entriesDirectory);
+    return *m_snapshot;
 }
 
 FolderListingSource FileListModel::listingSource(const QString &folder) const

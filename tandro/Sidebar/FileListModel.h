@@ -42,14 +42,15 @@ public:
     QString rootDirectory() const { return m_rootDirectory; }
     void setRootDirectory(const QString &directory);
 
-    const std::vector<FileListEntry> &entries() const { return m_entries; }
+    const std::vector<FileListEntry> &entries() const { return *m_entries; }
     void setEntries(std::vector<FileListEntry> entries);
     QString entriesDirectory() const { return m_entriesDirectory; }
     void setEntriesDirectory(const QString &directory);
     bool didFailListing() const { return m_didFailListing; }
     void setDidFailListing(bool failed);
     bool hasLoadedEntries() const { return m_hasLoadedEntries; }
-    const FileListEntryIndex &entryIndex() const { return m_entryIndex; }
+    // Built on first use after each change of the rows.
+    const FileListEntryIndex &entryIndex() const;
     // The tree presenter's one way of publishing a listing.
     void setEntries(std::vector<FileListEntry> entries, const QString &directory, bool didFailEnumeration);
 
@@ -98,13 +99,17 @@ signals:
 private:
     void applyStatusIfChanged(const std::optional<SidebarGitStatus> &status);
     std::optional<qsizetype> selectedRow() const;
+    void dropSnapshot() { m_snapshot.reset(); }
 
     QString m_currentDirectory;
     QString m_rootDirectory;
-    std::vector<FileListEntry> m_entries;
+    std::shared_ptr<const std::vector<FileListEntry>> m_entries;
     QString m_entriesDirectory;
     bool m_didFailListing = false;
-    FileListEntryIndex m_entryIndex;
+    mutable std::optional<FileListEntryIndex> m_entryIndex;
+    // The snapshot of the present rows and filter; dropped by every change
+    // that can alter it.
+    mutable std::optional<FileListSnapshot> m_snapshot;
     bool m_hasLoadedEntries = false;
     std::optional<QString> m_selection;
     std::optional<QString> m_selectionPathKey;

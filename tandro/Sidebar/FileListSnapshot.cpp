@@ -1,45 +1,135 @@
 #include "tandro/Sidebar/FileListSnapshot.h"
 
-#include <QHash>
+#include "tandro/Sidebar/FileListFilter.h"
+
+#include <QSet>
 
 namespace tandro {
 
+FileListSnapshot::FileListSnapshot()
+    : m_visible(std::make_shared<const std::vector<FileListEntry>>()), m_filtered(m_visible)
+{}
+
 FileListSnapshot::FileListSnapshot(std::vector<FileListEntry> visible, std::vector<FileListEntry> filtered)
-    : m_visible(std::move(visible)), m_filtered(std::move(filtered))
 {
-    m_matching.reserve(qsizetype(m_filtered.size()));
-    for (const FileListEntry &row : m_filtered)
-        m_matching.insert(row.url);
+    QSet<QString> matching;
+    matching.reserve(qsizetype(filtered.size()));
+    for (const FileListEntry &row : filtered)
+        matching.insert(row.url);
+    auto mask = std::make_shared<std::vector<bool>>(visible.size());
+    for (size_t i = 0; i < visible.size(); ++i)
+        (*mask)[i] = matching.contains(visible[i].url);
+    m_matching = std::move(mask);
+    m_visible = std::make_shared<const std::vector<FileListEntry>>(std::move(visible));
+    m_filtered = std::make_shared<const std::vector<FileListEntry>>(std::move(filtered));
+}
+
+FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileListEntry>> rows,
+                                        const FileListFilter &filter, const QString &folder)
+{
+    FileListSnapshot snapshot;
+    const std::vector<FileListEntry> &all = *rows;
+    const FileListFilter::Matcher matcher(filter, folder);
+    if (matcher.passesEverything()) {
+        snapshot.m_filtered = rows;
+        std::vector<FileListEntry> resolved;
+        // Unfiltered rows rarely need it; copy only when they do.
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].disclosure && all[i].disclosure->kind() == SidebarDisclosureState::Case::expanded &&
+                (i + 1 >= all.size() || all[i + 1].depth <= all[i].depth)) {
+                resolved = all;
+                SidebarDisclosureResolver::resolveInPlace(resolved);
+                break;
+            }
+        }
+        snapshot.m_visible =
+            resolved.empty() ? rows : std::make_shared<const std::vector<FileListEntry>>(std::move(resolved));
+        return snapshot;
+    }
+
+    std::vector<bool> passed(all.size());
+    std::vector<FileListEntry> filtered;
+    bool nested = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+        nested = nested || all[i].depth >= 1;
+        if (matcher.passes(all[i])) {
+            passed[i] = true;
+            filtered.push_back(all[i]);
+        }
+    }
+    // The ancestors of a passing row: the last row seen at each smaller depth,
+    // since a folder always comes before its children.
+    std::vector<bool> kept = passed;
+    if (nested && filtered.size() != all.size()) {
+        std::vector<size_t> lastAtDepth;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const size_t depth = size_t(std::max(all[i].depth, 0));
+            if (lastAtDepth.size() <= depth)
+                lastAtDepth.resize(depth + 1, size_t(-1));
+            lastAtDepth[depth] = i;
+            if (!passed[i] || depth == 0)
+                continue;
+            for (size_t d = depth; d-- > 0;) {
+                const size_t ancestor = lastAtDepth[d];
+                if (ancestor == size_t(-1) || kept[ancestor])
+                    break; // kept already, and so are its own ancestors
+                kept[ancestor] = true;
+            }
+        }
+    }
+    std::vector<FileListEntry> visible;
+    auto matching = std::make_shared<std::vector<bool>>();
+    visible.reserve(filtered.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (kept[i]) {
+            visible.push_back(all[i]);
+            matching->push_back(passed[i]);
+        }
+    }
+    SidebarDisclosureResolver::resolveInPlace(visible);
+    snapshot.m_visible = std::make_shared<const std::vector<FileListEntry>>(std::move(visible));
+    snapshot.m_filtered = std::make_shared<const std::vector<FileListEntry>>(std::move(filtered));
+    snapshot.m_matching = std::move(matching);
+    return snapshot;
+}
+
+bool FileListSnapshot::isMatching(const QString &url) const
+{
+    const auto at = index(url);
+    return at && isMatchingAt(size_t(*at));
 }
 
 std::optional<FileListEntry> FileListSnapshot::firstSelectable() const
 {
-    for (const FileListEntry &row : m_visible) {
-        if (m_matching.contains(row.url))
-            return row;
+    const std::vector<FileListEntry> &rows = *m_visible;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (isMatchingAt(i))
+            return rows[i];
     }
-    if (m_visible.empty())
+    if (rows.empty())
         return std::nullopt;
-    return m_visible.front();
+    return rows.front();
 }
 
 std::optional<FileListEntry> FileListSnapshot::lastSelectable() const
 {
-    for (auto it = m_visible.rbegin(); it != m_visible.rend(); ++it) {
-        if (m_matching.contains(it->url))
-            return *it;
+    const std::vector<FileListEntry> &rows = *m_visible;
+    for (size_t i = rows.size(); i-- > 0;) {
+        if (isMatchingAt(i))
+            return rows[i];
     }
-    if (m_visible.empty())
+    if (rows.empty())
         return std::nullopt;
-    return m_visible.back();
+    return rows.back();
 }
 
 std::optional<qsizetype> FileListSnapshot::index(const std::optional<QString> &url) const
 {
     if (!url)
         return std::nullopt;
-    for (size_t i = 0; i < m_visible.size(); ++i) {
-        if (m_visible[i].url == *url)
+    const std::vector<FileListEntry> &rows = *m_visible;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].url == *url)
             return qsizetype(i);
     }
     return std::nullopt;
@@ -50,7 +140,7 @@ std::optional<FileListEntry> FileListSnapshot::entry(const std::optional<QString
     const auto at = index(url);
     if (!at)
         return std::nullopt;
-    return m_visible[size_t(*at)];
+    return (*m_visible)[size_t(*at)];
 }
 
 std::optional<FileListEntry> FileListSnapshot::previous(const std::optional<QString> &url) const
@@ -60,7 +150,7 @@ std::optional<FileListEntry> FileListSnapshot::previous(const std::optional<QStr
         return lastSelectable();
     if (*at == 0)
         return std::nullopt;
-    return m_visible[size_t(*at - 1)];
+    return (*m_visible)[size_t(*at - 1)];
 }
 
 std::optional<FileListEntry> FileListSnapshot::next(const std::optional<QString> &url) const
@@ -68,13 +158,14 @@ std::optional<FileListEntry> FileListSnapshot::next(const std::optional<QString>
     const auto at = index(url);
     if (!at)
         return firstSelectable();
-    if (size_t(*at) + 1 >= m_visible.size())
+    if (size_t(*at) + 1 >= m_visible->size())
         return std::nullopt;
-    return m_visible[size_t(*at + 1)];
+    return (*m_visible)[size_t(*at + 1)];
 }
 
 std::optional<FileListEntry> FileListSnapshot::stepFile(const std::optional<QString> &url, int direction) const
 {
+    const std::vector<FileListEntry> &rows = *m_visible;
     std::optional<qsizetype> at = index(url);
     if (!at) {
         const auto start = direction > 0 ? firstSelectable() : lastSelectable();
@@ -88,10 +179,10 @@ std::optional<FileListEntry> FileListSnapshot::stepFile(const std::optional<QStr
     qsizetype i = *at;
     while (true) {
         i += direction;
-        if (i < 0 || i >= qsizetype(m_visible.size()))
+        if (i < 0 || i >= qsizetype(rows.size()))
             return std::nullopt;
-        if (!m_visible[size_t(i)].isFolder())
-            return m_visible[size_t(i)];
+        if (!rows[size_t(i)].isFolder())
+            return rows[size_t(i)];
     }
 }
 
@@ -107,15 +198,16 @@ std::optional<FileListEntry> FileListSnapshot::previousFile(const std::optional<
 
 std::optional<FileListEntry> FileListSnapshot::parent(const QString &url) const
 {
+    const std::vector<FileListEntry> &rows = *m_visible;
     const auto at = index(url);
     if (!at)
         return std::nullopt;
-    const int depth = m_visible[size_t(*at)].depth;
+    const int depth = rows[size_t(*at)].depth;
     if (depth < 1)
         return std::nullopt;
     for (qsizetype i = *at - 1; i >= 0; --i) {
-        if (m_visible[size_t(i)].depth < depth)
-            return m_visible[size_t(i)];
+        if (rows[size_t(i)].depth < depth)
+            return rows[size_t(i)];
     }
     return std::nullopt;
 }
@@ -169,8 +261,9 @@ std::vector<FileListEntry> keepingAncestors(const std::vector<FileListEntry> &fi
 
 namespace SidebarDisclosureResolver {
 
-std::vector<FileListEntry> resolving(std::vector<FileListEntry> rows)
+bool resolveInPlace(std::vector<FileListEntry> &rows)
 {
+    bool changed = false;
     for (size_t i = 0; i < rows.size(); ++i) {
         FileListEntry &row = rows[i];
         if (!row.disclosure || row.disclosure->kind() != SidebarDisclosureState::Case::expanded)
@@ -182,9 +275,17 @@ std::vector<FileListEntry> resolving(std::vector<FileListEntry> rows)
                 break;
             }
         }
-        if (!hasChild)
+        if (!hasChild) {
             row.disclosure = SidebarDisclosureState::expandedEmpty(true);
+            changed = true;
+        }
     }
+    return changed;
+}
+
+std::vector<FileListEntry> resolving(std::vector<FileListEntry> rows)
+{
+    resolveInPlace(rows);
     return rows;
 }
 

@@ -27,8 +27,9 @@ bool SidebarExpansion::apply(const std::optional<std::vector<FileListEntry>> &en
     const auto generation = m_generations.constFind(token.key);
     if (generation == m_generations.constEnd() || *generation != token.generation || token.epoch != m_epoch)
         return false;
-    m_children.insert(token.key,
-                      entries ? Children{Children::State::loaded, *entries} : Children{Children::State::failed, {}});
+    m_children.insert(token.key, entries ? Children{Children::State::loaded,
+                                                    std::make_shared<const std::vector<FileListEntry>>(*entries)}
+                                         : Children{Children::State::failed, nullptr});
     return true;
 }
 
@@ -124,8 +125,8 @@ struct Flattening {
             rows.push_back(std::move(row));
             if (isNew && material.loadedKeys.contains(entry.pathKey)) {
                 const auto children = material.children.constFind(entry.pathKey);
-                if (children != material.children.constEnd())
-                    append(*children, depth + 1);
+                if (children != material.children.constEnd() && *children)
+                    append(**children, depth + 1);
             }
         }
     }
@@ -139,7 +140,8 @@ struct Flattening {
         const auto children = material.children.constFind(key);
         if (children == material.children.constEnd())
             return SidebarDisclosureState::loadingChildren();
-        return children->empty() ? SidebarDisclosureState::expandedEmpty(false) : SidebarDisclosureState::expanded();
+        return !*children || (*children)->empty() ? SidebarDisclosureState::expandedEmpty(false)
+                                                  : SidebarDisclosureState::expanded();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,9 +18,17 @@ class SidebarExpansion {
 public:
     struct Children {
         enum class State { loaded, loading, failed };
+        using Entries = std::shared_ptr<const std::vector<FileListEntry>>;
         State state = State::loading;
-        std::vector<FileListEntry> entries; // for loaded
-        friend bool operator==(const Children &, const Children &) = default;
+        Entries entries; // for loaded; shared with every row build
+        friend bool operator==(const Children &a, const Children &b)
+        {
+            if (a.state != b.state)
+                return false;
+            if (!a.entries || !b.entries)
+                return !a.entries == !b.entries;
+            return *a.entries == *b.entries;
+        }
     };
 
     struct ExpansionToken {
@@ -32,7 +41,7 @@ public:
 
     struct Material {
         QSet<QString> loadedKeys;
-        QHash<QString, std::vector<FileListEntry>> children;
+        QHash<QString, Children::Entries> children;
         QSet<QString> loadingKeys;
         QSet<QString> failedKeys;
     };

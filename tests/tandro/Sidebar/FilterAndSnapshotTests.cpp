@@ -1,5 +1,6 @@
 #include "tests/tandro/Sidebar/SidebarFakes.h"
 
+#include "TandroKit/Files/WildcardMatcher.h"
 #include "tandro/Sidebar/FileListFilter.h"
 #include "tandro/Sidebar/FileListSnapshot.h"
 #include "tandro/Sidebar/GitDiffAvailabilityRule.h"
@@ -125,6 +126,15 @@ TEST(FileListFilter, NameAndChangedFilesRules)
         FileListFilter filter{c.text, c.changedOnly ? std::optional<SidebarGitStatus>(status) : std::nullopt,
                               c.selected};
         EXPECT_EQ(names(filter.apply(rows, c.folder)), c.expected) << c.name;
+    }
+    // The prepared name test agrees with the shared wildcard matcher.
+    for (const char *pattern : {"md", " MD ", "a*.md", "?.md", "*", "x?z", "É", "docs*"}) {
+        for (const char *name : {"a.md", "A.MD", "abc.md", "b.txt", "xyz", "é.md", "docs"}) {
+            const FileListFilter byName{pattern, {}, {}};
+            EXPECT_EQ(byName.apply({fileRow(QString("/r/") + name)}, "/r").size() == 1,
+                      WildcardMatcher::matches(pattern, name))
+                << pattern << " " << name;
+        }
     }
     FileListFilter filter{"", status, {}};
     EXPECT_TRUE(filter.gitChangeFilter("/r/a"));
