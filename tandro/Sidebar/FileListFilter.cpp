@@ -3,6 +3,8 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Files/WildcardMatcher.h"
 
+#include <QVarLengthArray>
+
 namespace tandro {
 
 const SidebarGitStatus *FileListFilter::gitChangeFilter(const QString &folder) const
@@ -37,8 +39,26 @@ bool FileListFilter::Matcher::nameMatches(QStringView name) const
 {
     if (m_text.isEmpty())
         return true;
-    if (!m_isGlob)
-        return name.contains(m_text, Qt::CaseInsensitive);
+    if (!m_isGlob) {
+        // Fold the name into a buffer on the stack, as the wildcard matcher
+        // folds it, then search exactly: far cheaper per row than a
+        // case-insensitive search.
+        QVarLengthArray<char16_t, 256> folded;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t unit = name.at(i).unicode();
+            if (unit < 0x80) {
+                folded.append(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit);
+            } else if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+                const char32_t folded32 = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, name.at(i + 1).unicode()));
+                folded.append(QChar::highSurrogate(folded32));
+                folded.append(QChar::lowSurrogate(folded32));
+                ++i;
+            } else {
+                folded.append(QChar::toCaseFolded(unit));
+            }
+        }
+        return QStringView(folded.constData(), folded.size()).contains(m_text);
+    }
     // Patterns are rare enough to leave to the shared matcher as they are.
     return WildcardMatcher::matches(m_text, name.toString());
 }

@@ -48,19 +48,19 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
     }
 
     std::vector<bool> passed(all.size());
-    std::vector<FileListEntry> filtered;
+    size_t passing = 0;
     bool nested = false;
     for (size_t i = 0; i < all.size(); ++i) {
         nested = nested || all[i].depth >= 1;
         if (matcher.passes(all[i])) {
             passed[i] = true;
-            filtered.push_back(all[i]);
+            ++passing;
         }
     }
     // The ancestors of a passing row: the last row seen at each smaller depth,
     // since a folder always comes before its children.
     std::vector<bool> kept = passed;
-    if (nested && filtered.size() != all.size()) {
+    if (nested && passing != all.size()) {
         std::vector<size_t> lastAtDepth;
         for (size_t i = 0; i < all.size(); ++i) {
             const size_t depth = size_t(std::max(all[i].depth, 0));
@@ -79,7 +79,7 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
     }
     std::vector<FileListEntry> visible;
     auto matching = std::make_shared<std::vector<bool>>();
-    visible.reserve(filtered.size());
+    visible.reserve(passing);
     for (size_t i = 0; i < all.size(); ++i) {
         if (kept[i]) {
             visible.push_back(all[i]);
@@ -88,9 +88,24 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
     }
     SidebarDisclosureResolver::resolveInPlace(visible);
     snapshot.m_visible = std::make_shared<const std::vector<FileListEntry>>(std::move(visible));
-    snapshot.m_filtered = std::make_shared<const std::vector<FileListEntry>>(std::move(filtered));
+    snapshot.m_filtered.reset();
+    snapshot.m_all = std::move(rows);
+    snapshot.m_passed = std::make_shared<const std::vector<bool>>(std::move(passed));
     snapshot.m_matching = std::move(matching);
     return snapshot;
+}
+
+const std::vector<FileListEntry> &FileListSnapshot::filtered() const
+{
+    if (!m_filtered) {
+        auto rows = std::make_shared<std::vector<FileListEntry>>();
+        for (size_t i = 0; m_all && i < m_all->size(); ++i) {
+            if ((*m_passed)[i])
+                rows->push_back((*m_all)[i]);
+        }
+        m_filtered = std::move(rows);
+    }
+    return *m_filtered;
 }
 
 bool FileListSnapshot::isMatching(const QString &url) const

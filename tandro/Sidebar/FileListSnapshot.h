@@ -27,7 +27,7 @@ public:
     // Filtered rows, their ancestors kept for context, disclosure resolved.
     const std::vector<FileListEntry> &visible() const { return *m_visible; }
     // The rows that passed the filter.
-    const std::vector<FileListEntry> &filtered() const { return *m_filtered; }
+    const std::vector<FileListEntry> &filtered() const;
     bool isMatching(const QString &url) const;
     // Whether the visible row at `index` passed the filter (an ancestor kept
     // only for context did not).
@@ -47,7 +47,10 @@ private:
     std::optional<FileListEntry> stepFile(const std::optional<QString> &url, int direction) const;
 
     std::shared_ptr<const std::vector<FileListEntry>> m_visible;
-    std::shared_ptr<const std::vector<FileListEntry>> m_filtered;
+    // Built on first use from the rows and what passed (few callers need it).
+    mutable std::shared_ptr<const std::vector<FileListEntry>> m_filtered;
+    std::shared_ptr<const std::vector<FileListEntry>> m_all;
+    std::shared_ptr<const std::vector<bool>> m_passed;
     // Per visible row; none when every visible row is matching.
     std::shared_ptr<const std::vector<bool>> m_matching;
 };

@@ -91,9 +91,10 @@ void SidebarGitStatusCoordinator::cancelPending()
     ++m_sequence;
     if (m_model && m_model->gitStatusGate().appliedSequence < m_sequence)
         m_model->gitStatusGate().appliedSequence = m_sequence;
-    // Detaches this sidebar's waiter only: a read joined by other windows
-    // goes on for them.
-    m_pendingRead.cancel();
+    // Only this sidebar's waiter is let go (the sequence above refuses its
+    // result); a read joined by other windows goes on for them. The future
+    // is not cancelled: Qt 6.4 follows a dangling pointer when a finished
+    // future whose continuation was discarded is cancelled.
     m_pendingRead = {};
     indexWatch().stop();
 }
@@ -133,8 +134,7 @@ void SidebarBaseDirectoryResolver::refresh()
 
 void SidebarBaseDirectoryResolver::cancelPending()
 {
-    ++m_generation;
-    m_pendingLookup.cancel();
+    ++m_generation; // the lookup runs to its end and is dropped
     m_pendingLookup = {};
 }
 

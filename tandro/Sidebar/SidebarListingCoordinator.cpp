@@ -127,11 +127,10 @@ void SidebarListingCoordinator::applyDisplayChange(const SidebarDisplayChange &c
 
 void SidebarListingCoordinator::cancelPending()
 {
+    // Both run to their end and are dropped by the generation; the status
+    // read may be shared with other windows and is never cancelled.
     ++m_generation;
-    m_pendingListing.cancel();
     m_pendingListing = {};
-    // Detaches only this sidebar's wait on a status read others may share.
-    m_awaitedStatus.cancel();
     m_awaitedStatus = {};
 }
 

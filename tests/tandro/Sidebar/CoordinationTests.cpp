@@ -255,7 +255,6 @@ TEST(SidebarGitStatusCoordinator, SequencesTargetsAndTheIndexWatch)
     git.refresh(GitStatusRefreshPolicy::always);
     const auto late = sidebar.git->statusCalls.back();
     sidebar.navigator->cancelPendingWork();
-    EXPECT_TRUE(late->result.isCanceled());
     late->result.finish(resultFor(p, {{p + "/late.md", modified()}}));
     EXPECT_FALSE(sidebar.model().gitStatus());
 }
@@ -715,4 +714,21 @@ TEST(SidebarInheritance, SeedsAndTheirRefusals)
     source.navigator->moveCurrentDirectory(tree.path("q"));
     EXPECT_FALSE(SidebarInheritance::position(source.navigator.get(), p + "/x.md", seed));
     EXPECT_FALSE(SidebarInheritance::Seed::none().listing);
+}
+
+TEST(SidebarGitStatusCoordinator, ClosingAfterEveryReadFinishedIsHarmless)
+{
+    SampleTree tree;
+    const QString p = tree.path("p");
+    Sidebar sidebar(p, "/");
+    sidebar.attach();
+    sidebar.model().setEntries({}, p, false);
+    sidebar.navigator->listing().refreshFileList();
+    sidebar.finishListing();
+    sidebar.git->statusCalls.back()->result.finish(resultFor(p));
+    sidebar.git->rootCalls.back()->result.finish(GitRootLookup::found(p));
+    sidebar.navigator->gitStatus().refresh(GitStatusRefreshPolicy::always);
+    sidebar.git->statusCalls.back()->result.finish(resultFor(p, {{p + "/x.md", modified()}}));
+    sidebar.navigator->cancelPendingWork();
+    EXPECT_TRUE(sidebar.model().gitStatus());
 }

@@ -1,0 +1,73 @@
+#include "tandro/SidebarViews/FileListItemModel.h"
+
+namespace tandro {
+
+FileListItemModel::FileListItemModel(FileListModel *model, QObject *parent) : QAbstractListModel(parent), m_model(model)
+{
+    for (auto signal : {&FileListModel::entriesChanged, &FileListModel::entriesDirectoryChanged,
+                        &FileListModel::gitStatusChanged, &FileListModel::selectionChanged})
+        connect(model, signal, this, &FileListItemModel::refresh);
+    connect(&model->display(), &SidebarDisplayState::settingsChanged, this, &FileListItemModel::refresh);
+    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this, &FileListItemModel::refresh);
+    // Badges follow the status even when the rows stay.
+    connect(model, &FileListModel::gitStatusChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1));
+    });
+    m_snapshot = model->listSnapshot();
+}
+
+void FileListItemModel::refresh()
+{
+    if (!m_model)
+        return;
+    FileListSnapshot next = m_model->listSnapshot();
+    // A snapshot shares its lists until its inputs change: same list, same rows.
+    if (&next.visible() == &m_snapshot.visible())
+        return;
+    beginResetModel();
+    m_snapshot = std::move(next);
+    m_hasLoadingRows =
+        std::any_of(m_snapshot.visible().begin(), m_snapshot.visible().end(), [](const FileListEntry &e) {
+            return e.disclosure && e.disclosure->kind() == SidebarDisclosureState::Case::loadingChildren;
+        });
+    endResetModel();
+}
+
+int FileListItemModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_snapshot.visible().size());
+}
+
+const FileListEntry *FileListItemModel::entryAt(int row) const
+{
+    if (row < 0 || size_t(row) >= m_snapshot.visible().size())
+        return nullptr;
+    return &m_snapshot.visible()[size_t(row)];
+}
+
+QVariant FileListItemModel::data(const QModelIndex &index, int role) const
+{
+    const FileListEntry *entry = entryAt(index.row());
+    if (!entry)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+        return entry->name();
+    return {};
+}
+
+std::optional<GitFileStatus> FileListItemModel::fileStatus(const FileListEntry &entry) const
+{
+    if (!m_model || !m_model->gitStatus())
+        return std::nullopt;
+    return m_model->gitStatus()->fileStatus(entry.pathKey);
+}
+
+std::optional<GitFolderStatus> FileListItemModel::folderStatus(const FileListEntry &entry) const
+{
+    if (!m_model || !m_model->gitStatus())
+        return std::nullopt;
+    return m_model->gitStatus()->folderStatus(entry.pathKey);
+}
+
+} // namespace tandro

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tandro/Git/GitFileStatus.h"
+#include "tandro/Sidebar/FileListEntry.h"
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace tandro {
+
+// A git badge: a letter on a tinted pill for files, a dot for folders.
+struct GitBadgeAppearance {
+    QString text; // empty for the folder dot
+    QColor color;
+    friend bool operator==(const GitBadgeAppearance &, const GitBadgeAppearance &) = default;
+    static std::optional<GitBadgeAppearance> forFile(const GitFileStatus &status, bool darkBackground);
+    static std::optional<GitBadgeAppearance> forFolder(const GitFolderStatus &status, bool darkBackground);
+};
+
+// Draws one row of a folder listing: indentation, the tree's disclosure
+// column (chevron, spinner or warning), the file's icon, its name shortened
+// in the middle, the git badge and, for drill-down folders, a trailing
+// chevron. The layout numbers are the ones the list's clicks rely on.
+class FileListRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowMargin = 8; // leading and trailing
+    static constexpr int rowVerticalMargin = 2;
+    static constexpr int indentPerLevel = 16;
+    static constexpr int disclosureWidth = 12;
+    static constexpr int iconSize = 16;
+
+    struct Source {
+        std::function<const FileListEntry *(int row)> entry;
+        std::function<std::optional<GitFileStatus>(const FileListEntry &)> fileStatus;
+        std::function<std::optional<GitFolderStatus>(const FileListEntry &)> folderStatus;
+        // In the tree, files keep the disclosure column's place empty so
+        // their icons line up with their sibling folders'.
+        std::function<bool()> reservesDisclosure;
+    };
+
+    explicit FileListRowDelegate(Source source, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Where a row's disclosure column starts, in the row's own coordinates.
+    static int disclosureStart(int depth) { return indentPerLevel * std::max(depth, 0) + rowMargin; }
+    // Paints only the name cell (the folder listing adds its columns).
+    void paintNameCell(QPainter *painter, const QStyleOptionViewItem &option, const FileListEntry &entry,
+                       const QRect &cell) const;
+
+private:
+    Source m_source;
+};
+
+} // namespace tandro

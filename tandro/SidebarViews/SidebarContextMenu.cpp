@@ -1,0 +1,59 @@
+#include "tandro/SidebarViews/SidebarContextMenu.h"
+
+#include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/SidebarViews/SidebarDesktop.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace tandro::SidebarContextMenu {
+
+QList<OpenEntry> openElsewhereEntries(FileListEntry::Kind kind)
+{
+    QList<OpenEntry> entries{{"sidebar.context.openInNewTab", OpenDisposition::newTab},
+                             {"sidebar.context.openInNewWindow", OpenDisposition::newWindow}};
+    if (kind == FileListEntry::Kind::file)
+        entries.append({"sidebar.context.openInSlideMode", OpenDisposition::slideWindow});
+    return entries;
+}
+
+QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<FileListViewDelegate> delegate,
+             QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = entry.url;
+    menu->addAction(localized("sidebar.context.copy"), menu, [path] { SidebarDesktop::copyFile(path); });
+    for (const OpenEntry &open : openElsewhereEntries(entry.kind)) {
+        menu->addAction(localized(open.titleKey), menu, [delegate, path, disposition = open.disposition] {
+            if (FileListViewDelegate *target = delegate.get())
+                target->fileListDidRequestOpenElsewhere(path, disposition);
+        });
+    }
+    QPointer<FileListModel> weakModel(model);
+    menu->addAction(localized("sidebar.context.copyPath"), menu, [weakModel, path] {
+        if (weakModel)
+            SidebarDesktop::copyText(weakModel->relativePathForCopy(path));
+    });
+    QAction *remote = menu->addAction(localized("sidebar.context.copyRemoteLink"));
+    remote->setEnabled(false);
+    remote->setObjectName(QStringLiteral("copyRemoteLink"));
+    // Opening the repository may take a while: never on the main thread.
+    withBlockingWork(WorkPriority::userInitiated, [path] {
+        return GitRepository(std::make_shared<DefaultFileReader>()).remoteFileLink(path);
+    }).then(menu, [remote = QPointer<QAction>(remote)](const std::optional<GitRepository::RemoteFileLink> &link) {
+        if (!remote || !link)
+            return;
+        remote->setText(localized("sidebar.context.copyForgeLink").arg(RemoteForgeRules::displayName(link->forge)));
+        remote->setEnabled(true);
+        QObject::connect(remote, &QAction::triggered, remote,
+                         [url = link->url] { SidebarDesktop::copyText(url.toString(QUrl::FullyEncoded)); });
+    });
+    menu->addAction(localized("sidebar.context.revealInFinder"), menu,
+                    [path] { SidebarDesktop::revealInFileManager(path); });
+    return menu;
+}
+
+} // namespace tandro::SidebarContextMenu

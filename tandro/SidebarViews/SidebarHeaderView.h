@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tandro/Sidebar/FileListModel.h"
+#include "tandro/Sidebar/SidebarHost.h"
+#include "tandro/SidebarViews/SidebarHeaderControlsModel.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLineEdit;
+class QToolButton;
+
+namespace tandro {
+
+// A one-line label that shortens its text in the middle.
+class ElidedLabel final : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_fullText;
+};
+
+// The strip above the sidebar's rows: the base folder chip, the layout
+// switch, the path menu, the changed-files, filter and "more" controls, and
+// the filter field while the filter is on.
+class SidebarHeaderView final : public QWidget {
+    Q_OBJECT
+public:
+    SidebarHeaderView(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
+                      QWidget *parent = nullptr);
+
+    SidebarHeaderControlsModel controlsModel() const;
+    void toggleFilter();
+    QLineEdit *filterField() const { return m_filterField; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildChip();
+    void rebuildPathMenu();
+    QToolButton *makeButton(const SidebarHeaderControl &control, const QStringList &detail);
+    void select(SidebarHeaderControl::Kind kind);
+    void requestDisplayChange(const SidebarDisplayChange &change);
+
+    QPointer<FileListModel> m_model;
+    WeakInterface<FileListViewDelegate> m_delegate;
+    QString m_home;
+    QWidget *m_chip;
+    QLabel *m_chipIcon;
+    ElidedLabel *m_chipName;
+    QHBoxLayout *m_leading;
+    QToolButton *m_pathButton;
+    QHBoxLayout *m_trailing;
+    QLineEdit *m_filterField;
+    SidebarHeaderControlsModel m_shown;
+    bool m_hasShown = false;
+};
+
+} // namespace tandro

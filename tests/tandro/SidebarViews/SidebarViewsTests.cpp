@@ -1,0 +1,503 @@
+#include "tests/tandro/Sidebar/SidebarFakes.h"
+
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/SidebarViews/FileListItemModel.h"
+#include "tandro/SidebarViews/FileListRowDelegate.h"
+#include "tandro/SidebarViews/FileListView.h"
+#include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/SidebarViews/SidebarContextMenu.h"
+#include "tandro/SidebarViews/SidebarEmptyState.h"
+#include "tandro/SidebarViews/SidebarHeaderControlsModel.h"
+#include "tandro/SidebarViews/SidebarHeaderView.h"
+#include "tandro/SidebarViews/SidebarKeyAction.h"
+#include "tandro/SidebarViews/SidebarPathMenu.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+using Kind = SidebarKeyAction::Kind;
+using Target = SidebarKeyAction::Target;
+constexpr auto drill = SidebarLayoutMode::drillDown;
+constexpr auto tree = SidebarLayoutMode::tree;
+
+class RecordingDelegate final : public QObject, public FileListViewDelegate {
+public:
+    void fileListDidSelectFile(const QString &path) override { calls << "file " + path; }
+    void fileListDidSelectFolder(const QString &path) override { calls << "folder " + path; }
+    void fileListDidRequestNavigation(const QString &folder) override { calls << "navigate " + folder; }
+    void fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition) override
+    {
+        calls << QString("open %1 %2").arg(path).arg(int(disposition));
+    }
+    void fileListDidRequestExpand(const FileListEntry &entry) override { calls << "expand " + entry.url; }
+    void fileListDidRequestCollapse(const FileListEntry &entry) override { calls << "collapse " + entry.url; }
+    void fileListDidRequestDisplayChange(const SidebarDisplayChange &change) override
+    {
+        calls << QString("display %1").arg(int(change.kind));
+    }
+    GitComparisonTarget comparisonTarget() const override { return GitComparisonTarget::parentBranch; }
+    void fileListDidRequestComparisonTarget(GitComparisonTarget target) override
+    {
+        calls << QString("target %1").arg(int(target));
+    }
+    QStringList take()
+    {
+        drainMainLoop();
+        QStringList out = calls;
+        calls.clear();
+        return out;
+    }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST(SidebarKeyAction, KeyTable)
+{
+    const Target file{true, false};
+    const Target collapsed{false, false};
+    const Target open{false, true};
+    const auto ctrl = Qt::ControlModifier;
+    const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Target> target;
+        SidebarLayoutMode mode;
+        SidebarKeyAction expected;
+    };
+    const std::vector<Case> cases{
+        {"j", Qt::Key_J, {}, file, drill, SidebarKeyAction::of(Kind::selectNext)},
+        {"Ctrl-j still selects", Qt::Key_J, ctrl, file, drill, SidebarKeyAction::of(Kind::selectNext)},
+        {"Ctrl-Down selects", Qt::Key_Down, ctrl, file, drill, SidebarKeyAction::of(Kind::selectNext)},
+        {"Ctrl-Up goes up", Qt::Key_Up, ctrl, file, tree, SidebarKeyAction::of(Kind::navigateToParent)},
+        {"k", Qt::Key_K, {}, std::nullopt, drill, SidebarKeyAction::of(Kind::selectPrevious)},
+        {"Up", Qt::Key_Up, {}, file, tree, SidebarKeyAction::of(Kind::selectPrevious)},
+        {"Ctrl-Return folder", Qt::Key_Return, ctrl, collapsed, drill,
+         SidebarKeyAction::openFile(OpenDisposition::newTab)},
+        {"Ctrl-Shift-Return", Qt::Key_Return, ctrlShift, file, drill,
+         SidebarKeyAction::openFile(OpenDisposition::newWindow)},
+        {"Ctrl-Return without selection", Qt::Key_Return, ctrl, std::nullopt, drill,
+         SidebarKeyAction::of(Kind::ignored)},
+        {"Ctrl-Right", Qt::Key_Right, ctrl, file, drill, SidebarKeyAction::of(Kind::ignored)},
+        {"Ctrl-Left", Qt::Key_Left, ctrl, file, drill, SidebarKeyAction::of(Kind::ignored)},
+        {"Return on a file", Qt::Key_Return, {}, file, tree, SidebarKeyAction::openFile(OpenDisposition::currentTab)},
+        {"l on a drill-down folder", Qt::Key_L, {}, collapsed, drill, SidebarKeyAction::of(Kind::navigateInto)},
+        {"Right on a collapsed tree folder", Qt::Key_Right, {}, collapsed, tree, SidebarKeyAction::of(Kind::expand)},
+        {"Return on an open tree folder", Qt::Key_Return, {}, open, tree, SidebarKeyAction::of(Kind::selectNext)},
+        {"Return without selection", Qt::Key_Return, {}, std::nullopt, tree, SidebarKeyAction::of(Kind::ignored)},
+        {"h in the list", Qt::Key_H, {}, std::nullopt, drill, SidebarKeyAction::of(Kind::navigateToParent)},
+        {"Left on an open tree folder", Qt::Key_Left, {}, open, tree, SidebarKeyAction::of(Kind::collapse)},
+        {"Left on a collapsed tree folder",
+         Qt::Key_Left,
+         {},
+         collapsed,
+         tree,
+         SidebarKeyAction::of(Kind::selectParent)},
+        {"Left on a file in the tree", Qt::Key_Left, {}, file, tree, SidebarKeyAction::of(Kind::selectParent)},
+        {"Backspace", Qt::Key_Backspace, {}, file, tree, SidebarKeyAction::of(Kind::navigateToParent)},
+        {"any other key", Qt::Key_X, {}, file, tree, SidebarKeyAction::of(Kind::ignored)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SidebarKeyAction::action(c.key, c.modifiers, c.target, c.mode), c.expected) << c.name;
+
+    EXPECT_EQ(SidebarKeyAction::doubleClickAction(file, tree), SidebarKeyAction::openFile(OpenDisposition::currentTab));
+    EXPECT_EQ(SidebarKeyAction::doubleClickAction(collapsed, drill), SidebarKeyAction::of(Kind::navigateInto));
+    EXPECT_EQ(SidebarKeyAction::doubleClickAction(collapsed, tree), SidebarKeyAction::of(Kind::expand));
+    EXPECT_EQ(SidebarKeyAction::doubleClickAction(open, tree), SidebarKeyAction::of(Kind::collapse));
+
+    QStringList rows;
+    for (const auto &item : SidebarShortcutCatalog::items())
+        rows << SidebarShortcutCatalog::keyText(item);
+    EXPECT_EQ(rows, QStringList({"↓ / J", "↑ / K", "→ / L / Return", "← / H", "⌘↑ / Delete", "⌘Return", "⇧⌘Return"}));
+}
+
+TEST(SidebarPathMenu, AncestorsNearestFirstUpToHome)
+{
+    SampleTree t;
+    for (const char *folder : {"ann/p/q", "annex/p"})
+        QDir().mkpath(t.path(folder));
+    QFile::link(t.path("ann/p"), t.path("outside-link"));
+    const QString home = t.path("ann");
+    EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/p/q"), home), QStringList({t.path("ann/p"), home}));
+    EXPECT_TRUE(SidebarPathMenu::ancestors(home, home).isEmpty());
+    EXPECT_TRUE(SidebarPathMenu::ancestors("/tmp", home).isEmpty());
+    EXPECT_TRUE(SidebarPathMenu::ancestors(t.path("annex/p"), home).isEmpty());
+    // Reached through a link into home: tested resolved, offered as reached.
+    QFile::link(t.path("ann/p"), t.path("ann/link"));
+    EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/link/q"), home), QStringList({t.path("ann/link"), home}));
+}
+
+TEST(SidebarEmptyState, ReasonPriority)
+{
+    GitStatusResult result;
+    result.repositoryRoot = "/r";
+    const auto status = SidebarGitStatus::make(result);
+    using R = SidebarEmptyState::Reason;
+    struct Case {
+        const char *name;
+        SidebarEmptyContext context;
+        std::optional<R> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing listed yet", {status, "x", "p", true, false}, std::nullopt},
+        {"failure beats the filters", {status, "x", "p", true, true}, R::enumerationFailed},
+        {"both filters", {status, "x", "p", false, true}, R::bothFilters},
+        {"changed files only", {status, "", "p", false, true}, R::changedFilesOnly},
+        {"name filter, blanks count", {std::nullopt, " ", "p", false, true}, R::nameFilter},
+        {"empty", {std::nullopt, "", "p", false, true}, R::empty},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SidebarEmptyState::reason(c.context), c.expected) << c.name;
+    EXPECT_EQ(SidebarEmptyState::description(R::empty, {std::nullopt, "", "Überall", false, true}), "Überall");
+    EXPECT_EQ(SidebarEmptyState::symbolName(R::bothFilters), SidebarEmptyState::symbolName(R::nameFilter));
+
+    // Outside the status's repository the changed-files filter is not active.
+    FileListModel model("/elsewhere", {}, std::nullopt,
+                        SidebarDisplaySettings{false, true, drill, SortOrder::foldersFirst});
+    model.setEntries({}, "/elsewhere", false);
+    model.setGitStatus(status);
+    EXPECT_EQ(SidebarEmptyState::reason(SidebarEmptyContext::of(model)), R::empty);
+}
+
+TEST(SidebarHeaderControlsModel, ControlsFollowTheState)
+{
+    using Inputs = SidebarHeaderControlsModel::Inputs;
+    const auto kinds = [](const QList<SidebarHeaderControl> &controls) {
+        QList<int> out;
+        for (const auto &c : controls)
+            out << int(c.kind);
+        return out;
+    };
+    Inputs drillDown;
+    SidebarHeaderControlsModel m = SidebarHeaderControlsModel::make(drillDown);
+    EXPECT_EQ(m.leading.front().systemImage, "list.bullet");
+    EXPECT_EQ(m.leading.front().helpKey, "sidebar.layout.tree");
+    EXPECT_EQ(kinds(m.trailing), (QList<int>{1, 2, 3})) << "shown before the lookup answers";
+
+    Inputs treeLayout;
+    treeLayout.settings.layoutMode = tree;
+    treeLayout.settings.showHiddenFiles = true;
+    treeLayout.hasFilterText = true;
+    treeLayout.baseDirectory = BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::plainFolder, "/p"};
+    m = SidebarHeaderControlsModel::make(treeLayout);
+    EXPECT_EQ(m.leading.front().systemImage, "list.bullet.indent");
+    EXPECT_EQ(m.leading.front().helpKey, "sidebar.layout.drillDown");
+    EXPECT_EQ(kinds(m.trailing), (QList<int>{2, 3})) << "no changed-files control outside a repository";
+    EXPECT_EQ(m.trailing[0].systemImage, "line.3.horizontal.decrease.circle.fill");
+    EXPECT_TRUE(m.trailing[0].isAccented);
+    EXPECT_TRUE(m.trailing[1].isAccented) << "hidden files shown";
+    EXPECT_TRUE(m.overflowItems[2].isChecked);
+    EXPECT_TRUE(m.overflowItems[0].isChecked);
+    treeLayout.baseDirectory->kind = BaseDirectoryDescriptor::Kind::unusableRepository;
+    EXPECT_EQ(kinds(SidebarHeaderControlsModel::make(treeLayout).trailing), (QList<int>{2, 3}));
+
+    Inputs degraded;
+    degraded.settings.showChangedFilesOnly = true;
+    degraded.resolution = GitComparisonResolution{"abc", "main", false, true};
+    m = SidebarHeaderControlsModel::make(degraded);
+    EXPECT_EQ(m.trailing[0].helpKey, "sidebar.changedFilesOnly.hide");
+    EXPECT_EQ(m.degradedComparisonBranch, "main");
+    EXPECT_EQ(m.comparisonDetail().size(), 2);
+    EXPECT_FALSE(m.comparisonItems.contains(GitComparisonTarget::defaultBranch));
+    degraded.resolution->parentDiffersFromDefault = true;
+    EXPECT_TRUE(
+        SidebarHeaderControlsModel::make(degraded).comparisonItems.contains(GitComparisonTarget::defaultBranch));
+}
+
+namespace {
+
+struct ListFixture {
+    explicit ListFixture(SidebarDisplaySettings settings = {})
+        : model(tree_.path("p"), {}, std::nullopt, settings),
+          view(&model, WeakInterface<FileListViewDelegate>(&delegate), tree_.path(""))
+    {
+        view.resize(320, 400);
+    }
+    void list(std::vector<FileListEntry> rows)
+    {
+        model.setEntries(std::move(rows), tree_.path("p"), false);
+        drainMainLoop();
+    }
+    QPoint at(int row, int x)
+    {
+        const QRect rect = view.list()->visualRect(view.list()->itemModel()->index(row));
+        return QPoint(rect.left() + x, rect.center().y());
+    }
+    void click(int row, int x, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, modifiers, at(row, x));
+    }
+    SampleTree tree_;
+    RecordingDelegate delegate;
+    FileListModel model;
+    FileListView view;
+};
+
+} // namespace
+
+TEST(SidebarListWidget, TapAndDoubleTapRules)
+{
+    SidebarDisplaySettings settings;
+    settings.layoutMode = tree;
+    ListFixture f(settings);
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/a", 0, SidebarDisclosureState::collapsed()),
+            folderRow(p + "/c", 0, SidebarDisclosureState::expanded()), fileRow(p + "/c/c1.md", 1),
+            fileRow(p + "/x.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+
+    // The chevron of a collapsed folder at x = 16 * depth + 8 expands it.
+    f.click(0, 8);
+    EXPECT_EQ(f.delegate.take(), QStringList({"expand " + p + "/a"}));
+    EXPECT_FALSE(f.model.selection());
+    f.click(1, 10);
+    EXPECT_EQ(f.delegate.take(), QStringList({"collapse " + p + "/c"}));
+    // Just past the chevron is a row tap: selects and reports.
+    f.click(0, 20);
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+    EXPECT_EQ(f.model.selection(), p + "/a");
+    f.click(0, 40);
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"})) << "an unchanged row reports again";
+
+    // Ctrl-click opens elsewhere and leaves the selection alone.
+    f.click(3, 60, Qt::ControlModifier);
+    EXPECT_EQ(f.delegate.take(), QStringList({"open " + p + "/x.md 1"}));
+    f.click(3, 60, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.delegate.take(), QStringList({"open " + p + "/x.md 2"}));
+    EXPECT_EQ(f.model.selection(), p + "/a");
+    EXPECT_EQ(f.view.list()->selectionModel()->currentIndex().row(), 0);
+    f.click(3, 60, Qt::MetaModifier);
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+
+    // Double clicks: a file opens, a tree folder toggles; the chevron zone none.
+    f.view.list()->handleDoubleTap(f.model.entries()[3], 60);
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+    f.view.list()->handleDoubleTap(f.model.entries()[0], 60);
+    EXPECT_EQ(f.delegate.take(), QStringList({"expand " + p + "/a"}));
+    f.view.list()->handleDoubleTap(f.model.entries()[0], 10);
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+
+    // A selection set to the same resolved path reports nothing.
+    f.view.list()->commitSelection(p + "/./a");
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+    f.view.list()->commitSelection(p + "/x.md");
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+}
+
+TEST(SidebarListWidget, DrillDownFoldersHaveNoChevronZone)
+{
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/a"), fileRow(p + "/x.md")});
+    EXPECT_FALSE(SidebarListWidget::disclosureAction(f.model.entries()[0], 8));
+    f.view.list()->handleRowTap(f.model.entries()[0], {});
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+    f.view.list()->handleDoubleTap(f.model.entries()[0], 8);
+    EXPECT_EQ(f.delegate.take(), QStringList({"navigate " + p + "/a"}));
+}
+
+TEST(SidebarListWidget, KeysMoveAndRequest)
+{
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/a"), fileRow(p + "/x.md")});
+    SidebarListWidget &list = *f.view.list();
+    EXPECT_TRUE(list.handleKey(Qt::Key_Down, {}));
+    EXPECT_EQ(f.model.selection(), p + "/a") << "nothing selected: the first row";
+    EXPECT_TRUE(list.handleKey(Qt::Key_J, {}));
+    EXPECT_EQ(f.model.selection(), p + "/x.md");
+    EXPECT_FALSE(list.handleKey(Qt::Key_Down, {})) << "no wrap-around";
+    EXPECT_TRUE(list.handleKey(Qt::Key_Return, {}));
+    EXPECT_TRUE(list.handleKey(Qt::Key_Return, Qt::ControlModifier));
+    EXPECT_TRUE(list.handleKey(Qt::Key_Up, {}));
+    EXPECT_TRUE(list.handleKey(Qt::Key_Return, {}));
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a", "file " + p + "/x.md", "file " + p + "/x.md",
+                                              "open " + p + "/x.md 1", "folder " + p + "/a", "navigate " + p + "/a"}));
+    // Left in the list: to the parent inside home; at home there is none.
+    EXPECT_TRUE(list.handleKey(Qt::Key_Left, {}));
+    EXPECT_EQ(f.delegate.take(), QStringList({"navigate " + parentPath(p)}));
+    f.model.setCurrentDirectory(parentPath(p));
+    EXPECT_FALSE(list.handleKey(Qt::Key_Left, {}));
+    EXPECT_FALSE(list.handleKey(Qt::Key_X, {}));
+}
+
+TEST(SidebarListWidget, TreeKeysCollapseThenSelectTheParent)
+{
+    SidebarDisplaySettings settings;
+    settings.layoutMode = tree;
+    ListFixture f(settings);
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/c", 0, SidebarDisclosureState::expanded()),
+            folderRow(p + "/c/d", 1, SidebarDisclosureState::expanded()), fileRow(p + "/c/d/e.md", 2)});
+    SidebarListWidget &list = *f.view.list();
+    f.model.setSelection(p + "/c/d");
+    EXPECT_TRUE(list.handleKey(Qt::Key_Left, {}));
+    EXPECT_EQ(f.delegate.take(), QStringList({"collapse " + p + "/c/d"}));
+    f.list({folderRow(p + "/c", 0, SidebarDisclosureState::expanded()),
+            folderRow(p + "/c/d", 1, SidebarDisclosureState::collapsed())});
+    EXPECT_TRUE(list.handleKey(Qt::Key_Left, {}));
+    EXPECT_EQ(f.model.selection(), p + "/c");
+    f.list({folderRow(p + "/c", 0, SidebarDisclosureState::collapsed())});
+    EXPECT_FALSE(list.handleKey(Qt::Key_Left, {})) << "depth 0 has no parent row";
+    EXPECT_TRUE(list.handleKey(Qt::Key_Return, {}));
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/c", "expand " + p + "/c"}));
+}
+
+TEST(SidebarListWidget, EmptyStateAndFocus)
+{
+    ListFixture f;
+    f.model.tableFocuser().requestFocus();
+    f.list({});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    drainMainLoop();
+    EXPECT_FALSE(f.model.tableFocuser().isFocusPending());
+    f.model.transient().setFilterText("zzz");
+    f.list({fileRow(f.tree_.path("p/x.md"))});
+    const auto *placard = f.view.list()->findChild<SidebarEmptyState *>();
+    ASSERT_TRUE(placard);
+    EXPECT_EQ(placard->shownReason(), SidebarEmptyState::Reason::nameFilter);
+    EXPECT_TRUE(placard->testAttribute(Qt::WA_TransparentForMouseEvents));
+    f.model.transient().setFilterText("");
+    EXPECT_FALSE(placard->isVisible());
+}
+
+TEST(SidebarContextMenu, ItemsForFilesAndFolders)
+{
+    SampleTree t;
+    RecordingDelegate delegate;
+    FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
+    const auto titles = [&](const FileListEntry &entry) {
+        std::unique_ptr<QMenu> menu(
+            SidebarContextMenu::build(entry, &model, WeakInterface<FileListViewDelegate>(&delegate), nullptr));
+        QStringList out;
+        for (QAction *action : menu->actions())
+            out << action->text();
+        drainMainLoop();
+        const QAction *remote = menu->findChild<QAction *>("copyRemoteLink");
+        EXPECT_FALSE(remote && remote->isEnabled()) << "no repository here";
+        return out;
+    };
+    const QStringList file = titles(fileRow(t.path("p/x.md")));
+    EXPECT_EQ(file,
+              QStringList({localized("sidebar.context.copy"), localized("sidebar.context.openInNewTab"),
+                           localized("sidebar.context.openInNewWindow"), localized("sidebar.context.openInSlideMode"),
+                           localized("sidebar.context.copyPath"), localized("sidebar.context.copyRemoteLink"),
+                           localized("sidebar.context.revealInFinder")}));
+    const QStringList folder = titles(folderRow(t.path("p/a")));
+    EXPECT_FALSE(folder.contains(localized("sidebar.context.openInSlideMode")));
+    EXPECT_EQ(folder.size(), 6);
+
+    std::unique_ptr<QMenu> menu(SidebarContextMenu::build(fileRow(t.path("p/x.md")), &model,
+                                                          WeakInterface<FileListViewDelegate>(&delegate), nullptr));
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(delegate.take(), QStringList({"open " + t.path("p/x.md") + " 3"}));
+    menu->actions()[4]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "x.md");
+    menu->actions()[0]->trigger();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile(t.path("p/x.md"))}));
+    EXPECT_EQ(data->text(), t.path("p/x.md"));
+}
+
+TEST(SidebarHeaderView, FilterToggleAndEscape)
+{
+    SampleTree t;
+    RecordingDelegate delegate;
+    FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
+    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    header.toggleFilter();
+    EXPECT_TRUE(model.transient().isFilterActive());
+    model.transient().setFilterText("md");
+    header.toggleFilter();
+    EXPECT_FALSE(model.transient().isFilterActive());
+    EXPECT_TRUE(model.transient().filterText().isEmpty()) << "hiding never leaves a filter on";
+    header.toggleFilter();
+    model.transient().setFilterText("md");
+    QTest::keyClick(header.filterField(), Qt::Key_Escape);
+    EXPECT_FALSE(model.transient().isFilterActive());
+    EXPECT_TRUE(model.transient().filterText().isEmpty());
+}
+
+TEST(FolderListingView, DerivedValuesAndTaggedListings)
+{
+    SampleTree t;
+    const QString p = t.path("p");
+    FolderListingView view;
+    using Inputs = FolderListingView::Inputs;
+    // Waiting for the sidebar: nothing at all.
+    view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::shared(std::nullopt), {}, 0});
+    EXPECT_FALSE(view.displayedEntries());
+    EXPECT_FALSE(view.itemCountHeader());
+
+    // Shared rows are shown as they are; the open file is appended and then filtered.
+    const SharedFolderListing shared{{folderRow(p + "/a"), fileRow(p + "/x.md")}, false};
+    view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::shared(shared), p + "/.env", 0});
+    EXPECT_EQ(names(*view.displayedEntries()), QStringList({"a", "x.md", ".env"}));
+    EXPECT_EQ(*view.itemCountHeader(), localized("folderListing.itemCount %lld").arg(3));
+    view.setInputs(
+        Inputs{p, SortOrder::foldersFirst, false, {"md", {}, {}}, FolderListingSource::shared(shared), p + "/.env", 0});
+    EXPECT_EQ(names(*view.displayedEntries()), QStringList({"x.md"}));
+
+    // An own listing is tagged with its folder: another folder shows nothing
+    // until its own listing arrives.
+    view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.displayedEntries().has_value(); }, 5000));
+    EXPECT_EQ(names(*view.displayedEntries()), QStringList({"a", "c", "link-to-a", "dangling", "x.md", "y.md"}));
+    view.setInputs(Inputs{t.path("q"), SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
+    EXPECT_FALSE(view.displayedEntries()) << "p's rows never appear under q";
+    // A superseded run stores nothing: only the last folder's rows arrive.
+    view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
+    view.setInputs(Inputs{t.path("q"), SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.displayedEntries().has_value(); }, 5000));
+    drainMainLoop();
+    EXPECT_EQ(names(*view.displayedEntries()), QStringList({"q1.md"}));
+
+    // A folder that cannot be read: the failure header.
+    view.setInputs(
+        Inputs{t.path("nowhere"), SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.displayedEntries().has_value(); }, 5000));
+    EXPECT_EQ(*view.itemCountHeader(), localized("folder.enumerationFailed"));
+
+    // Details arrive for every row; window activations are coalesced.
+    view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.metadata().contains(p + "/x.md"); }, 5000));
+    QStringList opened;
+    view.onSelectFile = [&](const QString &path) { opened << path; };
+    view.onNavigateToFolder = [&](const QString &path) { opened << "folder " + path; };
+    emit view.table()->doubleClicked(view.table()->model()->index(0, 0));
+    emit view.table()->doubleClicked(view.table()->model()->index(4, 0));
+    EXPECT_EQ(opened, QStringList({"folder " + p + "/a", p + "/x.md"}));
+}
+
+TEST(FolderListingView, SharesTheSidebarsFilteredTopLevelRows)
+{
+    SampleTree t;
+    const QString p = t.path("p");
+    SidebarDisplaySettings settings;
+    settings.layoutMode = tree;
+    FileListModel model(p, {}, std::nullopt, settings);
+    model.setEntries(
+        {folderRow(p + "/a", 0, SidebarDisclosureState::expanded()), fileRow(p + "/a/a1.md", 1), fileRow(p + "/x.md")},
+        p, false);
+    FolderListingView view;
+    view.bindSidebar(&model, p);
+    EXPECT_EQ(names(*view.displayedEntries()), QStringList({"a", "x.md"}));
+    model.transient().setFilterText("x");
+    EXPECT_EQ(names(*view.displayedEntries()), QStringList({"x.md"}));
+}
