@@ -62,7 +62,7 @@ bool SidebarHistoryController::applyEntry(const HistoryEntry &entry, const Prese
     if (switchTo && host->performFileSwitch(*switchTo) == FileSwitchOutcome::notSwitched)
         return false;
     std::optional<QString> selecting;
-    if (entry.presentation.isFolder()) {
+    if (entry.presentation.kind() == HistoryPresentation::Kind::folder) {
         if (presenting)
             presenting(PreviewTarget::folder(entry.presentation.path().value_or(entry.directory)));
         selecting = entry.presentation.path();

@@ -554,7 +554,7 @@ TEST(SidebarNavigator, RootWideningAndTheHomeLimit)
     EXPECT_EQ(presented, QStringList({tree.path("ann")}));
     EXPECT_EQ(sidebar.model().currentDirectory(), tree.path("ann"));
     EXPECT_FALSE(sidebar.model().selection());
-    EXPECT_EQ(sidebar.navigator->historyController().history().entries().size(), 1u);
+    EXPECT_EQ(sidebar.navigator->historyController().history().entries().size(), 1);
     sidebar.finishListing();
     EXPECT_EQ(sidebar.rows(), QStringList({"a"}));
     EXPECT_FALSE(sidebar.model().selection()) << "folder navigation selects nothing";
@@ -575,7 +575,7 @@ TEST(SidebarNavigator, FollowsFileSwitches)
     nav.syncAfterSwitch(p + "/y.md");
     EXPECT_EQ(sidebar.lister.calls.size(), 1u);
     EXPECT_EQ(sidebar.model().selection(), p + "/y.md");
-    EXPECT_EQ(nav.historyController().history().entries().size(), 1u);
+    EXPECT_EQ(nav.historyController().history().entries().size(), 1);
 
     // A file in another folder (drill-down): move, list, select once listed.
     sidebar.host.currentFile = tree.path("q/q1.md");
@@ -584,7 +584,7 @@ TEST(SidebarNavigator, FollowsFileSwitches)
     EXPECT_EQ(sidebar.model().selection(), tree.path("q/q1.md"));
     sidebar.finishListing(1);
     EXPECT_EQ(sidebar.rows(), QStringList({"q1.md"}));
-    EXPECT_EQ(nav.historyController().history().entries().size(), 2u);
+    EXPECT_EQ(nav.historyController().history().entries().size(), 2);
 
     // A refused switch puts the selection back to what the window shows.
     sidebar.model().setSelection(tree.path("q/elsewhere.md"));
@@ -630,7 +630,7 @@ TEST(SidebarHistoryController, StepsUndoAndPresentations)
     sidebar.host.currentFile = p + "/x.md";
     history.record();
     history.record();
-    EXPECT_EQ(history.history().entries().size(), 1u);
+    EXPECT_EQ(history.history().entries().size(), 1);
     EXPECT_EQ(sidebar.host.historyChanges, 2);
 
     sidebar.host.currentFile = p + "/y.md";
@@ -639,7 +639,7 @@ TEST(SidebarHistoryController, StepsUndoAndPresentations)
     history.record();
     sidebar.host.target = PreviewTarget::folder(p);
     history.record();
-    ASSERT_EQ(history.history().entries().size(), 4u);
+    ASSERT_EQ(history.history().entries().size(), 4);
     EXPECT_FALSE(history.history().entries()[3].presentation.path()) << "its own folder";
 
     QList<PreviewTarget> presented;
@@ -666,8 +666,8 @@ TEST(SidebarHistoryController, StepsUndoAndPresentations)
     history.navigate(-1, present);
     EXPECT_EQ(sidebar.host.switches, QStringList({p + "/x.md", p + "/x.md"}));
     nav.navigateToFolder(p + "/c", [](const QString &) {});
-    EXPECT_EQ(history.history().entries().size(), 2u);
-    EXPECT_FALSE(history.history().canGoForward());
+    EXPECT_EQ(history.history().entries().size(), 2);
+    EXPECT_EQ(history.history().currentIndex(), 1) << "nothing ahead";
 }
 
 TEST(SidebarInheritance, SeedsAndTheirRefusals)
