@@ -3,6 +3,7 @@
 //   the same folder (whole process), in one run;
 // - the tree of a 100,000-file repository with 1,000 folders expanded: rows
 //   rebuilt after a change, and one keystroke of the name filter;
+// - the list on screen: a frame of scrolling, a filter keystroke painted;
 // - "changed files only" on that repository with 100 changed files, from the
 //   start of the listing to the changes shown, beside the git status read.
 // TANDRO_BENCH_SIDEBAR_FILES sets the repository's size (100,000).
@@ -13,13 +14,17 @@
 #include "tandro/Git/GitStatusReader.h"
 #include "tandro/Git/GitStatusStore.h"
 #include "tandro/Sidebar/SidebarNavigator.h"
+#include "tandro/SidebarViews/FileListView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -67,10 +72,12 @@ bool waitUntil(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // never sleeps longer than this without looking again
+    wake.start(20);
     while (!done()) {
         if (timer.elapsed() > 600000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
     return true;
 }
@@ -279,12 +286,16 @@ void BM_ChangedFilesFilter(benchmark::State &state)
     double statusTotal = 0;
     double shownTotal = 0;
     for (auto _ : state) {
+        // The status read as the application makes it: through the store, on
+        // its pool, back on the main thread.
+        GitStatusStore store(reader, [root = repo.root](const QString &) { return std::optional<QString>(root); });
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(reader->status(repo.root, GitComparisonTarget::head));
+        QFuture<GitStatusResult> read =
+            store.statuses(repo.root, GitComparisonTarget::head, GitStatusRefreshPolicy::always);
+        waitUntil([&] { return read.isFinished(); });
         statusTotal += ms(timer);
 
-        GitStatusStore store(reader, [root = repo.root](const QString &) { return std::optional<QString>(root); });
         auto git = std::make_shared<SidebarGitReader>(std::make_shared<RootIndex>(repo.root), &store);
         SidebarDisplaySettings settings;
         settings.layoutMode = SidebarLayoutMode::tree;
@@ -306,16 +317,67 @@ void BM_ChangedFilesFilter(benchmark::State &state)
     state.counters["changed_filter_ms"] = shownTotal / double(state.iterations());
 }
 
+// The sidebar list on screen over the 100,000-row tree: one frame of
+// scrolling by a page, and one filter keystroke until the list is painted.
+void BM_ScrollFrame(benchmark::State &state)
+{
+    SidebarDisplaySettings settings;
+    settings.layoutMode = SidebarLayoutMode::tree;
+    FileListModel model("/repo", {}, std::nullopt, settings);
+    BigTree tree;
+    model.setEntries(SidebarRowBuilder::rows(tree.root.rootChildren, tree.expansion.material(), true), "/repo", false);
+    FileListView view(&model, {}, "/");
+    view.resize(300, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = view.list()->verticalScrollBar();
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        benchmark::DoNotOptimize(view.list()->viewport()->grab());
+        total += ms(timer);
+    }
+    state.counters["scroll_frame_ms"] = total / double(state.iterations());
+}
+
+void BM_ViewFilterKeystroke(benchmark::State &state)
+{
+    SidebarDisplaySettings settings;
+    settings.layoutMode = SidebarLayoutMode::tree;
+    FileListModel model("/repo", {}, std::nullopt, settings);
+    BigTree tree;
+    model.setEntries(SidebarRowBuilder::rows(tree.root.rootChildren, tree.expansion.material(), true), "/repo", false);
+    FileListView view(&model, {}, "/");
+    view.resize(300, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    const QStringList typed{"f", "fi", "fil", "file", "file1", "file12", "file123", "file1234"};
+    int key = 0;
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        model.transient().setFilterText(typed[key++ % typed.size()]);
+        benchmark::DoNotOptimize(view.list()->viewport()->grab());
+        total += ms(timer);
+    }
+    state.counters["view_filter_key_ms"] = total / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_List10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TreeRebuild)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ViewFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(BM_ChangedFilesFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,6 +19,19 @@ int compareFileNames(const QString &a, const QString &b)
     while (i < na && j < nb) {
         const QChar ca = a.at(i);
         const QChar cb = b.at(j);
+        // Plain ASCII letters and marks, the usual case, without the Unicode
+        // tables: same result, a fraction of the cost when sorting a folder.
+        if (ca.unicode() < 0x80 && cb.unicode() < 0x80 && !(ca.unicode() >= '0' && ca.unicode() <= '9') &&
+            !(cb.unicode() >= '0' && cb.unicode() <= '9')) {
+            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+            const char16_t fa = lower(ca.unicode());
+            const char16_t fb = lower(cb.unicode());
+            if (fa != fb)
+                return fa < fb ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
         if (ca.isDigit() && cb.isDigit()) {
             qsizetype ei = i;
             qsizetype ej = j;

@@ -122,7 +122,9 @@ std::vector<FileListEntry> rowsOf(const QStringList &paths, FileListEntry::Kind 
     for (const QString &path : paths) {
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         const QString url = urlBase + name;
-        rows.push_back(FileListEntry{url, kind, links.contains(name) ? pathKey(url) : keyBase + name, 0, std::nullopt});
+        // Where the folder's path has no link in it the key is the url itself.
+        const QString key = links.contains(name) ? pathKey(url) : (urlBase == keyBase ? url : keyBase + name);
+        rows.push_back(FileListEntry{url, kind, key, 0, std::nullopt});
     }
     return rows;
 }

@@ -460,7 +460,10 @@ TEST(FolderListingView, DerivedValuesAndTaggedListings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.displayedEntries().has_value(); }, 5000));
     EXPECT_EQ(names(*view.displayedEntries()), QStringList({"a", "c", "link-to-a", "dangling", "x.md", "y.md"}));
     view.setInputs(Inputs{t.path("q"), SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
-    EXPECT_FALSE(view.displayedEntries()) << "p's rows never appear under q";
+    // q's own listing may already be back, but p's rows never appear under q.
+    if (const auto shown = view.displayedEntries()) {
+        EXPECT_EQ(names(*shown), QStringList({"q1.md"}));
+    }
     // A superseded run stores nothing: only the last folder's rows arrive.
     view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
     view.setInputs(Inputs{t.path("q"), SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
@@ -476,7 +479,12 @@ TEST(FolderListingView, DerivedValuesAndTaggedListings)
 
     // Details arrive for every row; window activations are coalesced.
     view.setInputs(Inputs{p, SortOrder::foldersFirst, false, {}, FolderListingSource::ownListing(), {}, 0});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.metadata().contains(p + "/x.md"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view.displayedEntries() && view.displayedEntries()->size() == 6 &&
+                   view.metadata().contains(p + "/x.md");
+        },
+        5000));
     QStringList opened;
     view.onSelectFile = [&](const QString &path) { opened << path; };
     view.onNavigateToFolder = [&](const QString &path) { opened << "folder " + path; };
