@@ -13,6 +13,9 @@
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowManagerFactory.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -62,16 +65,28 @@ int runApplication(int argc, char *argv[])
     }
 
     // Requests from the command-line tool and the desktop; one instance per
-    // user session.
-    QPointer<QWidget> lastWindow;
-    const auto open = [&](const QStringList &paths, const CLIOpenOptions &) {
-        for (const QString &path : paths) {
-            auto *window = new PlainViewerWindow(path, services);
-            window->show();
-            lastWindow = window;
-        }
-    };
+    // user session. The files of one request open as tabs of one window.
     BookmarkStore bookmarks(defaults);
+    std::unique_ptr<ViewerWindowManager> windows = makeViewerWindowManager(services, &bookmarks);
+    QPointer<ViewerDocumentWindow> lastWindow;
+    const auto open = [&](const QStringList &paths, const CLIOpenOptions &options) {
+        ViewerDocumentWindow *anchor = nullptr;
+        for (const QString &path : paths) {
+            const OpenDisposition disposition =
+                anchor ? OpenDisposition::newTab
+                       : (options.opensInNewWindow ? OpenDisposition::newWindow : OpenDisposition::currentTab);
+            ManagedViewerWindow *controller =
+                windows->openViewer(path, options, disposition, anchor, NewTabPlacement::end, false);
+            if (!controller)
+                continue;
+            if (!anchor)
+                anchor = controller->documentWindow();
+            lastWindow = controller->documentWindow();
+        }
+        // The first file's tab stays selected.
+        if (anchor)
+            anchor->showWindow();
+    };
     AppCLIRequestReceiver receiver(
         open,
         [&](const QStringList &paths) {
@@ -79,10 +94,8 @@ int runApplication(int argc, char *argv[])
                 bookmarks.add(path);
         },
         [&] {
-            if (lastWindow) {
-                lastWindow->raise();
-                lastWindow->activateWindow();
-            }
+            if (lastWindow)
+                lastWindow->showWindow();
         });
     if (AppInstanceBus::claim(&receiver, &app) == AppInstanceBus::Claim::ownedByAnother &&
         AppInstanceBus::handOver(files))

@@ -122,7 +122,11 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
             self->handleRename(from, to);
     });
     m_store.setOnFileGone([self] {
-        if (self)
+        if (!self)
+            return;
+        if (self->m_services.closeWindow)
+            self->m_services.closeWindow();
+        else
             self->close();
     });
     m_store.setOnContentReloaded([self] {
@@ -319,6 +323,10 @@ void PlainViewerWindow::openReference(const QString &path, OpenDisposition dispo
 {
     if (disposition == OpenDisposition::currentTab) {
         switchFile(path);
+        return;
+    }
+    if (m_services.openElsewhere) {
+        m_services.openElsewhere(path, disposition);
         return;
     }
     // This window has no tabs: every other place is a window of its own.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace tandro {
@@ -50,6 +51,11 @@ public:
         GitDiffLoader *diffLoader = nullptr; // none: no diffs
         std::shared_ptr<GitFileIndexing> gitFileIndex;
         GitStatusStore *gitStatusStore = nullptr; // none: the base is not watched
+        // A reference opened in another tab or window; none: a window of its own.
+        std::function<void(const QString &path, OpenDisposition disposition)> openElsewhere;
+        // The file is gone: the window holding this view closes; none: this
+        // widget closes.
+        std::function<void()> closeWindow;
     };
 
     PlainViewerWindow(const QString &path, Services services, QWidget *parent = nullptr);

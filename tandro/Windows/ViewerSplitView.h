@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QSplitter;
+
+namespace tandro {
+
+// Reads and sets whether a window's sidebar is collapsed without knowing the
+// split view.
+class SidebarCollapsible {
+public:
+    virtual ~SidebarCollapsible() = default;
+    virtual void setSidebarCollapsed(bool collapsed) = 0;
+    virtual bool isSidebarCollapsed() const = 0;
+    // The state the window has, or is to start with before it first showed.
+    virtual bool resolvedSidebarCollapsed() const = 0;
+};
+
+// The sidebar beside the document. The sidebar starts at its default width;
+// its initial collapsed state is applied once, when the view first shows.
+// Only the user's toggle tells `onCollapsedChange` (which records the state
+// new windows start from); setting the state from code tells nobody.
+class ViewerSplitView final : public QWidget, public SidebarCollapsible {
+    Q_OBJECT
+
+public:
+    static constexpr int defaultSidebarWidth = 220;
+
+    ViewerSplitView(QWidget *sidebar, QWidget *content, bool allowsSidebar, bool initialCollapsed,
+                    QWidget *parent = nullptr);
+
+    void setSidebarCollapsed(bool collapsed) override;
+    bool isSidebarCollapsed() const override;
+    bool resolvedSidebarCollapsed() const override;
+    bool allowsSidebar() const { return m_allowsSidebar; }
+
+    // The user's toggle (toolbar, menu, keyboard).
+    void toggleSidebar();
+    int sidebarWidth() const;
+
+    std::function<void(bool collapsed)> onCollapsedChange;
+    std::function<void()> onSidebarDidReveal;
+    std::function<void()> onSidebarDidHide;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void performToggle();
+    void applyCollapsed(bool collapsed);
+
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebar = nullptr;
+    bool m_allowsSidebar;
+    bool m_initialCollapsed;
+    bool m_didForceInitialCollapse = false;
+    int m_lastWidth = defaultSidebarWidth;
+};
+
+} // namespace tandro

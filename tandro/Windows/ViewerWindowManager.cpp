@@ -1,0 +1,262 @@
+#include "tandro/Windows/ViewerWindowManager.h"
+
+#include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "tandro/Viewer/FileNotFoundUI.h"
+#include "tandro/Windows/TabGroupWindow.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
+#include "tandro/Windows/ViewerWindowOpenPolicy.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace tandro {
+
+ViewerWindowManager::ViewerWindowManager(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+    if (!m_deps.fileExists)
+        m_deps.fileExists = [](const QString &path) { return QFileInfo::exists(path); };
+    if (!m_deps.isDirectory)
+        m_deps.isDirectory = [](const QString &path) { return QFileInfo(path).isDir(); };
+    if (!m_deps.presentFileNotFound) {
+        m_deps.presentFileNotFound = [](const QString &path, std::function<void()> removeBookmark) {
+            FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
+        };
+    }
+    if (!m_deps.lastToggledCollapsed)
+        m_deps.lastToggledCollapsed = [] { return true; };
+}
+
+ViewerWindowManager::~ViewerWindowManager()
+{
+    const QList<ViewerWindowControlling *> all = allControllers() + m_blankTabs;
+    m_controllers.clear();
+    m_blankTabs.clear();
+    for (ViewerWindowControlling *controller : all) {
+        if (ViewerDocumentWindow *window = controller->documentWindow())
+            disconnect(window, nullptr, this, nullptr);
+        delete controller;
+    }
+}
+
+QString ViewerWindowManager::resolvedKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+bool ViewerWindowManager::initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
+                                                  bool forceSidebarVisible,
+                                                  const std::optional<bool> &inheritedCollapsed,
+                                                  bool lastToggledCollapsed)
+{
+    if (kind == ViewerWindowKind::slide)
+        return true;
+    if (showSidebarOption)
+        return !*showSidebarOption;
+    if (forceSidebarVisible)
+        return false;
+    if (inheritedCollapsed)
+        return *inheritedCollapsed;
+    return lastToggledCollapsed;
+}
+
+std::optional<bool> ViewerWindowManager::inheritedCollapsed(ViewerDocumentWindow *source) const
+{
+    auto *managed = source ? dynamic_cast<ManagedViewerWindow *>(source->controller()) : nullptr;
+    return managed ? managed->sidebarCollapsed() : std::nullopt;
+}
+
+ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const CLIOpenOptions &options,
+                                                     OpenDisposition disposition, ViewerDocumentWindow *anchor,
+                                                     NewTabPlacement tabPlacement, bool forceSidebarVisible)
+{
+    if (!m_deps.fileExists(path)) {
+        std::function<void()> removeBookmark;
+        if (m_deps.bookmarks && m_deps.bookmarks->isBookmarked(path)) {
+            QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
+            removeBookmark = [bookmarks, path] {
+                if (bookmarks)
+                    bookmarks->remove(path);
+            };
+        }
+        m_deps.presentFileNotFound(path, std::move(removeBookmark));
+        return nullptr;
+    }
+
+    // The source window, and what the request becomes relative to it.
+    ViewerDocumentWindow *source = nullptr;
+    ViewerDocumentWindow *blankToReplace = nullptr;
+    bool replacementRequest = false;
+    const bool requestedCurrentTab = disposition == OpenDisposition::currentTab;
+    if (anchor) {
+        ViewerDocumentWindow *candidate = anchor->replacement ? anchor->replacement.data() : anchor;
+        if (containsOpenWindow(candidate)) {
+            source = candidate;
+            if (candidate != anchor) {
+                // The anchor is a closed blank tab: the window that took its
+                // place stands in for it.
+                disposition = OpenDisposition::newTab;
+                replacementRequest = true;
+            }
+        } else if (disposition == OpenDisposition::newTab) {
+            disposition = OpenDisposition::currentTab;
+        }
+    }
+    if (!replacementRequest && disposition == OpenDisposition::currentTab && source && source->controller() &&
+        source->controller()->windowRole() == ViewerWindowControlling::Role::blankTab)
+        blankToReplace = source;
+
+    const OpenDisposition effective = ViewerWindowOpenPolicy::effectiveDisposition(disposition, source);
+    const QString key = resolvedKey(path);
+
+    const auto closeReplacedBlank = [&](ViewerDocumentWindow *successor) {
+        if (!blankToReplace)
+            return;
+        blankToReplace->replacement = successor;
+        blankToReplace->closeWindow();
+    };
+
+    if (ViewerWindowControlling *reused =
+            ViewerWindowOpenPolicy::reusableController(m_controllers.value(key), effective, source)) {
+        auto *managed = static_cast<ManagedViewerWindow *>(reused);
+        managed->switchFile(path);
+        managed->applyOptions(options, forceSidebarVisible);
+        if (ViewerDocumentWindow *window = managed->documentWindow())
+            window->showWindow();
+        closeReplacedBlank(managed->documentWindow());
+        return managed;
+    }
+
+    if (!m_deps.makeController)
+        return nullptr;
+    NewWindow request;
+    request.path = path;
+    request.options = options;
+    request.kind = effective == OpenDisposition::slideWindow ? ViewerWindowKind::slide : ViewerWindowKind::viewer;
+    const std::optional<bool> inherited =
+        effective == OpenDisposition::newTab && source ? inheritedCollapsed(source) : std::nullopt;
+    request.sidebarCollapsed = initialSidebarCollapsed(request.kind, options.showSidebar, forceSidebarVisible,
+                                                       inherited, m_deps.lastToggledCollapsed());
+    ManagedViewerWindow *controller = m_deps.makeController(request);
+    if (!controller)
+        return nullptr;
+    registerController(controller, key);
+    adopt(controller);
+
+    ViewerDocumentWindow *window = controller->documentWindow();
+    const bool select =
+        blankToReplace || (replacementRequest && requestedCurrentTab) || effective != OpenDisposition::newTab;
+    const NewTabPlacement placement =
+        blankToReplace || replacementRequest ? NewTabPlacement::afterSource : tabPlacement;
+    ViewerDocumentWindow *tabAnchor = effective == OpenDisposition::newTab ? source : nullptr;
+    ViewerTabGrouping::present(window, tabAnchor, placement, select, [window] { window->showWindow(); });
+    closeReplacedBlank(window);
+    return controller;
+}
+
+ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow *sender)
+{
+    if (!m_deps.makeBlankTab)
+        return nullptr;
+    ViewerWindowControlling *blank = m_deps.makeBlankTab();
+    if (!blank)
+        return nullptr;
+    m_blankTabs.append(blank);
+    adopt(blank);
+    ViewerDocumentWindow *window = blank->documentWindow();
+    ViewerDocumentWindow *anchor = sender && sender->allowsTabbing() ? sender : nullptr;
+    ViewerTabGrouping::present(window, anchor, NewTabPlacement::end, true, [window] { window->showWindow(); });
+    return blank;
+}
+
+void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
+{
+    ViewerDocumentWindow *window = controller->documentWindow();
+    if (!window)
+        return;
+    window->setNewTabHandler([this](ViewerDocumentWindow *sender) { openBlankTab(sender); });
+    connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
+}
+
+void ViewerWindowManager::release(ViewerWindowControlling *controller)
+{
+    // Unregistered now; destroyed once the call chain that closed the
+    // window (often the controller's own) has returned.
+    for (auto it = m_controllers.begin(); it != m_controllers.end();) {
+        it->removeAll(controller);
+        it = it->isEmpty() ? m_controllers.erase(it) : std::next(it);
+    }
+    m_blankTabs.removeAll(controller);
+    QTimer::singleShot(0, this, [controller] { delete controller; });
+    emit controllerClosed();
+}
+
+bool ViewerWindowManager::hasReusableWindow(const QString &path) const
+{
+    for (ViewerWindowControlling *controller : m_controllers.value(resolvedKey(path))) {
+        if (controller->windowRole() == ViewerWindowControlling::Role::viewer)
+            return true;
+    }
+    return false;
+}
+
+QList<ViewerWindowControlling *> ViewerWindowManager::allControllers() const
+{
+    QList<ViewerWindowControlling *> all;
+    for (const QList<ViewerWindowControlling *> &list : m_controllers)
+        all += list;
+    return all;
+}
+
+bool ViewerWindowManager::containsOpenWindow(const ViewerDocumentWindow *window) const
+{
+    if (!window)
+        return false;
+    for (const ViewerWindowControlling *controller : allControllers() + m_blankTabs) {
+        if (controller->documentWindow() == window)
+            return true;
+    }
+    return false;
+}
+
+void ViewerWindowManager::syncWindowsMenuMembership() const
+{
+    QList<ViewerDocumentWindow *> windows;
+    for (const ViewerWindowControlling *controller : allControllers() + m_blankTabs) {
+        if (ViewerDocumentWindow *window = controller->documentWindow())
+            windows.append(window);
+    }
+    ViewerTabGrouping::syncWindowsMenuMembership(windows);
+}
+
+void ViewerWindowManager::registerController(ViewerWindowControlling *controller, const QString &key)
+{
+    m_controllers[key].append(controller);
+}
+
+void ViewerWindowManager::detach(ViewerWindowControlling *controller, const QString &key)
+{
+    auto it = m_controllers.find(key);
+    if (it == m_controllers.end())
+        return;
+    it->removeAll(controller);
+    if (it->isEmpty())
+        m_controllers.erase(it);
+}
+
+void ViewerWindowManager::noteFileSwitched(ViewerWindowControlling *controller, const QString &from, const QString &to)
+{
+    const QString oldKey = resolvedKey(from);
+    const QString newKey = resolvedKey(to);
+    if (oldKey == newKey)
+        return;
+    detach(controller, oldKey);
+    registerController(controller, newKey);
+}
+
+} // namespace tandro

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "TandroKit/Page/OpenDisposition.h"
+#include "TandroKit/Requests/CLIOpenOptions.h"
+#include "tandro/Windows/ViewerWindowControlling.h"
+#include "tandro/Windows/ViewerWindowKind.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tandro {
+
+class BookmarkStore;
+class ViewerDocumentWindow;
+
+// A window controller the manager builds and drives: it can show another
+// file in its window.
+class ManagedViewerWindow : public ViewerWindowControlling {
+public:
+    virtual void switchFile(const QString &path) = 0;
+    // Display options of a later request for the file this window shows.
+    virtual void applyOptions(const CLIOpenOptions &, bool /*forceSidebarVisible*/) {}
+    // Whether the window's sidebar is collapsed now; a tab opened from it
+    // starts the same way.
+    virtual std::optional<bool> sidebarCollapsed() const { return std::nullopt; }
+};
+
+// The one registry of viewer windows and the end of every road that opens a
+// file in a window: reports a missing file, adjusts the disposition to the
+// window the request came from, reuses a window already showing the file,
+// or builds one and places it as a tab or a window of its own. Main thread
+// only.
+class ViewerWindowManager final : public QObject {
+    Q_OBJECT
+
+public:
+    // What a new window is built from.
+    struct NewWindow {
+        QString path;
+        CLIOpenOptions options;
+        ViewerWindowKind kind = ViewerWindowKind::viewer;
+        bool sidebarCollapsed = true;
+    };
+
+    struct Dependencies {
+        BookmarkStore *bookmarks = nullptr;               // none: no bookmark to offer for removal
+        std::function<bool(const QString &)> fileExists;  // default: the file system
+        std::function<bool(const QString &)> isDirectory; // default: the file system
+        std::function<void(const QString &, std::function<void()> removeBookmark)> presentFileNotFound;
+        // Builds a viewer or slide window controller; the manager owns it
+        // from then on.
+        std::function<ManagedViewerWindow *(const NewWindow &)> makeController;
+        // Builds a blank tab controller; the manager owns it from then on.
+        std::function<ViewerWindowControlling *()> makeBlankTab;
+        // How the user last toggled any sidebar; collapsed when unknown.
+        std::function<bool()> lastToggledCollapsed;
+    };
+
+    explicit ViewerWindowManager(Dependencies dependencies, QObject *parent = nullptr);
+    ~ViewerWindowManager() override;
+
+    // Opens `path` as the request asks; returns the controller that shows
+    // it, none when the file is missing.
+    ManagedViewerWindow *openViewer(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
+                                    ViewerDocumentWindow *anchor = nullptr,
+                                    NewTabPlacement tabPlacement = NewTabPlacement::end,
+                                    bool forceSidebarVisible = false);
+    // Opens a blank tab after `sender` (a window of its own without one).
+    ViewerWindowControlling *openBlankTab(ViewerDocumentWindow *sender = nullptr);
+
+    // Whether a current-tab request without an anchor would reuse a window.
+    bool hasReusableWindow(const QString &path) const;
+    QList<ViewerWindowControlling *> allControllers() const;
+    QList<ViewerWindowControlling *> blankTabs() const { return m_blankTabs; }
+    bool containsOpenWindow(const ViewerDocumentWindow *window) const;
+    void syncWindowsMenuMembership() const;
+
+    void registerController(ViewerWindowControlling *controller, const QString &key);
+    void detach(ViewerWindowControlling *controller, const QString &key);
+    // A window now shows another file: it moves to that file's key.
+    void noteFileSwitched(ViewerWindowControlling *controller, const QString &from, const QString &to);
+
+    // The key of a file: its path with symbolic links resolved.
+    static QString resolvedKey(const QString &path);
+    // Whether a new window's sidebar starts collapsed: always for a slide
+    // window; else the options' choice, a request to show it, the state
+    // inherited from the source, and last the way the user last toggled one.
+    static bool initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
+                                        bool forceSidebarVisible, const std::optional<bool> &inheritedCollapsed,
+                                        bool lastToggledCollapsed);
+
+signals:
+    void controllerClosed();
+
+private:
+    void adopt(ViewerWindowControlling *controller);
+    void release(ViewerWindowControlling *controller);
+    std::optional<bool> inheritedCollapsed(ViewerDocumentWindow *source) const;
+
+    Dependencies m_deps;
+    QMap<QString, QList<ViewerWindowControlling *>> m_controllers;
+    QList<ViewerWindowControlling *> m_blankTabs;
+};
+
+} // namespace tandro

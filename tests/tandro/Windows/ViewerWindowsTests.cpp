@@ -1,0 +1,220 @@
+// Real viewer windows: documents as tabs of one window, the keyboard's tab
+// keys, the toolbar and the sidebar beside the document.
+// TANDRO_WINDOWS_SHOTS=<folder> saves screenshots for a person to look at.
+#include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Git/GitDiffLoader.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/TabGroupWindow.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowManagerFactory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+void shoot(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TANDRO_WINDOWS_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(1500);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Light, then under a dark palette.
+void shootBoth(QWidget &widget, const QString &name)
+{
+    if (qEnvironmentVariable("TANDRO_WINDOWS_SHOTS").isEmpty())
+        return;
+    shoot(widget, name + QStringLiteral("-light"));
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(40, 40, 40));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Mid, QColor(70, 70, 70));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    QApplication::setPalette(dark);
+    shoot(widget, name + QStringLiteral("-dark"));
+    QApplication::setPalette(light);
+}
+
+class ViewerWindowsTest : public ::testing::Test {
+protected:
+    ViewerWindowsTest()
+    {
+        services.defaults = defaults.get();
+        services.zoomStore = &zoomStore;
+        services.diffDisplayPreference = &diffPreference;
+        services.headingJumpLevels = &headingJumps;
+        services.findOptions = &findOptions;
+        services.diffLoader = &diffLoader;
+        services.gitFileIndex = fileIndex;
+        manager = makeViewerWindowManager(services, &bookmarks);
+    }
+    ~ViewerWindowsTest() override
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TabGroupWindow *>(top))
+                delete top;
+        }
+        manager.reset();
+    }
+    QString write(const QString &name, const QByteArray &text)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+    QTemporaryDir dir;
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    ZoomStore zoomStore{*defaults};
+    DiffDisplayPreference diffPreference{*defaults};
+    HeadingJumpLevelDefaults headingJumps{*defaults};
+    FindOptionsPreference findOptions;
+    BookmarkStore bookmarks{*defaults};
+    GitDiffLoader diffLoader{
+        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
+    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
+        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+    PlainViewerWindow::Services services;
+    std::unique_ptr<ViewerWindowManager> manager;
+};
+
+TEST_F(ViewerWindowsTest, ThreeFilesOpenAsThreeTabsThatTheKeyboardSwitchesAndCloses)
+{
+    const QString md = write("notes.md", "# Notes\n\nSome *text* to read.\n");
+    const QString csv = write("table.csv", "name,count\napples,3\npears,5\n");
+    const QString code = write("script.py", "def main():\n    return 42\n");
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    ManagedViewerWindow *first = manager->openViewer(md, {}, OpenDisposition::currentTab);
+    ASSERT_TRUE(first);
+    ViewerDocumentWindow *anchor = first->documentWindow();
+    manager->openViewer(csv, {}, OpenDisposition::newTab, anchor);
+    manager->openViewer(code, {}, OpenDisposition::newTab, anchor);
+    TabGroupWindow *group = TabGroupWindow::groupOf(anchor);
+    ASSERT_TRUE(group);
+    group->resize(1100, 720);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    QStringList titles;
+    for (ViewerDocumentWindow *window : group->windows())
+        titles.append(window->windowTitle());
+    EXPECT_EQ(titles, (QStringList{"notes.md", "table.csv", "script.py"}));
+    EXPECT_EQ(group->selectedWindow(), anchor);
+    EXPECT_EQ(group->windowFilePath(), md);
+    shootBoth(*group, "three-tabs");
+
+    group->activateWindow();
+    QTest::keyClick(group, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(group->selectedWindow()->windowTitle(), "table.csv");
+    EXPECT_EQ(group->windowTitle(), "table.csv");
+    QTest::keyClick(group, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(group->selectedWindow()->windowTitle(), "script.py");
+    QTest::keyClick(group, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(group->count(), 2);
+    EXPECT_FALSE(manager->hasReusableWindow(code));
+    EXPECT_TRUE(manager->hasReusableWindow(csv));
+
+    // Ctrl+T: a blank tab, selected.
+    QTest::keyClick(group, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(group->count(), 3);
+    EXPECT_EQ(group->selectedWindow()->controller()->windowRole(), ViewerWindowControlling::Role::blankTab);
+    shootBoth(*group, "blank-tab");
+}
+
+TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
+{
+    const QString md = write("notes.md", "# Notes\n\nText.\n");
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    QToolBar *toolbar = controller->toolbar();
+    ASSERT_TRUE(toolbar);
+    QStringList names;
+    for (QAction *action : toolbar->actions()) {
+        if (QWidget *button = toolbar->widgetForAction(action); button && !action->isSeparator())
+            names.append(button->accessibleName());
+    }
+    EXPECT_EQ(names, (QStringList{"Sidebar", "Back", "Forward", "Source", "Diff", "Side by Side", "Line Numbers"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentArea().store().contentState().contentRevision() > 0; },
+                                10000));
+    controller->refreshToolbar();
+    QAction *source = toolbar->actions().at(4);
+    EXPECT_TRUE(source->isEnabled());
+    source->trigger();
+    EXPECT_TRUE(source->isChecked());
+    EXPECT_EQ(controller->documentArea().store().displayMode(), ViewerDisplayMode::source);
+    // Not in git: no diff.
+    EXPECT_FALSE(toolbar->actions().at(5)->isEnabled());
+
+    // Switching the file retitles the window and moves it to the file's key.
+    const QString other = write("other.md", "# Other\n");
+    controller->switchFile(other);
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "other.md");
+    EXPECT_TRUE(manager->hasReusableWindow(other));
+    EXPECT_FALSE(manager->hasReusableWindow(md));
+    EXPECT_TRUE(toolbar->actions().at(2)->isEnabled()); // back
+}
+
+TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded)
+{
+    auto *sidebar = new QLabel("sidebar");
+    auto *content = new QLabel("content");
+    ViewerSplitView split(sidebar, content, true, true);
+    QList<bool> told;
+    split.onCollapsedChange = [&](bool collapsed) { told.append(collapsed); };
+    EXPECT_TRUE(split.resolvedSidebarCollapsed());
+    split.setSidebarCollapsed(false); // before the first show: the state to start with
+    EXPECT_FALSE(split.resolvedSidebarCollapsed());
+    split.resize(900, 500);
+    split.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+    EXPECT_FALSE(split.isSidebarCollapsed());
+    EXPECT_EQ(split.sidebarWidth(), ViewerSplitView::defaultSidebarWidth);
+    EXPECT_TRUE(told.isEmpty());
+
+    split.toggleSidebar();
+    EXPECT_TRUE(split.isSidebarCollapsed());
+    EXPECT_EQ(told, QList<bool>{true});
+    split.setSidebarCollapsed(true); // already so: nothing
+    split.setSidebarCollapsed(false);
+    EXPECT_FALSE(split.isSidebarCollapsed());
+    EXPECT_EQ(split.sidebarWidth(), ViewerSplitView::defaultSidebarWidth);
+    EXPECT_EQ(told, QList<bool>{true});
+
+    ViewerSplitView slide(new QLabel, new QLabel, false, false);
+    slide.show();
+    EXPECT_TRUE(slide.isSidebarCollapsed());
+    slide.toggleSidebar();
+    slide.setSidebarCollapsed(false);
+    EXPECT_TRUE(slide.isSidebarCollapsed());
+}
+
+} // namespace
