@@ -36,6 +36,8 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     };
     // The document area first: the toolbar drives its commands.
     m_document = new PlainViewerWindow(path, services);
+    // It lives as long as this window, not until it is closed.
+    m_document->setAttribute(Qt::WA_DeleteOnClose, false);
     m_document->installEventFilter(this);
 
     auto *sidebar = new QWidget;
@@ -68,8 +70,10 @@ ViewerWindowController::~ViewerWindowController()
 {
     // The window and the document area go first, while this controller is
     // still whole; nothing they do on the way may call back into it.
-    disconnect(&m_document->store(), nullptr, this, nullptr);
-    m_document->removeEventFilter(this);
+    if (m_document) {
+        disconnect(&m_document->store(), nullptr, this, nullptr);
+        m_document->removeEventFilter(this);
+    }
     m_document = nullptr;
     m_toolbar = nullptr;
     m_window.reset();

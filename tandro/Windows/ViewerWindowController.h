@@ -60,7 +60,7 @@ private:
     ViewerWindowKind m_kind;
     Callbacks m_callbacks;
     std::unique_ptr<ViewerDocumentWindow> m_window;
-    PlainViewerWindow *m_document = nullptr;
+    QPointer<PlainViewerWindow> m_document;
     ViewerSplitView *m_split = nullptr;
     QToolBar *m_toolbar = nullptr;
     QString m_shownPath;
