@@ -133,7 +133,9 @@ void ViewerWindowController::makeToolbar()
     m_toolbar->setAccessibleName(localized("windows.toolbar.accessibleName"));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Words only: the desktop theme may lack some of the icons, and a row
+    // mixing icons with bare words looks broken.
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolbar->setIconSize(QSize(16, 16));
     QStyle *style = m_toolbar->style();
     const auto add = [this](const char *key, const QIcon &icon, std::function<void()> run) {
