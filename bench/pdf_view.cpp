@@ -160,8 +160,10 @@ void BM_ScrollThrough(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollThrough)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// From the query to its first hit shown, and to the end of the search.
-void BM_Find(benchmark::State &state, const char *query)
+// From the query to its first hit shown, and to the end of the search. The
+// first-hit counter is named by the case: a hit on every page, or the only
+// hit on the last page (every page must be read before it shows).
+void BM_Find(benchmark::State &state, const char *query, const char *firstCounter)
 {
     Surface surface;
     surface.openAndPaint();
@@ -186,11 +188,17 @@ void BM_Find(benchmark::State &state, const char *query)
         state.SetIterationTime(first / runs / 1000.0);
         state.counters["matches"] = double(surface.find.matches().size());
     }
-    state.counters["find_first_ms"] = first / runs;
+    state.counters[firstCounter] = first / runs;
     state.counters["find_all_ms"] = all / runs;
 }
-BENCHMARK_CAPTURE(BM_Find, every_page, "lazy dog")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Find, last_page_only, "needle")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_Find, every_page, "lazy dog", "find_first_ms")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Find, last_page_only, "needle", "find_last_page_ms")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Typing on: the second query finds the text already read.
 void BM_FindTypedOn(benchmark::State &state)

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -74,10 +75,24 @@ void PopplerFindEngine::cancel()
     m_shared->wake.notify_all();
 }
 
+int PopplerFindEngine::readerCount()
+{
+    // Enough readers to hide a page's read on a small machine; each holds its
+    // own poppler document, so not one per core on a large one.
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+}
+
 void PopplerFindEngine::run(std::shared_ptr<Shared> shared)
 {
-    std::unique_ptr<Poppler::Document> engine;
-    quint64 engineIdentity = 0;
+    // Each reader keeps its poppler document from search to search.
+    struct Reader {
+        std::unique_ptr<Poppler::Document> engine;
+        quint64 identity = 0;
+    };
+    std::vector<Reader> readers(static_cast<std::size_t>(readerCount()));
+    quint64 textsIdentity = 0;
+    // Written once per page under `progressMutex`; never changed while a
+    // search runs, so a pointer to a cached text stays good.
     std::vector<std::optional<PDFPageText>> texts;
     qint64 cachedBytes = 0;
 
@@ -103,36 +118,93 @@ void PopplerFindEngine::run(std::shared_ptr<Shared> shared)
         const auto stillWanted = [&] { return shared->current.load() == job.generation; };
         if (!job.document || !stillWanted())
             continue;
-        if (engineIdentity != job.document->identity()) {
-            engine = job.document->openEngineDocument();
-            engineIdentity = job.document->identity();
-            texts.assign(std::size_t(job.document->pageCount()), std::nullopt);
+        const int pageCount = job.document->pageCount();
+        if (textsIdentity != job.document->identity()) {
+            textsIdentity = job.document->identity();
+            texts.assign(std::size_t(pageCount), std::nullopt);
             cachedBytes = 0;
         }
-        const quint64 generation = job.generation;
-        for (int page = 0; page < job.document->pageCount() && engine && stillWanted(); ++page) {
-            PDFPageText read;
-            const PDFPageText *text = texts[std::size_t(page)] ? &*texts[std::size_t(page)] : nullptr;
-            if (!text) {
-                const std::unique_ptr<Poppler::Page> popplerPage = engine->page(page);
-                if (!popplerPage)
-                    continue;
-                read = PDFTextSearch::extractText(*popplerPage);
-                if (cachedBytes + read.sizeInBytes() <= textCacheBudget) {
-                    cachedBytes += read.sizeInBytes();
-                    texts[std::size_t(page)] = std::move(read);
-                    text = &*texts[std::size_t(page)];
-                } else {
-                    text = &read;
+
+        // Readers take pages in order from a shared counter and leave each
+        // page's hits in its slot; this thread reports the slots in page
+        // order as they fill, so hits and the count arrive in document order.
+        struct Slot {
+            bool done = false;
+            std::vector<PDFFoundText> hits;
+        };
+        std::vector<Slot> results(static_cast<std::size_t>(pageCount));
+        std::mutex progressMutex; // guards results, texts, cachedBytes, readersLeft
+        std::condition_variable progress;
+        std::atomic<int> nextPage{0};
+        int readersLeft = int(readers.size());
+
+        const auto read = [&](Reader &reader) {
+            for (int page = nextPage.fetch_add(1); page < pageCount && stillWanted(); page = nextPage.fetch_add(1)) {
+                const PDFPageText *text = nullptr;
+                {
+                    std::lock_guard lock(progressMutex);
+                    if (texts[std::size_t(page)])
+                        text = &*texts[std::size_t(page)];
                 }
+                PDFPageText fresh;
+                if (!text) {
+                    if (reader.identity != job.document->identity()) {
+                        reader.engine = job.document->openEngineDocument();
+                        reader.identity = job.document->identity();
+                    }
+                    const std::unique_ptr<Poppler::Page> popplerPage =
+                        reader.engine ? reader.engine->page(page) : nullptr;
+                    if (popplerPage)
+                        fresh = PDFTextSearch::extractText(*popplerPage);
+                    text = &fresh;
+                }
+                std::vector<PDFFoundText> hits = PDFTextSearch::find(*text, page, job.query, job.caseSensitive);
+                {
+                    std::lock_guard lock(progressMutex);
+                    if (text == &fresh && cachedBytes + fresh.sizeInBytes() <= textCacheBudget) {
+                        cachedBytes += fresh.sizeInBytes();
+                        texts[std::size_t(page)] = std::move(fresh);
+                    }
+                    results[std::size_t(page)] = {true, std::move(hits)};
+                }
+                progress.notify_one();
             }
-            std::vector<PDFFoundText> hits = PDFTextSearch::find(*text, page, job.query, job.caseSensitive);
-            if (!hits.empty() && stillWanted())
-                post([generation, hits = std::move(hits)](PopplerFindEngine *receiver) {
-                    emit receiver->found(generation, hits);
-                });
+            {
+                std::lock_guard lock(progressMutex);
+                --readersLeft;
+            }
+            progress.notify_one();
+        };
+
+        std::vector<std::thread> threads;
+        threads.reserve(readers.size());
+        for (Reader &reader : readers)
+            threads.emplace_back(read, std::ref(reader));
+
+        const quint64 generation = job.generation;
+        int reported = 0;
+        while (reported < pageCount) {
+            std::vector<std::vector<PDFFoundText>> ready;
+            {
+                std::unique_lock lock(progressMutex);
+                // Readers check the generation only between pages; the wait
+                // ends when the next page is in or every reader has stopped.
+                progress.wait(lock, [&] { return results[std::size_t(reported)].done || readersLeft == 0; });
+                while (reported < pageCount && results[std::size_t(reported)].done)
+                    ready.push_back(std::move(results[std::size_t(reported++)].hits));
+                if (ready.empty())
+                    break; // stopped early: the search was replaced
+            }
+            for (std::vector<PDFFoundText> &hits : ready) {
+                if (!hits.empty() && stillWanted())
+                    post([generation, hits = std::move(hits)](PopplerFindEngine *receiver) {
+                        emit receiver->found(generation, hits);
+                    });
+            }
         }
-        if (stillWanted())
+        for (std::thread &thread : threads)
+            thread.join();
+        if (reported == pageCount && stillWanted())
             post([generation](PopplerFindEngine *receiver) { emit receiver->finished(generation); });
     }
 }

@@ -30,9 +30,10 @@ signals:
     void finished(quint64 generation);
 };
 
-// The engine over poppler: one thread with its own poppler document, pages
-// in order from the first; the text of pages already read is kept (within a
-// budget) so that the next query, typed a letter later, needs no poppler.
+// The engine over poppler: a few reader threads, each with its own poppler
+// document, take pages in order from the first; hits are reported in page
+// order. The text of pages already read is kept (within a budget) so that
+// the next query, typed a letter later, needs no poppler.
 class PopplerFindEngine : public PDFFindEngine {
     Q_OBJECT
 
@@ -45,6 +46,8 @@ public:
     void cancel() override;
 
     static constexpr qint64 textCacheBudget = 32ll * 1024 * 1024;
+    // Threads reading pages during a search.
+    static int readerCount();
 
 private:
     struct Shared;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <numeric>
+
 namespace tandro {
 namespace {
 
@@ -262,6 +265,84 @@ TEST(PopplerFindEngine, CancelledSearchesReportNothingMore)
     // "Page 29" and "Page 290" to "Page 299".
     EXPECT_EQ(std::count(reported.begin(), reported.end(), 2u), 11);
     engine.cancel();
+}
+
+// Pages are read on several threads; hits must still come page by page from
+// the first, each page once, whether found on every page or only on the last.
+TEST(PopplerFindEngine, ReportsHitsInPageOrderWhileReadingInParallel)
+{
+    ASSERT_GE(PopplerFindEngine::readerCount(), 2);
+    const auto document = loadDocument(numberedPages(240));
+    ASSERT_TRUE(document);
+    struct Case {
+        const char *query;
+        std::vector<int> pages;
+    };
+    std::vector<int> everyPage(240);
+    std::iota(everyPage.begin(), everyPage.end(), 0);
+    std::vector<int> pagesStartingWithOne;
+    for (int page = 1; page <= 240; ++page)
+        if (QString::number(page).startsWith(QLatin1Char('1')))
+            pagesStartingWithOne.push_back(page - 1);
+    const std::vector<Case> cases = {
+        {"Page", everyPage},
+        {"Page 240", {239}},
+        {"Page 1", pagesStartingWithOne},
+    };
+    PopplerFindEngine engine;
+    quint64 generation = 0;
+    // Twice: the first pass reads poppler, the second the kept text.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.query) + " pass " + std::to_string(pass));
+            ++generation;
+            std::vector<int> pages;
+            bool ended = false;
+            QMetaObject::Connection onFound =
+                QObject::connect(&engine, &PDFFindEngine::found, [&](quint64 g, const std::vector<PDFFoundText> &hits) {
+                    EXPECT_FALSE(ended) << "a hit after the end";
+                    for (const PDFFoundText &hit : hits)
+                        if (g == generation)
+                            pages.push_back(hit.hit.page);
+                });
+            QMetaObject::Connection onEnd = QObject::connect(&engine, &PDFFindEngine::finished,
+                                                             [&](quint64 g) { ended = ended || g == generation; });
+            engine.begin(document, c.query, false, generation);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+            QObject::disconnect(onFound);
+            QObject::disconnect(onEnd);
+            EXPECT_EQ(pages, c.pages);
+        }
+    }
+}
+
+// A cancelled or replaced search never reports its end, and what it reported
+// before was a gapless run of pages from the first.
+TEST(PopplerFindEngine, StoppedSearchesEndWithoutFinishing)
+{
+    const auto document = loadDocument(numberedPages(400));
+    PopplerFindEngine engine;
+    std::map<quint64, std::vector<int>> pages;
+    std::vector<quint64> ended;
+    QObject::connect(&engine, &PDFFindEngine::found, [&](quint64 g, const std::vector<PDFFoundText> &hits) {
+        for (const PDFFoundText &hit : hits)
+            pages[g].push_back(hit.hit.page);
+    });
+    QObject::connect(&engine, &PDFFindEngine::finished, [&](quint64 g) { ended.push_back(g); });
+    engine.begin(document, "Page", false, 1);
+    engine.cancel();
+    engine.begin(document, "Page", false, 2);
+    QTest::qWait(5);
+    engine.begin(document, "Page 400", false, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.empty(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(ended, std::vector<quint64>{3});
+    EXPECT_EQ(pages[3], std::vector<int>{399});
+    for (quint64 stopped : {1u, 2u}) {
+        const std::vector<int> &seen = pages[stopped];
+        for (std::size_t index = 0; index < seen.size(); ++index)
+            EXPECT_EQ(seen[index], int(index)) << stopped;
+    }
 }
 
 } // namespace
