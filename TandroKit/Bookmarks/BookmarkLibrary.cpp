@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QSet>
 #include <QVariantMap>
 
@@ -53,6 +54,24 @@ QString BookmarkEntry::displayName() const
     if (alias && !alias->isEmpty())
         return *alias;
     return QFileInfo(path).fileName();
+}
+
+QMimeType BookmarkEntry::iconType() const
+{
+    const QMimeDatabase database;
+    const QMimeType data = database.mimeTypeForName(QStringLiteral("application/octet-stream"));
+    // The extension as the last dot of the name gives it; a leading dot
+    // marks a hidden file, not an extension.
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return data;
+    const QList<QMimeType> types = database.mimeTypesForFileName(QStringLiteral("file") + name.mid(dot));
+    for (const QMimeType &type : types) {
+        if (type.inherits(data.name()))
+            return type;
+    }
+    return data;
 }
 
 QString BookmarkEntry::detailPath() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMimeType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,11 @@ struct BookmarkEntry {
     // The file's folder, with the home folder written as "~"; with an alias
     // the file's name comes too, so the real name stays visible.
     QString detailPath() const;
+    // The content type whose icon stands beside the bookmark: the type of
+    // the name's extension, or generic data ("application/octet-stream")
+    // without an extension or for one no type claims. Files that are gone
+    // keep their icon, so the file itself is never read.
+    QMimeType iconType() const;
 
     bool operator==(const BookmarkEntry &) const = default;
 };

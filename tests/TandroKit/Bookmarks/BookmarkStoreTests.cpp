@@ -206,6 +206,34 @@ TEST(BookmarkLibrary, FolderNameNormalisation)
         EXPECT_EQ(BookmarkLibrary::folderName(c.text), c.name) << c.text.toStdString();
 }
 
+// The icon's type comes from the name alone (the files here do not exist).
+TEST(BookmarkLibrary, IconTypeFromTheExtension)
+{
+    const struct {
+        const char *path;
+        const char *type;
+    } cases[] = {
+        {"/home/u/notes.md", "text/markdown"},
+        {"/home/u/report.pdf", "application/pdf"},
+        {"/home/u/PHOTO.JPG", "image/jpeg"},
+        {"/home/u/drawing.svg", "image/svg+xml"},
+        {"/home/u/notes.txt", "text/plain"},
+        {"/home/u/archive.tar.gz", "application/gzip"},
+        {"/home/u/Makefile", "application/octet-stream"},
+        {"/home/u/.bashrc", "application/octet-stream"},
+        {"/home/u/trailing.", "application/octet-stream"},
+        {"/home/u/data.nosuchextension", "application/octet-stream"},
+        {"/home/u/folder.d/README", "application/octet-stream"},
+    };
+    for (const auto &c : cases) {
+        BookmarkEntry entry;
+        entry.path = QString::fromUtf8(c.path);
+        const QMimeType type = entry.iconType();
+        EXPECT_TRUE(type.isValid()) << c.path;
+        EXPECT_EQ(type.name().toStdString(), c.type) << c.path;
+    }
+}
+
 TEST(BookmarkLibrary, ChildrenSortingAndForgivingDecode)
 {
     QVariantMap stored;
