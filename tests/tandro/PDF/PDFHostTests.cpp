@@ -94,6 +94,25 @@ TEST(PDFPreviewHost, LoadsEachRevisionOnceAndOnlyWhilePresented)
     EXPECT_EQ(f.view()->message(), "");
 }
 
+// Presenting a document, or no PDF at all as a window does at start-up, has no
+// message to show and so looks up no string (an empty key was logged missing).
+TEST(PDFPreviewHost, NoMessageLooksUpNoString)
+{
+    static QStringList missing;
+    missing.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.contains(QLatin1String("missing localized string")))
+                missing << text;
+        });
+    HostFixture f;
+    ASSERT_TRUE(f.show(revision(1, std::nullopt)));
+    ASSERT_TRUE(f.show(revision(2, numberedPages(2))));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(f.view()->message().isEmpty());
+    EXPECT_EQ(missing, QStringList());
+}
+
 TEST(PDFPreviewHost, RestoresRotationZoomAndPositionAndClearsFind)
 {
     HostFixture f;
