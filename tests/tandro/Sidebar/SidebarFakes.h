@@ -123,22 +123,28 @@ public:
 
 // Index watches that the test fires by hand.
 struct FakeWatchers {
-    struct Watch final : FileWatching {
-        void stop() override { stopped = true; }
+    // The owner deletes a watch once it stopped it: the flag outlives it.
+    struct Stopped {
         bool stopped = false;
+    };
+    struct Watch final : FileWatching {
+        explicit Watch(std::shared_ptr<Stopped> state) : state(std::move(state)) {}
+        void stop() override { state->stopped = true; }
+        std::shared_ptr<Stopped> state;
     };
     struct Made {
         QString path;
         std::function<void()> onChange;
-        Watch *watch;
+        std::shared_ptr<Stopped> watch;
     };
     std::vector<Made> made;
 
     FileWatcherFactory factory()
     {
         return [this](const QString &path, std::function<void()> onChange) {
-            auto watch = std::make_unique<Watch>();
-            made.push_back(Made{path, std::move(onChange), watch.get()});
+            auto state = std::make_shared<Stopped>();
+            auto watch = std::make_unique<Watch>(state);
+            made.push_back(Made{path, std::move(onChange), state});
             return std::unique_ptr<FileWatching>(std::move(watch));
         };
     }
