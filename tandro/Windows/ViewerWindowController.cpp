@@ -3,6 +3,7 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/ViewerDiffPresenter.h"
+#include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
@@ -97,6 +98,20 @@ std::optional<QString> ViewerWindowController::currentFilePath() const
 std::optional<bool> ViewerWindowController::sidebarCollapsed() const
 {
     return m_split->resolvedSidebarCollapsed();
+}
+
+void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool forceSidebarVisible)
+{
+    if (!m_document)
+        return;
+    DisplayOptionsWindow window;
+    window.store = &m_document->store();
+    window.presenter = &m_document->presenter();
+    window.documentCommands = &m_document->documentCommands();
+    window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
+    window.refreshToolbar = [this] { refreshToolbar(); };
+    ViewerDisplayOptionsApplier::apply(options, window, forceSidebarVisible);
+    refreshToolbar();
 }
 
 void ViewerWindowController::switchFile(const QString &path)

@@ -43,6 +43,7 @@ public:
     std::optional<QString> currentFilePath() const override;
     void switchFile(const QString &path) override;
     std::optional<bool> sidebarCollapsed() const override;
+    void applyOptions(const CLIOpenOptions &options, bool forceSidebarVisible) override;
 
     PlainViewerWindow &documentArea() { return *m_document; }
     ViewerSplitView &splitView() { return *m_split; }

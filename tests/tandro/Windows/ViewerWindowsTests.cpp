@@ -180,6 +180,14 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
     EXPECT_EQ(controller->documentArea().store().displayMode(), ViewerDisplayMode::source);
     EXPECT_FALSE(named("Back")->isEnabled());
 
+    // A later request for the same file brings its display options along.
+    CLIOpenOptions options;
+    options.showLineNumbers = true;
+    options.showSidebar = true;
+    EXPECT_EQ(manager->openViewer(md, options, OpenDisposition::currentTab), controller);
+    EXPECT_TRUE(controller->documentArea().store().lineNumbersSetting().isEnabled());
+    EXPECT_FALSE(controller->splitView().isSidebarCollapsed());
+
     // Switching the file retitles the window and moves it to the file's key.
     const QString other = write("other.md", "# Other\n");
     controller->switchFile(other);
