@@ -172,7 +172,7 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
     table.type = QStringLiteral("csv");
     ASSERT_TRUE(page.show(table));
     EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), 2999);
-    EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').getAttribute('data-source-line')")
+    EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
                   .toString(),
               "3000");
     // The widths of the first rows hold for the rest, so an append lays out
@@ -189,13 +189,74 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
     if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty())
         page.grab().save(shots + QStringLiteral("/csv-later-wide-value.png"));
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3000,name 3000,21000\n"), "csv")));
-    EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').getAttribute('data-source-line')")
+    EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
                   .toString(),
               "3001");
+    // A row with more columns than were measured adds a column, shown whole.
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3001,wide,1,extra\n"), "csv")));
-    EXPECT_FALSE(
-        page.read("document.querySelector('.tandro-csv table').classList.contains('tandro-csv-fixed')").toBool());
-    EXPECT_EQ(page.read("document.querySelector('.tandro-csv tbody tr:last-child').cells.length").toInt(), 4);
+    EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().cells.length").toInt(), 4);
+    EXPECT_TRUE(page.read("(() => { const c = [...document.querySelectorAll('.tandro-csv tbody tr')].pop().cells[3];"
+                          " return c.clientWidth > 0 && c.scrollWidth <= c.clientWidth"
+                          " && c.getBoundingClientRect().height < 40; })()")
+                    .toBool());
+}
+
+// Appended chunks are tables of their own, so an append lays out only its
+// rows; the parts must read as one table: columns aligned with the header
+// (also after a longer value widens one), stripes alternating across the
+// joins, one border line between parts, rows numbered on.
+TEST(ViewerPageProgressive, AppendedCsvChunksLineUpAsOneTable)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString csv = QStringLiteral("id,name,amount\n");
+    for (int i = 1; i <= 300; ++i)
+        csv += QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * -7);
+    PageDocument table;
+    table.content = csv;
+    table.type = QStringLiteral("csv");
+    ASSERT_TRUE(page.show(table));
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(
+        QStringLiteral("301,a name far longer than any before it,1\n302,n,2\n303,n,3\n"), "csv")));
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("304,n,12345678901\n305,n,5\n"), "csv")));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv .tandro-csv-part').length").toInt(), 3);
+    EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
+                  .toString(),
+              "306");
+    // Every cell starts and ends where its header does.
+    EXPECT_EQ(page.read("(() => { const head = [...document.querySelectorAll('.tandro-csv th')]"
+                        ".map((c) => c.getBoundingClientRect());"
+                        " return [...document.querySelectorAll('.tandro-csv tbody tr')].filter((r) =>"
+                        " [...r.cells].some((c, i) => { const b = c.getBoundingClientRect();"
+                        " return Math.abs(b.left - head[i].left) > 0.5 || Math.abs(b.right - head[i].right) > 0.5; }))"
+                        ".length; })()")
+                  .toInt(),
+              0);
+    // Long values fit their widened columns on one line.
+    EXPECT_TRUE(
+        page.read("[...document.querySelectorAll('.tandro-csv td')].every((c) => c.scrollWidth <= c.clientWidth)")
+            .toBool());
+    // Stripes alternate, and parts meet as rows within a part do.
+    EXPECT_TRUE(page.read("(() => { const rows = [...document.querySelectorAll('.tandro-csv tbody tr')];"
+                          " const bg = (r) => getComputedStyle(r).backgroundColor;"
+                          " return rows.every((r, i) => i === 0 || bg(r) !== bg(rows[i - 1])); })()")
+                    .toBool());
+    // No space or second border line where parts meet (the rows of separate
+    // tables may overlap by their shared border).
+    EXPECT_TRUE(page.read("(() => { const rows = [...document.querySelectorAll('.tandro-csv tbody tr')];"
+                          " const gap = (i) => rows[i].getBoundingClientRect().top"
+                          " - rows[i - 1].getBoundingClientRect().bottom;"
+                          " return [gap(200), gap(300), gap(303)].every((g) => g <= gap(199) + 0.05"
+                          " && g >= gap(199) - 1.05); })()")
+                    .toBool());
+    if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
+        ASSERT_FALSE(
+            page.run(QStringLiteral("document.querySelector('tr[data-source-line=\"296\"]').scrollIntoView();")));
+        page.grab().save(shots + QStringLiteral("/csv-appended-parts.png"));
+        ASSERT_FALSE(
+            page.run(QStringLiteral("document.querySelector('tr[data-source-line=\"196\"]').scrollIntoView();")));
+        page.grab().save(shots + QStringLiteral("/csv-first-part-join.png"));
+    }
 }
 
 TEST(ViewerPageProgressive, DiagramsAreDrawnWhenTheyComeNearTheView)

@@ -1,7 +1,7 @@
 // CSV as a table: the first row is the header, numbers are right-aligned and
 // shown with the chosen grouping and negative-number style.
 import { escapeHtml } from '../sanitize.js';
-import { contentsOf, sliceClock } from './slices.js';
+import { sliceClock } from './slices.js';
 import { text as textOf } from '../state.js';
 
 export const csvFormat = { grouping: true, negativeStyle: 'plain' };
@@ -187,40 +187,82 @@ function drawColumns(box) {
   const all = [];
   for (const text of columns.texts) for (const row of csvRows(text, separator)) if (all.length < drawn) all.push(row);
   const [header = [], ...rows] = all;
-  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(rows, 2, columns.limit)}</tbody></table>`;
+  const first = rows.slice(0, FIRST_ROWS);
+  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, 2, columns.limit)}</tbody></table>`;
+  box.dataset.rowCount = String(all.length ? 1 + first.length : 0);
   delete box.dataset.columnCount;
+  box.tandroChars = [];
+  const later = rows.slice(FIRST_ROWS);
+  if (later.length) {
+    freezeColumns(box);
+    fitColumns(box, later);
+    widenColumns(box, later);
+    addParts(box, later);
+  }
   columnNote(box);
 }
 
 const FIRST_ROWS = 200;
-const SLICE_ROWS = 500;
+const PART_ROWS = 1000;
 
 // Column widths of the first screen, kept for the rest: a table of fixed
 // layout lays out added rows alone, where an automatic one measures every
 // row again on each addition. A later, longer value widens its column by its
 // length in characters (the table's font is monospaced), so nothing already
 // laid out is measured again; only glyphs wider than a character wrap.
+// Appended chunks come as tables of their own sharing these widths: the
+// engine lays out a table whole, so one growing table would cost an append
+// time in proportion to the rows so far.
 function freezeColumns(box) {
   const table = box.querySelector('table');
-  if (!table || table.classList.contains('tandro-csv-fixed')) return;
+  if (!table || box.dataset.columnCount) return;
   let widest = null;
   for (const row of table.rows) if (!widest || row.cells.length > widest.cells.length) widest = row;
   if (!widest || !widest.cells.length) return;
-  const colgroup = document.createElement('colgroup');
-  let total = 0;
-  for (const cell of widest.cells) {
-    const width = Math.ceil(cell.getBoundingClientRect().width);
-    const col = document.createElement('col');
-    col.style.width = `${width}px`;
-    colgroup.appendChild(col);
-    total += width;
-  }
-  table.prepend(colgroup);
-  table.style.width = `${total}px`;
-  table.classList.add('tandro-csv-fixed');
-  box.dataset.columnCount = String(widest.cells.length);
   box.tandroMeasured = Array.from(widest.cells, (cell) => Math.ceil(cell.getBoundingClientRect().width));
-  box.tandroChars = [];
+  const sample = table.tBodies[0]?.rows[0];
+  box.tandroRowHeight = sample ? sample.getBoundingClientRect().height : 24;
+  box.tandroChars = box.tandroChars || [];
+  box.dataset.columnCount = String(widest.cells.length);
+  applyWidths(box);
+}
+
+// The widths of every column as CSS lengths: measured, or wider where a
+// later value is longer (padding and border of a cell beside its characters).
+function columnWidths(box) {
+  const count = Number(box.dataset.columnCount || '0');
+  const widths = [];
+  for (let i = 0; i < count; i++) {
+    const measured = box.tandroMeasured[i] ?? 0;
+    const chars = box.tandroChars[i] ?? 0;
+    widths.push(chars ? `max(${measured}px, calc(${chars}ch + 21px))` : `${measured}px`);
+  }
+  return widths;
+}
+
+function fixTable(table, widths) {
+  let colgroup = table.querySelector(':scope > colgroup');
+  if (!colgroup) {
+    colgroup = document.createElement('colgroup');
+    table.prepend(colgroup);
+  }
+  while (colgroup.children.length < widths.length) colgroup.appendChild(document.createElement('col'));
+  widths.forEach((width, i) => {
+    if (colgroup.children[i].style.width !== width) colgroup.children[i].style.width = width;
+  });
+  const total = widths.length > 1 ? `calc(${widths.join(' + ')})` : widths[0] || '';
+  const part = table.parentElement.classList.contains('tandro-csv-part') ? table.parentElement : null;
+  const sized = part ?? table;
+  if (sized.style.width !== total) sized.style.width = total;
+  if (part) table.style.width = '100%';
+  table.classList.add('tandro-csv-fixed');
+}
+
+// Set on the few column elements of each part, not inherited from the box:
+// a change reaches no cell's style.
+function applyWidths(box) {
+  const widths = columnWidths(box);
+  for (const table of box.querySelectorAll(':scope > table, :scope > .tandro-csv-part > table')) fixTable(table, widths);
 }
 
 // Characters a value takes on screen; numbers gain their group separators.
@@ -245,31 +287,20 @@ function widenColumns(box, rows) {
       }
     }
   }
-  if (!grown) return;
-  const table = box.querySelector('table');
-  const widths = [];
-  table.querySelectorAll('col').forEach((col, i) => {
-    // Padding and border of a cell beside the characters.
-    const width = `max(${box.tandroMeasured[i] ?? 0}px, calc(${chars[i] ?? 0}ch + 21px))`;
-    col.style.width = width;
-    widths.push(width);
-  });
-  table.style.width = `calc(${widths.join(' + ')})`;
+  if (grown) applyWidths(box);
 }
 
-// Back to automatic layout when later rows bring more columns than were
-// measured: a fixed table would not show them.
+// Later rows with more columns than were measured add columns, sized by
+// their characters, to every part.
 function fitColumns(box, rows) {
   const count = Number(box.dataset.columnCount || '0');
+  if (!count) return;
   const limit = columnLimit(box);
-  const drawn = (row) => (Number.isFinite(row.length) ? Math.min(row.length, limit) : row.length);
-  if (!count || !rows.some((row) => drawn(row) > count)) return;
-  const table = box.querySelector('table');
-  table.querySelector('colgroup')?.remove();
-  table.style.width = '';
-  table.classList.remove('tandro-csv-fixed');
-  delete box.dataset.columnCount;
-  box.tandroChars = null;
+  let widest = count;
+  for (const row of rows) if (Math.min(row.length, limit) > widest) widest = Math.min(row.length, limit);
+  if (widest === count) return;
+  for (let i = count; i < widest; i++) box.tandroMeasured[i] = 0;
+  box.dataset.columnCount = String(widest);
 }
 
 // A long table shows its first rows at once; `rest(isCurrent)` adds the
@@ -298,28 +329,28 @@ export function renderCsv(container, text, lang) {
   box.dataset.rowCount = String(count);
   countColumns(box, shown);
   if (row.done) return { box, rest: null };
-  // Rows are built apart from the page and added in one step (see markdown.js).
+  // The other rows are parsed in slices and added in parts, in one step.
   const limit = columnLimit(box);
   const rest = async (isCurrent) => {
     freezeColumns(box);
     const clock = sliceClock();
-    const built = document.createElement('tbody');
+    const parts = [];
+    let added = count;
     while (!row.done) {
       if (clock.due()) {
         await clock.yield();
         if (!isCurrent()) return false;
       }
       const slice = [];
-      for (; !row.done && slice.length < SLICE_ROWS; row = rows.next()) slice.push(row.value);
+      for (; !row.done && slice.length < PART_ROWS; row = rows.next()) slice.push(row.value);
       fitColumns(box, slice);
       widenColumns(box, slice);
-      built.insertAdjacentHTML('beforeend', rowsHtml(slice, count + 1, limit));
+      parts.push(makePart(box, slice, added, limit));
       countColumns(box, slice);
-      count += slice.length;
+      added += slice.length;
     }
     if (!isCurrent()) return false;
-    box.querySelector('tbody').appendChild(contentsOf(built));
-    box.dataset.rowCount = String(count);
+    placeParts(box, parts, added);
     // More columns were asked for while the rows were built.
     if (columnLimit(box) !== limit) drawColumns(box);
     return true;
@@ -327,34 +358,85 @@ export function renderCsv(container, text, lang) {
   return { box, rest };
 }
 
-// Later rows of the same table. Chunks end at line breaks of the text.
+// Rows below the first table come in parts of their own: the engine lays
+// out a table whole, so each part is laid out alone, and only when it comes
+// near the view (its height is estimated until then, and remembered after).
+function makePart(box, rows, count, limit = columnLimit(box)) {
+  const part = document.createElement('div');
+  part.className = 'tandro-csv-part';
+  const table = document.createElement('table');
+  const body = document.createElement('tbody');
+  // Rows keep their stripes across parts: `count` holds the header row.
+  if (count % 2 === 0) body.className = 'tandro-csv-odd';
+  body.innerHTML = rowsHtml(rows, count + 1, limit);
+  table.appendChild(body);
+  part.appendChild(table);
+  let lines = 0;
+  for (const row of rows) {
+    let most = 1;
+    for (const value of row) if (value.indexOf('\n') >= 0) most = Math.max(most, value.split('\n').length);
+    lines += most;
+  }
+  part.style.containIntrinsicSize = `auto ${Math.ceil(lines * (box.tandroRowHeight || 24))}px`;
+  return part;
+}
+
+// Adds `rows` in parts; returns the rows added.
+function addParts(box, rows) {
+  const parts = [];
+  let count = Number(box.dataset.rowCount || '0');
+  for (let start = 0; start < rows.length; start += PART_ROWS) {
+    const slice = rows.slice(start, start + PART_ROWS);
+    parts.push(makePart(box, slice, count));
+    count += slice.length;
+  }
+  return placeParts(box, parts, count);
+}
+
+function placeParts(box, parts, count) {
+  if (box.dataset.columnCount) {
+    const widths = columnWidths(box);
+    for (const part of parts) fixTable(part.firstElementChild, widths);
+  }
+  box.append(...parts);
+  box.dataset.rowCount = String(count);
+  const added = [];
+  for (const part of parts) for (const row of part.querySelector('tbody').children) added.push(row);
+  return added;
+}
+
+// Later rows of the same table, with the same column widths. Chunks end at
+// line breaks of the text.
 export function appendCsv(container, chunk) {
   const box = container.querySelector('[data-tandro-view="csv"]');
   if (!box) return [];
-  const body = box.querySelector('tbody');
   const rows = parseCsv(chunk, box.dataset.separator || ',');
-  const count = Number(box.dataset.rowCount || '0');
+  if (!rows.length) return [];
   // Widths measured from what is shown: the table so far is not measured again.
   freezeColumns(box);
   fitColumns(box, rows);
   widenColumns(box, rows);
-  const before = body.lastElementChild;
-  body.insertAdjacentHTML('beforeend', rowsHtml(rows, count + 1, columnLimit(box)));
-  box.dataset.rowCount = String(count + rows.length);
+  const added = addParts(box, rows);
   if (box.tandroColumns) {
     box.tandroColumns.texts.push(chunk);
     countColumns(box, rows);
   }
-  const nodes = [];
-  for (let node = before ? before.nextElementSibling : body.firstElementChild; node; node = node.nextElementSibling) nodes.push(node);
-  return nodes;
+  return added;
 }
 
 // Re-formats every number cell after a format change, without re-parsing.
 export function reformatNumbers(root) {
-  // The new texts may be wider: columns are measured again once they are in.
+  // The new texts may be wider: the first part is measured again once they
+  // are in, and the later parts follow its widths.
   const frozen = Array.from(root.querySelectorAll('[data-tandro-view="csv"]')).filter((box) => box.dataset.columnCount);
-  for (const box of frozen) fitColumns(box, [{ length: Infinity }]);
+  const counts = frozen.map((box) => Number(box.dataset.columnCount));
+  for (const box of frozen) {
+    const table = box.querySelector('table');
+    table.querySelector(':scope > colgroup')?.remove();
+    table.style.width = '';
+    table.classList.remove('tandro-csv-fixed');
+    delete box.dataset.columnCount;
+  }
   for (const cell of root.querySelectorAll('.tandro-num')) {
     const number = parseNumber(cell.getAttribute('data-raw') || '');
     if (!number) continue;
@@ -362,5 +444,11 @@ export function reformatNumbers(root) {
     cell.textContent = formatted.text;
     cell.classList.toggle('tandro-negative', formatted.red);
   }
-  for (const box of frozen) freezeColumns(box);
+  frozen.forEach((box, i) => {
+    freezeColumns(box);
+    // Columns only later parts have keep their place.
+    if (!box.dataset.columnCount) return;
+    fitColumns(box, [{ length: counts[i] }]);
+    applyWidths(box);
+  });
 }
