@@ -26,4 +26,11 @@ QThreadPool *blockingWorkPool(WorkPriority priority)
     return priority == WorkPriority::utility ? utility : userInitiated;
 }
 
+bool finishBlockingWork(int msecs)
+{
+    const bool user = blockingWorkPool(WorkPriority::userInitiated)->waitForDone(msecs);
+    const bool utility = blockingWorkPool(WorkPriority::utility)->waitForDone(msecs);
+    return user && utility;
+}
+
 } // namespace tandro

@@ -18,6 +18,12 @@ enum class WorkPriority { utility, userInitiated };
 
 QThreadPool *blockingWorkPool(WorkPriority priority);
 
+// Waits, up to `msecs` (-1: without limit), for the work already running on
+// both pools to end. Called before a process exits: the pools live for the
+// process, and work still running while static objects are destroyed (Qt's
+// MIME database, for one) corrupts the heap. True when both pools are idle.
+bool finishBlockingWork(int msecs = -1);
+
 // Runs a blocking callable away from the calling thread and hands its result
 // back as a future. Continue on the main thread with
 // `future.then(contextObject, ...)`; an exception thrown by `fn` is carried by

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/WebEngineProcess.h"
@@ -112,7 +113,11 @@ int runApplication(int argc, char *argv[])
             QApplication::quit();
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    // Let running reads end before static objects go (a stuck one is left
+    // behind after two seconds rather than holding up the exit).
+    finishBlockingWork(2000);
+    return status;
 }
 
 } // namespace tandro

@@ -1,6 +1,7 @@
 // Test entry shared by every suite: a GUI application object on the
 // offscreen platform, and throw-away XDG folders so no test touches the
 // user's own configuration.
+#include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroRenderKit/WebEngineProcess.h"
 
 #include <QApplication>
@@ -27,5 +28,8 @@ int main(int argc, char **argv)
     tandro::prepareWebEngineProcess();
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Work a test left running must not outlive the objects it uses.
+    tandro::finishBlockingWork(30000);
+    return status;
 }
