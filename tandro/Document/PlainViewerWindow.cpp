@@ -28,23 +28,6 @@
 
 namespace tandro {
 
-namespace {
-bool allows(const ViewerCapabilities &capabilities, ViewerDisplayMode mode)
-{
-    switch (mode) {
-    case ViewerDisplayMode::rendered:
-        return capabilities.canSelectPreviewMode;
-    case ViewerDisplayMode::source:
-        return capabilities.canSelectSourceMode;
-    case ViewerDisplayMode::diff:
-        return capabilities.canSelectDiffMode;
-    case ViewerDisplayMode::renderedDiff:
-        return capabilities.canSelectRenderedDiffMode;
-    }
-    return false;
-}
-} // namespace
-
 PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_store(*m_services.defaults), m_initialPath(path)
 {
@@ -66,7 +49,7 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
                 self->m_presenter->applySavedScrollPositionToLiveValue(position, file, mode);
         });
     ViewerDocumentPresenter::Callbacks callbacks;
-    callbacks.canSelect = [self](ViewerDisplayMode mode) { return self && allows(self->capabilities(), mode); };
+    callbacks.canSelect = [self](ViewerDisplayMode mode) { return self && self->capabilities().allowsMode(mode); };
     callbacks.refreshToolbar = [self] {
         if (self)
             self->m_commands->syncJumpAvailability();
@@ -245,8 +228,8 @@ void PlainViewerWindow::refreshGitContext()
 
 void PlainViewerWindow::toggleDiff()
 {
-    const std::optional<ViewerDisplayMode> mode =
-        togglingDiff(m_store.effectiveDisplayMode(), [this](ViewerDisplayMode m) { return allows(capabilities(), m); });
+    const std::optional<ViewerDisplayMode> mode = togglingDiff(
+        m_store.effectiveDisplayMode(), [this](ViewerDisplayMode m) { return capabilities().allowsMode(m); });
     if (!mode)
         return;
     m_presenter->setDisplayMode(*mode);

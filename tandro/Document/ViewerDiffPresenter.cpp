@@ -9,23 +9,6 @@
 
 namespace tandro {
 
-namespace {
-bool allows(const ViewerCapabilities &capabilities, ViewerDisplayMode mode)
-{
-    switch (mode) {
-    case ViewerDisplayMode::rendered:
-        return capabilities.canSelectPreviewMode;
-    case ViewerDisplayMode::source:
-        return capabilities.canSelectSourceMode;
-    case ViewerDisplayMode::diff:
-        return capabilities.canSelectDiffMode;
-    case ViewerDisplayMode::renderedDiff:
-        return capabilities.canSelectRenderedDiffMode;
-    }
-    return false;
-}
-} // namespace
-
 ViewerDiffPresenter::ViewerDiffPresenter(GitDiffLoader *loader, std::shared_ptr<GitFileIndexing> gitFileIndex,
                                          ViewerStore &store, DiffDisplayPreference &displayPreference,
                                          std::function<std::optional<QString>()> currentPath,
@@ -39,7 +22,7 @@ void ViewerDiffPresenter::refresh()
 {
     const std::optional<QString> path = m_currentPath ? m_currentPath() : std::nullopt;
     const ViewerDisplayMode mode = m_store.displayMode();
-    if (!m_loader || !path || !showsDiff(mode) || !m_capabilities || !allows(m_capabilities(), mode)) {
+    if (!m_loader || !path || !showsDiff(mode) || !m_capabilities || !m_capabilities().allowsMode(mode)) {
         m_store.setDiffContent(ViewerDiffContent::unavailable());
         return;
     }

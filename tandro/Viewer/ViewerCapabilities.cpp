@@ -5,6 +5,21 @@
 
 namespace tandro {
 
+bool ViewerCapabilities::allowsMode(ViewerDisplayMode mode) const
+{
+    switch (mode) {
+    case ViewerDisplayMode::rendered:
+        return canSelectPreviewMode;
+    case ViewerDisplayMode::source:
+        return canSelectSourceMode;
+    case ViewerDisplayMode::diff:
+        return canSelectDiffMode;
+    case ViewerDisplayMode::renderedDiff:
+        return canSelectRenderedDiffMode;
+    }
+    return false;
+}
+
 QList<DocumentJumpKind> ViewerCapabilities::availableJumpKinds() const
 {
     QList<DocumentJumpKind> kinds;

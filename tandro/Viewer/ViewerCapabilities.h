@@ -2,6 +2,7 @@
 
 #include "tandro/Viewer/DocumentJumpKind.h"
 #include "tandro/Viewer/GitDiffAvailability.h"
+#include "tandro/Viewer/ViewerDisplayMode.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +33,9 @@ struct ViewerCapabilities {
 
     // heading, then changeBlock, then functionDefinition, each when allowed.
     QList<DocumentJumpKind> availableJumpKinds() const;
+
+    // Whether the display mode may be chosen now.
+    bool allowsMode(ViewerDisplayMode mode) const;
 
     bool operator==(const ViewerCapabilities &) const = default;
 };
