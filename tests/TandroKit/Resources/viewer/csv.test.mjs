@@ -16,6 +16,13 @@ test('fields follow RFC 4180', () => {
     ['ab"c,d\n', ',', [['ab"c', 'd']]],
     // An unterminated quote runs to the end rather than losing the text.
     ['"open,end', ',', [['open,end']]],
+    ['"open\nx,y', ',', [['open\nx,y']]],
+    // Text after a closing quote joins the field; a quote there is text.
+    ['"ab"cd,e\n', ',', [['abcd', 'e']]],
+    ['"a"b"c,d\n', ',', [['ab"c', 'd']]],
+    ['"""",""\n', ',', [['"', '']]],
+    ['a\tb,c\n"x\ty"\td\n', '\t', [['a', 'b,c'], ['x\ty', 'd']]],
+    ['a,b\r\r\nc', ',', [['a', 'b'], [''], ['c']]],
   ];
   for (const [text, separator, rows] of cases) assert.deepEqual(parseCsv(text, separator), rows, JSON.stringify(text));
 });

@@ -16,46 +16,58 @@ export function setNegativeStyle(value) {
 }
 
 // RFC 4180 fields: quoted fields may hold separators, quotes ("") and breaks.
-// Rows come one at a time, so a long text can be shown as it is read.
+// Rows come one at a time, so a long text can be shown as it is read. Runs
+// of plain characters are found by search and taken whole, which halves the
+// time of a large append's parse over going a character at a time.
 export function* csvRows(text, separator) {
+  const special = new RegExp(`[${separator.replace(/[\\\]^-]/g, '\\$&')}\n\r"]`, 'g');
   let row = [];
   let field = '';
   let i = 0;
-  let quoted = false;
   const n = text.length;
   while (i < n) {
-    const c = text[i];
-    if (quoted) {
-      if (c === '"') {
-        if (text[i + 1] === '"') {
-          field += '"';
-          i += 2;
-          continue;
-        }
-        quoted = false;
-        i++;
+    special.lastIndex = i;
+    const match = special.exec(text);
+    const at = match ? match.index : n;
+    if (at > i) field += text.slice(i, at);
+    if (!match) break;
+    const c = text[at];
+    if (c === '"') {
+      if (field !== '') {
+        // A quote inside an unquoted field is text.
+        field += c;
+        i = at + 1;
         continue;
       }
-      field += c;
-      i++;
-      continue;
-    }
-    if (c === '"' && field === '') {
-      quoted = true;
-      i++;
+      // A quoted part: "" is a quote; an unterminated one runs to the end.
+      let j = at + 1;
+      for (;;) {
+        const quote = text.indexOf('"', j);
+        if (quote < 0) {
+          field += text.slice(j);
+          j = n;
+          break;
+        }
+        field += text.slice(j, quote);
+        if (text[quote + 1] === '"') {
+          field += '"';
+          j = quote + 2;
+          continue;
+        }
+        j = quote + 1;
+        break;
+      }
+      i = j;
     } else if (c === separator) {
       row.push(field);
       field = '';
-      i++;
-    } else if (c === '\n' || c === '\r') {
+      i = at + 1;
+    } else {
       row.push(field);
       yield row;
       row = [];
       field = '';
-      i += c === '\r' && text[i + 1] === '\n' ? 2 : 1;
-    } else {
-      field += c;
-      i++;
+      i = at + (c === '\r' && text[at + 1] === '\n' ? 2 : 1);
     }
   }
   if (field !== '' || row.length > 0) {
@@ -101,12 +113,31 @@ export function formatNumber(number) {
   return { text: sign + body, red: style === 'red' || style === 'triangleRed' };
 }
 
-function cellHtml(tag, value) {
-  const number = tag === 'td' ? parseNumber(value) : null;
-  if (!number) return `<${tag}>${escapeHtml(value)}</${tag}>`;
+const SPECIAL = /[&<>"']/;
+
+// Most cells hold nothing to escape; testing first saves five replacements.
+function textHtml(value) {
+  return SPECIAL.test(value) ? escapeHtml(value) : value;
+}
+
+// The pattern's work is skipped for the many cells that start with a
+// character no number starts with.
+function numberIn(value) {
+  const c = value.charCodeAt(0);
+  if (c < 128 && !(c >= 48 && c <= 57) && c !== 43 && c !== 45 && c > 32) return null;
+  return parseNumber(value);
+}
+
+// A number cell keeps its text in `raws` (in the order of the cells), so a
+// format change can draw it again; an attribute per cell costs the engine
+// more to parse than the cell itself.
+function cellHtml(tag, value, raws) {
+  const number = raws && value !== '' ? numberIn(value) : null;
+  if (!number) return `<${tag}>${textHtml(value)}</${tag}>`;
   const formatted = formatNumber(number);
+  raws.push(value);
   const cls = formatted.red ? 'tandro-num tandro-negative' : 'tandro-num';
-  return `<${tag} class="${cls}" data-raw="${escapeHtml(value)}">${escapeHtml(formatted.text)}</${tag}>`;
+  return `<${tag} class="${cls}">${textHtml(formatted.text)}</${tag}>`;
 }
 
 // Columns drawn at first, and how many more each request adds: a table of
@@ -117,23 +148,23 @@ function columnLimit(box) {
   return box.tandroColumns ? box.tandroColumns.limit : Infinity;
 }
 
-function rowHtml(row, line, limit = Infinity) {
+function rowHtml(row, line, limit, raws) {
   let html = `<tr data-source-line="${line}">`;
   const count = Math.min(row.length, limit);
-  for (let c = 0; c < count; c++) html += cellHtml('td', row[c]);
+  for (let c = 0; c < count; c++) html += cellHtml('td', row[c], raws);
   return html + '</tr>';
 }
 
-function rowsHtml(rows, firstLine, limit = Infinity) {
+function rowsHtml(rows, firstLine, limit, raws) {
   let html = '';
-  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], firstLine + r, limit);
+  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], firstLine + r, limit, raws);
   return html;
 }
 
 function headerHtml(header, limit) {
   let html = '<table><thead><tr data-source-line="1">';
   const count = Math.min(header.length, limit);
-  for (let c = 0; c < count; c++) html += cellHtml('th', header[c]);
+  for (let c = 0; c < count; c++) html += cellHtml('th', header[c], null);
   return html + '</tr></thead><tbody>';
 }
 
@@ -188,7 +219,9 @@ function drawColumns(box) {
   for (const text of columns.texts) for (const row of csvRows(text, separator)) if (all.length < drawn) all.push(row);
   const [header = [], ...rows] = all;
   const first = rows.slice(0, FIRST_ROWS);
-  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, 2, columns.limit)}</tbody></table>`;
+  const raws = [];
+  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, 2, columns.limit, raws)}</tbody></table>`;
+  box.querySelector('table').tandroRaws = raws;
   box.dataset.rowCount = String(all.length ? 1 + first.length : 0);
   delete box.dataset.columnCount;
   box.tandroChars = [];
@@ -319,13 +352,15 @@ export function renderCsv(container, text, lang) {
   container.appendChild(box);
   const shown = first.done ? [] : [header];
   let html = headerHtml(header, COLUMN_BATCH);
+  const raws = [];
   let row = rows.next();
   for (; !row.done && count <= FIRST_ROWS; row = rows.next()) {
-    html += rowHtml(row.value, ++count, COLUMN_BATCH);
+    html += rowHtml(row.value, ++count, COLUMN_BATCH, raws);
     shown.push(row.value);
   }
   html += '</tbody></table>';
   box.innerHTML = html;
+  box.querySelector('table').tandroRaws = raws;
   box.dataset.rowCount = String(count);
   countColumns(box, shown);
   if (row.done) return { box, rest: null };
@@ -364,12 +399,14 @@ export function renderCsv(container, text, lang) {
 function makePart(box, rows, count, limit = columnLimit(box)) {
   const part = document.createElement('div');
   part.className = 'tandro-csv-part';
-  const table = document.createElement('table');
-  const body = document.createElement('tbody');
+  // Parsed in a template's inert document, which is quicker than in the page's.
+  const template = document.createElement('template');
+  const raws = [];
   // Rows keep their stripes across parts: `count` holds the header row.
-  if (count % 2 === 0) body.className = 'tandro-csv-odd';
-  body.innerHTML = rowsHtml(rows, count + 1, limit);
-  table.appendChild(body);
+  const stripes = count % 2 === 0 ? ' class="tandro-csv-odd"' : '';
+  template.innerHTML = `<table><tbody${stripes}>${rowsHtml(rows, count + 1, limit, raws)}</tbody></table>`;
+  const table = template.content.firstElementChild;
+  table.tandroRaws = raws;
   part.appendChild(table);
   let lines = 0;
   for (const row of rows) {
@@ -381,7 +418,7 @@ function makePart(box, rows, count, limit = columnLimit(box)) {
   return part;
 }
 
-// Adds `rows` in parts; returns the rows added.
+// Adds `rows` in parts; returns the parts.
 function addParts(box, rows) {
   const parts = [];
   let count = Number(box.dataset.rowCount || '0');
@@ -400,9 +437,7 @@ function placeParts(box, parts, count) {
   }
   box.append(...parts);
   box.dataset.rowCount = String(count);
-  const added = [];
-  for (const part of parts) for (const row of part.querySelector('tbody').children) added.push(row);
-  return added;
+  return parts;
 }
 
 // Later rows of the same table, with the same column widths. Chunks end at
@@ -437,12 +472,17 @@ export function reformatNumbers(root) {
     table.classList.remove('tandro-csv-fixed');
     delete box.dataset.columnCount;
   }
-  for (const cell of root.querySelectorAll('.tandro-num')) {
-    const number = parseNumber(cell.getAttribute('data-raw') || '');
-    if (!number) continue;
-    const formatted = formatNumber(number);
-    cell.textContent = formatted.text;
-    cell.classList.toggle('tandro-negative', formatted.red);
+  for (const table of root.querySelectorAll('[data-tandro-view="csv"] table')) {
+    const raws = table.tandroRaws;
+    if (!raws) continue;
+    const cells = table.querySelectorAll('.tandro-num');
+    for (let i = 0; i < cells.length && i < raws.length; i++) {
+      const number = parseNumber(raws[i]);
+      if (!number) continue;
+      const formatted = formatNumber(number);
+      cells[i].textContent = formatted.text;
+      cells[i].classList.toggle('tandro-negative', formatted.red);
+    }
   }
   frozen.forEach((box, i) => {
     freezeColumns(box);
