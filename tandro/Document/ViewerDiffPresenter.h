@@ -32,6 +32,7 @@ public:
     void refresh();
     // Inline ↔ side by side.
     void toggleLayout();
+    DiffDisplayPreference &displayPreference() const { return m_displayPreference; }
 
     // Diffs asked for and not yet answered (for tests and benchmarks).
     int pendingCount() const { return m_pending; }

@@ -1,5 +1,6 @@
 #include "tandro/Windows/ViewerWindowController.h"
 
+#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/ViewerDiffPresenter.h"
@@ -9,6 +10,7 @@
 #include "tandro/Viewer/ViewerDisplayMode.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerWindowControllerDelegate.h"
 
 #include <QAction>
 #include <QEvent>
@@ -25,6 +27,7 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     : m_kind(kind), m_callbacks(std::move(callbacks)), m_window(std::make_unique<ViewerDocumentWindow>(kind)),
       m_shownPath(QFileInfo(path).absoluteFilePath())
 {
+    m_bookmarks = m_callbacks.bookmarks;
     m_window->setController(this);
     QPointer<ViewerWindowController> self = this;
     services.openElsewhere = [self](const QString &target, OpenDisposition disposition) {
@@ -42,6 +45,7 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     m_document->installEventFilter(this);
 
     auto *sidebar = new QWidget;
+    m_sidebarPane = sidebar;
     sidebar->setObjectName(QStringLiteral("SidebarPane"));
     sidebar->setAccessibleName(localized("windows.sidebar.accessibleName"));
     m_split = new ViewerSplitView(sidebar, m_document, kind == ViewerWindowKind::viewer, sidebarCollapsed);
@@ -53,9 +57,10 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The toolbar after the document commands it drives.
     if (kind == ViewerWindowKind::viewer) {
         makeToolbar();
-        layout->addWidget(m_toolbar);
+        layout->addWidget(m_toolbarController->toolbar());
     }
     layout->addWidget(m_split, 1);
     connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
@@ -75,8 +80,9 @@ ViewerWindowController::~ViewerWindowController()
         disconnect(&m_document->store(), nullptr, this, nullptr);
         m_document->removeEventFilter(this);
     }
+    if (m_toolbarController)
+        m_toolbarController->detachHost();
     m_document = nullptr;
-    m_toolbar = nullptr;
     m_window.reset();
 }
 
@@ -111,7 +117,7 @@ void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool fo
     window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
     window.refreshToolbar = [this] { refreshToolbar(); };
     ViewerDisplayOptionsApplier::apply(options, window, forceSidebarVisible);
-    refreshToolbar();
+    refreshChrome();
 }
 
 void ViewerWindowController::switchFile(const QString &path)
@@ -137,84 +143,73 @@ void ViewerWindowController::retitle()
         m_shownPath = path;
         if (m_callbacks.fileSwitched)
             m_callbacks.fileSwitched(this, from, path);
+        if (m_delegate)
+            m_delegate->viewerWindowDidSwitchFile(this, from, path);
     }
     refreshToolbar();
 }
 
 void ViewerWindowController::makeToolbar()
 {
-    m_toolbar = new QToolBar;
-    m_toolbar->setObjectName(QStringLiteral("ViewerToolbar"));
-    m_toolbar->setAccessibleName(localized("windows.toolbar.accessibleName"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setFloatable(false);
-    // Words only: the desktop theme may lack some of the icons, and a row
-    // mixing icons with bare words looks broken.
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolbar->setIconSize(QSize(16, 16));
-    QStyle *style = m_toolbar->style();
-    const auto add = [this](const char *key, const QIcon &icon, std::function<void()> run) {
-        auto *action = new QAction(icon, localized(QString::fromLatin1(key) + QStringLiteral(".title")), m_toolbar);
-        action->setToolTip(localized(QString::fromLatin1(key) + QStringLiteral(".help")));
-        connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-            run();
-            refreshToolbar();
-        });
-        m_toolbar->addAction(action);
-        return action;
+    QPointer<ViewerWindowController> self = this;
+    ViewerToolbarController::SidebarToggle sidebar;
+    sidebar.toggle = [self] {
+        if (self)
+            self->m_split->toggleSidebar();
     };
-    m_sidebarAction = add("windows.toolbar.sidebar", QIcon::fromTheme(QStringLiteral("sidebar-show")),
-                          [this] { m_split->toggleSidebar(); });
-    m_sidebarAction->setCheckable(true);
-    m_sidebarAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    m_sidebarAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_window->addAction(m_sidebarAction);
-    m_toolbar->addSeparator();
-    m_backAction = add("windows.toolbar.back", style->standardIcon(QStyle::SP_ArrowBack),
-                       [this] { m_document->navigateHistory(-1); });
-    m_forwardAction = add("windows.toolbar.forward", style->standardIcon(QStyle::SP_ArrowForward),
-                          [this] { m_document->navigateHistory(1); });
-    m_toolbar->addSeparator();
-    m_sourceAction = add("windows.toolbar.source", QIcon::fromTheme(QStringLiteral("text-x-generic")),
-                         [this] { m_document->presenter().toggleSourceView(); });
-    m_sourceAction->setCheckable(true);
-    m_diffAction =
-        add("windows.toolbar.diff", QIcon::fromTheme(QStringLiteral("vcs-diff")), [this] { m_document->toggleDiff(); });
-    m_diffAction->setCheckable(true);
-    m_diffLayoutAction = add("windows.toolbar.diffLayout", QIcon::fromTheme(QStringLiteral("view-split-left-right")),
-                             [this] { m_document->diffPresenter().toggleLayout(); });
-    m_lineNumbersAction =
-        add("windows.toolbar.lineNumbers", QIcon::fromTheme(QStringLiteral("format-list-ordered")), [this] {
-            auto &setting = m_document->store().lineNumbersSetting();
-            setting.setEnabled(!setting.isEnabled());
-            m_document->documentCommands().syncJumpAvailability();
-        });
-    m_lineNumbersAction->setCheckable(true);
-    // The accessible names ride on the buttons themselves, always current.
-    for (QAction *action : m_toolbar->actions()) {
-        if (QWidget *button = m_toolbar->widgetForAction(action))
-            button->setAccessibleName(action->text());
-    }
+    sidebar.isShown = [self] { return self && !self->m_split->resolvedSidebarCollapsed(); };
+    m_toolbarController = new ViewerToolbarController(m_window.get(), this, true, std::move(sidebar));
+    // The sidebar's key works wherever the focus is in this window.
+    auto *toggleSidebar = new QAction(localized("toolbar.sidebar"), m_window.get());
+    toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    toggleSidebar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toggleSidebar, &QAction::triggered, this, [this] {
+        m_split->toggleSidebar();
+        refreshToolbar();
+    });
+    m_window->addAction(toggleSidebar);
+}
+
+QToolBar *ViewerWindowController::toolbar() const
+{
+    return m_toolbarController ? m_toolbarController->toolbar() : nullptr;
 }
 
 void ViewerWindowController::refreshToolbar()
 {
-    if (!m_toolbar || !m_document)
-        return;
-    const ViewerCapabilities caps = m_document->capabilities();
-    const ViewerDisplayMode mode = m_document->store().displayMode();
-    const NavigationHistory &history = m_document->history();
-    m_sidebarAction->setEnabled(m_split->allowsSidebar());
-    m_sidebarAction->setChecked(!m_split->resolvedSidebarCollapsed());
-    m_backAction->setEnabled(history.currentIndex() > 0);
-    m_forwardAction->setEnabled(history.currentIndex() >= 0 && history.currentIndex() + 1 < history.entries().size());
-    m_sourceAction->setEnabled(caps.canToggleSourceMode);
-    m_sourceAction->setChecked(mode == ViewerDisplayMode::source);
-    m_diffAction->setEnabled(caps.canSelectDiffMode || caps.canSelectRenderedDiffMode);
-    m_diffAction->setChecked(mode == ViewerDisplayMode::diff || mode == ViewerDisplayMode::renderedDiff);
-    m_diffLayoutAction->setEnabled(caps.canToggleDiffLayout);
-    m_lineNumbersAction->setEnabled(caps.canToggleLineNumbers);
-    m_lineNumbersAction->setChecked(m_document->store().lineNumbersSetting().isEnabled());
+    if (m_toolbarController && m_document)
+        m_toolbarController->refreshToolbarState();
+}
+
+void ViewerWindowController::refreshChrome()
+{
+    refreshToolbar();
+    if (m_document)
+        m_document->documentCommands().syncJumpAvailability();
+}
+
+std::optional<DisplayBroadcastTarget> ViewerWindowController::displayTarget()
+{
+    if (!m_document)
+        return std::nullopt;
+    QPointer<ViewerWindowController> self = this;
+    DisplayBroadcastTarget target;
+    target.documentCommands = &m_document->documentCommands();
+    target.refreshToolbar = [self] {
+        if (self)
+            self->refreshToolbar();
+    };
+    return target;
+}
+
+void ViewerWindowController::setDelegate(ViewerWindowControllerDelegate *delegate)
+{
+    m_delegate = delegate;
+}
+
+ViewerWindowControllerDelegate *ViewerWindowController::delegate() const
+{
+    return m_delegate;
 }
 
 } // namespace tandro

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "tandro/Document/PlainViewerWindow.h"
+#include "tandro/Windows/ViewerToolbar.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+
+#include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "tandro/Windows/ViewerWindowControllerDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,13 +19,15 @@ class QToolBar;
 
 namespace tandro {
 
+class BookmarkStore;
+class ViewerWindowControllerDelegate;
 class ViewerDocumentWindow;
 class ViewerSplitView;
 
 // One viewer window: the document area beside the sidebar in a split view,
 // under the toolbar. Owns its window; the manager owns the controller and
 // deletes it once its window closed.
-class ViewerWindowController final : public QObject, public ManagedViewerWindow {
+class ViewerWindowController final : public QObject, public ManagedViewerWindow, public ViewerToolbarHost {
     Q_OBJECT
 
 public:
@@ -32,6 +39,8 @@ public:
         std::function<void(ViewerWindowController *, const QString &from, const QString &to)> fileSwitched;
         // The user toggled the sidebar.
         std::function<void(bool collapsed)> sidebarToggled;
+        // The shared bookmarks; none: the bookmark item stays disabled.
+        BookmarkStore *bookmarks = nullptr;
     };
 
     ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
@@ -45,11 +54,41 @@ public:
     std::optional<bool> sidebarCollapsed() const override;
     void applyOptions(const CLIOpenOptions &options, bool forceSidebarVisible) override;
 
+    std::optional<DisplayBroadcastTarget> displayTarget() override;
+    void setDelegate(ViewerWindowControllerDelegate *delegate) override;
+    ViewerWindowControllerDelegate *delegate() const;
+
     PlainViewerWindow &documentArea() { return *m_document; }
     ViewerSplitView &splitView() { return *m_split; }
-    QToolBar *toolbar() const { return m_toolbar; }
+    QToolBar *toolbar() const;
+    ViewerToolbarController *toolbarController() const { return m_toolbarController; }
     // Brings the toolbar's enabled and checked states up to date.
     void refreshToolbar();
+    // The toolbar, then the jump kinds the surfaces offer.
+    void refreshChrome();
+
+    // A document command from a menu, the toolbar or a key; `senderTag` is
+    // the tag of the menu item that sent it. False when its condition failed
+    // and nothing was done.
+    bool perform(ViewerCommand command, std::optional<int> senderTag = std::nullopt);
+    ViewerCommandState commandState(std::optional<int> senderTag = std::nullopt) const;
+
+    // What the toolbar reads and asks.
+    ViewerCapabilities capabilities() const override;
+    ViewerDisplayMode currentDisplayMode() const override;
+    bool showLineNumbers() const override;
+    bool isBookmarked() const override;
+    ViewerDiffBridge::Layout currentDiffLayout() const override;
+    void chooseDisplayMode(ViewerDisplayMode mode) override;
+    void toggleDiff() override;
+    void toggleDiffLayout() override;
+    void toggleLineNumbers() override;
+    GitComparisonTarget comparisonTarget() const override;
+    void toggleBookmark() override;
+    bool canSelect(ViewerDisplayMode mode) const override;
+    const NavigationHistory &navigationHistory() const override;
+    void navigateHistory(int steps) override;
+    void selectComparisonTarget(GitComparisonTarget target) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,15 +102,11 @@ private:
     std::unique_ptr<ViewerDocumentWindow> m_window;
     QPointer<PlainViewerWindow> m_document;
     ViewerSplitView *m_split = nullptr;
-    QToolBar *m_toolbar = nullptr;
+    QWidget *m_sidebarPane = nullptr;
+    QPointer<ViewerToolbarController> m_toolbarController;
+    QPointer<ViewerWindowControllerDelegate> m_delegate;
+    QPointer<BookmarkStore> m_bookmarks;
     QString m_shownPath;
-    QAction *m_sidebarAction = nullptr;
-    QAction *m_backAction = nullptr;
-    QAction *m_forwardAction = nullptr;
-    QAction *m_sourceAction = nullptr;
-    QAction *m_diffAction = nullptr;
-    QAction *m_diffLayoutAction = nullptr;
-    QAction *m_lineNumbersAction = nullptr;
 };
 
 } // namespace tandro

@@ -6,6 +6,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowOpenPolicy.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -147,6 +148,8 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         return nullptr;
     registerController(controller, key);
     adopt(controller);
+    controller->setDelegate(&sessionSync());
+    sessionSync().noteOpened(path, controller);
 
     ViewerDocumentWindow *window = controller->documentWindow();
     const bool select =
@@ -194,6 +197,44 @@ void ViewerWindowManager::release(ViewerWindowControlling *controller)
     m_blankTabs.removeAll(controller);
     QTimer::singleShot(0, this, [controller] { delete controller; });
     emit controllerClosed();
+}
+
+GlobalDisplayBroadcaster &ViewerWindowManager::display()
+{
+    if (!m_display) {
+        QPointer<ViewerWindowManager> self(this);
+        QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
+        m_display = std::make_unique<GlobalDisplayBroadcaster>(
+            nullptr, nullptr,
+            [bookmarks](const QString &path) {
+                if (bookmarks)
+                    bookmarks->add(path);
+            },
+            [self] {
+                QList<DisplayBroadcastTarget> targets;
+                if (!self)
+                    return targets;
+                for (ViewerWindowControlling *controller : self->allControllers()) {
+                    if (auto *managed = dynamic_cast<ManagedViewerWindow *>(controller)) {
+                        if (std::optional<DisplayBroadcastTarget> target = managed->displayTarget())
+                            targets.append(*target);
+                    }
+                }
+                return targets;
+            });
+    }
+    return *m_display;
+}
+
+ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
+{
+    if (!m_sessionSync) {
+        m_sessionSync = m_deps.makeSessionSync ? m_deps.makeSessionSync(this) : nullptr;
+        if (!m_sessionSync)
+            m_sessionSync = new ViewerWindowSessionSync(this);
+        m_sessionSync->setParent(this);
+    }
+    return *m_sessionSync;
 }
 
 bool ViewerWindowManager::hasReusableWindow(const QString &path) const

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Page/OpenDisposition.h"
 #include "TandroKit/Requests/CLIOpenOptions.h"
+#include "tandro/Document/GlobalDisplayBroadcaster.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
 #include "tandro/Windows/ViewerWindowKind.h"
 
@@ -11,12 +12,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tandro {
 
 class BookmarkStore;
 class ViewerDocumentWindow;
+class ViewerWindowControllerDelegate;
 
 // A window controller the manager builds and drives: it can show another
 // file in its window.
@@ -28,6 +31,10 @@ public:
     // Whether the window's sidebar is collapsed now; a tab opened from it
     // starts the same way.
     virtual std::optional<bool> sidebarCollapsed() const { return std::nullopt; }
+    // How a global display change reaches this window; none: it is left out.
+    virtual std::optional<DisplayBroadcastTarget> displayTarget() { return std::nullopt; }
+    // Where the window reports its life (held weakly).
+    virtual void setDelegate(ViewerWindowControllerDelegate *) {}
 };
 
 // The one registry of viewer windows and the end of every road that opens a
@@ -59,6 +66,9 @@ public:
         std::function<ViewerWindowControlling *()> makeBlankTab;
         // How the user last toggled any sidebar; collapsed when unknown.
         std::function<bool()> lastToggledCollapsed;
+        // Makes the windows' delegate; default: one that keeps the registry
+        // and the windows menu up to date.
+        std::function<ViewerWindowControllerDelegate *(ViewerWindowManager *)> makeSessionSync;
     };
 
     explicit ViewerWindowManager(Dependencies dependencies, QObject *parent = nullptr);
@@ -90,6 +100,12 @@ public:
     // Whether a new window's sidebar starts collapsed: always for a slide
     // window; else the options' choice, a request to show it, the state
     // inherited from the source, and last the way the user last toggled one.
+    // Pushes global display changes (and refreshed toolbars) to every
+    // registered window; made on first use.
+    GlobalDisplayBroadcaster &display();
+    // Every viewer window's delegate; made on first use.
+    ViewerWindowControllerDelegate &sessionSync();
+
     static bool initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
                                         bool forceSidebarVisible, const std::optional<bool> &inheritedCollapsed,
                                         bool lastToggledCollapsed);
@@ -105,6 +121,8 @@ private:
     Dependencies m_deps;
     QMap<QString, QList<ViewerWindowControlling *>> m_controllers;
     QList<ViewerWindowControlling *> m_blankTabs;
+    std::unique_ptr<GlobalDisplayBroadcaster> m_display;
+    ViewerWindowControllerDelegate *m_sessionSync = nullptr; // a child of this manager
 };
 
 } // namespace tandro

@@ -28,7 +28,7 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
     deps.lastToggledCollapsed = [defaults] {
         return defaults ? defaults->optionalBool(lastToggledCollapsedKey).value_or(true) : true;
     };
-    deps.makeController = [manager, services, defaults](const ViewerWindowManager::NewWindow &request) {
+    deps.makeController = [manager, services, defaults, bookmarks](const ViewerWindowManager::NewWindow &request) {
         ViewerWindowController::Callbacks callbacks;
         callbacks.openFileElsewhere = [manager](const QString &path, OpenDisposition disposition,
                                                 ViewerDocumentWindow *from) {
@@ -45,6 +45,7 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
             if (defaults)
                 defaults->setBool(lastToggledCollapsedKey, collapsed);
         };
+        callbacks.bookmarks = bookmarks;
         return new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, services,
                                           std::move(callbacks));
     };

@@ -4,6 +4,7 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -155,30 +157,39 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
 {
     const QString md = write("notes.md", "# Notes\n\nText.\n");
     auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
-    QToolBar *toolbar = controller->toolbar();
-    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(controller->toolbar());
+    ViewerToolbarController &toolbar = *controller->toolbarController();
+    const auto button = [&](const QString &identifier) {
+        return qobject_cast<QToolButton *>(toolbar.control(identifier));
+    };
     QStringList names;
-    for (QAction *action : toolbar->actions()) {
-        if (QWidget *button = toolbar->widgetForAction(action); button && !action->isSeparator())
-            names.append(button->accessibleName());
+    for (const QString &identifier : toolbar.itemIdentifiers()) {
+        if (!identifier.isEmpty())
+            names.append(toolbar.control(identifier)->accessibleName());
     }
-    EXPECT_EQ(names, (QStringList{"Sidebar", "Back", "Forward", "Source", "Diff", "Side by Side", "Line Numbers"}));
+    EXPECT_EQ(names, (QStringList{"Show or Hide Sidebar", "Back", "Forward", "Show Line Numbers", "View",
+                                  "Show Changes", "Side by Side Changes", "Add Bookmark"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentArea().store().contentState().contentRevision() > 0; },
                                 10000));
     controller->refreshToolbar();
-    const auto named = [&](const QString &text) {
-        for (QAction *action : toolbar->actions()) {
-            if (action->text() == text)
-                return action;
-        }
-        return static_cast<QAction *>(nullptr);
-    };
-    QAction *source = named("Source");
+    QToolButton *source =
+        toolbar.control(ViewerToolbarController::modeToggleItem)->findChild<QToolButton *>("modeSource");
+    ASSERT_TRUE(source);
     EXPECT_TRUE(source->isEnabled());
-    source->trigger();
+    source->click();
     EXPECT_TRUE(source->isChecked());
     EXPECT_EQ(controller->documentArea().store().displayMode(), ViewerDisplayMode::source);
-    EXPECT_FALSE(named("Back")->isEnabled());
+    EXPECT_FALSE(button(ViewerToolbarController::backItem)->isEnabled());
+
+    // The bookmark slot reflects the shared bookmarks.
+    QToolButton *bookmark = button(ViewerToolbarController::bookmarkItem);
+    EXPECT_TRUE(bookmark->isEnabled());
+    bookmark->click();
+    EXPECT_TRUE(bookmarks.isBookmarked(md));
+    EXPECT_EQ(bookmark->accessibleName(), "Remove Bookmark");
+    EXPECT_TRUE(controller->perform(ViewerCommand::toggleBookmark));
+    EXPECT_FALSE(bookmarks.isBookmarked(md));
+    EXPECT_FALSE(bookmark->isChecked());
 
     // A later request for the same file brings its display options along.
     CLIOpenOptions options;
@@ -194,7 +205,47 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "other.md");
     EXPECT_TRUE(manager->hasReusableWindow(other));
     EXPECT_FALSE(manager->hasReusableWindow(md));
-    EXPECT_TRUE(named("Back")->isEnabled());
+    EXPECT_TRUE(button(ViewerToolbarController::backItem)->isEnabled());
+}
+
+TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryWindow)
+{
+    const QString first = write("first.py", "def first():\n    return 1\n");
+    const QString second = write("second.py", "def second():\n    return 2\n");
+    auto *a = static_cast<ViewerWindowController *>(manager->openViewer(first, {}, OpenDisposition::currentTab));
+    auto *b = static_cast<ViewerWindowController *>(
+        manager->openViewer(second, {}, OpenDisposition::newTab, a->documentWindow()));
+    ASSERT_NE(a, b);
+    for (ViewerWindowController *controller : {a, b}) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return controller->documentArea().store().contentState().contentRevision() > 0; }, 10000));
+        controller->documentArea().presenter().setDisplayMode(ViewerDisplayMode::diff);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->capabilities().canToggleDiffLayout; }, 10000));
+        controller->refreshToolbar();
+    }
+    const auto layoutButton = [](ViewerWindowController *controller) {
+        return qobject_cast<QToolButton *>(
+            controller->toolbarController()->control(ViewerToolbarController::diffLayoutItem));
+    };
+    ASSERT_FALSE(layoutButton(a)->isChecked());
+
+    // Without a delegate the window still brings its own toolbar up to date.
+    a->setDelegate(nullptr);
+    ASSERT_TRUE(a->perform(ViewerCommand::toggleDiffLayout));
+    EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::sideBySide);
+    EXPECT_TRUE(layoutButton(a)->isChecked());
+
+    // Through the delegate every window follows.
+    ASSERT_TRUE(b->delegate());
+    ASSERT_TRUE(b->perform(ViewerCommand::toggleDiffLayout));
+    EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
+    EXPECT_FALSE(layoutButton(a)->isChecked());
+    EXPECT_FALSE(layoutButton(b)->isChecked());
+
+    // Outside a diff the command does nothing.
+    b->documentArea().presenter().setDisplayMode(ViewerDisplayMode::source);
+    EXPECT_FALSE(b->perform(ViewerCommand::toggleDiffLayout));
+    EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
 }
 
 TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded)

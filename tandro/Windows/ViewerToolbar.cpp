@@ -1,0 +1,475 @@
+#include "tandro/Windows/ViewerToolbar.h"
+
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Viewer/HistoryButtonView.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace tandro {
+
+const QString ViewerToolbarController::backItem = QStringLiteral("historyBack");
+const QString ViewerToolbarController::forwardItem = QStringLiteral("historyForward");
+const QString ViewerToolbarController::lineNumbersItem = QStringLiteral("lineNumbers");
+const QString ViewerToolbarController::modeToggleItem = QStringLiteral("modeToggle");
+const QString ViewerToolbarController::diffItem = QStringLiteral("diff");
+const QString ViewerToolbarController::diffLayoutItem = QStringLiteral("diffLayout");
+const QString ViewerToolbarController::bookmarkItem = QStringLiteral("bookmark");
+const QString ViewerToolbarController::sidebarItem = QStringLiteral("toggleSidebar");
+
+namespace {
+
+const char *const symbolProperty = "toolbarSymbol";
+const int iconSize = 18;
+
+// The glyph of a symbol in an 18×18 box.
+void drawSymbol(QPainter &p, const QString &symbol, const QColor &color)
+{
+    QPen pen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (symbol == QLatin1String("chevron.left")) {
+        p.drawPolyline(QPolygonF{{11, 4}, {6, 9}, {11, 14}});
+    } else if (symbol == QLatin1String("chevron.right")) {
+        p.drawPolyline(QPolygonF{{7, 4}, {12, 9}, {7, 14}});
+    } else if (symbol == QLatin1String("sidebar.left")) {
+        p.drawRoundedRect(QRectF(2.5, 3.5, 13, 11), 2, 2);
+        p.drawLine(QPointF(7, 3.5), QPointF(7, 14.5));
+        p.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap));
+        for (qreal y : {6.5, 8.5, 10.5})
+            p.drawLine(QPointF(4, y), QPointF(5.5, y));
+    } else if (symbol == QLatin1String("list.number")) {
+        QFont font = QApplication::font();
+        font.setPixelSize(6);
+        font.setBold(true);
+        p.setFont(font);
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 4.5 + i * 4.5;
+            p.drawText(QRectF(1, y - 3.5, 5, 7), Qt::AlignCenter, QString::number(i + 1));
+            p.drawLine(QPointF(8, y), QPointF(16, y));
+        }
+    } else if (symbol == QLatin1String("doc.richtext")) {
+        QPainterPath page;
+        page.moveTo(4, 2.5);
+        page.lineTo(11, 2.5);
+        page.lineTo(14.5, 6);
+        page.lineTo(14.5, 15.5);
+        page.lineTo(4, 15.5);
+        page.closeSubpath();
+        p.drawPath(page);
+        p.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(6.5, 8), QPointF(12, 8));
+        p.drawLine(QPointF(6.5, 10.5), QPointF(12, 10.5));
+        p.drawLine(QPointF(6.5, 13), QPointF(10, 13));
+    } else if (symbol == QLatin1String("chevron.left.forwardslash.chevron.right")) {
+        p.drawPolyline(QPolygonF{{6, 5}, {2, 9}, {6, 13}});
+        p.drawPolyline(QPolygonF{{12, 5}, {16, 9}, {12, 13}});
+        p.drawLine(QPointF(10.5, 4), QPointF(7.5, 14));
+    } else if (symbol == QLatin1String("plus.forwardslash.minus")) {
+        p.drawLine(QPointF(5, 2.5), QPointF(5, 8.5));
+        p.drawLine(QPointF(2, 5.5), QPointF(8, 5.5));
+        p.drawLine(QPointF(13.5, 3), QPointF(4.5, 15));
+        p.drawLine(QPointF(10, 12.5), QPointF(16, 12.5));
+    } else if (symbol == QLatin1String("rectangle.split.2x1")) {
+        p.drawRoundedRect(QRectF(2.5, 3.5, 13, 11), 2, 2);
+        p.drawLine(QPointF(9, 3.5), QPointF(9, 14.5));
+    } else if (symbol == QLatin1String("bookmark") || symbol == QLatin1String("bookmark.fill")) {
+        QPainterPath mark;
+        mark.moveTo(5, 2.5);
+        mark.lineTo(13, 2.5);
+        mark.lineTo(13, 15.5);
+        mark.lineTo(9, 12);
+        mark.lineTo(5, 15.5);
+        mark.closeSubpath();
+        if (symbol == QLatin1String("bookmark.fill"))
+            p.setBrush(color);
+        p.drawPath(mark);
+    }
+}
+
+QString toggleSymbolOf(const QWidget *control)
+{
+    return control ? control->property(symbolProperty).toString() : QString();
+}
+
+// A toggle's button, checked or not, showing `symbol`.
+void setToggle(QToolButton *button, const QString &symbol, bool on)
+{
+    button->setChecked(on);
+    if (toggleSymbolOf(button) != symbol) {
+        button->setProperty(symbolProperty, symbol);
+        button->setIcon(ToolbarSymbols::icon(symbol, *button));
+    }
+}
+
+} // namespace
+
+QIcon ToolbarSymbols::icon(const QString &symbol, const QWidget &onWidget)
+{
+    static QHash<QString, QIcon> cache;
+    const QColor color = onWidget.palette().color(QPalette::Active, QPalette::ButtonText);
+    const qreal ratio = std::max<qreal>(1.0, onWidget.devicePixelRatioF());
+    const QString key = symbol + QLatin1Char('#') + color.name() + QLatin1Char('@') + QString::number(ratio);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    QPixmap pixmap(QSize(iconSize, iconSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(painter, symbol, color);
+    }
+    QIcon icon(pixmap);
+    cache.insert(key, icon);
+    return icon;
+}
+
+ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar,
+                                                 SidebarToggle sidebar)
+    : m_window(window), m_host(host), m_hasSidebar(hasSidebar)
+{
+    m_toolbar = new QToolBar;
+    setParent(m_toolbar); // lives as long as its toolbar
+    m_toolbar->setObjectName(QStringLiteral("ViewerToolbar"));
+    m_toolbar->setAccessibleName(localized("windows.toolbar.accessibleName"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar->setIconSize(QSize(iconSize, iconSize));
+    m_toolbar->installEventFilter(this);
+
+    const auto addSpace = [this](bool flexible) {
+        auto *space = new QWidget;
+        if (flexible)
+            space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        else
+            space->setFixedWidth(12);
+        m_toolbar->addWidget(space);
+        m_order.append(QString());
+    };
+    if (m_hasSidebar && sidebar.toggle) {
+        m_sidebarShown = sidebar.isShown;
+        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), makeSidebarButton(std::move(sidebar)), nullptr);
+        m_toolbar->addSeparator();
+        m_order.append(QString());
+    }
+    addItem(backItem, QStringLiteral("toolbar.back"),
+            makeHistoryButton(backItem, QStringLiteral("chevron.left"), -1, localized("toolbar.back")),
+            &ViewerToolbarController::applyHistoryState);
+    addItem(forwardItem, QStringLiteral("toolbar.forward"),
+            makeHistoryButton(forwardItem, QStringLiteral("chevron.right"), 1, localized("toolbar.forward")),
+            &ViewerToolbarController::applyHistoryState);
+    addSpace(true);
+    addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"),
+            makeToggle(lineNumbersItem, QStringLiteral("list.number"), localized("menu.view.showLineNumbers"),
+                       [](ViewerToolbarHost &host) { host.toggleLineNumbers(); }),
+            &ViewerToolbarController::applyLineNumbersState);
+    addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), makeModeSegments(),
+            &ViewerToolbarController::applyModeState);
+    addItem(diffItem, QStringLiteral("menu.view.showDiff"),
+            makeToggle(diffItem, QStringLiteral("plus.forwardslash.minus"), localized("menu.view.showDiff"),
+                       [](ViewerToolbarHost &host) { host.toggleDiff(); }),
+            &ViewerToolbarController::applyDiffState);
+    addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"),
+            makeToggle(diffLayoutItem, QStringLiteral("rectangle.split.2x1"), localized("menu.view.diffSideBySide"),
+                       [](ViewerToolbarHost &host) { host.toggleDiffLayout(); }),
+            &ViewerToolbarController::applyDiffLayoutState);
+    addSpace(false);
+    addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"),
+            makeToggle(bookmarkItem, QStringLiteral("bookmark"), localized("menu.bookmarks.add"),
+                       [](ViewerToolbarHost &host) { host.toggleBookmark(); }),
+            &ViewerToolbarController::applyBookmarkState);
+
+    // The diff's comparison target: a menu beside the diff toggle.
+    auto *diffButton = static_cast<QToolButton *>(control(diffItem));
+    auto *targets = new QMenu(diffButton);
+    targets->setTitle(localized("menu.view.comparisonTarget"));
+    targets->setToolTipsVisible(true);
+    auto *targetGroup = new QActionGroup(targets);
+    targets->addSection(localized("menu.view.comparisonTarget"));
+    for (GitComparisonTarget target : allGitComparisonTargets) {
+        QAction *action = targets->addAction(ComparisonTargetPresentation::title(target));
+        action->setCheckable(true);
+        action->setData(ComparisonTargetPresentation::menuItemTag(target));
+        targetGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (m_host)
+                m_host->selectComparisonTarget(target);
+        });
+    }
+    connect(targets, &QMenu::aboutToShow, this, [this, targets] {
+        const int current = m_host ? ComparisonTargetPresentation::menuItemTag(m_host->comparisonTarget()) : -1;
+        for (QAction *action : targets->actions()) {
+            if (action->isCheckable())
+                action->setChecked(action->data().toInt() == current);
+        }
+    });
+    diffButton->setMenu(targets);
+    diffButton->setPopupMode(QToolButton::MenuButtonPopup);
+
+    if (!m_host) {
+        // A blank tab: everything but the sidebar stays disabled.
+        for (Item &item : m_items) {
+            if (item.identifier != sidebarItem)
+                item.control->setEnabled(false);
+        }
+    }
+    refreshToolbarState();
+}
+
+ViewerToolbarController::~ViewerToolbarController() = default;
+
+void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey, QWidget *control,
+                                      void (ViewerToolbarController::*applyState)(Item &))
+{
+    control->setObjectName(identifier);
+    control->setAccessibleName(localized(labelKey));
+    if (control->toolTip().isEmpty())
+        control->setToolTip(localized(labelKey));
+    m_toolbar->addWidget(control);
+    m_items.append(Item{identifier, labelKey, control, applyState});
+    m_order.append(identifier);
+}
+
+QWidget *ViewerToolbarController::makeToggle(const QString &identifier, const QString &symbol, const QString &label,
+                                             std::function<void(ViewerToolbarHost &)> run)
+{
+    auto *button = new QToolButton;
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setProperty(symbolProperty, symbol);
+    button->setIcon(ToolbarSymbols::icon(symbol, *button));
+    button->setToolTip(label);
+    Q_UNUSED(identifier);
+    connect(button, &QToolButton::clicked, this, [this, run = std::move(run)] {
+        if (m_host)
+            run(*m_host);
+        // The host refreshes the toolbar; a click without one must not leave
+        // the button flipped.
+        refreshToolbarState();
+    });
+    return button;
+}
+
+QWidget *ViewerToolbarController::makeHistoryButton(const QString &identifier, const QString &symbol, int offset,
+                                                    const QString &label)
+{
+    Q_UNUSED(identifier);
+    auto *button = new HistoryButtonView;
+    button->setPrimaryOffset(offset);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setProperty(symbolProperty, symbol);
+    button->setIcon(ToolbarSymbols::icon(symbol, *button));
+    button->setToolTip(label);
+    button->setEnabled(false);
+    QPointer<ViewerToolbarController> self(this);
+    button->setOnNavigate([self](int steps) {
+        if (self && self->m_host)
+            self->m_host->navigateHistory(steps);
+    });
+    return button;
+}
+
+QWidget *ViewerToolbarController::makeModeSegments()
+{
+    auto *group = new QWidget;
+    auto *layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *buttons = new QButtonGroup(group);
+    buttons->setExclusive(true);
+    int index = 0;
+    for (ViewerDisplayMode mode : ModeSegments::modes) {
+        const bool source = isSourceMode(mode);
+        const QString label = localized(source ? "toolbar.mode.source" : "toolbar.mode.preview");
+        const QString symbol =
+            source ? QStringLiteral("chevron.left.forwardslash.chevron.right") : QStringLiteral("doc.richtext");
+        auto *button = new QToolButton(group);
+        button->setObjectName(source ? QStringLiteral("modeSource") : QStringLiteral("modePreview"));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setIconSize(QSize(iconSize, iconSize));
+        button->setProperty(symbolProperty, symbol);
+        button->setIcon(ToolbarSymbols::icon(symbol, *button));
+        button->setToolTip(label);
+        button->setAccessibleName(label);
+        buttons->addButton(button, index++);
+        layout->addWidget(button);
+    }
+    connect(buttons, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id >= 0 && id < static_cast<int>(ModeSegments::modes.size()) && m_host)
+            m_host->chooseDisplayMode(ModeSegments::modes[static_cast<size_t>(id)]);
+        refreshToolbarState();
+    });
+    return group;
+}
+
+QWidget *ViewerToolbarController::makeSidebarButton(SidebarToggle sidebar)
+{
+    auto *button = new QToolButton;
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setProperty(symbolProperty, QStringLiteral("sidebar.left"));
+    button->setIcon(ToolbarSymbols::icon(QStringLiteral("sidebar.left"), *button));
+    connect(button, &QToolButton::clicked, this, [this, toggle = std::move(sidebar.toggle)] {
+        toggle();
+        refreshToolbarState();
+    });
+    return button;
+}
+
+QStringList ViewerToolbarController::itemIdentifiers() const
+{
+    return m_order;
+}
+
+QWidget *ViewerToolbarController::control(const QString &identifier) const
+{
+    for (const Item &item : m_items) {
+        if (item.identifier == identifier)
+            return item.control;
+    }
+    return nullptr;
+}
+
+void ViewerToolbarController::refreshToolbarState()
+{
+    if (!m_window || !m_toolbar)
+        return;
+    for (Item &item : m_items) {
+        if (item.identifier == sidebarItem) {
+            if (auto *button = qobject_cast<QToolButton *>(item.control); button && m_sidebarShown)
+                button->setChecked(m_sidebarShown());
+            continue;
+        }
+        if (m_host && item.applyState)
+            (this->*item.applyState)(item);
+    }
+}
+
+bool ViewerToolbarController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolbar && event->type() == QEvent::PaletteChange && !m_repainting)
+        repaintIcons();
+    return QObject::eventFilter(watched, event);
+}
+
+void ViewerToolbarController::repaintIcons()
+{
+    // The glyphs take the text colour: a theme change redraws them.
+    m_repainting = true;
+    for (QToolButton *button : m_toolbar->findChildren<QToolButton *>()) {
+        const QString symbol = toggleSymbolOf(button);
+        if (!symbol.isEmpty())
+            button->setIcon(ToolbarSymbols::icon(symbol, *button));
+    }
+    m_repainting = false;
+}
+
+void ViewerToolbarController::applyHistoryState(Item &item)
+{
+    auto *button = qobject_cast<HistoryButtonView *>(item.control);
+    if (!m_host || !button)
+        return;
+    const NavigationHistory &history = m_host->navigationHistory();
+    const bool back = item.identifier == backItem;
+    const int current = history.currentIndex();
+    const bool enabled = back ? current > 0 : current >= 0 && current < history.entries().size() - 1;
+    button->setEnabled(enabled);
+    button->setEntries(back ? history.backEntries() : history.forwardEntries());
+    button->setToolTip(localized(back ? "toolbar.back" : "toolbar.forward"));
+}
+
+void ViewerToolbarController::applyModeState(Item &item)
+{
+    if (!m_host || !item.control)
+        return;
+    const QList<QToolButton *> buttons = item.control->findChildren<QToolButton *>();
+    if (buttons.size() != static_cast<int>(ModeSegments::modes.size()))
+        return;
+    const ViewerCapabilities caps = m_host->capabilities();
+    bool any = false;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const bool allowed = caps.allowsMode(ModeSegments::modes[static_cast<size_t>(i)]);
+        buttons[i]->setEnabled(allowed);
+        any = any || allowed;
+    }
+    item.control->setEnabled(any);
+    const int selected = ModeSegments::index(m_host->currentDisplayMode());
+    if (selected >= 0 && selected < buttons.size())
+        buttons[selected]->setChecked(true);
+}
+
+void ViewerToolbarController::applyDiffState(Item &item)
+{
+    auto *button = qobject_cast<QToolButton *>(item.control);
+    if (!m_host || !button)
+        return;
+    const ViewerDisplayMode mode = m_host->currentDisplayMode();
+    const bool shown = showsDiff(mode);
+    const QString title = localized(shown ? "menu.view.hideDiff" : "menu.view.showDiff");
+    ViewerToolbarHost *host = m_host;
+    button->setEnabled(togglingDiff(mode, [host](ViewerDisplayMode m) { return host->canSelect(m); }).has_value());
+    button->setAccessibleName(title);
+    setToggle(button, QStringLiteral("plus.forwardslash.minus"), shown);
+    button->setToolTip(title + QStringLiteral(" (") + ComparisonTargetPresentation::title(m_host->comparisonTarget()) +
+                       QLatin1Char(')'));
+}
+
+void ViewerToolbarController::applyDiffLayoutState(Item &item)
+{
+    auto *button = qobject_cast<QToolButton *>(item.control);
+    if (!m_host || !button)
+        return;
+    button->setEnabled(m_host->capabilities().canToggleDiffLayout);
+    setToggle(button, QStringLiteral("rectangle.split.2x1"),
+              m_host->currentDiffLayout() == ViewerDiffBridge::Layout::sideBySide);
+}
+
+void ViewerToolbarController::applyLineNumbersState(Item &item)
+{
+    auto *button = qobject_cast<QToolButton *>(item.control);
+    if (!m_host || !button)
+        return;
+    const bool canToggle = m_host->capabilities().canToggleLineNumbers;
+    const bool shown = m_host->showLineNumbers();
+    button->setEnabled(canToggle);
+    setToggle(button, QStringLiteral("list.number"), canToggle && shown);
+    const QString title = localized(shown ? "menu.view.hideLineNumbers" : "menu.view.showLineNumbers");
+    button->setToolTip(title);
+    button->setAccessibleName(title);
+}
+
+void ViewerToolbarController::applyBookmarkState(Item &item)
+{
+    auto *button = qobject_cast<QToolButton *>(item.control);
+    if (!m_host || !button)
+        return;
+    const bool marked = m_host->isBookmarked();
+    const QString title = localized(marked ? "menu.bookmarks.remove" : "menu.bookmarks.add");
+    button->setEnabled(m_host->capabilities().canBookmark);
+    button->setAccessibleName(title);
+    setToggle(button, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"), marked);
+    button->setToolTip(title);
+}
+
+} // namespace tandro

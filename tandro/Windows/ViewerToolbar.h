@@ -1,0 +1,128 @@
+#pragma once
+
+#include "TandroKit/Page/ViewerDiffBridge.h"
+#include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Viewer/NavigationHistory.h"
+#include "tandro/Viewer/ViewerCapabilities.h"
+#include "tandro/Viewer/ViewerDisplayMode.h"
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QToolBar;
+class QWidget;
+
+namespace tandro {
+
+// What a viewer window's toolbar reads and asks of its window. The toolbar
+// observes nothing itself: the window refreshes it whenever its state may
+// have changed.
+class ViewerToolbarHost {
+public:
+    virtual ~ViewerToolbarHost() = default;
+    virtual ViewerCapabilities capabilities() const = 0;
+    virtual ViewerDisplayMode currentDisplayMode() const = 0;
+    virtual bool showLineNumbers() const = 0;
+    virtual bool isBookmarked() const = 0;
+    virtual ViewerDiffBridge::Layout currentDiffLayout() const = 0;
+    virtual void chooseDisplayMode(ViewerDisplayMode mode) = 0;
+    virtual void toggleDiff() = 0;
+    virtual void toggleDiffLayout() = 0;
+    virtual void toggleLineNumbers() = 0;
+    virtual GitComparisonTarget comparisonTarget() const = 0;
+    virtual void toggleBookmark() = 0;
+    virtual bool canSelect(ViewerDisplayMode mode) const = 0;
+    virtual const NavigationHistory &navigationHistory() const = 0;
+    virtual void navigateHistory(int steps) = 0;
+    virtual void selectComparisonTarget(GitComparisonTarget target) = 0;
+};
+
+// The toolbar of a viewer window (and of a blank tab, which has no host:
+// its items exist but stay disabled). Items are made once from a fixed
+// layout and afterwards only brought up to date by their state appliers.
+class ViewerToolbarController final : public QObject {
+    Q_OBJECT
+
+public:
+    // Item identifiers, also the object names of the items' controls.
+    static const QString backItem;
+    static const QString forwardItem;
+    static const QString lineNumbersItem;
+    static const QString modeToggleItem;
+    static const QString diffItem;
+    static const QString diffLayoutItem;
+    static const QString bookmarkItem;
+    static const QString sidebarItem;
+
+    struct SidebarToggle {
+        std::function<void()> toggle;
+        std::function<bool()> isShown;
+    };
+
+    // Builds the toolbar; `window` is where it is shown (the caller places
+    // toolbar()). Without a sidebar toggle the sidebar item is left out.
+    ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar, SidebarToggle sidebar = {});
+    ~ViewerToolbarController() override;
+
+    QToolBar *toolbar() const { return m_toolbar; }
+    // The identifiers of the toolbar's items in order ("" for spacing).
+    QStringList itemIdentifiers() const;
+    // The control of an item; none for an unknown identifier.
+    QWidget *control(const QString &identifier) const;
+
+    // Brings every item up to date with the host.
+    void refreshToolbarState();
+    // The window is going: nothing reaches the host any more.
+    void detachHost() { m_host = nullptr; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Item {
+        QString identifier;
+        QString labelKey;
+        QWidget *control = nullptr;
+        void (ViewerToolbarController::*applyState)(Item &) = nullptr;
+    };
+
+    void addItem(const QString &identifier, const QString &labelKey, QWidget *control,
+                 void (ViewerToolbarController::*applyState)(Item &));
+    QWidget *makeToggle(const QString &identifier, const QString &symbol, const QString &label,
+                        std::function<void(ViewerToolbarHost &)> run);
+    QWidget *makeHistoryButton(const QString &identifier, const QString &symbol, int offset, const QString &label);
+    QWidget *makeModeSegments();
+    QWidget *makeSidebarButton(SidebarToggle sidebar);
+    void repaintIcons();
+
+    void applyHistoryState(Item &item);
+    void applyModeState(Item &item);
+    void applyDiffState(Item &item);
+    void applyDiffLayoutState(Item &item);
+    void applyLineNumbersState(Item &item);
+    void applyBookmarkState(Item &item);
+
+    QPointer<QWidget> m_window;
+    ViewerToolbarHost *m_host;
+    bool m_hasSidebar;
+    QToolBar *m_toolbar = nullptr;
+    QList<Item> m_items;
+    QStringList m_order;
+    std::function<bool()> m_sidebarShown;
+    bool m_repainting = false;
+};
+
+// Toolbar glyphs drawn in the palette's text colour, so they follow light
+// and dark themes and need no icon theme. One image per symbol and colour
+// for the whole process.
+namespace ToolbarSymbols {
+QIcon icon(const QString &symbol, const QWidget &onWidget);
+} // namespace ToolbarSymbols
+
+} // namespace tandro

@@ -1,0 +1,28 @@
+#include "tandro/Windows/ViewerWindowSessionSync.h"
+
+#include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/WindowFrameStore.h"
+
+namespace tandro {
+
+ViewerWindowSessionSync::ViewerWindowSessionSync(ViewerWindowManager *manager, WindowFrameStore *frames)
+    : m_manager(manager), m_frames(frames)
+{}
+
+void ViewerWindowSessionSync::viewerWindowDidAdjustFrame(ManagedViewerWindow *controller, const QRect &frame)
+{
+    if (!m_frames || !controller)
+        return;
+    const ViewerWindowKind kind = controller->windowRole() == ViewerWindowControlling::Role::slide
+                                      ? ViewerWindowKind::slide
+                                      : ViewerWindowKind::viewer;
+    m_frames->setLastUserAdjustedFrame(kind, frame);
+}
+
+void ViewerWindowSessionSync::viewerWindowDidBecomeKey(ManagedViewerWindow *)
+{
+    if (m_manager)
+        m_manager->syncWindowsMenuMembership();
+}
+
+} // namespace tandro

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+
+#include <QPointer>
+
+namespace tandro {
+
+class WindowFrameStore;
+
+// The windows' delegate as far as the windows themselves need it: the
+// manager it reaches, the windows menu, and the frame the user last gave a
+// window of each kind. The session's own bookkeeping (open files, recent
+// documents, tab groups) joins it later.
+class ViewerWindowSessionSync final : public ViewerWindowControllerDelegate {
+    Q_OBJECT
+
+public:
+    explicit ViewerWindowSessionSync(ViewerWindowManager *manager, WindowFrameStore *frames = nullptr);
+
+    ViewerWindowManager *windowManager() const override { return m_manager; }
+    void noteOpened(const QString &, ManagedViewerWindow *) override {}
+    void viewerWindowWillClose(ManagedViewerWindow *) override {}
+    void viewerWindowDidAdjustFrame(ManagedViewerWindow *controller, const QRect &frame) override;
+    void viewerWindowDidBecomeKey(ManagedViewerWindow *controller) override;
+    void viewerWindowDidRename(ManagedViewerWindow *, const QString &, const QString &) override {}
+    void viewerWindowDidSwitchFile(ManagedViewerWindow *, const QString &, const QString &) override {}
+
+private:
+    QPointer<ViewerWindowManager> m_manager;
+    WindowFrameStore *m_frames;
+};
+
+} // namespace tandro

@@ -1,0 +1,56 @@
+#include "tandro/Windows/WindowFrameStore.h"
+
+#include "TandroKit/Foundation/UserDefaults.h"
+
+#include <QStringList>
+
+namespace tandro {
+
+const QString WindowFrameStore::viewerKey = QStringLiteral("WindowFrameLastUserAdjusted");
+const QString WindowFrameStore::slideKey = QStringLiteral("WindowFrameLastUserAdjustedSlide");
+
+namespace {
+
+const QString &keyFor(ViewerWindowKind kind)
+{
+    return kind == ViewerWindowKind::slide ? WindowFrameStore::slideKey : WindowFrameStore::viewerKey;
+}
+
+} // namespace
+
+std::optional<QRect> WindowFrameStore::lastUserAdjustedFrame(ViewerWindowKind kind) const
+{
+    const std::optional<QString> stored = m_defaults.string(keyFor(kind));
+    return stored ? frameFromDescriptor(*stored) : std::nullopt;
+}
+
+void WindowFrameStore::setLastUserAdjustedFrame(ViewerWindowKind kind, const QRect &frame)
+{
+    if (frame.isValid())
+        m_defaults.setString(keyFor(kind), descriptor(frame));
+}
+
+QString WindowFrameStore::descriptor(const QRect &frame)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+std::optional<QRect> WindowFrameStore::frameFromDescriptor(const QString &descriptor)
+{
+    const QStringList parts = descriptor.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    // A window smaller than its minimum or absurdly large was not the user's.
+    if (values[2] < 400 || values[3] < 300 || values[2] > 100000 || values[3] > 100000)
+        return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace tandro

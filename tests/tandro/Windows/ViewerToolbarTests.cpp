@@ -1,0 +1,268 @@
+// The toolbar's items, their states from the host, and where clicks go.
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Viewer/HistoryButtonView.h"
+#include "tandro/Windows/ViewerToolbar.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+class FakeHost : public ViewerToolbarHost {
+public:
+    ViewerCapabilities caps;
+    ViewerDisplayMode mode = ViewerDisplayMode::rendered;
+    bool lineNumbers = false;
+    bool bookmarked = false;
+    ViewerDiffBridge::Layout layout = ViewerDiffBridge::Layout::inlineLayout;
+    GitComparisonTarget target = GitComparisonTarget::parentBranch;
+    NavigationHistory history;
+    QStringList calls;
+
+    ViewerCapabilities capabilities() const override { return caps; }
+    ViewerDisplayMode currentDisplayMode() const override { return mode; }
+    bool showLineNumbers() const override { return lineNumbers; }
+    bool isBookmarked() const override { return bookmarked; }
+    ViewerDiffBridge::Layout currentDiffLayout() const override { return layout; }
+    void chooseDisplayMode(ViewerDisplayMode m) override { calls.append("mode " + rawValue(m)); }
+    void toggleDiff() override { calls.append("diff"); }
+    void toggleDiffLayout() override { calls.append("diffLayout"); }
+    void toggleLineNumbers() override { calls.append("lineNumbers"); }
+    GitComparisonTarget comparisonTarget() const override { return target; }
+    void toggleBookmark() override
+    {
+        calls.append("bookmark");
+        bookmarked = !bookmarked;
+    }
+    bool canSelect(ViewerDisplayMode m) const override { return caps.allowsMode(m); }
+    const NavigationHistory &navigationHistory() const override { return history; }
+    void navigateHistory(int steps) override { calls.append("history " + QString::number(steps)); }
+    void selectComparisonTarget(GitComparisonTarget t) override
+    {
+        calls.append("target " + QString::number(ComparisonTargetPresentation::menuItemTag(t)));
+    }
+};
+
+HistoryEntry fileEntry(const QString &file)
+{
+    return HistoryEntry{QStringLiteral("/docs"), file, HistoryPresentation::file(file)};
+}
+
+class ViewerToolbarTest : public ::testing::Test {
+protected:
+    ViewerToolbarTest()
+    {
+        host.caps.canSelectPreviewMode = true;
+        host.caps.canSelectSourceMode = true;
+        host.caps.canBookmark = true;
+    }
+    ViewerToolbarController &make(ViewerToolbarHost *withHost, bool sidebar = true)
+    {
+        ViewerToolbarController::SidebarToggle toggle;
+        if (sidebar) {
+            toggle.toggle = [this] { sidebarShown = !sidebarShown; };
+            toggle.isShown = [this] { return sidebarShown; };
+        }
+        toolbar = new ViewerToolbarController(&window, withHost, sidebar, std::move(toggle));
+        toolbar->toolbar()->setParent(&window);
+        return *toolbar;
+    }
+    QToolButton *button(const QString &identifier) const
+    {
+        return qobject_cast<QToolButton *>(toolbar->control(identifier));
+    }
+    QToolButton *segment(const char *name) const
+    {
+        return toolbar->control(ViewerToolbarController::modeToggleItem)->findChild<QToolButton *>(name);
+    }
+
+    QWidget window;
+    FakeHost host;
+    bool sidebarShown = false;
+    ViewerToolbarController *toolbar = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewerToolbarTest, ItemsComeInTheirOrderWithNamesOnTheControls)
+{
+    make(&host);
+    using T = ViewerToolbarController;
+    EXPECT_EQ(toolbar->itemIdentifiers(),
+              (QStringList{T::sidebarItem, "", T::backItem, T::forwardItem, "", T::lineNumbersItem, T::modeToggleItem,
+                           T::diffItem, T::diffLayoutItem, "", T::bookmarkItem}));
+    EXPECT_EQ(button(T::backItem)->accessibleName(), "Back");
+    EXPECT_EQ(button(T::forwardItem)->accessibleName(), "Forward");
+    EXPECT_EQ(segment("modePreview")->accessibleName(), "Preview");
+    EXPECT_EQ(segment("modeSource")->accessibleName(), "Source");
+    EXPECT_EQ(button(T::diffLayoutItem)->accessibleName(), localized("menu.view.diffSideBySide"));
+    EXPECT_EQ(button(T::bookmarkItem)->accessibleName(), "Add Bookmark");
+    EXPECT_FALSE(button(T::sidebarItem)->accessibleName().isEmpty());
+
+    // Without a sidebar there is no toggle and no separator after it.
+    ViewerToolbarController &bare = make(&host, false);
+    EXPECT_EQ(bare.itemIdentifiers().first(), T::backItem);
+    EXPECT_EQ(bare.control(T::sidebarItem), nullptr);
+}
+
+TEST_F(ViewerToolbarTest, HistoryButtonsFollowTheHistoryIndex)
+{
+    make(&host);
+    using T = ViewerToolbarController;
+    struct Case {
+        QStringList files;
+        int stepBack;
+        bool back;
+        bool forward;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, false, false},
+        {{"/docs/a.md"}, 0, false, false},
+        {{"/docs/a.md", "/docs/b.md"}, 0, true, false},
+        {{"/docs/a.md", "/docs/b.md"}, 1, false, true},
+        {{"/docs/a.md", "/docs/b.md", "/docs/c.md"}, 1, true, true},
+    };
+    for (const Case &c : cases) {
+        host.history = NavigationHistory();
+        for (const QString &file : c.files)
+            host.history.push(fileEntry(file));
+        if (c.stepBack)
+            host.history.move(-c.stepBack);
+        toolbar->refreshToolbarState();
+        EXPECT_EQ(button(T::backItem)->isEnabled(), c.back) << c.files.size() << " back " << c.stepBack;
+        EXPECT_EQ(button(T::forwardItem)->isEnabled(), c.forward) << c.files.size() << " back " << c.stepBack;
+    }
+    EXPECT_EQ(static_cast<HistoryButtonView *>(button(T::backItem))->entries().size(), 1);
+    button(T::backItem)->click();
+    EXPECT_EQ(host.calls, QStringList{"history -1"});
+}
+
+TEST_F(ViewerToolbarTest, TheModeSegmentsShowTheSideOfTheModeAndItsDiff)
+{
+    make(&host);
+    using M = ViewerDisplayMode;
+    for (auto [mode, preview] : std::vector<std::pair<M, bool>>{
+             {M::rendered, true}, {M::renderedDiff, true}, {M::source, false}, {M::diff, false}}) {
+        host.mode = mode;
+        toolbar->refreshToolbarState();
+        EXPECT_EQ(segment("modePreview")->isChecked(), preview) << rawValue(mode).toStdString();
+        EXPECT_EQ(segment("modeSource")->isChecked(), !preview) << rawValue(mode).toStdString();
+    }
+    // Code has no preview.
+    host.caps.canSelectPreviewMode = false;
+    toolbar->refreshToolbarState();
+    EXPECT_FALSE(segment("modePreview")->isEnabled());
+    EXPECT_TRUE(segment("modeSource")->isEnabled());
+
+    host.mode = M::rendered;
+    host.caps.canSelectPreviewMode = true;
+    toolbar->refreshToolbarState();
+    segment("modeSource")->click();
+    EXPECT_EQ(host.calls, QStringList{"mode source"});
+    // The host did not change its mode: the control shows what the host says.
+    EXPECT_TRUE(segment("modePreview")->isChecked());
+}
+
+TEST_F(ViewerToolbarTest, TogglesShowTheirStateAndTitlesFromTheHost)
+{
+    make(&host);
+    using T = ViewerToolbarController;
+    QToolButton *diff = button(T::diffItem);
+
+    host.mode = ViewerDisplayMode::source;
+    toolbar->refreshToolbarState();
+    EXPECT_FALSE(diff->isEnabled()) << "no diff counterpart may show";
+
+    host.caps.canSelectDiffMode = true;
+    host.mode = ViewerDisplayMode::diff;
+    host.caps.canToggleDiffLayout = true;
+    host.layout = ViewerDiffBridge::Layout::sideBySide;
+    host.caps.canToggleLineNumbers = true;
+    host.lineNumbers = true;
+    toolbar->refreshToolbarState();
+    EXPECT_TRUE(diff->isEnabled());
+    EXPECT_TRUE(diff->isChecked());
+    EXPECT_EQ(diff->accessibleName(), "Hide Changes");
+    EXPECT_TRUE(diff->toolTip().startsWith("Hide Changes"));
+    EXPECT_TRUE(button(T::diffLayoutItem)->isEnabled());
+    EXPECT_TRUE(button(T::diffLayoutItem)->isChecked());
+    EXPECT_TRUE(button(T::lineNumbersItem)->isChecked());
+    EXPECT_EQ(button(T::lineNumbersItem)->accessibleName(), "Hide Line Numbers");
+
+    // Line numbers that cannot be toggled never show as on.
+    host.caps.canToggleLineNumbers = false;
+    toolbar->refreshToolbarState();
+    EXPECT_FALSE(button(T::lineNumbersItem)->isEnabled());
+    EXPECT_FALSE(button(T::lineNumbersItem)->isChecked());
+
+    // The bookmark switches its glyph and title with the state.
+    QToolButton *bookmark = button(T::bookmarkItem);
+    const QString unmarkedIcon = QString::number(bookmark->icon().cacheKey());
+    bookmark->click();
+    EXPECT_EQ(host.calls.last(), "bookmark");
+    toolbar->refreshToolbarState();
+    EXPECT_TRUE(bookmark->isChecked());
+    EXPECT_EQ(bookmark->accessibleName(), "Remove Bookmark");
+    EXPECT_EQ(bookmark->toolTip(), "Remove Bookmark");
+    EXPECT_NE(QString::number(bookmark->icon().cacheKey()), unmarkedIcon);
+
+    diff->click();
+    button(T::diffLayoutItem)->click();
+    EXPECT_EQ(host.calls.mid(1), (QStringList{"diff", "diffLayout"}));
+}
+
+TEST_F(ViewerToolbarTest, TheDiffMenuChoosesTheComparisonTarget)
+{
+    make(&host);
+    host.target = GitComparisonTarget::defaultBranch;
+    QMenu *menu = button(ViewerToolbarController::diffItem)->menu();
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    QStringList checked;
+    QAction *head = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            checked.append(action->text());
+        if (action->text() == ComparisonTargetPresentation::title(GitComparisonTarget::head))
+            head = action;
+    }
+    EXPECT_EQ(checked, QStringList{ComparisonTargetPresentation::title(GitComparisonTarget::defaultBranch)});
+    ASSERT_TRUE(head);
+    head->trigger();
+    EXPECT_EQ(host.calls, QStringList{"target 3"});
+}
+
+TEST_F(ViewerToolbarTest, WithoutAHostEveryItemButTheSidebarStaysDisabled)
+{
+    make(nullptr);
+    for (const QString &identifier : toolbar->itemIdentifiers()) {
+        if (identifier.isEmpty())
+            continue;
+        QWidget *control = toolbar->control(identifier);
+        EXPECT_EQ(control->isEnabled(), identifier == ViewerToolbarController::sidebarItem) << identifier.toStdString();
+    }
+    // Clicking the sidebar toggle still works and shows the new state.
+    button(ViewerToolbarController::sidebarItem)->setEnabled(true);
+    button(ViewerToolbarController::sidebarItem)->click();
+    EXPECT_TRUE(sidebarShown);
+    EXPECT_TRUE(button(ViewerToolbarController::sidebarItem)->isChecked());
+}
+
+TEST(ToolbarSymbolsTest, OneImagePerSymbolAndColour)
+{
+    QWidget a;
+    QWidget b;
+    EXPECT_EQ(ToolbarSymbols::icon("bookmark", a).cacheKey(), ToolbarSymbols::icon("bookmark", b).cacheKey());
+    EXPECT_NE(ToolbarSymbols::icon("bookmark", a).cacheKey(), ToolbarSymbols::icon("bookmark.fill", a).cacheKey());
+    QPalette dark = b.palette();
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    b.setPalette(dark);
+    EXPECT_NE(ToolbarSymbols::icon("bookmark", a).cacheKey(), ToolbarSymbols::icon("bookmark", b).cacheKey());
+}
