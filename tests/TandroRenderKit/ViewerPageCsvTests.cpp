@@ -103,3 +103,74 @@ TEST(ViewerPageCsv, NumberFormatChangesReachEveryPart)
     ASSERT_TRUE(page.send(ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::plain)));
     EXPECT_EQ(page.read(shown).toString(), "-1,234,567 n1 | 7,654,321 n2 | -1,234,567 n249 | -12,345 1,234");
 }
+
+// The header row stays at the top of the view while the rows scroll by,
+// lined up with the columns below it (also after a later value widened one
+// and with the page scrolled sideways), and goes when the real one is back.
+TEST(ViewerPageCsv, HeaderStaysAtTheTopInLineWithTheColumns)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString csv = QStringLiteral("id,name,amount,note\n");
+    for (int i = 1; i <= 600; ++i)
+        csv += QStringLiteral("%1,name %1,%2,%3\n")
+                   .arg(i)
+                   .arg(i * -13)
+                   .arg(i == 450 ? QStringLiteral("a note far longer than the others and long enough that the table is "
+                                                  "wider than the view and the page scrolls sideways to show it")
+                                 : QStringLiteral("note"));
+    PageDocument table;
+    table.content = csv;
+    table.type = QStringLiteral("csv");
+    ASSERT_TRUE(page.show(table));
+    const QString copyShown = QStringLiteral("(() => { const h = document.querySelector('.tandro-csv-head');"
+                                             " return !!h && getComputedStyle(h).display !== 'none'; })()");
+    EXPECT_FALSE(page.read(copyShown).toBool());
+
+    // Every copied cell starts and ends where the column of the row at the
+    // top of the view does, and sits at the top.
+    const QString misaligned = QStringLiteral(
+        "(() => { const copy = [...document.querySelectorAll('.tandro-csv-head td')];"
+        " const row = [...document.querySelectorAll('.tandro-csv tbody tr')].find((r) =>"
+        " r.getBoundingClientRect().top > 60);"
+        " const cells = [...row.cells]; if (copy.length !== cells.length) return JSON.stringify(['count', "
+        "copy.length]);"
+        " const off = copy.map((c, i) => { const a = c.getBoundingClientRect(), b = cells[i].getBoundingClientRect();"
+        " return [Math.abs(a.left - b.left), Math.abs(a.right - b.right), c.textContent]; })"
+        " .filter((d) => d[0] > 0.5 || d[1] > 0.5);"
+        " const top = copy[0].getBoundingClientRect().top; return JSON.stringify(Math.abs(top) > 0.5 ? ['top', top] : "
+        "off); })()");
+    for (const int line : {150, 420, 520}) {
+        ASSERT_FALSE(
+            page.run(QStringLiteral("document.querySelector('tr[data-source-line=\"%1\"]').scrollIntoView(); "
+                                    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));")
+                         .arg(line)));
+        EXPECT_TRUE(page.read(copyShown).toBool()) << "line " << line;
+        // A row brought to the top of the view shows below the copy.
+        EXPECT_TRUE(page.read(QStringLiteral("document.querySelector('tr[data-source-line=\"%1\"]')"
+                                             ".getBoundingClientRect().top >= document.querySelector("
+                                             "'.tandro-csv-head td').getBoundingClientRect().bottom - 1")
+                                  .arg(line))
+                        .toBool())
+            << "line " << line;
+        EXPECT_EQ(page.read(misaligned).toString().toStdString(), "[]") << "line " << line;
+    }
+    EXPECT_EQ(
+        page.read("[...document.querySelectorAll('.tandro-csv-head td')].map((c) => c.textContent).join()").toString(),
+        "id,name,amount,note");
+    // The page, not the table, scrolls sideways; the copy moves with the rows.
+    ASSERT_FALSE(page.run(QStringLiteral("window.scrollBy(300, 0); "
+                                         "await new Promise((r) => requestAnimationFrame(() => "
+                                         "requestAnimationFrame(r)));")));
+    EXPECT_GT(page.read("window.scrollX").toDouble(), 100);
+    EXPECT_EQ(page.read(misaligned).toString().toStdString(), "[]");
+    if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
+        ASSERT_FALSE(page.run(QStringLiteral("window.scrollTo(0, window.scrollY); "
+                                             "await new Promise((r) => requestAnimationFrame(r));")));
+        page.grab().save(shots + QStringLiteral("/csv-sticky-header.png"));
+    }
+    ASSERT_FALSE(page.run(QStringLiteral("window.scrollTo(0, 0); "
+                                         "await new Promise((r) => requestAnimationFrame(() => "
+                                         "requestAnimationFrame(r)));")));
+    EXPECT_FALSE(page.read(copyShown).toBool());
+}

@@ -221,7 +221,8 @@ function drawColumns(box) {
   const first = rows.slice(0, FIRST_ROWS);
   const raws = [];
   box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, 2, columns.limit, raws)}</tbody></table>`;
-  box.querySelector('table').tandroRaws = raws;
+  box.querySelector(':scope > table').tandroRaws = raws;
+  box.tandroHead = null;
   box.dataset.rowCount = String(all.length ? 1 + first.length : 0);
   delete box.dataset.columnCount;
   box.tandroChars = [];
@@ -247,7 +248,7 @@ const PART_ROWS = 1000;
 // engine lays out a table whole, so one growing table would cost an append
 // time in proportion to the rows so far.
 function freezeColumns(box) {
-  const table = box.querySelector('table');
+  const table = box.querySelector(':scope > table');
   if (!table || box.dataset.columnCount) return;
   let widest = null;
   for (const row of table.rows) if (!widest || row.cells.length > widest.cells.length) widest = row;
@@ -360,7 +361,7 @@ export function renderCsv(container, text, lang) {
   }
   html += '</tbody></table>';
   box.innerHTML = html;
-  box.querySelector('table').tandroRaws = raws;
+  box.querySelector(':scope > table').tandroRaws = raws;
   box.dataset.rowCount = String(count);
   countColumns(box, shown);
   if (row.done) return { box, rest: null };
@@ -456,6 +457,7 @@ export function appendCsv(container, chunk) {
     box.tandroColumns.texts.push(chunk);
     countColumns(box, rows);
   }
+  queueHeadUpdate();
   return added;
 }
 
@@ -466,7 +468,7 @@ export function reformatNumbers(root) {
   const frozen = Array.from(root.querySelectorAll('[data-tandro-view="csv"]')).filter((box) => box.dataset.columnCount);
   const counts = frozen.map((box) => Number(box.dataset.columnCount));
   for (const box of frozen) {
-    const table = box.querySelector('table');
+    const table = box.querySelector(':scope > table');
     table.querySelector(':scope > colgroup')?.remove();
     table.style.width = '';
     table.classList.remove('tandro-csv-fixed');
@@ -484,6 +486,7 @@ export function reformatNumbers(root) {
       cells[i].classList.toggle('tandro-negative', formatted.red);
     }
   }
+  queueHeadUpdate();
   frozen.forEach((box, i) => {
     freezeColumns(box);
     // Columns only later parts have keep their place.
@@ -491,4 +494,73 @@ export function reformatNumbers(root) {
     fitColumns(box, [{ length: counts[i] }]);
     applyWidths(box);
   });
+}
+
+// The header row stays at the top while the rows scroll by: a copy of it,
+// shown once the real one has gone above the view. The copy takes the real
+// cells' measured widths, so it lines up whatever the table's layout; the
+// page, not the table, scrolls sideways, so it moves along with the rows.
+function headCopy(box, table) {
+  const row = table.tHead?.rows[0];
+  if (!row) return null;
+  let head = box.tandroHead;
+  if (!head) {
+    head = document.createElement('div');
+    head.className = 'tandro-csv-head';
+    // Not part of the document: find, copy and the rendered diff pass it by.
+    head.setAttribute('data-find-skip', '');
+    head.setAttribute('aria-hidden', 'true');
+    box.prepend(head);
+    box.tandroHead = head;
+    head.tandroFor = null;
+  }
+  // The cells' span, not the table's: later rows may have more columns.
+  const cells = Array.from(row.cells, (cell) => cell.getBoundingClientRect());
+  if (!cells.length) return null;
+  const width = cells[cells.length - 1].right - cells[0].left;
+  const key = cells.map((cell) => cell.width).join(' ');
+  if (head.tandroFor === key) return head;
+  head.tandroFor = key;
+  const copy = document.createElement('table');
+  const columns = document.createElement('colgroup');
+  const names = document.createElement('tr');
+  Array.from(row.cells).forEach((cell, i) => {
+    const column = document.createElement('col');
+    column.style.width = `${cells[i].width}px`;
+    columns.appendChild(column);
+    const name = document.createElement('td');
+    name.textContent = cell.textContent;
+    names.appendChild(name);
+  });
+  const top = document.createElement('thead');
+  top.appendChild(names);
+  copy.append(columns, top);
+  copy.style.width = `${width}px`;
+  head.replaceChildren(copy);
+  return head;
+}
+
+function updateHead(box) {
+  const table = box.querySelector(':scope > table');
+  if (!table || !table.tHead) return;
+  const real = table.tHead.getBoundingClientRect();
+  const stuck = real.top < 0 && box.getBoundingClientRect().bottom > real.height;
+  if (stuck) headCopy(box, table);
+  box.classList.toggle('tandro-csv-stuck', stuck && !!box.tandroHead);
+}
+
+let headFrame = 0;
+function updateHeads() {
+  headFrame = 0;
+  for (const box of document.querySelectorAll('[data-tandro-view="csv"]')) updateHead(box);
+}
+
+// Once per frame at most: appends and width changes come in bursts.
+function queueHeadUpdate() {
+  if (!headFrame) headFrame = requestAnimationFrame(updateHeads);
+}
+
+if (typeof window !== 'undefined') {
+  window.addEventListener('scroll', updateHeads, { passive: true });
+  window.addEventListener('resize', queueHeadUpdate);
 }
