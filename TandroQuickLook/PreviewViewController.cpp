@@ -44,26 +44,26 @@ void PreviewViewController::preparePreviewOfFile(const QString &filePath,
         return;
     }
     QPointer<PreviewViewController> self(this);
-    m_renderer->load(
-        filePath, std::nullopt, std::make_shared<DefaultFileReader>(),
-        ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0, [self, completion](const OneShotResult &result) {
-            if (!self)
-                return;
-            if (!result.rejectReason && result.webView) {
-                self->m_webView = result.webView;
-                self->fill(result.webView);
-                self->showRenderingIndicatorUntilIdle(result.webView);
-            } else {
-                auto *label =
-                    new QLabel(localizedMessage(result.rejectReason.value_or(RejectReason::unsupportedFormat)));
-                label->setAlignment(Qt::AlignCenter);
-                label->setWordWrap(true);
-                self->m_messageLabel = label;
-                self->fill(label);
-            }
-            self->addBadge();
-            completion(std::nullopt);
-        });
+    m_renderer->load(filePath, std::nullopt, std::make_shared<DefaultFileReader>(),
+                     ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0,
+                     [self, completion](const OneShotResult &result) {
+                         if (!self)
+                             return;
+                         if (!result.rejectReason && result.webView) {
+                             self->m_webView = result.webView;
+                             self->fill(result.webView);
+                             self->showRenderingIndicatorUntilIdle(result.webView);
+                         } else {
+                             auto *label = new QLabel(localizedMessage(
+                                 result.rejectReason.value_or(RejectReason::unsupportedFormat), result.rejectDetail));
+                             label->setAlignment(Qt::AlignCenter);
+                             label->setWordWrap(true);
+                             self->m_messageLabel = label;
+                             self->fill(label);
+                         }
+                         self->addBadge();
+                         completion(std::nullopt);
+                     });
 }
 
 void PreviewViewController::fill(QWidget *widget)

@@ -22,7 +22,10 @@ OneShotRenderer::OneShotRenderer(RendererFeatures features, QObject *parent)
     m_renderer->setRendererFeatures(features);
 }
 
-OneShotRenderer::~OneShotRenderer() = default;
+OneShotRenderer::~OneShotRenderer()
+{
+    m_cancelled->store(true);
+}
 
 OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome, const QString &filePath,
                                       const FileType &fileType)
@@ -38,9 +41,11 @@ OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome
     } else if (const auto *whole = std::get_if<ViewerLoadPipeline::WholeText>(&outcome)) {
         r.content = whole->text;
         r.rejectReason = whole->rejectReason;
+        r.rejectDetail = whole->rejectDetail;
     } else if (const auto *binary = std::get_if<ViewerLoadPipeline::BinaryData>(&outcome)) {
         if (binary->rejectReason) {
             r.rejectReason = binary->rejectReason;
+            r.rejectDetail = binary->rejectDetail;
         } else {
             r.content = PageContent::dataURL(fileType, binary->data);
         }
@@ -78,7 +83,7 @@ void OneShotRenderer::load(const QString &filePath, const std::optional<FileType
                   const OneShotRender converted = render(outcome, filePath, type);
                   WebKitRenderSurface *surface = makeSurface(initialZoom);
                   surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
-                  OneShotResult result{surface->webView(), converted.rejectReason};
+                  OneShotResult result{surface->webView(), converted.rejectReason, converted.rejectDetail};
                   if (converted.rejectReason) {
                       completion(result);
                       return;
@@ -98,11 +103,15 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
     const quint64 serial = m_renderer->surfaceSerial();
     const bool siblingReads = m_renderer->rendererFeatures().siblingFileReads;
     // Image embedding and stylesheets read files: kept off the main thread.
-    withBlockingWork(WorkPriority::userInitiated, [render, siblingReads] {
+    const bool allowsXSLT = !render.truncation.isTruncated;
+    const WorkPriority pool =
+        RenderableContent::mayTransform(render.fileType, render.filePath, false, allowsXSLT, siblingReads)
+            ? WorkPriority::transform
+            : WorkPriority::userInitiated;
+    withBlockingWork(pool, [render, siblingReads, allowsXSLT, cancelled = m_cancelled] {
         const DefaultFileReader reader;
-        return RenderableContent::make(render.content, render.fileType, render.filePath, false,
-                                       !render.truncation.isTruncated, true, siblingReads,
-                                       MarkdownImageEmbedder::shared(), reader);
+        return RenderableContent::make(render.content, render.fileType, render.filePath, false, allowsXSLT, true,
+                                       siblingReads, MarkdownImageEmbedder::shared(), reader, cancelled);
     }).then(this, [this, serial, surface, render, finish](const RenderableContent::Renderable &renderable) {
         const std::optional<QString> script =
             ViewerBridge::awaitRenderScript(renderable.content, renderable.type, renderable.lang);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ struct OneShotRender {
     FileType fileType;
     std::optional<QString> filePath;
     std::optional<RejectReason> rejectReason;
+    std::optional<RejectDetail> rejectDetail;
     TruncationState truncation;
     friend bool operator==(const OneShotRender &, const OneShotRender &) = default;
 };
@@ -37,6 +39,7 @@ struct OneShotResult {
     // caller adopts it (gives it a parent).
     QPointer<QWebEngineView> webView;
     std::optional<RejectReason> rejectReason;
+    std::optional<RejectDetail> rejectDetail;
 };
 
 // Shows one file once, without a viewer window: loads it through the load
@@ -71,6 +74,9 @@ private:
 
     std::unique_ptr<ViewerRenderer> m_renderer;
     quint64 m_loadGeneration = 0;
+    // Set when this renderer goes: a stylesheet transform still running for
+    // it stops.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace tandro

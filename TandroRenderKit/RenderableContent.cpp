@@ -15,7 +15,8 @@ RenderableContent::Renderable RenderableContent::make(const QString &content, co
                                                       const std::optional<QString> &filePath, bool isSourceMode,
                                                       bool allowsXSLT, bool embedImages, bool allowsSiblingFileReads,
                                                       const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder,
-                                                      const FileReading &fileReader)
+                                                      const FileReading &fileReader,
+                                                      std::shared_ptr<const std::atomic<bool>> cancelled)
 {
     const Renderable unchanged{content, renderType(fileType), fileType.renderLangArgument()};
     if (isSourceMode || !filePath || !allowsSiblingFileReads)
@@ -28,11 +29,19 @@ RenderableContent::Renderable RenderableContent::make(const QString &content, co
     }
     if (allowsXSLT && fileType.kind() == FileType::Kind::xml) {
         if (const std::optional<QString> xsl = XSLStylesheetResolver::resolve(content, *filePath, fileReader)) {
-            if (const std::optional<QString> payload = ViewerXSLTBridge::payload(content, *xsl))
+            XSLTransformer::Limits limits;
+            limits.cancelled = std::move(cancelled);
+            if (const std::optional<QString> payload = ViewerXSLTBridge::payload(content, *xsl, limits))
                 return {*payload, ViewerXSLTBridge::renderType, std::nullopt};
         }
     }
     return unchanged;
+}
+
+bool RenderableContent::mayTransform(const FileType &fileType, const std::optional<QString> &filePath,
+                                     bool isSourceMode, bool allowsXSLT, bool allowsSiblingFileReads)
+{
+    return allowsXSLT && !isSourceMode && filePath && allowsSiblingFileReads && fileType.kind() == FileType::Kind::xml;
 }
 
 } // namespace tandro

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -28,9 +29,17 @@ inline constexpr qint64 maxEmbeddedImageBytes = 52428800;
 
 QString renderType(const FileType &fileType);
 
+// `cancelled` stops a stylesheet transform once set (the result is unchanged
+// content then, which the caller drops).
 Renderable make(const QString &content, const FileType &fileType, const std::optional<QString> &filePath,
                 bool isSourceMode, bool allowsXSLT, bool embedImages, bool allowsSiblingFileReads,
-                const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder, const FileReading &fileReader);
+                const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder, const FileReading &fileReader,
+                std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
+
+// Whether make() may apply a stylesheet, which can take seconds: such work
+// goes to the transform pool (WorkPriority::transform), not the loading one.
+bool mayTransform(const FileType &fileType, const std::optional<QString> &filePath, bool isSourceMode, bool allowsXSLT,
+                  bool allowsSiblingFileReads);
 
 } // namespace RenderableContent
 } // namespace tandro

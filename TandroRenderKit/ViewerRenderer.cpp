@@ -94,6 +94,8 @@ void ViewerRenderer::updateContent(const QString &content, qint64 contentRevisio
     if (!m_isVisible)
         return;
     ++m_contentUpdateGeneration;
+    if (m_scriptDispatcher)
+        m_scriptDispatcher->cancelPendingRender();
     ContentUpdateInput input{content,
                              contentRevision,
                              fileType,

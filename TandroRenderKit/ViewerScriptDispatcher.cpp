@@ -21,17 +21,33 @@ struct Preparation {
     bool allowsXSLT = false;
     bool allowsSiblingFileReads = false;
     std::shared_ptr<const MarkdownImageEmbedder> embedder;
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 QFuture<RenderableContent::Renderable> prepare(Preparation p)
 {
-    return withBlockingWork(WorkPriority::userInitiated, [p = std::move(p)] {
+    const WorkPriority pool =
+        RenderableContent::mayTransform(p.fileType, p.filePath, p.isSourceMode, p.allowsXSLT, p.allowsSiblingFileReads)
+            ? WorkPriority::transform
+            : WorkPriority::userInitiated;
+    return withBlockingWork(pool, [p = std::move(p)] {
         const DefaultFileReader reader;
         return RenderableContent::make(p.content, p.fileType, p.filePath, p.isSourceMode, p.allowsXSLT, true,
-                                       p.allowsSiblingFileReads, p.embedder, reader);
+                                       p.allowsSiblingFileReads, p.embedder, reader, p.cancelled);
     });
 }
 } // namespace
+
+ViewerScriptDispatcher::~ViewerScriptDispatcher()
+{
+    cancelPendingRender();
+}
+
+void ViewerScriptDispatcher::cancelPendingRender()
+{
+    if (m_renderCancel)
+        m_renderCancel->store(true);
+}
 
 void ViewerScriptDispatcher::evaluate(const QString &script, RenderSurface *surface, const char *label)
 {
@@ -53,7 +69,11 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
                   request.isSourceMode,
                   !request.truncation.isTruncated,
                   host->rendererFeatures().siblingFileReads,
-                  host->imageEmbedder()};
+                  host->imageEmbedder(),
+                  nullptr};
+    cancelPendingRender();
+    m_renderCancel = std::make_shared<std::atomic<bool>>(false);
+    p.cancelled = m_renderCancel;
     QPointer<QObject> guard(host->hostObject());
     prepare(std::move(p))
         .then(host->hostObject(), [guard, host, serial, surface, request,
@@ -106,7 +126,8 @@ void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendReq
                   request.isSourceMode,
                   false,
                   host->rendererFeatures().siblingFileReads,
-                  host->imageEmbedder()};
+                  host->imageEmbedder(),
+                  nullptr};
     QPointer<QObject> guard(host->hostObject());
     prepare(std::move(p))
         .then(host->hostObject(),

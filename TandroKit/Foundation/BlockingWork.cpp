@@ -23,14 +23,24 @@ QThreadPool *blockingWorkPool(WorkPriority priority)
     static const int cores = std::max(2, QThread::idealThreadCount());
     static QThreadPool *const utility = makePool(std::max(2, cores / 2), QThread::LowPriority);
     static QThreadPool *const userInitiated = makePool(std::max(2, cores), QThread::NormalPriority);
-    return priority == WorkPriority::utility ? utility : userInitiated;
+    static QThreadPool *const transform = makePool(2, QThread::LowPriority);
+    switch (priority) {
+    case WorkPriority::utility:
+        return utility;
+    case WorkPriority::userInitiated:
+        return userInitiated;
+    case WorkPriority::transform:
+        return transform;
+    }
+    return userInitiated;
 }
 
 bool finishBlockingWork(int msecs)
 {
     const bool user = blockingWorkPool(WorkPriority::userInitiated)->waitForDone(msecs);
     const bool utility = blockingWorkPool(WorkPriority::utility)->waitForDone(msecs);
-    return user && utility;
+    const bool transform = blockingWorkPool(WorkPriority::transform)->waitForDone(msecs);
+    return user && utility && transform;
 }
 
 } // namespace tandro

@@ -11,17 +11,19 @@
 
 namespace tandro {
 
-// The two pools that blocking work runs on. Utility work (git, watching,
+// The pools that blocking work runs on. Utility work (git, watching,
 // pruning) must never starve what the user is waiting for, so each priority
-// has a pool of its own.
-enum class WorkPriority { utility, userInitiated };
+// has a pool of its own. Stylesheet transforms may run for seconds before
+// their bound stops them: they get a small pool of their own, so a stuck
+// one never holds a thread that loads and renders need.
+enum class WorkPriority { utility, userInitiated, transform };
 
 QThreadPool *blockingWorkPool(WorkPriority priority);
 
 // Waits, up to `msecs` (-1: without limit), for the work already running on
-// both pools to end. Called before a process exits: the pools live for the
+// every pool to end. Called before a process exits: the pools live for the
 // process, and work still running while static objects are destroyed (Qt's
-// MIME database, for one) corrupts the heap. True when both pools are idle.
+// MIME database, for one) corrupts the heap. True when every pool is idle.
 bool finishBlockingWork(int msecs = -1);
 
 // Runs a blocking callable away from the calling thread and hands its result

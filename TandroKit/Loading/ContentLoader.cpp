@@ -34,7 +34,9 @@ ContentRead DefaultContentLoader::read(const QString &path, qint64 maxBytes, boo
     ContentRead result;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        result.status = errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? ContentRead::Status::missing
+        const int error = errno;
+        result.status = error == ENOENT || error == ELOOP || error == ENOTDIR ? ContentRead::Status::missing
+                        : error == EACCES || error == EPERM                   ? ContentRead::Status::notPermitted
                                                                               : ContentRead::Status::failed;
         return result;
     }

@@ -23,10 +23,11 @@ struct FileProbe {
 struct ContentRead {
     enum class Status {
         ok,
-        missing,    // gone between the probe and the read
-        notRegular, // turned into a FIFO, device or folder meanwhile
-        tooLarge,   // grew past the limit meanwhile
-        failed,     // permission or I/O error
+        missing,      // gone between the probe and the read
+        notRegular,   // turned into a FIFO, device or folder meanwhile
+        tooLarge,     // grew past the limit meanwhile
+        notPermitted, // the user may not read it
+        failed,       // I/O error
     };
     Status status = Status::failed;
     QByteArray bytes;

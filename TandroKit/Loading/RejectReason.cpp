@@ -4,8 +4,16 @@
 
 namespace tandro {
 
-QString localizedMessage(RejectReason reason)
+QString localizedMessage(RejectReason reason, std::optional<RejectDetail> detail)
 {
+    if (detail) {
+        switch (*detail) {
+        case RejectDetail::notPermitted:
+            return localized("loading.reject.notPermitted");
+        case RejectDetail::readFailed:
+            return localized("loading.reject.readFailed");
+        }
+    }
     switch (reason) {
     case RejectReason::unsupportedFormat:
         return localized("loading.reject.unsupportedFormat");

@@ -27,11 +27,11 @@ bool isWholeOnlyKind(const FileType &type)
     return type.kind() == Kind::html || type.kind() == Kind::svg || type.kind() == Kind::mermaid;
 }
 
-Outcome refuse(const FileType &type, RejectReason reason)
+Outcome refuse(const FileType &type, RejectReason reason, std::optional<RejectDetail> detail = std::nullopt)
 {
     if (isBinaryKind(type))
-        return ViewerLoadPipeline::BinaryData{reason, {}, std::nullopt};
-    return ViewerLoadPipeline::WholeText{reason, {}, std::nullopt, nullptr, std::nullopt};
+        return ViewerLoadPipeline::BinaryData{reason, {}, std::nullopt, detail};
+    return ViewerLoadPipeline::WholeText{reason, {}, std::nullopt, nullptr, std::nullopt, detail};
 }
 
 // A NUL in a file whose name says text means "binary"; in a file whose name
@@ -52,8 +52,10 @@ std::optional<Outcome> refusalForRead(const ContentRead &read, const FileType &t
         return refuse(type, RejectReason::unsupportedFormat);
     case ContentRead::Status::tooLarge:
         return refuse(type, RejectReason::tooLarge);
+    case ContentRead::Status::notPermitted:
+        return refuse(type, RejectReason::damaged, RejectDetail::notPermitted);
     case ContentRead::Status::failed:
-        return refuse(type, RejectReason::damaged);
+        return refuse(type, RejectReason::damaged, RejectDetail::readFailed);
     }
     return refuse(type, RejectReason::damaged);
 }
@@ -192,7 +194,7 @@ ViewerLoadPipeline::loadNow(const Inputs &inputs, bool oneShotLoad, bool embedLo
     case FileProbe::Kind::special:
         return refuse(type, RejectReason::unsupportedFormat);
     case FileProbe::Kind::inaccessible:
-        return refuse(type, RejectReason::damaged);
+        return refuse(type, RejectReason::damaged, RejectDetail::notPermitted);
     case FileProbe::Kind::regularFile:
         break;
     }

@@ -61,12 +61,16 @@ public:
         std::shared_ptr<const NormalizedTextCache> cache;
         // HTML only: whether the document declares its character set.
         std::optional<bool> hasDeclaredHTMLCharset;
+        // Said in the message instead of the reason's words, when known.
+        std::optional<RejectDetail> rejectDetail;
     };
     // Bytes of an image or PDF, or a binary kind that was refused.
     struct BinaryData {
         std::optional<RejectReason> rejectReason;
         QByteArray data;
         std::optional<quint64> contentHash;
+        // Said in the message instead of the reason's words, when known.
+        std::optional<RejectDetail> rejectDetail;
     };
     // Nothing at the path (also a dangling link or a link loop).
     struct MissingFile {};

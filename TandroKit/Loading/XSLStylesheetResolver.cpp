@@ -146,6 +146,7 @@ struct Budget {
     xsltTransformContextPtr context = nullptr;
     std::chrono::steady_clock::time_point deadline;
     qint64 memoryLimit = 0;
+    const std::atomic<bool> *cancelled = nullptr;
     qint64 used = 0;
     unsigned allocations = 0;
     std::optional<XSLTransformer::Stop> stop;
@@ -157,7 +158,9 @@ void charge(Budget &budget, void *block)
 {
     budget.used += static_cast<qint64>(malloc_usable_size(block));
     if (!budget.stop) {
-        if (budget.used > budget.memoryLimit)
+        if (budget.cancelled && budget.cancelled->load(std::memory_order_relaxed))
+            budget.stop = XSLTransformer::Stop::cancelled;
+        else if (budget.used > budget.memoryLimit)
             budget.stop = XSLTransformer::Stop::tooLarge;
         else if ((++budget.allocations & 255) == 0 && std::chrono::steady_clock::now() > budget.deadline)
             budget.stop = XSLTransformer::Stop::tooSlow;
@@ -248,6 +251,9 @@ Outcome transformWithin(const QString &xml, const QString &xsl, const Limits &li
     Budget budget;
     budget.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds);
     budget.memoryLimit = limits.memoryBytes;
+    budget.cancelled = limits.cancelled.get();
+    if (budget.cancelled && budget.cancelled->load())
+        return {std::nullopt, Stop::cancelled};
     currentBudget = &budget;
     struct Unset {
         ~Unset() { currentBudget = nullptr; }
@@ -299,8 +305,14 @@ Outcome transformWithin(const QString &xml, const QString &xsl, const Limits &li
         }
         budget.context = nullptr;
     }
-    if (!outcome.output)
+    if (!outcome.output) {
         outcome.stopped = budget.stop.value_or(Stop::failed);
+        if (budget.stop)
+            qCInfo(lcLoading, "XSLT transform stopped: %s",
+                   *budget.stop == Stop::cancelled ? "cancelled"
+                   : *budget.stop == Stop::tooSlow ? "too slow"
+                                                   : "too large");
+    }
     if (ctxt)
         xsltFreeTransformContext(ctxt);
     xsltFreeStylesheet(sheet);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace tandro {
@@ -32,10 +34,14 @@ namespace XSLTransformer {
 struct Limits {
     qint64 milliseconds = 3000;
     qint64 memoryBytes = 256 * 1024 * 1024;
+    // Set by the requester once nobody wants the result any more (the file
+    // was saved again, the window shows another file or closed): the
+    // transform stops at its next step and frees its thread.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 // Why a transform that started was stopped.
-enum class Stop { tooSlow, tooLarge, failed };
+enum class Stop { tooSlow, tooLarge, failed, cancelled };
 
 struct Outcome {
     std::optional<QString> output;

@@ -1,7 +1,6 @@
 #include "TandroKit/Page/ViewerXSLTBridge.h"
 
 #include "TandroKit/Foundation/Strings.h"
-#include "TandroKit/Loading/XSLStylesheetResolver.h"
 
 #include <QRegularExpression>
 
@@ -21,9 +20,11 @@ QString stoppedPayload(XSLTransformer::Stop stop, const QString &xml)
 
 } // namespace
 
-std::optional<QString> payload(const QString &xml, const QString &xsl)
+std::optional<QString> payload(const QString &xml, const QString &xsl, const XSLTransformer::Limits &limits)
 {
-    const XSLTransformer::Outcome outcome = XSLTransformer::transformWithin(xml, xsl);
+    const XSLTransformer::Outcome outcome = XSLTransformer::transformWithin(xml, xsl, limits);
+    if (outcome.stopped == XSLTransformer::Stop::cancelled)
+        return std::nullopt; // nobody waits for it
     if (outcome.stopped)
         return stoppedPayload(*outcome.stopped, xml);
     const std::optional<QString> &output = outcome.output;

@@ -150,7 +150,7 @@ void DocumentSurfaceStack::evaluate()
     m_pdfHost->setVisible(m_layers.pdf);
 
     if (m_layers.status == SurfaceLayers::Status::unsupported && content.rejectReason())
-        m_unsupported->show(content.filePath(), *content.rejectReason());
+        m_unsupported->show(content.filePath(), *content.rejectReason(), content.rejectDetail());
     m_unsupported->setVisible(m_layers.status == SurfaceLayers::Status::unsupported);
     m_loading->setVisible(m_layers.status == SurfaceLayers::Status::loading);
     if (m_unsupported->isVisible())

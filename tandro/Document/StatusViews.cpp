@@ -57,7 +57,8 @@ UnsupportedFileView::UnsupportedFileView(QWidget *parent)
     makeSecondary(m_message);
 }
 
-void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectReason reason)
+void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectReason reason,
+                               std::optional<RejectDetail> detail)
 {
     m_icon->setVisible(filePath.has_value());
     m_name->setVisible(filePath.has_value());
@@ -67,7 +68,7 @@ void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectRea
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() - 40, 200)));
         m_name->setToolTip(name);
     }
-    m_message->setText(localizedMessage(reason));
+    m_message->setText(localizedMessage(reason, detail));
 }
 
 QString UnsupportedFileView::nameText() const

@@ -18,7 +18,8 @@ class UnsupportedFileView final : public QWidget {
 
 public:
     explicit UnsupportedFileView(QWidget *parent = nullptr);
-    void show(const std::optional<QString> &filePath, RejectReason reason);
+    void show(const std::optional<QString> &filePath, RejectReason reason,
+              std::optional<RejectDetail> detail = std::nullopt);
 
     QString nameText() const;
     QString messageText() const;

@@ -42,6 +42,7 @@ ViewerContentState::DisplayState::make(const ViewerLoadPipeline::Outcome &outcom
                               state.contentHash = whole.cache && whole.cache->contentHash ? whole.cache->contentHash
                                                                                           : whole.contentHash;
                               state.rejectReason = whole.rejectReason;
+                              state.rejectDetail = whole.rejectDetail;
                               state.hasDeclaredHTMLCharset = whole.hasDeclaredHTMLCharset;
                               return state;
                           },
@@ -51,6 +52,7 @@ ViewerContentState::DisplayState::make(const ViewerLoadPipeline::Outcome &outcom
                               state.data = binary.data;
                               state.contentHash = binary.contentHash;
                               state.rejectReason = binary.rejectReason;
+                              state.rejectDetail = binary.rejectDetail;
                               return state;
                           },
                           [](const P::MissingFile &) -> std::optional<DisplayState> { return std::nullopt; },
@@ -110,6 +112,10 @@ bool ViewerContentState::applyDisplayState(const DisplayState &state, bool force
     assign(m_fileType, state.fileType, &ViewerContentState::fileTypeChanged);
     m_contentHash = state.contentHash;
     setChunkSession(state.chunkSession);
+    const bool detailChanged = m_rejectDetail != state.rejectDetail;
+    m_rejectDetail = state.rejectDetail;
+    if (detailChanged && m_rejectReason == state.rejectReason)
+        emit rejectReasonChanged();
     assign(m_rejectReason, state.rejectReason, &ViewerContentState::rejectReasonChanged);
     assign(m_isTruncated, state.isTruncated, &ViewerContentState::isTruncatedChanged);
     assign(m_loadFailed, false, &ViewerContentState::loadFailedChanged);

@@ -31,6 +31,7 @@ public:
         std::optional<quint64> contentHash;
         std::shared_ptr<ChunkedTextReading> chunkSession;
         std::optional<RejectReason> rejectReason;
+        std::optional<RejectDetail> rejectDetail;
         bool isTruncated = false;
         QString content;
         std::optional<QByteArray> data;
@@ -48,6 +49,9 @@ public:
     qint64 contentRevision() const { return m_contentRevision; }
     const FileType &fileType() const { return m_fileType; }
     std::optional<RejectReason> rejectReason() const { return m_rejectReason; }
+    // What the message says instead of the reason's words, when known;
+    // changes with the reason (rejectReasonChanged).
+    std::optional<RejectDetail> rejectDetail() const { return m_rejectDetail; }
     bool isTruncated() const { return m_isTruncated; }
     bool loadFailed() const { return m_loadFailed; }
     qint64 displayedLineCount() const { return m_displayedLineCount; }
@@ -106,6 +110,7 @@ private:
     qint64 m_contentRevision = 0;
     FileType m_fileType;
     std::optional<RejectReason> m_rejectReason;
+    std::optional<RejectDetail> m_rejectDetail;
     bool m_isTruncated = false;
     bool m_loadFailed = false;
     qint64 m_displayedLineCount = 0;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace tandro;
 
 namespace {
@@ -99,6 +101,21 @@ TEST(PreviewViewController, ARejectedFileShowsItsReasonAndSucceeds)
     EXPECT_EQ(controller.messageLabel()->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(controller.webView());
     EXPECT_TRUE(controller.badge());
+}
+
+// A file the user may not read is not called damaged. Root reads every
+// file, so this needs an ordinary user.
+TEST(PreviewViewController, AFileWithoutReadPermissionSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read any file";
+    QTemporaryDir dir;
+    const QString path = write(dir, QStringLiteral("locked.md"), "# locked\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    PreviewViewController controller;
+    ASSERT_TRUE(prepare(controller, path).done);
+    ASSERT_TRUE(controller.messageLabel());
+    EXPECT_EQ(controller.messageLabel()->text(), QStringLiteral("You do not have permission to read this file."));
 }
 
 TEST(PreviewViewController, BadgeNamesTheVersion)

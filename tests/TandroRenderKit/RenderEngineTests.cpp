@@ -3,6 +3,7 @@
 // a hostile document, and the one-shot render with its timeout.
 #include "tests/TandroRenderKit/RenderTestSupport.h"
 
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Page/ViewerBridgeMessage.h"
 #include "TandroRenderKit/DirectHTMLModeController.h"
 #include "TandroRenderKit/OneShotRenderer.h"
@@ -225,6 +226,56 @@ private:
     QString m_folder;
 };
 } // namespace
+
+// The engine reads an XHTML file as XML: an XSLT stylesheet line in its
+// prolog, even a harmless one beside it, left the page blank. It shows its
+// text, and says why its stylesheet is not applied; a CSS line still styles.
+TEST(RenderEngine, XHTMLWithAStylesheetLineShowsItsText)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    writeFile(root + "/local.xsl", "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+                                   "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">"
+                                   "<html><body>transformed</body></html></xsl:template></xsl:stylesheet>");
+    writeFile(root + "/local.css", "h1 { color: darkred; }");
+    struct Case {
+        const char *name;
+        const char *instruction;
+        std::optional<QString> stylesheet; // the one the note names
+    };
+    const Case cases[] = {
+        {"xsl beside it", R"(<?xml-stylesheet type="text/xsl" href="local.xsl"?>)", QStringLiteral("local.xsl")},
+        {"xsl absent", R"(<?xml-stylesheet type="text/xsl" href="absent.xsl"?>)", QStringLiteral("absent.xsl")},
+        {"css beside it", R"(<?xml-stylesheet type="text/css" href="local.css"?>)", std::nullopt},
+        {"no stylesheet", "", std::nullopt},
+    };
+    ViewerRenderer renderer;
+    WebKitRenderSurface *surface =
+        WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true, CsvNegativeStyle::plain,
+                                  HeadingJumpLevels::defaultLevels());
+    ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
+    qint64 revision = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root + "/" + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                             QStringLiteral(".xhtml");
+        const QByteArray text = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + c.instruction +
+                                "\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>"
+                                "<body><h1>Heading</h1><p>Paragraph of the page.</p></body></html>";
+        writeFile(path, text);
+        renderer.updateContent(QString::fromUtf8(text), ++revision, FileType(path), path, true, false, false, {});
+        ASSERT_TRUE(waitUntil([&] {
+            return renderer.directHTML().isActive() && renderer.directHTML().lastPath() == path &&
+                   renderer.readiness().isReady();
+        }));
+        QString shown;
+        waitUntil([&] { return (shown = plainText(*surface)).contains(QStringLiteral("Paragraph")); }, 5000);
+        EXPECT_TRUE(shown.contains(QStringLiteral("Paragraph of the page."))) << shown.toStdString();
+        const QString note = localized("xslt.notAppliedToPage").arg(c.stylesheet.value_or(QStringLiteral("-")));
+        EXPECT_EQ(shown.contains(note), c.stylesheet.has_value()) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("transformed")));
+    }
+}
 
 TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
 {

@@ -63,6 +63,15 @@ std::optional<RejectReason> reasonOf(const Pipeline::Outcome &outcome)
     return std::nullopt;
 }
 
+std::optional<RejectDetail> detailOf(const Pipeline::Outcome &outcome)
+{
+    if (const auto *t = std::get_if<Pipeline::WholeText>(&outcome))
+        return t->rejectDetail;
+    if (const auto *b = std::get_if<Pipeline::BinaryData>(&outcome))
+        return b->rejectDetail;
+    return std::nullopt;
+}
+
 enum class Shape { streamed, whole, binary, missing };
 
 Shape shapeOf(const Pipeline::Outcome &outcome)
@@ -142,6 +151,7 @@ TEST_F(LoadPipeline, FixtureTable)
         const auto outcome = load(row.path);
         EXPECT_EQ(shapeOf(outcome), row.shape);
         EXPECT_EQ(reasonOf(outcome), row.reason);
+        EXPECT_FALSE(detailOf(outcome).has_value()) << "readable files need no detail";
     }
     ::close(sock);
 }
@@ -301,6 +311,29 @@ TEST(RejectReason, LocalizedMessages)
               QStringLiteral("This file contains NUL bytes and is treated as binary."));
     EXPECT_EQ(localizedMessage(RejectReason::damaged),
               QStringLiteral("This document is damaged and cannot be displayed."));
+    // A detail says what is true instead of the reason's words.
+    EXPECT_EQ(localizedMessage(RejectReason::damaged, RejectDetail::notPermitted),
+              QStringLiteral("You do not have permission to read this file."));
+    EXPECT_EQ(localizedMessage(RejectReason::damaged, RejectDetail::readFailed),
+              QStringLiteral("This file could not be read from the disk."));
+}
+
+// A file the user may not read is refused with a detail saying so, not as
+// damaged. Root reads everything, so this needs an ordinary user.
+TEST_F(LoadPipeline, AFileWithoutReadPermissionSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read any file";
+    for (const char *name : {"locked.md", "locked.png", "locked.html", "locked.txt"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromLatin1(name));
+        writeFile(file, "# text\n");
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+        auto inputs = Pipeline::makeInputs(file, FileType(file), std::make_shared<DefaultFileReader>(), {});
+        const auto outcome = Pipeline::loadNow(inputs, false, false, nullptr);
+        EXPECT_EQ(reasonOf(outcome), RejectReason::damaged);
+        EXPECT_EQ(detailOf(outcome), RejectDetail::notPermitted);
+    }
 }
 
 // What the disk does between the probe and the read: the file vanishes, turns
@@ -319,14 +352,19 @@ TEST(LoadPipelineRaces, ChangesBetweenProbeAndRead)
         ContentRead::Status status;
         Shape shape;
         std::optional<RejectReason> reason;
+        std::optional<RejectDetail> detail = std::nullopt;
     };
     const Row rows[] = {
         {"/x/a.md", ContentRead::Status::missing, Shape::missing, std::nullopt},
         {"/x/a.md", ContentRead::Status::notRegular, Shape::whole, RejectReason::unsupportedFormat},
         {"/x/a.html", ContentRead::Status::tooLarge, Shape::whole, RejectReason::tooLarge},
-        {"/x/a.md", ContentRead::Status::failed, Shape::whole, RejectReason::damaged},
-        {"/x/a.png", ContentRead::Status::failed, Shape::binary, RejectReason::damaged},
+        {"/x/a.md", ContentRead::Status::failed, Shape::whole, RejectReason::damaged, RejectDetail::readFailed},
+        {"/x/a.png", ContentRead::Status::failed, Shape::binary, RejectReason::damaged, RejectDetail::readFailed},
         {"/x/a.pdf", ContentRead::Status::notRegular, Shape::binary, RejectReason::unsupportedFormat},
+        {"/x/a.txt", ContentRead::Status::notPermitted, Shape::whole, RejectReason::damaged,
+         RejectDetail::notPermitted},
+        {"/x/a.pdf", ContentRead::Status::notPermitted, Shape::binary, RejectReason::damaged,
+         RejectDetail::notPermitted},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
@@ -337,6 +375,7 @@ TEST(LoadPipelineRaces, ChangesBetweenProbeAndRead)
         const auto outcome = Pipeline::loadNow(inputs, false, false, nullptr);
         EXPECT_EQ(shapeOf(outcome), row.shape);
         EXPECT_EQ(reasonOf(outcome), row.reason);
+        EXPECT_EQ(detailOf(outcome), row.detail);
     }
 }
 

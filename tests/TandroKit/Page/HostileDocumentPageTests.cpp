@@ -116,3 +116,56 @@ TEST(HostileDocumentPage, lockedPdfSaysItIsLocked)
     EXPECT_EQ(page.evaluate("document.querySelector('.tandro-pdf .tandro-media-failure').textContent").toString(),
               localized("viewer.image.pdfLocked"));
 }
+
+// An image the page does not show says why, truly: an in-folder image used to
+// be called one "from outside the document's folder" whatever kept it out.
+TEST(HostileDocumentPage, blockedImagesSayWhyTheyAreNotShown)
+{
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::imageStringsScript()});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/notes/a.md"))));
+    struct Case {
+        const char *source;
+        const char *markdownKey; // a Markdown document's (readable in-folder images arrive embedded)
+        const char *htmlKey;     // a whole HTML document's (it reads no file it names)
+    };
+    const Case cases[] = {
+        {"missing.png", "viewer.image.notEmbedded", "viewer.image.notLoadedInHtml"},
+        {"./pics/../pics/not-an-image.png", "viewer.image.notEmbedded", "viewer.image.notLoadedInHtml"},
+        {"/docs/notes/pics/huge.png", "viewer.image.notEmbedded", "viewer.image.notLoadedInHtml"},
+        {"../secret.png", "viewer.image.blocked", "viewer.image.blocked"},
+        {"pics/../../secret.png", "viewer.image.blocked", "viewer.image.blocked"},
+        {"/etc/secret.png", "viewer.image.blocked", "viewer.image.blocked"},
+        {"/docs/notes-other/pic.png", "viewer.image.blocked", "viewer.image.blocked"},
+        {"https://example.com/pic.png", "viewer.image.blockedRemote", "viewer.image.blockedRemote"},
+        {"//example.com/pic.png", "viewer.image.blockedRemote", "viewer.image.blockedRemote"},
+        {"data:text/plain,x", "viewer.image.failed", "viewer.image.failed"},
+    };
+    // One document of each kind holds every case, one image per paragraph.
+    QString images;
+    for (const Case &c : cases)
+        images += QStringLiteral("<p><img src=\"%1\" alt=\"x\"></p>\n\n").arg(QString::fromLatin1(c.source));
+    const auto titles = [&](const QString &documentExpression) {
+        return page
+            .evaluate(QStringLiteral("Array.from(%1.querySelectorAll('img')).map(i => "
+                                     "i.classList.contains('tandro-blocked-image') ? i.title : 'shown')")
+                          .arg(documentExpression))
+            .toStringList();
+    };
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(QStringLiteral("before\n\n") + images,
+                                                                 QStringLiteral("md"), QStringLiteral("md"))));
+    const QStringList markdown = titles(QStringLiteral("document.querySelector('.markdown-body')"));
+    ASSERT_TRUE(page.runAwaited(
+        *ViewerBridge::awaitRenderScript(QStringLiteral("<html><body>") + images + QStringLiteral("</body></html>"),
+                                         QStringLiteral("html"), std::nullopt)));
+    ASSERT_TRUE(page.waitFor("!!document.querySelector('.tandro-html iframe')?.contentDocument?.querySelector('img')"));
+    const QStringList html = titles(QStringLiteral("document.querySelector('.tandro-html iframe').contentDocument"));
+    ASSERT_EQ(markdown.size(), std::size(cases));
+    ASSERT_EQ(html.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].source);
+        EXPECT_EQ(markdown[int(i)], localized(cases[i].markdownKey));
+        EXPECT_EQ(html[int(i)], localized(cases[i].htmlKey));
+    }
+    EXPECT_TRUE(page.remoteRequests().isEmpty());
+}

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace tandro;
@@ -154,4 +158,25 @@ TEST(ViewerXSLTBridgeTests, runawayStylesheetsAreStopped)
     EXPECT_TRUE(shown->contains(QStringLiteral("&lt;item&gt;a &amp;lt; b&lt;/item&gt;")));
     // A transform after a stopped one runs normally on the same thread.
     EXPECT_TRUE(ViewerXSLTBridge::payload(QStringLiteral("<books/>"), toHtml).has_value());
+}
+
+// A transform nobody waits for any more stops at its next step, well inside
+// its time bound, and says it was cancelled rather than too slow.
+TEST(ViewerXSLTBridgeTests, cancelledTransformStops)
+{
+    const QString xml = QStringLiteral("<doc/>");
+    const QString exponential = recursing(2, 40, QString());
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    XSLTransformer::Limits limits;
+    limits.milliseconds = 10000; // only the flag stops it this early
+    limits.cancelled = cancelled;
+    std::optional<XSLTransformer::Stop> stop;
+    std::thread worker([&] { stop = XSLTransformer::transformWithin(xml, exponential, limits).stopped; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancelled->store(true);
+    worker.join();
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(*stop, XSLTransformer::Stop::cancelled);
+    // The page gets nothing for it: the caller drops a cancelled render.
+    EXPECT_FALSE(ViewerXSLTBridge::payload(xml, exponential, limits).has_value());
 }

@@ -134,6 +134,15 @@ TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
     EXPECT_EQ(stack.unsupportedView().nameText(), "a.pdf");
     EXPECT_EQ(stack.unsupportedView().messageText(), localizedMessage(RejectReason::damaged));
     EXPECT_FALSE(stack.pdfLayer()->isVisibleTo(view.get()));
+
+    // The same reason with a detail from the load (a file the user may not
+    // read): the message says that, not "damaged".
+    doc.store->openFile("/docs/notes.md");
+    doc.loader.completeLast(ViewerLoadPipeline::WholeText{
+        RejectReason::damaged, {}, std::nullopt, nullptr, std::nullopt, RejectDetail::notPermitted});
+    settle();
+    EXPECT_EQ(stack.unsupportedView().nameText(), "notes.md");
+    EXPECT_EQ(stack.unsupportedView().messageText(), QStringLiteral("You do not have permission to read this file."));
 }
 
 TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)

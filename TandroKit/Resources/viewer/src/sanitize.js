@@ -1,5 +1,6 @@
 // Every HTML fragment that comes out of a document passes through here.
 import DOMPurify from 'dompurify';
+import { state, text } from './state.js';
 
 // Tags that could run, navigate, submit, embed or restyle the host page.
 const ALWAYS_FORBIDDEN = [
@@ -15,10 +16,47 @@ function isInlineImageSource(value) {
 }
 
 let hooksInstalled = false;
-let blockedImageTitle = '';
+// Set while a whole HTML document is sanitized: such a document is shown
+// without reading any file it names, while a Markdown document's readable
+// images inside its folder arrive embedded.
+let sanitizingDocument = false;
 
-export function setBlockedImageTitle(text) {
-  blockedImageTitle = text || '';
+// Whether a local image path stays inside the document's folder, judged by
+// its text as the host judges it before embedding (an absolute path needs
+// the document's path to be known).
+function isInsideDocumentFolder(source) {
+  let path = source.replace(/[?#].*$/, '');
+  try {
+    path = decodeURIComponent(path);
+  } catch {
+    // left as written
+  }
+  if (path.startsWith('/')) {
+    const folder = state.docPath ? state.docPath.replace(/\/[^/]*$/, '') : null;
+    if (!folder || !path.startsWith(`${folder}/`)) return false;
+    path = path.slice(folder.length + 1);
+  }
+  let depth = 0;
+  for (const part of path.split('/')) {
+    if (part === '..') {
+      depth -= 1;
+      if (depth < 0) return false;
+    } else if (part !== '' && part !== '.') {
+      depth += 1;
+    }
+  }
+  return true;
+}
+
+// Why an image source was not kept, as it is: a web address, a file outside
+// the document's folder, an in-folder file of an HTML document, or an
+// in-folder file that could not be embedded (missing, no image, too large).
+function blockedImageTitle(value) {
+  const source = value.trim();
+  if (/^\/\//.test(source) || /^(?:https?|ftp):/i.test(source)) return text('image', 'blockedRemote', '');
+  if (/^[a-z][a-z0-9+.-]*:/i.test(source)) return text('image', 'failed', '');
+  if (!isInsideDocumentFolder(source)) return text('image', 'blocked', '');
+  return sanitizingDocument ? text('image', 'notLoadedInHtml', '') : text('image', 'notEmbedded', '');
 }
 
 function installHooks() {
@@ -42,7 +80,8 @@ function installHooks() {
           node.removeAttribute(attr);
           node.setAttribute('data-tandro-blocked-src', value);
           node.classList.add('tandro-blocked-image');
-          if (blockedImageTitle) node.setAttribute('title', blockedImageTitle);
+          const title = blockedImageTitle(value);
+          if (title) node.setAttribute('title', title);
         }
       }
     }
@@ -76,13 +115,18 @@ export function sanitizeFragment(html, asNodes = false) {
 // A whole HTML document for the sandboxed frame: its own styles stay.
 export function sanitizeDocument(html) {
   installHooks();
-  return DOMPurify.sanitize(html, {
-    WHOLE_DOCUMENT: true,
-    FORBID_TAGS: ALWAYS_FORBIDDEN,
-    FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
-    ADD_TAGS: ['style'],
-    ALLOW_UNKNOWN_PROTOCOLS: false,
-  });
+  sanitizingDocument = true;
+  try {
+    return DOMPurify.sanitize(html, {
+      WHOLE_DOCUMENT: true,
+      FORBID_TAGS: ALWAYS_FORBIDDEN,
+      FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
+      ADD_TAGS: ['style'],
+      ALLOW_UNKNOWN_PROTOCOLS: false,
+    });
+  } finally {
+    sanitizingDocument = false;
+  }
 }
 
 // An SVG document (a Mermaid drawing) before it becomes an image.

@@ -3,7 +3,6 @@ import { defineCommand, on } from './api.js';
 import { state } from './state.js';
 import { post } from './host.js';
 import { documentRoot } from './document.js';
-import { setBlockedImageTitle } from './sanitize.js';
 
 const ZOOM_STEP = 0.25;
 const ZOOM_MIN = 0.5;
@@ -144,7 +143,6 @@ defineCommand('setUiStrings', (value) => {
 });
 defineCommand('setImageStrings', (value) => {
   state.strings.image = table(value);
-  setBlockedImageTitle(state.strings.image.blocked);
 });
 defineCommand('setBannerStrings', (value) => {
   state.strings.banner = table(value);
