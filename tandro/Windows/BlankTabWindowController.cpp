@@ -2,11 +2,13 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerToolbar.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tandro {
@@ -19,7 +21,21 @@ BlankTabWindowController::BlankTabWindowController(
     m_window->setWindowTitle(localized("menu.file.newTab"));
     m_window->setObjectName(QStringLiteral("BlankTab"));
 
-    auto *layout = new QVBoxLayout(m_window.get());
+    // The same toolbar as a viewer window's, so switching between the tabs
+    // keeps it in place; without a document its items stay disabled, and so
+    // does the sidebar toggle while a blank tab has no sidebar.
+    ViewerToolbarController::SidebarToggle sidebar;
+    sidebar.toggle = [] {};
+    sidebar.isShown = [] { return false; };
+    auto *toolbar = new ViewerToolbarController(m_window.get(), nullptr, true, std::move(sidebar));
+    toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(false);
+
+    auto *outer = new QVBoxLayout(m_window.get());
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(toolbar->toolbar());
+    auto *layout = new QVBoxLayout;
+    outer->addLayout(layout, 1);
     layout->addStretch(1);
     auto *label = new QLabel(localized("windows.blankTab.title"));
     label->setAlignment(Qt::AlignCenter);

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +21,38 @@ namespace {
 
 // How far below or above the tab bar a tab must be let go to leave it.
 constexpr int tearOffDistance = 30;
+
+// The row of the tab bar and the new-tab button. It draws the tab bar's base
+// line itself, across the whole row, so the line runs on under the button.
+class TabRow final : public QWidget {
+public:
+    explicit TabRow(QTabBar *tabBar) : m_tabBar(tabBar)
+    {
+        m_tabBar->setDrawBase(false);
+        connect(m_tabBar, &QTabBar::currentChanged, this, qOverload<>(&QWidget::update));
+        connect(m_tabBar, &QTabBar::tabMoved, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionTabBarBase option;
+        option.initFrom(this);
+        option.shape = m_tabBar->shape();
+        option.documentMode = m_tabBar->documentMode();
+        const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, m_tabBar);
+        option.rect = QRect(0, height() - overlap, width(), overlap);
+        option.tabBarRect = QRect(QPoint(0, 0), size());
+        const int current = m_tabBar->currentIndex();
+        if (current >= 0)
+            option.selectedTabRect = m_tabBar->tabRect(current).translated(m_tabBar->pos());
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_FrameTabBarBase, &option, &painter, this);
+    }
+
+private:
+    QTabBar *m_tabBar;
+};
 
 } // namespace
 
@@ -45,7 +79,7 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
     m_newTabButton->setToolTip(localized("menu.file.newTab"));
     m_newTabButton->setAccessibleName(localized("menu.file.newTab"));
 
-    m_tabRow = new QWidget;
+    m_tabRow = new TabRow(m_tabBar);
     auto *row = new QHBoxLayout(m_tabRow);
     row->setContentsMargins(0, 0, 4, 0);
     row->setSpacing(0);

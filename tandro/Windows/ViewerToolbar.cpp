@@ -118,20 +118,27 @@ void setToggle(QToolButton *button, const QString &symbol, bool on)
 QIcon ToolbarSymbols::icon(const QString &symbol, const QWidget &onWidget)
 {
     static QHash<QString, QIcon> cache;
-    const QColor color = onWidget.palette().color(QPalette::Active, QPalette::ButtonText);
+    const QPalette &palette = onWidget.palette();
+    const QColor color = palette.color(QPalette::Active, QPalette::ButtonText);
+    const QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);
     const qreal ratio = std::max<qreal>(1.0, onWidget.devicePixelRatioF());
-    const QString key = symbol + QLatin1Char('#') + color.name() + QLatin1Char('@') + QString::number(ratio);
+    const QString key = symbol + QLatin1Char('#') + color.name() + QLatin1Char('/') + disabled.name() +
+                        QLatin1Char('@') + QString::number(ratio);
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
-    QPixmap pixmap(QSize(iconSize, iconSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    {
+    const auto draw = [&](const QColor &ink) {
+        QPixmap pixmap(QSize(iconSize, iconSize) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        drawSymbol(painter, symbol, color);
-    }
-    QIcon icon(pixmap);
+        drawSymbol(painter, symbol, ink);
+        return pixmap;
+    };
+    QIcon icon;
+    icon.addPixmap(draw(color), QIcon::Normal);
+    // The style's greyed copy of a light glyph stays light on a dark theme.
+    icon.addPixmap(draw(disabled), QIcon::Disabled);
     cache.insert(key, icon);
     return icon;
 }
@@ -368,21 +375,20 @@ void ViewerToolbarController::refreshToolbarState()
 
 bool ViewerToolbarController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_toolbar && event->type() == QEvent::PaletteChange && !m_repainting)
-        repaintIcons();
+    // The buttons take the new palette after the toolbar: redraw once they have.
+    if (watched == m_toolbar && event->type() == QEvent::PaletteChange)
+        QMetaObject::invokeMethod(this, &ViewerToolbarController::repaintIcons, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
 void ViewerToolbarController::repaintIcons()
 {
     // The glyphs take the text colour: a theme change redraws them.
-    m_repainting = true;
     for (QToolButton *button : m_toolbar->findChildren<QToolButton *>()) {
         const QString symbol = toggleSymbolOf(button);
         if (!symbol.isEmpty())
             button->setIcon(ToolbarSymbols::icon(symbol, *button));
     }
-    m_repainting = false;
 }
 
 void ViewerToolbarController::applyHistoryState(Item &item)

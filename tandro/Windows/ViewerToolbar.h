@@ -115,7 +115,6 @@ private:
     QList<Item> m_items;
     QStringList m_order;
     std::function<bool()> m_sidebarShown;
-    bool m_repainting = false;
 };
 
 // Toolbar glyphs drawn in the palette's text colour, so they follow light

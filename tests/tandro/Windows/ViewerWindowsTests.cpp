@@ -60,6 +60,10 @@ void shootBoth(QWidget &widget, const QString &name)
     dark.setColor(QPalette::Button, QColor(50, 50, 50));
     dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
     dark.setColor(QPalette::Mid, QColor(70, 70, 70));
+    dark.setColor(QPalette::Light, QColor(75, 75, 75));
+    dark.setColor(QPalette::Midlight, QColor(62, 62, 62));
+    dark.setColor(QPalette::Dark, QColor(20, 20, 20));
+    dark.setColor(QPalette::Shadow, QColor(0, 0, 0));
     dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
