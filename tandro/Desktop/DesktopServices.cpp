@@ -11,6 +11,9 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QStyle>
 
 namespace tandro {
@@ -62,6 +65,40 @@ QIcon Desktop::folderIcon()
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
     return icon;
+}
+
+QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
+{
+    static QHash<QString, QIcon> cache; // main thread only
+    static const QMimeDatabase mimes;
+    const QMimeType type = isFolder ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
+                                    : mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const auto cached = cache.constFind(type.name());
+    if (cached != cache.constEnd())
+        return *cached;
+    QIcon icon = QIcon::fromTheme(isFolder ? QStringLiteral("folder") : type.iconName());
+    if (icon.isNull() && !isFolder)
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(isFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    cache.insert(type.name(), icon);
+    return icon;
+}
+
+QMimeData *Desktop::copiedFileData(const QString &path)
+{
+    auto *data = new QMimeData;
+    const QUrl url = QUrl::fromLocalFile(path);
+    data->setUrls({url});
+    data->setText(path);
+    // File managers paste a copied file from this.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + url.toEncoded());
+    return data;
+}
+
+void Desktop::copyFile(const QString &path)
+{
+    QGuiApplication::clipboard()->setMimeData(copiedFileData(path));
 }
 
 FileManagerRevealer::FileManagerRevealer(QDBusConnection connection, QString service, FolderOpener openFolder)

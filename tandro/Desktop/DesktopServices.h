@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QMimeData;
+
 namespace tandro {
 
 // The small platform layer: what the other platform's workspace and
@@ -31,6 +33,15 @@ void copyText(const QString &text);
 QIcon fileIcon(const QString &path);
 // The theme's folder icon.
 QIcon folderIcon();
+// The theme's icon for a file's type, judged by its name alone (nothing is
+// read from disk) and cached per type, for long lists; the folder icon for
+// folders.
+QIcon fileTypeIcon(const QString &path, bool isFolder);
+
+// A file URL and the path, as desktop file managers put a copied file, so
+// that the file itself can be pasted into one.
+QMimeData *copiedFileData(const QString &path);
+void copyFile(const QString &path);
 
 } // namespace Desktop
 

@@ -2,7 +2,7 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileType.h"
-#include "tandro/SidebarViews/SidebarDesktop.h"
+#include "tandro/Desktop/DesktopServices.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
 #include <QApplication>
@@ -143,7 +143,7 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
         x += disclosureWidth + 2;
     }
     const QRect iconRect(x, centerY - iconSize / 2, iconSize, iconSize);
-    SidebarDesktop::fileIcon(entry.url, entry.isFolder()).paint(painter, iconRect);
+    Desktop::fileTypeIcon(entry.url, entry.isFolder()).paint(painter, iconRect);
     x += iconSize + 6;
 
     int right = cell.right() - rowMargin;

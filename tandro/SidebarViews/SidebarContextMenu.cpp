@@ -2,8 +2,8 @@
 
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/GitRepository.h"
-#include "tandro/SidebarViews/SidebarDesktop.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -25,7 +25,7 @@ QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<Fil
     auto *menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QString path = entry.url;
-    menu->addAction(localized("sidebar.context.copy"), menu, [path] { SidebarDesktop::copyFile(path); });
+    menu->addAction(localized("sidebar.context.copy"), menu, [path] { Desktop::copyFile(path); });
     for (const OpenEntry &open : openElsewhereEntries(entry.kind)) {
         menu->addAction(localized(open.titleKey), menu, [delegate, path, disposition = open.disposition] {
             if (FileListViewDelegate *target = delegate.get())
@@ -35,7 +35,7 @@ QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<Fil
     QPointer<FileListModel> weakModel(model);
     menu->addAction(localized("sidebar.context.copyPath"), menu, [weakModel, path] {
         if (weakModel)
-            SidebarDesktop::copyText(weakModel->relativePathForCopy(path));
+            Desktop::copyText(weakModel->relativePathForCopy(path));
     });
     QAction *remote = menu->addAction(localized("sidebar.context.copyRemoteLink"));
     remote->setEnabled(false);
@@ -49,10 +49,9 @@ QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<Fil
         remote->setText(localized("sidebar.context.copyForgeLink").arg(RemoteForgeRules::displayName(link->forge)));
         remote->setEnabled(true);
         QObject::connect(remote, &QAction::triggered, remote,
-                         [url = link->url] { SidebarDesktop::copyText(url.toString(QUrl::FullyEncoded)); });
+                         [url = link->url] { Desktop::copyText(url.toString(QUrl::FullyEncoded)); });
     });
-    menu->addAction(localized("sidebar.context.revealInFinder"), menu,
-                    [path] { SidebarDesktop::revealInFileManager(path); });
+    menu->addAction(localized("sidebar.context.revealInFinder"), menu, [path] { Desktop::revealInFileManager(path); });
     return menu;
 }
 

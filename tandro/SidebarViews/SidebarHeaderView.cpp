@@ -2,8 +2,8 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/SidebarViews/SidebarDesktop.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
@@ -236,7 +236,7 @@ void SidebarHeaderView::rebuildPathMenu()
     }
     auto *menu = new QMenu(m_pathButton);
     for (const QString &parent : parents) {
-        menu->addAction(SidebarDesktop::fileIcon(parent, true), folderName(parent), this, [this, parent] {
+        menu->addAction(Desktop::fileTypeIcon(parent, true), folderName(parent), this, [this, parent] {
             if (FileListViewDelegate *delegate = m_delegate.get())
                 delegate->fileListDidRequestNavigation(parent);
         });

@@ -16,7 +16,7 @@ QList<ReferenceContextMenu::Item> ReferenceContextMenu::items(bool isExternal)
         {"sidebar.context.openInNewTab", Action::open(OpenDisposition::newTab), true, false},
         {"sidebar.context.openInNewWindow", Action::open(OpenDisposition::newWindow), true, true},
         {"sidebar.context.revealInFileManager", Action::of(Kind::revealInFileManager), !isExternal, true},
-        {"sidebar.context.copy", Action::of(Kind::copyName), true, false},
+        {"link.context.copyName", Action::of(Kind::copyName), true, false},
         {"sidebar.context.copyPath", Action::of(Kind::copyRelativePath), !isExternal, false},
     };
 }

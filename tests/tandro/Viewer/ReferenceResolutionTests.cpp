@@ -133,7 +133,7 @@ TEST(ReferenceContextMenu, ItemsForWebAndLocalLinks)
              true},
             {"sidebar.context.revealInFileManager", ReferenceContextMenu::Action::of(Kind::revealInFileManager),
              !external, true},
-            {"sidebar.context.copy", ReferenceContextMenu::Action::of(Kind::copyName), true, false},
+            {"link.context.copyName", ReferenceContextMenu::Action::of(Kind::copyName), true, false},
             {"sidebar.context.copyPath", ReferenceContextMenu::Action::of(Kind::copyRelativePath), !external, false},
         };
         EXPECT_EQ(items, expected) << external;
