@@ -178,6 +178,10 @@ void PlainViewerWindow::recordHistory()
 
 void PlainViewerWindow::navigateHistory(int offset)
 {
+    if (m_services.stepHistory) {
+        m_services.stepHistory(offset);
+        return;
+    }
     const std::optional<HistoryEntry> entry = m_history.move(offset);
     if (entry && entry->file)
         showFile(*entry->file);

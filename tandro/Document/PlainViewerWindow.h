@@ -56,6 +56,9 @@ public:
         // The file is gone: the window holding this view closes; none: this
         // widget closes.
         std::function<void()> closeWindow;
+        // Back and forward belong to the window holding this view: it keeps
+        // the places and steps them; none: this view's own history.
+        std::function<void(int offset)> stepHistory;
     };
 
     PlainViewerWindow(const QString &path, Services services, QWidget *parent = nullptr);
@@ -66,6 +69,7 @@ public:
     ViewerDiffPresenter &diffPresenter() { return *m_diffPresenter; }
     DocumentCommandController &documentCommands() { return *m_commands; }
     ViewerContentView &contentView() { return *m_contentView; }
+    PresentationIntent &presentationIntent() { return *m_intent; }
     ViewerCapabilities capabilities() const;
 
     // Shows another file in this window, as a file switch does, and records

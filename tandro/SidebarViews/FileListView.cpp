@@ -234,6 +234,12 @@ void SidebarListWidget::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     const FileListEntry *entry = m_items->entryAt(index.row());
+    if (event->button() == Qt::MiddleButton && index.isValid() && entry) {
+        // As in a browser: the row opens in a new tab, the selection stays.
+        if (FileListViewDelegate *delegate = m_delegate.get())
+            delegate->fileListDidRequestOpenElsewhere(entry->url, OpenDisposition::newTab);
+        return;
+    }
     if (event->button() != Qt::LeftButton || !index.isValid() || !entry) {
         QListView::mousePressEvent(event);
         return;

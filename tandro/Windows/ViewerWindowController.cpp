@@ -2,10 +2,15 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/ViewerDiffPresenter.h"
 #include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/Sidebar/SidebarGitCoordination.h"
+#include "tandro/SidebarViews/FileListView.h"
+#include "tandro/Viewer/FileNotFoundUI.h"
+#include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -22,17 +27,98 @@
 
 namespace tandro {
 
+namespace {
+
+// The document area as the sidebar sees it.
+class SidebarDocumentArea final : public ViewerSidebarDocument {
+public:
+    SidebarDocumentArea(PlainViewerWindow *document, QString initialPath, std::function<void()> refreshChrome,
+                        std::function<void(const QString &, OpenDisposition)> openElsewhere)
+        : m_document(document), m_initialPath(std::move(initialPath)), m_refreshChrome(std::move(refreshChrome)),
+          m_openElsewhere(std::move(openElsewhere))
+    {}
+
+    QString currentFile() const override
+    {
+        return m_document ? m_document->store().pendingPath().value_or(m_initialPath) : m_initialPath;
+    }
+    PreviewTarget presentedTarget() const override
+    {
+        return m_document ? m_document->presentationIntent().target() : PreviewTarget::file();
+    }
+    void present(const PreviewTarget &target) override
+    {
+        if (m_document)
+            m_document->presentationIntent().presentExisting(target);
+    }
+    bool fileExists(const QString &path) const override
+    {
+        return m_document && m_document->store().fileReader()->fileExists(path);
+    }
+    void showFile(const QString &path) override
+    {
+        if (m_document)
+            m_document->switchFile(path);
+    }
+    void presentMissingFile(const QString &path) override
+    {
+        FileNotFoundUI::present(path, m_document ? m_document->window() : nullptr);
+    }
+    GitComparisonTarget comparisonTarget() const override
+    {
+        return m_document ? m_document->store().comparisonTarget() : GitComparisonTarget::parentBranch;
+    }
+    void setComparisonTarget(GitComparisonTarget target) override
+    {
+        if (m_document)
+            m_document->presenter().setComparisonTarget(target);
+    }
+    void refreshGitContext() override
+    {
+        if (m_document)
+            m_document->diffPresenter().refresh();
+        refreshChrome();
+    }
+    void refreshChrome() override
+    {
+        if (m_refreshChrome)
+            m_refreshChrome();
+    }
+    void openElsewhere(const QString &path, OpenDisposition disposition) override
+    {
+        if (m_openElsewhere)
+            m_openElsewhere(path, disposition);
+    }
+
+private:
+    QPointer<PlainViewerWindow> m_document;
+    QString m_initialPath;
+    std::function<void()> m_refreshChrome;
+    std::function<void(const QString &, OpenDisposition)> m_openElsewhere;
+};
+
+} // namespace
+
 ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                                               PlainViewerWindow::Services services, Callbacks callbacks)
+                                               PlainViewerWindow::Services services, Callbacks callbacks,
+                                               ViewerSidebar::Setup sidebarSetup)
     : m_kind(kind), m_callbacks(std::move(callbacks)), m_window(std::make_unique<ViewerDocumentWindow>(kind)),
       m_shownPath(QFileInfo(path).absoluteFilePath())
 {
     m_bookmarks = m_callbacks.bookmarks;
     m_window->setController(this);
     QPointer<ViewerWindowController> self = this;
-    services.openElsewhere = [self](const QString &target, OpenDisposition disposition) {
-        if (self && self->m_window && self->m_callbacks.openFileElsewhere)
-            self->m_callbacks.openFileElsewhere(target, disposition, self->m_window.get());
+    const auto openElsewhere = [self](NewTabPlacement placement) {
+        return [self, placement](const QString &target, OpenDisposition disposition) {
+            if (self && self->m_window && self->m_callbacks.openFileElsewhere)
+                self->m_callbacks.openFileElsewhere(target, disposition, placement, self->m_window.get());
+        };
+    };
+    // Links open after their tab; sidebar rows at the end of the group.
+    services.openElsewhere = openElsewhere(NewTabPlacement::afterSource);
+    services.stepHistory = [self](int offset) {
+        if (self && self->m_sidebar)
+            self->m_sidebar->navigateHistory(offset);
     };
     services.closeWindow = [self] {
         if (self && self->m_window)
@@ -44,7 +130,23 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     m_document->setAttribute(Qt::WA_DeleteOnClose, false);
     m_document->installEventFilter(this);
 
-    auto *sidebar = new QWidget;
+    m_sidebarDocument = std::make_unique<SidebarDocumentArea>(
+        m_document, m_shownPath,
+        [self] {
+            if (self)
+                self->refreshChrome();
+        },
+        openElsewhere(NewTabPlacement::end));
+    sidebarSetup.file = m_shownPath;
+    sidebarSetup.collapsedState = [self]() -> std::optional<bool> {
+        return self && self->m_split ? std::optional<bool>(self->m_split->resolvedSidebarCollapsed()) : std::nullopt;
+    };
+    if (!sidebarSetup.dependencies.git)
+        sidebarSetup.dependencies.git = std::make_shared<SidebarGitReader>(
+            services.gitFileIndex, QPointer<GitStatusStore>(services.gitStatusStore));
+    m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(sidebarSetup));
+
+    QWidget *sidebar = m_sidebar->view();
     m_sidebarPane = sidebar;
     sidebar->setObjectName(QStringLiteral("SidebarPane"));
     sidebar->setAccessibleName(localized("windows.sidebar.accessibleName"));
@@ -52,6 +154,16 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     m_split->onCollapsedChange = [self](bool collapsed) {
         if (self && self->m_callbacks.sidebarToggled)
             self->m_callbacks.sidebarToggled(collapsed);
+    };
+    // Revealing the sidebar takes the keyboard into the list.
+    QPointer<FileListModel> model(&m_sidebar->model());
+    m_split->onSidebarDidReveal = [model] {
+        if (model)
+            model->tableFocuser().requestFocus();
+    };
+    m_split->onSidebarDidHide = [model] {
+        if (model)
+            model->tableFocuser().clearFocusPending();
     };
 
     auto *layout = new QVBoxLayout(m_window.get());
@@ -64,11 +176,15 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     }
     layout->addWidget(m_split, 1);
     connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
+    connect(&m_document->store(), &ViewerStore::comparisonTargetChanged, this,
+            [this] { m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always); });
     connect(m_window.get(), &ViewerDocumentWindow::windowClosed, this, [this] {
+        m_sidebar->cancelPendingWork();
         if (m_document)
             m_document->close();
     });
     retitle();
+    m_sidebar->start();
     refreshToolbar();
 }
 
@@ -122,7 +238,7 @@ void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool fo
 
 void ViewerWindowController::switchFile(const QString &path)
 {
-    m_document->switchFile(QFileInfo(path).absoluteFilePath());
+    m_sidebar->switchFile(QFileInfo(path).absoluteFilePath());
     retitle();
 }
 
@@ -145,6 +261,8 @@ void ViewerWindowController::retitle()
             m_callbacks.fileSwitched(this, from, path);
         if (m_delegate)
             m_delegate->viewerWindowDidSwitchFile(this, from, path);
+        if (m_sidebar)
+            m_sidebar->documentDidSwitch(path);
     }
     refreshToolbar();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandro/Document/PlainViewerWindow.h"
+#include "tandro/Windows/ViewerSidebar.h"
 #include "tandro/Windows/ViewerToolbar.h"
 #include "tandro/Windows/ViewerWindowCommands.h"
 #include "tandro/Windows/ViewerWindowManager.h"
@@ -33,7 +34,8 @@ class ViewerWindowController final : public QObject, public ManagedViewerWindow,
 public:
     struct Callbacks {
         // A reference or file opened in another tab or window of this one.
-        std::function<void(const QString &path, OpenDisposition disposition, ViewerDocumentWindow *from)>
+        std::function<void(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
+                           ViewerDocumentWindow *from)>
             openFileElsewhere;
         // The window now shows another file.
         std::function<void(ViewerWindowController *, const QString &from, const QString &to)> fileSwitched;
@@ -44,7 +46,8 @@ public:
     };
 
     ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                           PlainViewerWindow::Services services, Callbacks callbacks);
+                           PlainViewerWindow::Services services, Callbacks callbacks,
+                           ViewerSidebar::Setup sidebar = {});
     ~ViewerWindowController() override;
 
     Role windowRole() const override;
@@ -53,6 +56,7 @@ public:
     void switchFile(const QString &path) override;
     std::optional<bool> sidebarCollapsed() const override;
     void applyOptions(const CLIOpenOptions &options, bool forceSidebarVisible) override;
+    SidebarInheritanceSource *sidebarSource() const override { return m_sidebar.get(); }
 
     std::optional<DisplayBroadcastTarget> displayTarget() override;
     void setDelegate(ViewerWindowControllerDelegate *delegate) override;
@@ -60,6 +64,7 @@ public:
 
     PlainViewerWindow &documentArea() { return *m_document; }
     ViewerSplitView &splitView() { return *m_split; }
+    ViewerSidebar &sidebar() { return *m_sidebar; }
     QToolBar *toolbar() const;
     ViewerToolbarController *toolbarController() const { return m_toolbarController; }
     // Brings the toolbar's enabled and checked states up to date.
@@ -101,6 +106,8 @@ private:
     Callbacks m_callbacks;
     std::unique_ptr<ViewerDocumentWindow> m_window;
     QPointer<PlainViewerWindow> m_document;
+    std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;
+    std::unique_ptr<ViewerSidebar> m_sidebar;
     ViewerSplitView *m_split = nullptr;
     QWidget *m_sidebarPane = nullptr;
     QPointer<ViewerToolbarController> m_toolbarController;

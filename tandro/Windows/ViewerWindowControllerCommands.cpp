@@ -100,8 +100,8 @@ bool ViewerWindowController::perform(ViewerCommand command, std::optional<int> s
         commands.renderer().focusSurface();
         break;
     case ViewerCommand::focusSidebar:
-        if (m_sidebarPane)
-            m_sidebarPane->setFocus(Qt::OtherFocusReason);
+        // Into the list itself, at once when it is on screen.
+        m_sidebar->model().tableFocuser().requestFocus();
         break;
     }
     return true;
@@ -180,7 +180,7 @@ bool ViewerWindowController::canSelect(ViewerDisplayMode mode) const
 
 const NavigationHistory &ViewerWindowController::navigationHistory() const
 {
-    return m_document->history();
+    return m_sidebar->history();
 }
 
 void ViewerWindowController::navigateHistory(int steps)

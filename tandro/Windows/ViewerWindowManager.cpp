@@ -72,6 +72,16 @@ std::optional<bool> ViewerWindowManager::inheritedCollapsed(ViewerDocumentWindow
     return managed ? managed->sidebarCollapsed() : std::nullopt;
 }
 
+SidebarInheritance::Seed ViewerWindowManager::sidebarSeed(ViewerDocumentWindow *source)
+{
+    auto *managed = source ? dynamic_cast<ManagedViewerWindow *>(source->controller()) : nullptr;
+    SidebarInheritanceSource *sidebar = managed ? managed->sidebarSource() : nullptr;
+    SidebarInheritance::Seed seed;
+    seed.listing = SidebarInheritance::listingSeed(sidebar);
+    seed.expansion = SidebarInheritance::expandedFolders(sidebar);
+    return seed;
+}
+
 ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const CLIOpenOptions &options,
                                                      OpenDisposition disposition, ViewerDocumentWindow *anchor,
                                                      NewTabPlacement tabPlacement, bool forceSidebarVisible)
@@ -143,6 +153,8 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         effective == OpenDisposition::newTab && source ? inheritedCollapsed(source) : std::nullopt;
     request.sidebarCollapsed = initialSidebarCollapsed(request.kind, options.showSidebar, forceSidebarVisible,
                                                        inherited, m_deps.lastToggledCollapsed());
+    request.sidebarSeed = sidebarSeed(source);
+    request.sidebarSeed.sidebarCollapsed = inherited;
     ManagedViewerWindow *controller = m_deps.makeController(request);
     if (!controller)
         return nullptr;

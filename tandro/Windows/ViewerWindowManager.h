@@ -3,6 +3,7 @@
 #include "TandroKit/Page/OpenDisposition.h"
 #include "TandroKit/Requests/CLIOpenOptions.h"
 #include "tandro/Document/GlobalDisplayBroadcaster.h"
+#include "tandro/Sidebar/SidebarInheritance.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
 #include "tandro/Windows/ViewerWindowKind.h"
 
@@ -35,6 +36,8 @@ public:
     virtual std::optional<DisplayBroadcastTarget> displayTarget() { return std::nullopt; }
     // Where the window reports its life (held weakly).
     virtual void setDelegate(ViewerWindowControllerDelegate *) {}
+    // The sidebar a window opened from this one takes over; none without one.
+    virtual SidebarInheritanceSource *sidebarSource() const { return nullptr; }
 };
 
 // The one registry of viewer windows and the end of every road that opens a
@@ -52,6 +55,8 @@ public:
         CLIOpenOptions options;
         ViewerWindowKind kind = ViewerWindowKind::viewer;
         bool sidebarCollapsed = true;
+        // Where the source window's sidebar stood.
+        SidebarInheritance::Seed sidebarSeed;
     };
 
     struct Dependencies {
@@ -117,6 +122,7 @@ private:
     void adopt(ViewerWindowControlling *controller);
     void release(ViewerWindowControlling *controller);
     std::optional<bool> inheritedCollapsed(ViewerDocumentWindow *source) const;
+    static SidebarInheritance::Seed sidebarSeed(ViewerDocumentWindow *source);
 
     Dependencies m_deps;
     QMap<QString, QList<ViewerWindowControlling *>> m_controllers;

@@ -2,6 +2,7 @@
 // keys, the toolbar and the sidebar beside the document.
 // TANDRO_WINDOWS_SHOTS=<folder> saves screenshots for a person to look at.
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
@@ -9,6 +10,10 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
+#include "tandro/Git/GitStatusReader.h"
+#include "tandro/Git/GitStatusStore.h"
+#include "tandro/SidebarViews/FileListItemModel.h"
+#include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
@@ -250,6 +255,100 @@ TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryW
     b->documentArea().presenter().setDisplayMode(ViewerDisplayMode::source);
     EXPECT_FALSE(b->perform(ViewerCommand::toggleDiffLayout));
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
+}
+
+// The point at the middle of a file's row in a window's sidebar list.
+QPoint rowCenter(ViewerWindowController &controller, const QString &path)
+{
+    SidebarListWidget *list = controller.sidebar().view()->list();
+    for (int row = 0; row < list->itemModel()->rowCount(); ++row) {
+        const FileListEntry *entry = list->itemModel()->entryAt(row);
+        if (entry && pathKey(entry->url) == pathKey(path))
+            return list->visualRect(list->itemModel()->index(row)).center();
+    }
+    ADD_FAILURE() << "no row for " << path.toStdString();
+    return {};
+}
+
+TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
+{
+    const QString md = write("notes.md", "# Notes\n");
+    const QString other = write("other.md", "# Other\n");
+    const QString third = write("third.md", "# Third\n");
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    TabGroupWindow *group = TabGroupWindow::groupOf(controller->documentWindow());
+    group->resize(1000, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    FileListModel &model = controller->sidebar().model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.entries().size() == 3; }, 10000));
+    QWidget *rows = controller->sidebar().view()->list()->viewport();
+
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rowCenter(*controller, other));
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "other.md");
+    EXPECT_TRUE(manager->hasReusableWindow(other));
+    EXPECT_EQ(model.selection().value_or(QString()), other);
+    EXPECT_EQ(controller->sidebar().history().entries().size(), 2);
+
+    // Middle and Ctrl clicks open new tabs at the group's end, behind the
+    // current one; each new tab shows the folder's rows at once.
+    QTest::mouseClick(rows, Qt::MiddleButton, {}, rowCenter(*controller, third));
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, rowCenter(*controller, md));
+    ASSERT_EQ(group->count(), 3);
+    EXPECT_EQ(group->windows()[1]->windowTitle(), "third.md");
+    EXPECT_EQ(group->windows()[2]->windowTitle(), "notes.md");
+    EXPECT_EQ(group->selectedWindow(), controller->documentWindow());
+    auto *opened = static_cast<ViewerWindowController *>(group->windows()[1]->controller());
+    EXPECT_EQ(opened->sidebar().model().entries().size(), 3);
+    EXPECT_EQ(model.selection().value_or(QString()), other);
+
+    // Back returns to the first file, in the toolbar and with Alt+Left alike.
+    for (QAction *action : controller->toolbar()->actions()) {
+        if (action->text() == "Back")
+            action->trigger();
+    }
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "notes.md");
+    EXPECT_EQ(model.selection().value_or(QString()), md);
+}
+
+// Pictures of a window on this repository: three tabs, the sidebar in the
+// list and then the tree, with git badges.
+TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
+{
+    if (qEnvironmentVariable("TANDRO_WINDOWS_SHOTS").isEmpty())
+        GTEST_SKIP() << "set TANDRO_WINDOWS_SHOTS to a folder to take the pictures";
+    const QString root = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
+    const auto fileReader = std::make_shared<const DefaultFileReader>();
+    GitStatusStore statusStore(
+        std::make_shared<const GitStatusReader>(std::make_shared<const GitRepository>(fileReader),
+                                                std::make_shared<const GitComparisonBaseResolver>(), fileReader),
+        [index = fileIndex](const QString &directory) { return index->repositoryRootForDirectory(directory); });
+    services.gitStatusStore = &statusStore;
+    manager = makeViewerWindowManager(services, &bookmarks);
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    auto *controller = static_cast<ViewerWindowController *>(
+        manager->openViewer(root + "/README.md", {}, OpenDisposition::currentTab));
+    ViewerDocumentWindow *anchor = controller->documentWindow();
+    manager->openViewer(root + "/docs/ARCHITECTURE.md", {}, OpenDisposition::newTab, anchor);
+    manager->openViewer(root + "/CMakeLists.txt", {}, OpenDisposition::newTab, anchor);
+    TabGroupWindow *group = TabGroupWindow::groupOf(anchor);
+    group->resize(1200, 760);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    FileListModel &model = controller->sidebar().model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.gitStatus().has_value(); }, 20000));
+    shootBoth(*group, "sidebar-list");
+    controller->sidebar().fileListDidRequestDisplayChange(SidebarDisplayChange::toggleLayoutMode());
+    QTest::qWait(500);
+    for (const char *folder : {"docs", "tandro"})
+        controller->sidebar().navigator().tree().expand(
+            FileListEntry::make(root + "/" + folder, FileListEntry::Kind::folder));
+    shootBoth(*group, "sidebar-tree");
+    controller->sidebar().fileListDidRequestDisplayChange(SidebarDisplayChange::toggleLayoutMode());
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TabGroupWindow *>(top))
+            delete top;
+    }
+    manager.reset();
 }
 
 TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded)

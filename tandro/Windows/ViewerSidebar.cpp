@@ -1,0 +1,211 @@
+#include "tandro/Windows/ViewerSidebar.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/SidebarViews/FileListView.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tandro {
+
+namespace {
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+ViewerSidebar::ViewerSidebar(ViewerSidebarDocument &document, Setup setup, QObject *parent)
+    : QObject(parent), m_document(document), m_collapsedState(std::move(setup.collapsedState)),
+      m_seed(std::move(setup.seed))
+{
+    // A window that replaces another's place starts where that sidebar stood.
+    const std::optional<SidebarPosition> position =
+        m_seed.replacement ? m_seed.replacement->position : std::optional<SidebarPosition>();
+    const QString folder = position ? position->currentDirectory : folderOf(setup.file);
+    if (!setup.displayDefaults) {
+        m_ownDefaults = UserDefaults::makeInMemory();
+        m_ownDisplayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_ownDefaults);
+        setup.displayDefaults = m_ownDisplayDefaults.get();
+    }
+    if (!setup.dependencies.git)
+        setup.dependencies.git = std::make_shared<SidebarGitReader>(nullptr, nullptr);
+    if (setup.home.isEmpty())
+        setup.home = QDir::homePath();
+    m_navigator = new SidebarNavigator(folder, {}, setup.file, setup.home, *setup.displayDefaults, setup.overrides,
+                                       std::move(setup.dependencies), this);
+    if (position)
+        m_navigator->updateRootDirectory(position->rootDirectory);
+}
+
+ViewerSidebar::~ViewerSidebar()
+{
+    cancelPendingWork();
+    delete m_view;
+}
+
+FileListView *ViewerSidebar::view()
+{
+    if (!m_view)
+        m_view = new FileListView(&model(), WeakInterface<FileListViewDelegate>(this), m_navigator->home());
+    return m_view;
+}
+
+const NavigationHistory &ViewerSidebar::history() const
+{
+    return m_navigator->historyController().history();
+}
+
+void ViewerSidebar::start()
+{
+    m_navigator->attach(WeakInterface<SidebarNavigatorHost>(this), m_seed.listing, m_seed.expansion);
+    m_seed = SidebarInheritance::Seed::none();
+    m_navigator->listing().refreshFileList();
+    m_navigator->historyController().record();
+}
+
+void ViewerSidebar::switchFile(const QString &path)
+{
+    if (pathKey(path) == pathKey(m_document.currentFile())) {
+        // The same file: only a folder listing in its place gives way to it.
+        if (m_document.presentedTarget().isFolder()) {
+            m_document.present(PreviewTarget::file());
+            m_navigator->syncAfterSwitch(m_document.currentFile());
+        }
+        return;
+    }
+    if (performFileSwitch(path) == FileSwitchOutcome::switched)
+        m_navigator->syncAfterSwitch(path);
+    else
+        SidebarPostSwitchSync::restoreSelection(*m_navigator);
+}
+
+void ViewerSidebar::documentDidSwitch(const QString &path)
+{
+    if (m_switching)
+        return;
+    m_navigator->syncAfterSwitch(path);
+}
+
+FileSwitchOutcome ViewerSidebar::performFileSwitch(const QString &path)
+{
+    if (!m_document.fileExists(path)) {
+        m_document.presentMissingFile(path);
+        return FileSwitchOutcome::notSwitched;
+    }
+    m_switching = true;
+    m_document.present(PreviewTarget::file());
+    m_document.showFile(path);
+    m_switching = false;
+    return FileSwitchOutcome::switched;
+}
+
+void ViewerSidebar::navigateToFolder(const QString &folder)
+{
+    QPointer<ViewerSidebar> self(this);
+    m_navigator->navigateToFolder(folder, [self](const QString &listed) {
+        if (self)
+            self->m_document.present(PreviewTarget::folder(listed));
+    });
+}
+
+void ViewerSidebar::navigateHistory(int step)
+{
+    QPointer<ViewerSidebar> self(this);
+    m_navigator->historyController().navigate(step, [self](const PreviewTarget &target) {
+        if (self)
+            self->m_document.present(target);
+    });
+}
+
+void ViewerSidebar::refreshListing()
+{
+    if (m_navigator->listing().host())
+        m_navigator->listing().refreshFileList();
+}
+
+void ViewerSidebar::cancelPendingWork()
+{
+    m_navigator->cancelPendingWork();
+}
+
+std::optional<QString> ViewerSidebar::currentFileURL() const
+{
+    return m_document.currentFile();
+}
+
+std::optional<PreviewTarget> ViewerSidebar::presentedTarget() const
+{
+    return m_document.presentedTarget();
+}
+
+void ViewerSidebar::historyStateDidChange()
+{
+    m_document.refreshChrome();
+}
+
+void ViewerSidebar::gitContextDidChange()
+{
+    m_document.refreshGitContext();
+}
+
+GitComparisonTarget ViewerSidebar::comparisonTarget() const
+{
+    return m_document.comparisonTarget();
+}
+
+void ViewerSidebar::fileListDidSelectFile(const QString &path)
+{
+    switchFile(path);
+}
+
+void ViewerSidebar::fileListDidSelectFolder(const QString &path)
+{
+    m_document.present(PreviewTarget::folder(path));
+}
+
+void ViewerSidebar::fileListDidRequestNavigation(const QString &folder)
+{
+    navigateToFolder(folder);
+}
+
+void ViewerSidebar::fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition)
+{
+    m_document.openElsewhere(path, disposition);
+}
+
+void ViewerSidebar::fileListDidRequestExpand(const FileListEntry &entry)
+{
+    m_navigator->tree().expand(entry);
+}
+
+void ViewerSidebar::fileListDidRequestCollapse(const FileListEntry &entry)
+{
+    m_navigator->tree().collapse(entry);
+}
+
+void ViewerSidebar::fileListDidRequestDisplayChange(const SidebarDisplayChange &change)
+{
+    if (change.kind == SidebarDisplayChange::Kind::toggleLayoutMode)
+        m_navigator->layoutTransition().toggleLayoutMode();
+    else
+        m_navigator->listing().applyDisplayChange(change);
+}
+
+void ViewerSidebar::fileListDidRequestComparisonTarget(GitComparisonTarget target)
+{
+    if (target == m_document.comparisonTarget())
+        return;
+    m_document.setComparisonTarget(target);
+    m_navigator->gitStatus().refresh(GitStatusRefreshPolicy::always);
+}
+
+std::optional<bool> ViewerSidebar::resolvedSidebarCollapsed() const
+{
+    return m_collapsedState ? m_collapsedState() : std::nullopt;
+}
+
+} // namespace tandro

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "TandroKit/Page/OpenDisposition.h"
+#include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Sidebar/SidebarHost.h"
+#include "tandro/Sidebar/SidebarInheritance.h"
+#include "tandro/Sidebar/SidebarNavigator.h"
+#include "tandro/Viewer/PresentationIntent.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+class FileListView;
+class NavigationHistory;
+class UserDefaults;
+
+// What a window's sidebar needs of the document area beside it.
+class ViewerSidebarDocument {
+public:
+    virtual ~ViewerSidebarDocument() = default;
+    // The file the window shows, or is about to show.
+    virtual QString currentFile() const = 0;
+    virtual PreviewTarget presentedTarget() const = 0;
+    virtual void present(const PreviewTarget &target) = 0;
+    virtual bool fileExists(const QString &path) const = 0;
+    // Shows another file that exists: the left file's scroll position is
+    // kept, the new one opens in the mode remembered for it, the title follows.
+    virtual void showFile(const QString &path) = 0;
+    virtual void presentMissingFile(const QString &path) = 0;
+    virtual GitComparisonTarget comparisonTarget() const = 0;
+    virtual void setComparisonTarget(GitComparisonTarget target) = 0;
+    // The diff follows a changed git state; then the chrome.
+    virtual void refreshGitContext() = 0;
+    virtual void refreshChrome() = 0;
+    // Another tab or window; sidebar rows open new tabs at the group's end.
+    virtual void openElsewhere(const QString &path, OpenDisposition disposition) = 0;
+};
+
+// One viewer window's sidebar: its navigator, the list view over it, and the
+// window's side of both (file switches, folder navigation, back and forward,
+// what a window opened from this one takes over). Main thread only.
+class ViewerSidebar final : public QObject,
+                            public SidebarNavigatorHost,
+                            public FileListViewDelegate,
+                            public SidebarInheritanceSource {
+    Q_OBJECT
+public:
+    struct Setup {
+        QString file;
+        QString home;
+        // None: settings of this window alone, starting from the defaults.
+        SidebarDisplayDefaultsProviding *displayDefaults = nullptr;
+        SidebarDisplayOverrides overrides;
+        SidebarNavigator::Dependencies dependencies;
+        SidebarInheritance::Seed seed;
+        // Whether the window's sidebar is collapsed, for windows opened from it.
+        std::function<std::optional<bool>()> collapsedState;
+    };
+
+    ViewerSidebar(ViewerSidebarDocument &document, Setup setup, QObject *parent = nullptr);
+    ~ViewerSidebar() override;
+
+    SidebarNavigator &navigator() { return *m_navigator; }
+    FileListModel &model() { return m_navigator->fileListModel(); }
+    // The list view, made on first use; its parent is whoever shows it.
+    FileListView *view();
+    const NavigationHistory &history() const;
+
+    // Ties the sidebar to the window, lists its folder and records the first place.
+    void start();
+    // Shows `path` in the window; the sidebar follows.
+    void switchFile(const QString &path);
+    // The document area showed another file by itself (a link): the sidebar follows.
+    void documentDidSwitch(const QString &path);
+    void navigateToFolder(const QString &folder);
+    void navigateHistory(int step);
+    // The window became active again: its folder may have changed meanwhile.
+    void refreshListing();
+    void cancelPendingWork();
+
+    // SidebarNavigatorHost
+    std::optional<QString> currentFileURL() const override;
+    std::optional<PreviewTarget> presentedTarget() const override;
+    FileSwitchOutcome performFileSwitch(const QString &path) override;
+    void historyStateDidChange() override;
+    void gitContextDidChange() override;
+    GitComparisonTarget comparisonTarget() const override;
+
+    // FileListViewDelegate
+    void fileListDidSelectFile(const QString &path) override;
+    void fileListDidSelectFolder(const QString &path) override;
+    void fileListDidRequestNavigation(const QString &folder) override;
+    void fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition) override;
+    void fileListDidRequestExpand(const FileListEntry &entry) override;
+    void fileListDidRequestCollapse(const FileListEntry &entry) override;
+    void fileListDidRequestDisplayChange(const SidebarDisplayChange &change) override;
+    void fileListDidRequestComparisonTarget(GitComparisonTarget target) override;
+
+    // SidebarInheritanceSource
+    SidebarNavigator *inheritableSidebar() const override { return m_navigator; }
+    std::optional<bool> resolvedSidebarCollapsed() const override;
+
+private:
+    ViewerSidebarDocument &m_document;
+    std::unique_ptr<UserDefaults> m_ownDefaults;
+    std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
+    std::function<std::optional<bool>()> m_collapsedState;
+    SidebarInheritance::Seed m_seed;
+    SidebarNavigator *m_navigator;
+    QPointer<FileListView> m_view;
+    // Set while this sidebar switches the document itself.
+    bool m_switching = false;
+};
+
+} // namespace tandro
