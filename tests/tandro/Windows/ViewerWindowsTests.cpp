@@ -302,11 +302,8 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
     EXPECT_EQ(opened->sidebar().model().entries().size(), 3);
     EXPECT_EQ(model.selection().value_or(QString()), other);
 
-    // Back returns to the first file, in the toolbar and with Alt+Left alike.
-    for (QAction *action : controller->toolbar()->actions()) {
-        if (action->text() == "Back")
-            action->trigger();
-    }
+    // Back returns to the first file.
+    EXPECT_TRUE(controller->perform(ViewerCommand::goBack));
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "notes.md");
     EXPECT_EQ(model.selection().value_or(QString()), md);
 }
