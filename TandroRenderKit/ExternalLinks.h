@@ -4,9 +4,8 @@
 
 namespace tandro {
 
-// Links a document hands to the desktop. Only web and mail addresses open in
-// the desktop's handler: any other scheme could start whatever program is
-// registered for it, so it is ignored.
+// Links a document hands to the desktop: only what isOpenableWebAddress
+// allows (web and mail addresses); any other scheme is ignored.
 namespace ExternalLinks {
 bool isOpenable(const QUrl &url);
 // Opens the URL when it is openable; returns whether it was handed on.

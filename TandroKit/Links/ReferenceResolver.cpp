@@ -1,5 +1,7 @@
 #include "TandroKit/Links/ReferenceResolver.h"
 
+#include "TandroKit/Foundation/WebAddresses.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -26,16 +28,10 @@ std::optional<QString> schemeOf(const QString &href)
     return match.captured(1).toLower();
 }
 
-ResolvedReference externalReference(const QString &scheme, const QString &href)
+ResolvedReference externalReference(const QString &href)
 {
     const QUrl url(href, QUrl::StrictMode);
-    if (!url.isValid())
-        return ResolvedReference::nothing();
-    if (scheme == QLatin1String("mailto"))
-        return url.path().isEmpty() ? ResolvedReference::nothing() : ResolvedReference::externalURL(url);
-    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
-        return ResolvedReference::externalURL(url);
-    return ResolvedReference::nothing();
+    return isOpenableWebAddress(url) ? ResolvedReference::externalURL(url) : ResolvedReference::nothing();
 }
 
 } // namespace
@@ -66,10 +62,10 @@ std::optional<QString> ReferenceResolver::localLinkPath(const QString &href)
 ResolvedReference ReferenceResolver::resolve(const QString &href, const QString &basePath)
 {
     const QString text = href.trimmed();
-    if (const std::optional<QString> scheme = schemeOf(text)) {
+    if (schemeOf(text)) {
         if (hasControlCharacter(text))
             return ResolvedReference::nothing();
-        return externalReference(*scheme, text);
+        return externalReference(text);
     }
     const std::optional<QString> path = localLinkPath(text);
     if (!path)

@@ -1,6 +1,7 @@
 #include "tandro/Desktop/DesktopServices.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/WebAddresses.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,19 +19,9 @@
 
 namespace tandro {
 
-bool Desktop::isWebAddress(const QUrl &url)
-{
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
 bool Desktop::openWebAddress(const QUrl &url)
 {
-    if (!isWebAddress(url))
+    if (!isOpenableWebAddress(url))
         return false;
     return QDesktopServices::openUrl(url);
 }

@@ -16,12 +16,10 @@ namespace tandro {
 // pasteboard did, over Qt and the freedesktop interfaces. Main thread only.
 namespace Desktop {
 
-// Hands a web or mail address to the desktop's handler. Only http and https
-// addresses with a host and mailto addresses are handed on: any other scheme
-// could start whatever program is registered for it. Returns whether the
-// address was handed on.
+// Hands a web or mail address to the desktop's handler, only when
+// isOpenableWebAddress allows it (http and https with a host, mailto).
+// Returns whether the address was handed on.
 bool openWebAddress(const QUrl &url);
-bool isWebAddress(const QUrl &url);
 
 // Shows the file selected in the desktop's file manager (returns at once).
 void revealInFileManager(const QString &path);

@@ -7,29 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 
 namespace tandro {
-
-namespace {
-
-// The field and the switch on their faint rounded fill.
-class InputGroup : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PDFFloatingPanel::fieldFillColor(palette()));
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-};
-
-} // namespace
 
 PDFFindBar::PDFFindBar(PDFFindModel *model, QWidget *parent) : PDFFloatingPanel(parent), m_model(model)
 {
@@ -37,7 +16,8 @@ PDFFindBar::PDFFindBar(PDFFindModel *model, QWidget *parent) : PDFFloatingPanel(
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
 
-    auto *group = new InputGroup(this);
+    // The field and the switch on one fill.
+    auto *group = new PDFFieldFill(this);
     auto *groupRow = new QHBoxLayout(group);
     groupRow->setContentsMargins(6, 3, 6, 3);
     groupRow->setSpacing(2);
@@ -100,16 +80,7 @@ PDFFindBar::PDFFindBar(PDFFindModel *model, QWidget *parent) : PDFFloatingPanel(
 
 void PDFFindBar::applyColors()
 {
-    QPalette counterPalette = m_counter->palette();
-    counterPalette.setColor(QPalette::WindowText, secondaryTextColor(palette()));
-    m_counter->setPalette(counterPalette);
-}
-
-void PDFFindBar::changeEvent(QEvent *event)
-{
-    PDFFloatingPanel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
+    useSecondaryText(m_counter);
 }
 
 void PDFFindBar::setCaseSensitive(bool caseSensitive)

@@ -32,10 +32,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void applyColors() override;
 
 private:
-    void applyColors();
     void sync();
 
     PDFFindModel *m_model;

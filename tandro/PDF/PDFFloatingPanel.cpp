@@ -55,6 +55,30 @@ void PDFFloatingPanel::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
 }
 
+void PDFFloatingPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void PDFFloatingPanel::useSecondaryText(QWidget *child) const
+{
+    QPalette secondary = child->palette();
+    secondary.setColor(QPalette::WindowText, secondaryTextColor(palette()));
+    secondary.setColor(QPalette::ButtonText, secondaryTextColor(palette()));
+    child->setPalette(secondary);
+}
+
+void PDFFieldFill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PDFFloatingPanel::fieldFillColor(palette()));
+    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+}
+
 void drawPDFSymbol(QPainter &painter, const QString &name, const QRectF &box, const QColor &color, qreal pointSize)
 {
     painter.save();

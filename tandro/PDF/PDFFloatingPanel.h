@@ -25,6 +25,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Recolours what the palette alone does not; runs on every palette change
+    // (light and dark), and subclasses call it once their children exist.
+    virtual void applyColors() {}
+    // Gives a child (a label, a flat button) the secondary text colour.
+    void useSecondaryText(QWidget *child) const;
+};
+
+// The faint rounded fill that holds a panel's text field (and its switches).
+class PDFFieldFill : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The symbols the overlays use, drawn as lines so that they follow the

@@ -8,28 +8,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace tandro {
 
 namespace {
-
-// The field's faint rounded fill.
-class FieldBackground : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PDFFloatingPanel::fieldFillColor(palette()));
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-};
 
 QFont captionFont(const QFont &base)
 {
@@ -60,7 +43,7 @@ PDFPageIndicator::PDFPageIndicator(PDFPageIndicatorModel *model, QWidget *parent
     auto *editorRow = new QHBoxLayout(m_editor);
     editorRow->setContentsMargins(0, 0, 0, 0);
     editorRow->setSpacing(2);
-    auto *fieldBackground = new FieldBackground(m_editor);
+    auto *fieldBackground = new PDFFieldFill(m_editor);
     auto *fieldRow = new QHBoxLayout(fieldBackground);
     fieldRow->setContentsMargins(4, 1, 4, 1);
     m_field = new FocusClaimingTextField(fieldBackground);
@@ -110,18 +93,8 @@ void PDFPageIndicator::sync()
 
 void PDFPageIndicator::applyColors()
 {
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::ButtonText, secondaryTextColor(palette()));
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(palette()));
-    m_label->setPalette(secondary);
-    m_total->setPalette(secondary);
-}
-
-void PDFPageIndicator::changeEvent(QEvent *event)
-{
-    PDFFloatingPanel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
+    useSecondaryText(m_label);
+    useSecondaryText(m_total);
 }
 
 } // namespace tandro

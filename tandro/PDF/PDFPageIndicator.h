@@ -21,11 +21,10 @@ public:
     FocusClaimingTextField *field() const { return m_field; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void applyColors() override;
 
 private:
     void sync();
-    void applyColors();
 
     PDFPageIndicatorModel *m_model;
     QPushButton *m_label;
