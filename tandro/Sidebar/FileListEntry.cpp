@@ -3,11 +3,7 @@
 #include "TandroKit/Files/DirectoryEnumeration.h"
 #include "TandroKit/Files/PathKey.h"
 
-#include <QFile>
-
-#include <QSet>
-
-#include <dirent.h>
+#include <algorithm>
 
 namespace tandro {
 
@@ -93,59 +89,30 @@ std::shared_ptr<const FileReading> fileReader()
     return reader;
 }
 
-namespace {
-
-// The names of a folder's entries that are links (or of unknown type): only
-// their keys need resolving. One more pass over the folder costs far less
-// than a stat of every entry.
-QSet<QString> linkNames(const QString &folder)
-{
-    QSet<QString> names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)
-            names.insert(QFile::decodeName(e->d_name));
-    }
-    ::closedir(dir);
-    return names;
-}
-
-std::vector<FileListEntry> rowsOf(const QStringList &paths, FileListEntry::Kind kind, const QString &folderURL,
-                                  const QString &folderKey, const QSet<QString> &links)
-{
-    const QString urlBase = folderURL == QLatin1String("/") ? folderURL : folderURL + QLatin1Char('/');
-    const QString keyBase = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
-    std::vector<FileListEntry> rows;
-    rows.reserve(size_t(paths.size()));
-    for (const QString &path : paths) {
-        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        const QString url = urlBase + name;
-        // Where the folder's path has no link in it the key is the url itself.
-        const QString key = links.contains(name) ? pathKey(url) : (urlBase == keyBase ? url : keyBase + name);
-        rows.push_back(FileListEntry{url, kind, key, 0, std::nullopt});
-    }
-    return rows;
-}
-
-} // namespace
-
 std::optional<std::vector<FileListEntry>> childEntries(const QString &folder, SortOrder sortOrder, bool showHiddenFiles)
 {
-    const auto contents = DirectoryEnumeration::sortedContents(folder, showHiddenFiles, *fileReader());
-    if (!contents)
-        return std::nullopt;
     const QString folderURL = nativeBackedFileURL(folder);
     const QString folderKey = pathKey(folder);
-    const QSet<QString> links = linkNames(folder);
-    std::vector<FileListEntry> folders =
-        rowsOf(contents->folders, FileListEntry::Kind::folder, folderURL, folderKey, links);
-    std::vector<FileListEntry> files = rowsOf(contents->files, FileListEntry::Kind::file, folderURL, folderKey, links);
-    if (sortOrder == SortOrder::alphabetical)
-        return mergedByFileName(folders, files, [](const FileListEntry &e) { return e.name(); });
-    folders.insert(folders.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-    return folders;
+    const QString urlBase = folderURL == QLatin1String("/") ? folderURL : folderURL + QLatin1Char('/');
+    const QString keyBase = folderKey == QLatin1String("/") ? folderKey : folderKey + QLatin1Char('/');
+    auto entries = DirectoryEnumeration::sortedEntries(folder, showHiddenFiles, *fileReader(), urlBase);
+    if (!entries)
+        return std::nullopt;
+    if (sortOrder == SortOrder::foldersFirst)
+        std::stable_partition(entries->begin(), entries->end(), [](const DirectoryEntry &e) { return e.isFolder; });
+    // Only links need resolving; where the folder's path has no link in it
+    // the key is the url itself.
+    const bool keyIsURL = urlBase == keyBase;
+    std::vector<FileListEntry> rows;
+    rows.reserve(entries->size());
+    for (DirectoryEntry &entry : *entries) {
+        QString key =
+            entry.isLink ? pathKey(entry.path) : (keyIsURL ? entry.path : QString(keyBase).append(entry.name()));
+        rows.push_back(FileListEntry{std::move(entry.path),
+                                     entry.isFolder ? FileListEntry::Kind::folder : FileListEntry::Kind::file,
+                                     std::move(key), 0, std::nullopt});
+    }
+    return rows;
 }
 
 std::vector<FileListEntry> appendingOpenFile(const std::optional<QString> &openFile, std::vector<FileListEntry> rows,
@@ -172,15 +139,15 @@ std::vector<FileListEntry> appendingOpenFile(const std::optional<QString> &openF
 
 std::optional<QStringList> allEntriesSorted(const QString &folder, const FileReading &reader)
 {
-    const auto contents = DirectoryEnumeration::sortedContents(folder, true, reader);
-    if (!contents)
+    const QString base = nativeBackedFileURL(folder);
+    auto entries = DirectoryEnumeration::sortedEntries(folder, true, reader,
+                                                       base == QLatin1String("/") ? base : base + QLatin1Char('/'));
+    if (!entries)
         return std::nullopt;
-    const std::vector<QString> folders(contents->folders.begin(), contents->folders.end());
-    const std::vector<QString> files(contents->files.begin(), contents->files.end());
     QStringList out;
-    for (const QString &path :
-         mergedByFileName(folders, files, [](const QString &p) { return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1); }))
-        out.append(nativeBackedFileURL(path));
+    out.reserve(qsizetype(entries->size()));
+    for (DirectoryEntry &entry : *entries)
+        out.append(std::move(entry.path));
     return out;
 }
 

@@ -36,7 +36,7 @@ void SidebarListingCoordinator::performListing(const QString &directory, OnAppli
         m_gitStatus->applyWhenReady(request);
 
     const auto finish = [this, generation, directory,
-                         onApplied](const DirectoryListing &listing, const std::optional<GitStatusResult> &status,
+                         onApplied](DirectoryListing listing, const std::optional<GitStatusResult> &status,
                                     const SidebarGitStatusCoordinator::StatusRequest &req) {
         SidebarNavigatorHost *host = m_host.get();
         if (generation != m_generation || !host)
@@ -44,23 +44,26 @@ void SidebarListingCoordinator::performListing(const QString &directory, OnAppli
         // Under "changed files only" the filter needs the status before the rows.
         if (status && m_gitStatus)
             m_gitStatus->apply(*status, req);
-        onApplied(*host, directory, listing);
+        onApplied(*host, directory, std::move(listing));
     };
 
     // An earlier listing is not cancelled: its result meets the generation test.
     m_pendingListing = m_directoryLister(directory, settings.sortOrder, settings.showHiddenFiles);
     m_pendingListing.then(this, [this, finish, request, changedOnly = settings.showChangedFilesOnly,
-                                 generation](const DirectoryListing &listing) {
+                                 generation](DirectoryListing listing) {
+        // The one copy out of the future's store; moved from here on. (Taking
+        // the result instead races with the worker's promise in Qt 6.4.)
         if (!changedOnly) {
-            finish(listing, std::nullopt, request);
+            finish(std::move(listing), std::nullopt, request);
             return;
         }
         if (generation != m_generation)
             return;
         m_awaitedStatus = request.task;
         QFuture<GitStatusResult> task = request.task;
-        task.then(this,
-                  [finish, listing, request](const GitStatusResult &status) { finish(listing, status, request); });
+        task.then(this, [finish, listing = std::move(listing), request](const GitStatusResult &status) mutable {
+            finish(std::move(listing), status, request);
+        });
     });
 }
 
@@ -68,28 +71,26 @@ void SidebarListingCoordinator::refreshFileList(CustomSelection applyCustomSelec
 {
     if (!m_host || !m_model)
         return;
-    performListing(m_model->currentDirectory(),
-                   [this, applyCustomSelection](SidebarNavigatorHost &host, const QString &directory,
-                                                const DirectoryListing &listing) {
-                       applyStandard(host, directory, listing, applyCustomSelection);
-                   });
+    performListing(
+        m_model->currentDirectory(),
+        [this, applyCustomSelection](SidebarNavigatorHost &host, const QString &directory, DirectoryListing listing) {
+            applyStandard(host, directory, std::move(listing), applyCustomSelection);
+        });
 }
 
 void SidebarListingCoordinator::applyStandard(SidebarNavigatorHost &host, const QString &directory,
-                                              const DirectoryListing &listing,
-                                              const CustomSelection &applyCustomSelection)
+                                              DirectoryListing listing, const CustomSelection &applyCustomSelection)
 {
     if (!m_model || !m_tree)
         return;
     const std::optional<QString> currentFile = host.currentFileURL();
-    DirectoryListing withOpenFile{DirectoryLister::appendingOpenFile(currentFile, listing.rootChildren, directory),
-                                  listing.didFailEnumeration};
-    const std::vector<FileListEntry> applied = m_tree->applyRows(withOpenFile, directory);
+    listing.rootChildren = DirectoryLister::appendingOpenFile(currentFile, std::move(listing.rootChildren), directory);
+    m_tree->applyRows(std::move(listing), directory);
     if (applyCustomSelection && applyCustomSelection())
         return;
     if (const std::optional<QString> selected = m_model->selection()) {
         const QString key = pathKey(*selected);
-        for (const FileListEntry &row : applied) {
+        for (const FileListEntry &row : m_model->entries()) {
             if (row.pathKey == key)
                 return;
         }

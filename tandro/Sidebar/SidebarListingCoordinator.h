@@ -33,7 +33,8 @@ struct SidebarListingSeed {
 class SidebarListingCoordinator final : public QObject {
     Q_OBJECT
 public:
-    using OnApplied = std::function<void(SidebarNavigatorHost &, const QString &, const DirectoryListing &)>;
+    // The listing is handed over, so a folder of many rows is not copied.
+    using OnApplied = std::function<void(SidebarNavigatorHost &, const QString &, DirectoryListing)>;
     // Returns true when it has set the selection itself.
     using CustomSelection = std::function<bool()>;
 
@@ -53,7 +54,7 @@ public:
     qint64 generation() const { return m_generation; }
 
 private:
-    void applyStandard(SidebarNavigatorHost &host, const QString &directory, const DirectoryListing &listing,
+    void applyStandard(SidebarNavigatorHost &host, const QString &directory, DirectoryListing listing,
                        const CustomSelection &applyCustomSelection);
 
     QPointer<FileListModel> m_model;

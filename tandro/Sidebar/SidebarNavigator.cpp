@@ -107,8 +107,9 @@ void SidebarNavigator::navigateToFolder(const QString &folder,
         presentingFolder(folder);
     m_history->record();
     m_listing->performListing(folder,
-                              [this](SidebarNavigatorHost &, const QString &directory,
-                                     const DirectoryListing &listing) { m_tree->applyRows(listing, directory); });
+                              [this](SidebarNavigatorHost &, const QString &directory, DirectoryListing listing) {
+                                  m_tree->applyRows(std::move(listing), directory);
+                              });
 }
 
 void SidebarNavigator::syncAfterSwitch(const QString &file)

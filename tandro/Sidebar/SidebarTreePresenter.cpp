@@ -26,21 +26,37 @@ bool SidebarTreePresenter::isTree() const
     return m_model && m_model->display().settings().layoutMode == SidebarLayoutMode::tree;
 }
 
-std::vector<FileListEntry> SidebarTreePresenter::applyRows(const DirectoryListing &listing, const QString &directory)
+const std::vector<FileListEntry> &SidebarTreePresenter::applyRows(const DirectoryListing &listing,
+                                                                  const QString &directory)
+{
+    if (&listing != &m_lastListing)
+        m_lastListing = listing;
+    return publish(directory);
+}
+
+const std::vector<FileListEntry> &SidebarTreePresenter::applyRows(DirectoryListing &&listing, const QString &directory)
+{
+    m_lastListing = std::move(listing);
+    return publish(directory);
+}
+
+const std::vector<FileListEntry> &SidebarTreePresenter::publish(const QString &directory)
 {
     m_pendingRebuild.stop();
-    m_lastListing = listing;
-    if (!m_model)
-        return {};
+    if (!m_model) {
+        static const std::vector<FileListEntry> none;
+        return none;
+    }
+    const DirectoryListing &listing = m_lastListing;
     std::vector<FileListEntry> rows = isTree()
                                           ? SidebarRowBuilder::rows(listing.rootChildren, m_expansion.material(), true)
                                           : SidebarRowBuilder::rows(listing.rootChildren, {}, false);
     const bool unchanged = m_model->hasLoadedEntries() && m_model->entriesDirectory() == directory &&
                            m_model->didFailListing() == listing.didFailEnumeration && m_model->entries() == rows;
     if (!unchanged)
-        m_model->setEntries(rows, directory, listing.didFailEnumeration);
+        m_model->setEntries(std::move(rows), directory, listing.didFailEnumeration);
     revealChangedFolders();
-    return rows;
+    return m_model->entries();
 }
 
 void SidebarTreePresenter::expand(const FileListEntry &entry)

@@ -25,7 +25,10 @@ class SidebarTreePresenter final : public QObject {
 public:
     SidebarTreePresenter(FileListModel *model, ChildrenLister childrenLister, QObject *parent = nullptr);
 
-    std::vector<FileListEntry> applyRows(const DirectoryListing &listing, const QString &directory);
+    // Builds the rows of the listing and publishes them; returns the model's
+    // rows afterwards.
+    const std::vector<FileListEntry> &applyRows(const DirectoryListing &listing, const QString &directory);
+    const std::vector<FileListEntry> &applyRows(DirectoryListing &&listing, const QString &directory);
     void expand(const FileListEntry &entry);
     void collapse(const FileListEntry &entry);
     void loadChildren(const SidebarExpansion::ExpansionToken &token);
@@ -50,6 +53,7 @@ private:
 
     bool isTree() const;
     void scheduleRebuild();
+    const std::vector<FileListEntry> &publish(const QString &directory);
 
     QPointer<FileListModel> m_model;
     ChildrenLister m_childrenLister;

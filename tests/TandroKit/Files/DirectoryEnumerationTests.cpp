@@ -76,6 +76,74 @@ TEST(DirectoryEnumeration, NaturalOrder)
     EXPECT_LT(compareFileNames("v99999999999999999999998", "v99999999999999999999999"), 0);
 }
 
+TEST(DirectoryEnumeration, ListingOrderIsTheNaturalOrder)
+{
+    // Names of every kind the listing sorts by a shortcut or by the full
+    // comparison, mixed: the folder's order must be compareFileNames' order.
+    const auto u = [](const char16_t *text) { return QStringView(text).toString(); };
+    const QStringList names{"a",
+                            "A",
+                            "a1",
+                            "a01",
+                            "a001b",
+                            "a1b",
+                            "A1B",
+                            "a10",
+                            "a9",
+                            "a099",
+                            "b",
+                            "B1",
+                            "_x",
+                            "~x",
+                            "Zeta",
+                            "zeta2",
+                            "0",
+                            "00",
+                            "9",
+                            "10",
+                            "chapter 9",
+                            "Chapter 10",
+                            "file.MD",
+                            "file.md",
+                            "file-2",
+                            "file_2",
+                            "file 2",
+                            "v99999999999999999999998",
+                            "v99999999999999999999999",
+                            "n" + QString(250, '9'),
+                            "n" + QString(249, '9') + "8",
+                            u(u"\u00e4"),
+                            u(u"\u00c42"),
+                            u(u"\u00e9t\u00e9"),
+                            u(u"x\u0663"),
+                            "x3",
+                            "x12",
+                            u(u"x\u0661\u0662"),
+                            u(u"a\u200b1"),
+                            u(u"\U0001F4C4 notes"),
+                            u(u"Stra\u00dfe"),
+                            "strasse"};
+    QTemporaryDir dir;
+    for (const QString &name : names)
+        touch(dir.filePath(name));
+    QDir(dir.path()).mkpath("a5");
+    QStringList expected = names;
+    expected << "a5";
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &x, const QString &y) { return compareFileNames(x, y) < 0; });
+
+    DefaultFileReader reader;
+    const auto entries = DirectoryEnumeration::sortedEntries(dir.path(), false, reader, "/base/");
+    ASSERT_TRUE(entries);
+    QStringList listed;
+    for (const DirectoryEntry &entry : *entries) {
+        listed << entry.name().toString();
+        EXPECT_EQ(entry.path, "/base/" + entry.name().toString());
+        EXPECT_EQ(entry.isFolder, entry.name() == u"a5");
+    }
+    EXPECT_EQ(listed, expected);
+}
+
 TEST(DirectoryEnumeration, MergedByFileName)
 {
     const std::vector<QString> folders{"/r/alpha", "/r/docs", "/r/zeta"};
