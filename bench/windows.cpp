@@ -1,9 +1,13 @@
 // What viewer windows cost: a new tab of a running window until its page
 // drew, and the memory of the whole process tree (the page processes too)
 // with one tab and with twenty tabs of different Markdown files.
-// The figures of a start from nothing (`start_to_window_ms`, `bare_ms`) need
-// the application's first-paint report and are not measured here yet.
+// And a start from nothing: `tandro FILE` until its first window is drawn
+// with the sidebar listed (the application says so on standard error when
+// TANDRO_REPORT_FIRST_WINDOW is set), beside the least Qt WebEngine program
+// that shows the same text as HTML (this program run with
+// --yardstick-window), in the same run.
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
@@ -19,6 +23,7 @@
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/FirstWindowReport.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
@@ -29,14 +34,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using namespace tandro;
@@ -197,10 +207,153 @@ void BM_Windows(benchmark::State &state)
 }
 BENCHMARK(BM_Windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
+// A session bus of the run's own: a tandro already running elsewhere must
+// not be handed the file, and both programs find the same bus.
+struct PrivateBus {
+    PrivateBus()
+    {
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (daemon.waitForReadyRead(5000))
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon.terminate();
+        daemon.waitForFinished(3000);
+    }
+    QProcess daemon;
+    QString address;
+};
+
+// Milliseconds from starting the program until it wrote the line on standard
+// error; none when it never did. The program is ended afterwards.
+std::optional<double> msUntilLine(const QString &program, const QStringList &arguments,
+                                  const QProcessEnvironment &environment, const QByteArray &line)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray seen;
+    std::optional<double> ms;
+    while (clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(50);
+        seen += process.readAllStandardError();
+        if (seen.contains(line)) {
+            ms = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return ms;
+}
+
+void BM_StartToWindow(benchmark::State &state)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bundle/tandro");
+    if (!QFileInfo::exists(program)) {
+        state.SkipWithError("the application is not built");
+        return;
+    }
+    PrivateBus bus;
+    if (bus.address.isEmpty()) {
+        state.SkipWithError("no dbus-daemon for a session bus of our own");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("start.md"));
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(markdown(1));
+    }
+    for (int i = 0; i < 12; ++i)
+        QFile(dir.filePath(QStringLiteral("neighbour%1.md").arg(i))).open(QIODevice::WriteOnly);
+    // Settings of the run's own, with the sidebar shown.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    {
+        auto defaults = UserDefaults::makeWithFile(
+            config + QStringLiteral("/tandro/") + QString::fromLatin1(AppBundle::identifier) + QStringLiteral(".json"));
+        defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("DISPLAY")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    QProcessEnvironment ours = environment;
+    ours.insert(QStringLiteral("TANDRO_REPORT_FIRST_WINDOW"), QStringLiteral("1"));
+
+    std::vector<double> tandro;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        const auto app = msUntilLine(program, {file}, ours, FirstWindowReport::line);
+        const auto yardstick =
+            msUntilLine(QCoreApplication::applicationFilePath(), {QStringLiteral("--yardstick-window"), file},
+                        environment, "yardstick: window shown");
+        if (!app || !yardstick) {
+            state.SkipWithError(app ? "the yardstick program never showed its page"
+                                    : "tandro never reported its first window");
+            return;
+        }
+        state.SetIterationTime(*app / 1000);
+        tandro.push_back(*app);
+        bare.push_back(*yardstick);
+    }
+    std::sort(tandro.begin(), tandro.end());
+    std::sort(bare.begin(), bare.end());
+    state.counters["start_to_window_ms"] = tandro[tandro.size() / 2];
+    state.counters["bare_ms"] = bare[bare.size() / 2];
+    state.counters["ratio"] = tandro[tandro.size() / 2] / bare[bare.size() / 2];
+}
+BENCHMARK(BM_StartToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The least Qt WebEngine program: one window with one view showing the
+// Markdown file's text as HTML, as the thumbnail yardstick makes it; it says
+// so once the page drew (two animation frames after loading).
+int runYardstickWindow(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    file.open(QIODevice::ReadOnly);
+    QTextDocument text;
+    text.setMarkdown(QString::fromUtf8(file.readAll()));
+    QWebEngineView view;
+    view.resize(1100, 760);
+    view.show();
+    QObject::connect(&view, &QWebEngineView::titleChanged, &view, [](const QString &title) {
+        if (title == QLatin1String("drawn")) {
+            std::fprintf(stderr, "yardstick: window shown\n");
+            std::fflush(stderr);
+        }
+    });
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&view](bool) {
+        view.page()->runJavaScript(QStringLiteral("requestAnimationFrame(function () { requestAnimationFrame("
+                                                  "function () { document.title = 'drawn'; }); });"));
+    });
+    view.setHtml(text.toHtml());
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--yardstick-window") == 0)
+        return runYardstickWindow(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareWebEngineProcess();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

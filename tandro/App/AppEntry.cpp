@@ -14,7 +14,9 @@
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/FirstWindowReport.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
 
@@ -23,6 +25,8 @@
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace tandro {
 
@@ -102,6 +106,16 @@ int runApplication(int argc, char *argv[])
         AppInstanceBus::handOver(files))
         return 0; // the running instance opens them
     open(files, {});
+    if (qEnvironmentVariableIsSet("TANDRO_REPORT_FIRST_WINDOW")) {
+        // For start-up measurements: one line once the first window is drawn.
+        const QList<ViewerWindowControlling *> controllers = windows->allControllers();
+        if (auto *first = controllers.isEmpty() ? nullptr : dynamic_cast<ViewerWindowController *>(controllers[0])) {
+            FirstWindowReport::watch(first, [] {
+                std::fprintf(stderr, "%s\n", FirstWindowReport::line);
+                std::fflush(stderr);
+            });
+        }
+    }
     if (files.isEmpty()) {
         // Started to receive a request (the command-line tool starts it so):
         // without a window soon after, there is nothing to show.
