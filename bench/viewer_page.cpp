@@ -134,7 +134,9 @@ void BM_Markdown1MB(benchmark::State &state)
 
 // A 5 MB CSV arrives as the load pipeline streams it: the first 512 KB chunk
 // is rendered, the other chunks are appended. Reported: the first chunk
-// painted (manual time) and every chunk appended and painted ("all_chunks_ms").
+// painted (manual time), every chunk appended and painted ("all_chunks_ms"),
+// and the wall time from the render's start until the rows far from the
+// view, built in later tasks, are all in ("all_rows_built_ms").
 void BM_Csv5MBStreamed(benchmark::State &state)
 {
     auto page = freshPage();
@@ -142,7 +144,9 @@ void BM_Csv5MBStreamed(benchmark::State &state)
     const QStringList parts = chunks(text, 512 * 1024);
     double firstTotal = 0;
     double allTotal = 0;
+    double builtTotal = 0;
     for (auto _ : state) {
+        page->evaluate(QStringLiteral("window.__csvStart = performance.now(); true"));
         if (!page->runAwaited(*ViewerBridge::awaitRenderScript(parts.first(), QStringLiteral("csv"), std::nullopt),
                               300000)) {
             state.SkipWithError("render failed");
@@ -169,12 +173,21 @@ void BM_Csv5MBStreamed(benchmark::State &state)
             }
             appended += page->evaluate(QStringLiteral("window.__appendMs")).toDouble();
         }
+        if (!page->runAwaited(QStringLiteral("while (document.querySelector('.tandro-csv-pending')) "
+                                             "await new Promise(function (r) { setTimeout(r, 2); }); "
+                                             "window.__builtMs = performance.now() - window.__csvStart;"),
+                              300000)) {
+            state.SkipWithError("rows not built");
+            break;
+        }
+        builtTotal += page->evaluate(QStringLiteral("window.__builtMs")).toDouble();
         firstTotal += first;
         allTotal += whole + appended;
         state.SetIterationTime(first / 1000.0);
     }
     state.counters["first_chunk_ms"] = firstTotal / double(state.iterations());
     state.counters["all_chunks_ms"] = allTotal / double(state.iterations());
+    state.counters["all_rows_built_ms"] = builtTotal / double(state.iterations());
     state.counters["chunks"] = double(parts.size());
     state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
 }

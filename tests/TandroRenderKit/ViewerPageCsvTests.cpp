@@ -5,8 +5,12 @@
 
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerCsvBridge.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,15 @@ QString cellsOfRow(int line)
         .arg(line);
 }
 
+// Waits until every part of the table is built.
+const char *partsBuilt = "while (document.querySelector('.tandro-csv-pending'))"
+                         " await new Promise((r) => setTimeout(r, 10));";
+
+QString json(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 } // namespace
 
 TEST(ViewerPageCsv, CellTextIsNeverMarkupInAnyPart)
@@ -58,7 +71,7 @@ TEST(ViewerPageCsv, CellTextIsNeverMarkupInAnyPart)
     table.type = QStringLiteral("csv");
     ASSERT_TRUE(page.show(table));
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(hostileRows(1000), "csv")));
-    page.settle(200);
+    ASSERT_FALSE(page.run(QString::fromLatin1(partsBuilt)));
 
     const int lastLine = 1 + 400 + int(hostileCells.size()) + int(hostileCells.size());
     EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
@@ -91,6 +104,7 @@ TEST(ViewerPageCsv, NumberFormatChangesReachEveryPart)
     table.type = QStringLiteral("csv");
     ASSERT_TRUE(page.show(table));
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("301,-0012345,1234\n"), "csv")));
+    ASSERT_FALSE(page.run(QString::fromLatin1(partsBuilt)));
 
     const QString shown = QStringLiteral(
         "[2, 3, 250, 302].map((line) => [...document.querySelector(`tr[data-source-line=\"${line}\"]`).cells]"
@@ -173,4 +187,66 @@ TEST(ViewerPageCsv, HeaderStaysAtTheTopInLineWithTheColumns)
                                          "await new Promise((r) => requestAnimationFrame(() => "
                                          "requestAnimationFrame(r)));")));
     EXPECT_FALSE(page.read(copyShown).toBool());
+}
+
+// Rows far from the view are built in later tasks. A search and a line
+// reveal asked for before they are all in wait for them and then see every
+// row; the rendered diff marks a changed row that was built late.
+TEST(ViewerPageCsv, RowsBuiltLateAreFoundRevealedAndMarked)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    constexpr int rows = 20000;
+    constexpr int changedLine = rows - 5;
+    const int changedId = changedLine - 1;
+    QString csv = QStringLiteral("id,name,amount\n");
+    for (int i = 1; i <= rows; ++i)
+        csv += i == changedId ? QStringLiteral("%1,UniqueCell,1\n").arg(i)
+                              : QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * 3);
+    const QString patch =
+        QStringLiteral("--- a/big.csv\n+++ b/big.csv\n@@ -%1,1 +%1,1 @@\n-%2,name %2,%3\n+%2,UniqueCell,1\n")
+            .arg(changedLine)
+            .arg(changedId)
+            .arg(changedId * 3);
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(patch)));
+    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/big.csv"))));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+
+    // Once the parts are placed (before any far one is built: a mutation is
+    // heard before the next task), search and reveal.
+    const QJsonValue unbuiltThen =
+        page.read(QStringLiteral("await new Promise((resolve) => {"
+                                 " const root = document.getElementById('tandro-document');"
+                                 " const observer = new MutationObserver(() => {"
+                                 "   const unbuilt = document.querySelectorAll('.tandro-csv-pending').length;"
+                                 "   if (!unbuilt) return;"
+                                 "   observer.disconnect();"
+                                 "   try { const input = document.querySelector('.tfind-input');"
+                                 "   input.value = 'UniqueCell'; input.dispatchEvent(new Event('input'));"
+                                 "   window.tandroViewer.revealLine('r1', %2);"
+                                 "   resolve(unbuilt); } catch (e) { resolve(String(e)); }"
+                                 " });"
+                                 " observer.observe(root, { childList: true, subtree: true });"
+                                 " window.__done = window.tandroViewer.render(%1, 'csv', null); })")
+                      .arg(json(csv))
+                      .arg(changedLine));
+    EXPECT_GT(unbuiltThen.toInt(), 5) << unbuiltThen.toString().toStdString();
+    ASSERT_FALSE(page.run(QStringLiteral("await window.__done;") + QString::fromLatin1(partsBuilt)));
+    page.settle(100);
+
+    EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), rows);
+    EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
+    EXPECT_EQ(page.read("document.querySelector('mark.tfind-match')?.closest('tr')?.getAttribute('data-source-line')")
+                  .toString(),
+              QString::number(changedLine));
+    EXPECT_EQ(page.read("document.querySelector('.tandro-revealed')?.getAttribute('data-source-line')").toString(),
+              QString::number(changedLine));
+    EXPECT_TRUE(page.read(QStringLiteral("(() => { const r = document.querySelector('tr[data-source-line=\"%1\"]')"
+                                         ".getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })()")
+                              .arg(changedLine))
+                    .toBool());
+    EXPECT_EQ(page.read("[...document.querySelectorAll('.tdiff-changed-block')].map((e) => e.textContent).join('|')")
+                  .toString()
+                  .toStdString(),
+              QStringLiteral("%1UniqueCell1").arg(QLocale(QLocale::English).toString(changedId)).toStdString());
 }

@@ -59,6 +59,10 @@ QString json(const QString &text)
 
 const char *h2Count = "document.querySelectorAll('#tandro-document h2').length";
 
+// Table rows far from the view are built in later tasks: waits for them.
+const char *csvPartsBuilt = "while (document.querySelector('.tandro-csv-pending'))"
+                            " await new Promise((r) => setTimeout(r, 10));";
+
 } // namespace
 
 TEST(ViewerPageProgressive, LongMarkdownShowsItsFirstScreenFirstAndRendersAsAWhole)
@@ -171,6 +175,7 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
     table.content = csv;
     table.type = QStringLiteral("csv");
     ASSERT_TRUE(page.show(table));
+    ASSERT_FALSE(page.run(QString::fromLatin1(csvPartsBuilt)));
     EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), 2999);
     EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
                   .toString(),
@@ -189,11 +194,13 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
     if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty())
         page.grab().save(shots + QStringLiteral("/csv-later-wide-value.png"));
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3000,name 3000,21000\n"), "csv")));
+    ASSERT_FALSE(page.run(QString::fromLatin1(csvPartsBuilt)));
     EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
                   .toString(),
               "3001");
     // A row with more columns than were measured adds a column, shown whole.
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("3001,wide,1,extra\n"), "csv")));
+    ASSERT_FALSE(page.run(QString::fromLatin1(csvPartsBuilt)));
     EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().cells.length").toInt(), 4);
     EXPECT_TRUE(page.read("(() => { const c = [...document.querySelectorAll('.tandro-csv tbody tr')].pop().cells[3];"
                           " return c.clientWidth > 0 && c.scrollWidth <= c.clientWidth"
@@ -219,6 +226,7 @@ TEST(ViewerPageProgressive, AppendedCsvChunksLineUpAsOneTable)
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(
         QStringLiteral("301,a name far longer than any before it,1\n302,n,2\n303,n,3\n"), "csv")));
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("304,n,12345678901\n305,n,5\n"), "csv")));
+    ASSERT_FALSE(page.run(QString::fromLatin1(csvPartsBuilt)));
     EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv .tandro-csv-part').length").toInt(), 3);
     EXPECT_EQ(page.read("[...document.querySelectorAll('.tandro-csv tbody tr')].pop().getAttribute('data-source-line')")
                   .toString(),

@@ -86,7 +86,7 @@ function lineElement(line) {
 
 function tryReveal() {
   // A long document still filling in may not hold the line yet.
-  if (pendingReveal === null || state.filling) return;
+  if (pendingReveal === null || state.filling || state.building) return;
   const element = lineElement(pendingReveal);
   if (!element) return;
   pendingReveal = null;

@@ -61,7 +61,7 @@ export function installFeatures() {
       renderType: () => state.type,
       lang: () => state.lang,
       viewMode: () => state.viewMode,
-      isFilling: () => state.filling,
+      isFilling: () => state.filling || state.building,
       revealLine: (line) => revealSourceLine(document.body, line),
       post,
       diff,

@@ -1,8 +1,9 @@
 // CSV as a table: the first row is the header, numbers are right-aligned and
 // shown with the chosen grouping and negative-number style.
+import { emit, on } from '../api.js';
 import { escapeHtml } from '../sanitize.js';
-import { sliceClock } from './slices.js';
-import { text as textOf } from '../state.js';
+import { nextTask, sliceClock } from './slices.js';
+import { state, text as textOf } from '../state.js';
 
 export const csvFormat = { grouping: true, negativeStyle: 'plain' };
 const NEGATIVE_STYLES = ['plain', 'triangle', 'red', 'triangleRed'];
@@ -223,6 +224,7 @@ function drawColumns(box) {
   box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, 2, columns.limit, raws)}</tbody></table>`;
   box.querySelector(':scope > table').tandroRaws = raws;
   box.tandroHead = null;
+  box.tandroUnannounced = [];
   box.dataset.rowCount = String(all.length ? 1 + first.length : 0);
   delete box.dataset.columnCount;
   box.tandroChars = [];
@@ -397,26 +399,125 @@ export function renderCsv(container, text, lang) {
 // Rows below the first table come in parts of their own: the engine lays
 // out a table whole, so each part is laid out alone, and only when it comes
 // near the view (its height is estimated until then, and remembered after).
+// A part keeps its rows and makes its elements later (see buildPart).
 function makePart(box, rows, count, limit = columnLimit(box)) {
   const part = document.createElement('div');
-  part.className = 'tandro-csv-part';
-  // Parsed in a template's inert document, which is quicker than in the page's.
-  const template = document.createElement('template');
-  const raws = [];
-  // Rows keep their stripes across parts: `count` holds the header row.
-  const stripes = count % 2 === 0 ? ' class="tandro-csv-odd"' : '';
-  template.innerHTML = `<table><tbody${stripes}>${rowsHtml(rows, count + 1, limit, raws)}</tbody></table>`;
-  const table = template.content.firstElementChild;
-  table.tandroRaws = raws;
-  part.appendChild(table);
+  part.className = 'tandro-csv-part tandro-csv-pending';
+  part.tandroRows = { rows, count, limit };
   let lines = 0;
   for (const row of rows) {
     let most = 1;
     for (const value of row) if (value.indexOf('\n') >= 0) most = Math.max(most, value.split('\n').length);
     lines += most;
   }
-  part.style.containIntrinsicSize = `auto ${Math.ceil(lines * (box.tandroRowHeight || 24))}px`;
+  const height = Math.ceil(lines * (box.tandroRowHeight || 24));
+  part.style.height = `${height}px`;
+  part.style.containIntrinsicSize = `auto ${height}px`;
   return part;
+}
+
+// Making a table's elements is most of what an added part costs, and a part
+// the user has not come to need not hold up the rows in view: parts near the
+// view are built at once, the others one per task, in order, until all are
+// in. Meanwhile `state.building` tells find and line reveal to wait, and the
+// parts built are announced in order as an append is, so the rendered diff
+// and link resolution see them.
+const unbuilt = new Set();
+let nearObserver = null;
+let building = false;
+
+function buildPart(part) {
+  const source = part.tandroRows;
+  if (!source) return;
+  part.tandroRows = null;
+  unbuilt.delete(part);
+  nearObserver?.unobserve(part);
+  // Parsed in a template's inert document, which is quicker than in the page's.
+  const template = document.createElement('template');
+  const raws = [];
+  // Rows keep their stripes across parts: `count` holds the header row.
+  const stripes = source.count % 2 === 0 ? ' class="tandro-csv-odd"' : '';
+  template.innerHTML = `<table><tbody${stripes}>${rowsHtml(source.rows, source.count + 1, source.limit, raws)}</tbody></table>`;
+  const table = template.content.firstElementChild;
+  table.tandroRaws = raws;
+  part.style.height = '';
+  part.classList.remove('tandro-csv-pending');
+  part.appendChild(table);
+  const box = part.parentElement;
+  if (box?.dataset.columnCount) fixTable(table, columnWidths(box));
+}
+
+// Announces the parts built since the last announcement that follow on from
+// it without a gap, as an append would.
+function announceBuilt(box) {
+  state.building = unbuilt.size > 0;
+  const queue = box?.tandroUnannounced;
+  if (!queue || !box.isConnected) return;
+  const nodes = [];
+  while (queue.length && !queue[0].tandroRows) nodes.push(queue.shift());
+  if (nodes.length) emit('appended', { root: box.parentElement, nodes, chunkType: 'csv' });
+}
+
+function watchNear(part) {
+  if (typeof IntersectionObserver === 'undefined') return;
+  nearObserver ??= new IntersectionObserver(
+    (entries) => {
+      const boxes = new Set();
+      for (const entry of entries) {
+        if (!entry.isIntersecting || !entry.target.tandroRows) continue;
+        buildPart(entry.target);
+        boxes.add(entry.target.parentElement);
+      }
+      for (const box of boxes) announceBuilt(box);
+    },
+    { rootMargin: '1500px 0px' }
+  );
+  nearObserver.observe(part);
+}
+
+async function buildInTasks() {
+  if (building) return;
+  building = true;
+  try {
+    const clock = sliceClock();
+    await nextTask();
+    while (unbuilt.size) {
+      if (clock.due()) await clock.yield();
+      const part = unbuilt.values().next().value;
+      if (!part.isConnected) {
+        unbuilt.delete(part);
+        continue;
+      }
+      buildPart(part);
+      announceBuilt(part.parentElement);
+    }
+  } finally {
+    building = false;
+    state.building = unbuilt.size > 0;
+  }
+}
+
+// Every part built now: what is printed or copied is the whole table.
+function buildAll() {
+  const boxes = new Set();
+  for (const part of Array.from(unbuilt)) {
+    if (part.isConnected) {
+      buildPart(part);
+      boxes.add(part.parentElement);
+    } else unbuilt.delete(part);
+  }
+  for (const box of boxes) announceBuilt(box);
+  state.building = false;
+}
+
+if (typeof window !== 'undefined') {
+  on('willRender', () => {
+    unbuilt.clear();
+    nearObserver?.disconnect();
+    state.building = false;
+  });
+  window.addEventListener('beforeprint', buildAll);
+  document.addEventListener('copy', buildAll, true);
 }
 
 // Adds `rows` in parts; returns the parts.
@@ -431,14 +532,29 @@ function addParts(box, rows) {
   return placeParts(box, parts, count);
 }
 
+// Places unbuilt parts; those in or near the view are built at once (the
+// rest follow in later tasks). Returns the parts built and announced now.
 function placeParts(box, parts, count) {
-  if (box.dataset.columnCount) {
-    const widths = columnWidths(box);
-    for (const part of parts) fixTable(part.firstElementChild, widths);
-  }
   box.append(...parts);
   box.dataset.rowCount = String(count);
-  return parts;
+  box.tandroUnannounced ??= [];
+  box.tandroUnannounced.push(...parts);
+  for (const part of parts) unbuilt.add(part);
+  state.building = true;
+  const reach = window.innerHeight + 1500;
+  for (const part of parts) {
+    // A part with no box is not shown at all (the document is hidden).
+    const rect = part.getBoundingClientRect();
+    if (!rect.height || rect.top > reach) break;
+    buildPart(part);
+  }
+  for (const part of parts) if (part.tandroRows) watchNear(part);
+  const queue = box.tandroUnannounced;
+  const built = [];
+  while (queue.length && !queue[0].tandroRows) built.push(queue.shift());
+  state.building = unbuilt.size > 0;
+  buildInTasks();
+  return built;
 }
 
 // Later rows of the same table, with the same column widths. Chunks end at
