@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,7 @@ TEST(ViewerPageProgressive, LongMarkdownShowsItsFirstScreenFirstAndRendersAsAWho
     // from the document's start.
     EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document h1').length").toInt(), 1);
     EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document pre.tandro-fence').length").toInt(), sections);
-    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document article > ul').length").toInt(), sections);
+    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document article ul').length").toInt(), sections);
     EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/end\"]')?.textContent").toString(),
               "the end");
     EXPECT_EQ(page.read("[...document.querySelectorAll('#tandro-document h2')].pop().getAttribute('data-source-line')")
@@ -291,4 +293,90 @@ TEST(ViewerPageProgressive, DiagramsAreDrawnWhenTheyComeNearTheView)
     for (int i = 0; i < 100 && !page.read(drawn).toArray().last().toBool(); ++i)
         page.settle(100);
     EXPECT_TRUE(page.read(drawn).toArray().last().toBool());
+}
+
+// A long document's pieces are boxes of their own; the space between two
+// blocks is the same whether a piece ends between them or not.
+TEST(ViewerPageProgressive, PiecesOfALongDocumentKeepTheSpacingOfTheWhole)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("## Part %1\n\nA paragraph of part %1.\n\nAnother paragraph.\n\n---\n\n"
+                               "| a | b |\n|---|---|\n| %1 | x |\n\n- one\n- two\n\n")
+                    .arg(i);
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    ASSERT_TRUE(page.show(document));
+    // Gaps between consecutive blocks, by kind of pair; a pair that meets
+    // across two pieces is told apart.
+    // Each piece is measured while it is in view (laid out for real).
+    const QJsonValue gaps = page.read(QStringLiteral(
+        "await (async () => { const gaps = {}; let pieces = 0;"
+        " const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
+        " const add = (previous, block, key) => {"
+        "   const gap = Math.round(block.getBoundingClientRect().top - previous.getBoundingClientRect().bottom);"
+        "   (gaps[key] = gaps[key] || new Set()).add(gap); };"
+        " for (const piece of document.querySelectorAll('.tandro-md-piece')) {"
+        "   piece.scrollIntoView(); await frame(); pieces++;"
+        "   const before = piece.previousElementSibling;"
+        "   const last = before.classList.contains('tandro-md-piece') ? before.lastElementChild : before;"
+        "   const blocks = [...piece.children];"
+        "   add(last, blocks[0], last.tagName + '>' + blocks[0].tagName + ' across');"
+        "   for (let i = 1; i < blocks.length; i++) add(blocks[i - 1], blocks[i], blocks[i - 1].tagName + '>' + "
+        "blocks[i].tagName); }"
+        " return { pieces, gaps: Object.fromEntries(Object.entries(gaps).map(([k, v]) => [k, [...v]])) }; })()"));
+    EXPECT_GT(gaps[QStringLiteral("pieces")].toInt(), 5);
+    const QJsonObject byPair = gaps[QStringLiteral("gaps")].toObject();
+    const QJsonArray within = byPair.value(QStringLiteral("UL>H2")).toArray();
+    const QJsonArray across = byPair.value(QStringLiteral("UL>H2 across")).toArray();
+    ASSERT_EQ(within.size(), 1) << QJsonDocument(byPair).toJson().toStdString();
+    EXPECT_EQ(across, within) << QJsonDocument(byPair).toJson().toStdString();
+    for (auto it = byPair.begin(); it != byPair.end(); ++it)
+        EXPECT_EQ(it.value().toArray().size(), 1) << it.key().toStdString();
+    if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
+        ASSERT_FALSE(page.run(
+            QStringLiteral("document.querySelectorAll('.tandro-md-piece')[3].scrollIntoView(); scrollBy(0, -200);")));
+        page.settle(300);
+        page.grab().save(shots + QStringLiteral("/markdown-piece-join.png"));
+    }
+}
+
+// Markdown without raw HTML skips the sanitizer; what it shows must be what
+// the sanitizer would have made of it. Each text is shown once as it is and
+// once followed by a raw HTML comment, which sends it through the sanitizer
+// (that drops the comment).
+TEST(ViewerPageProgressive, MarkdownWithoutRawHtmlShowsWhatTheSanitizerWouldKeep)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const QStringList cases = {
+        QStringLiteral("[run](javascript:alert(1)) [vb](vbscript:x) [file](file:///etc/passwd)"),
+        QStringLiteral("[odd](foo:bar) [data](data:text/html;base64,PHNjcmlwdD4=) [mail](mailto:a@b.c)"),
+        QStringLiteral("![remote](https://example.com/a.png \"tip\") ![rel](pics/a.png)"),
+        QStringLiteral("![inline](data:image/png;base64,iVBORw0KGgo=) ![blob](blob:abc)"),
+        QStringLiteral("[t](https://x.org \"a --> b\") [u](https://x.org \"a ]> b\") ![v](a.png \"</style>\")"),
+        QStringLiteral("![alt with -->](a.png) <https://auto.link/x> www.linkified.org"),
+        QStringLiteral("- [ ] open\n- [x] done\n\n| l | r |\n|:--|--:|\n| 1 | 2 |"),
+        QStringLiteral("```js\"><img src=x onerror=alert(1)>\nx\n```\n\n```\nplain <b>\n```"),
+        QStringLiteral("&lt;script&gt; `<script>` **bold** ~~gone~~ \\<i>"),
+    };
+    for (const QString &markdown : cases) {
+        auto shown = [&](const QString &text) {
+            PageDocument document;
+            document.content = text;
+            document.type = QStringLiteral("md");
+            EXPECT_TRUE(page.show(document));
+            return page.read(QStringLiteral("document.querySelector('.markdown-body').innerHTML.trim()")).toString();
+        };
+        const QString plain = shown(markdown);
+        const QString sanitized = shown(markdown + QStringLiteral("\n\n<!-- comment -->\n"));
+        EXPECT_EQ(plain, sanitized) << markdown.toStdString();
+        EXPECT_FALSE(plain.contains(QRegularExpression(
+                         QStringLiteral("href=\"(javascript|vbscript|file):| src=\"(?!data:image/|blob:)"))) ||
+                     plain.contains(QStringLiteral("onerror=\"")))
+            << plain.toStdString();
+    }
 }

@@ -1,6 +1,7 @@
 // Every HTML fragment that comes out of a document passes through here.
 import DOMPurify from 'dompurify';
 import { state, text } from './state.js';
+import { isInlineImageSource } from './render/plainMarkdown.js';
 
 // Tags that could run, navigate, submit, embed or restyle the host page.
 const ALWAYS_FORBIDDEN = [
@@ -8,12 +9,6 @@ const ALWAYS_FORBIDDEN = [
   'link', 'form', 'button', 'textarea', 'select', 'option', 'portal', 'template', 'dialog',
 ];
 const ALWAYS_FORBIDDEN_ATTRS = ['srcset', 'background', 'ping', 'formaction', 'action', 'target', 'srcdoc', 'autofocus'];
-
-// Sources a document may show by itself: data URLs of images (local images
-// arrive embedded) and nothing that would reach the network or a file.
-function isInlineImageSource(value) {
-  return /^data:image\//i.test(value) || /^blob:/i.test(value);
-}
 
 let hooksInstalled = false;
 // Set while a whole HTML document is sanitized: such a document is shown
@@ -51,7 +46,7 @@ function isInsideDocumentFolder(source) {
 // Why an image source was not kept, as it is: a web address, a file outside
 // the document's folder, an in-folder file of an HTML document, or an
 // in-folder file that could not be embedded (missing, no image, too large).
-function blockedImageTitle(value) {
+export function blockedImageTitle(value) {
   const source = value.trim();
   if (/^\/\//.test(source) || /^(?:https?|ftp):/i.test(source)) return text('image', 'blockedRemote', '');
   if (/^[a-z][a-z0-9+.-]*:/i.test(source)) return text('image', 'failed', '');

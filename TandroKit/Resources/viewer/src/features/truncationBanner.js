@@ -64,6 +64,9 @@ export class TruncationBanner {
   // line) would otherwise be read to its end, chunk after chunk.
   contentChanged({ rendered = false } = {}) {
     this.show();
+    // Reading the height lays out the whole document at once: only a
+    // shortened text needs it.
+    if (!this.state.isTruncated) return;
     const height = (document.scrollingElement ?? document.documentElement).scrollHeight;
     const grew = rendered || height > this.lastHeight;
     this.lastHeight = height;

@@ -10,7 +10,8 @@ import footnote from 'markdown-it-footnote';
 import taskLists from 'markdown-it-task-lists';
 import { highlightToHtml, languageFor } from './highlight.js';
 import { sliceClock } from './slices.js';
-import { escapeHtml, sanitizeFragment } from '../sanitize.js';
+import { blockedImageTitle, escapeHtml, sanitizeFragment } from '../sanitize.js';
+import { applyPagePolicy, isPlainMarkdown } from './plainMarkdown.js';
 import { text as textOf } from '../state.js';
 
 const md = new MarkdownIt({ html: true, linkify: true, typographer: false });
@@ -75,9 +76,14 @@ function tooDeepFragment(text) {
 export function markdownToFragment(text, lineOffset = 0, env = {}) {
   env.tandroLineOffset = lineOffset;
   env.tandroTooDeep = false;
-  const html = md.render(text, env);
+  const tokens = md.parse(text, env);
   if (env.tandroTooDeep) return tooDeepFragment(text);
-  return sanitizeFragment(html, true);
+  if (!isPlainMarkdown(tokens, md.renderer)) return sanitizeFragment(md.renderer.render(tokens, md.options, env), true);
+  applyPagePolicy(tokens, blockedImageTitle);
+  // An inert template: nothing in it loads or runs until it is shown.
+  const template = document.createElement('template');
+  template.innerHTML = md.renderer.render(tokens, md.options, env);
+  return template.content;
 }
 
 const FIRST_PIECE = 12 * 1024;
@@ -157,11 +163,23 @@ function sharedEnv(text) {
   return env;
 }
 
+// Each piece of a long document is one box, laid out and painted only near
+// the view: the page keeps a few hundred boxes instead of every block of the
+// document, so laying out the whole costs little. Its height until then is
+// estimated from its lines.
 function appendPiece(target, piece, env) {
-  const holder = document.createElement('div');
-  holder.appendChild(markdownToFragment(piece.text, piece.lineOffset, env));
-  wrapTables(holder);
-  target.append(...holder.childNodes);
+  const box = document.createElement('div');
+  box.className = 'tandro-md-piece';
+  box.appendChild(markdownToFragment(piece.text, piece.lineOffset, env));
+  wrapTables(box);
+  box.style.containIntrinsicSize = `auto ${(countLines(piece.text) * 1.5).toFixed(1)}em`;
+  target.appendChild(box);
+}
+
+function countLines(text) {
+  let count = 1;
+  for (let i = text.indexOf('\n'); i >= 0 && i < text.length - 1; i = text.indexOf('\n', i + 1)) count++;
+  return count;
 }
 
 // Renders Markdown into container. A short text is rendered whole and the
@@ -181,8 +199,14 @@ export function renderMarkdown(container, text) {
   }
   const env = sharedEnv(text);
   const pieces = markdownPieces(text);
+  // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
-  if (!first.done) appendPiece(article, first.value, env);
+  if (!first.done) {
+    const holder = document.createElement('div');
+    holder.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
+    wrapTables(holder);
+    article.append(...holder.childNodes);
+  }
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
   // in between lays out or paints a document still growing.
