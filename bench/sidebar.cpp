@@ -373,7 +373,7 @@ BENCHMARK(BM_TreeRebuild)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_ViewFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(16);
-BENCHMARK(BM_ChangedFilesFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChangedFilesFilter)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 int main(int argc, char **argv)
 {

@@ -33,6 +33,31 @@ FileListFilter::Matcher::Matcher(const FileListFilter &filter, const QString &fo
       m_presentedPathKey(filter.presentedPathKey)
 {
     m_isGlob = m_text.contains(QLatin1Char('*')) || m_text.contains(QLatin1Char('?'));
+    if (m_status) {
+        for (auto it = m_status->files.constBegin(); it != m_status->files.constEnd(); ++it) {
+            if (it->isUntracked)
+                m_deciders.insert(QStringView(it.key()));
+        }
+        for (const QString &root : m_status->indeterminateRoots)
+            m_deciders.insert(QStringView(root));
+    }
+}
+
+bool FileListFilter::Matcher::hasDecidingAncestor(QStringView path) const
+{
+    // The ancestors SidebarGitStatus::ancestorFact walks, as views of the path.
+    if (m_deciders.empty())
+        return false;
+    QStringView current = path;
+    while (true) {
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        const QStringView parent = slash <= 0 ? QStringView(u"/") : current.left(slash);
+        if (parent.isEmpty() || parent == current)
+            return false;
+        if (m_deciders.contains(parent))
+            return true;
+        current = parent;
+    }
 }
 
 bool FileListFilter::Matcher::nameMatches(QStringView name) const
@@ -72,7 +97,7 @@ bool FileListFilter::Matcher::changed(const FileListEntry &row) const
     if (m_status->folders.contains(key))
         return true;
     // An untracked folder or a nested repository above the row.
-    if (m_status->ancestorFact(key))
+    if (hasDecidingAncestor(key))
         return true;
     return m_presentedPathKey && *m_presentedPathKey == key;
 }

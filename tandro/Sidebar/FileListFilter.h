@@ -4,6 +4,7 @@
 #include "tandro/Sidebar/SidebarGitStatus.h"
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace tandro {
@@ -32,10 +33,18 @@ struct FileListFilter {
     private:
         bool nameMatches(QStringView name) const;
         bool changed(const FileListEntry &row) const;
+        bool hasDecidingAncestor(QStringView path) const;
+
+        struct ViewHash {
+            size_t operator()(QStringView view) const noexcept { return qHash(view); }
+        };
 
         QString m_text; // trimmed and case-folded, as the wildcard matcher folds it
         bool m_isGlob = false;
         const SidebarGitStatus *m_status = nullptr;
+        // The status's untracked paths and nested repositories: a row below
+        // one is changed. Gathered once, so most rows cost no walk upwards.
+        std::unordered_set<QStringView, ViewHash> m_deciders;
         const std::optional<QString> &m_presentedPathKey;
     };
 

@@ -14,7 +14,6 @@ SidebarTreePresenter::SidebarTreePresenter(FileListModel *model, ChildrenLister 
             self->revealChangedFolders();
     };
     m_pendingRebuild.setSingleShot(true);
-    m_pendingRebuild.setInterval(0);
     connect(&m_pendingRebuild, &QTimer::timeout, this, [this] {
         if (m_model)
             applyRows(m_lastListing, m_model->entriesDirectory());
@@ -84,16 +83,23 @@ void SidebarTreePresenter::loadChildren(const SidebarExpansion::ExpansionToken &
             const auto running = m_childTasks.constFind(token.key);
             if (running != m_childTasks.constEnd() && *running == token)
                 m_childTasks.remove(token.key);
-            if (m_expansion.apply(children, token))
+            // A stale result changes no row, but may be the load a waiting
+            // rebuild was held back for.
+            if (m_expansion.apply(children, token) || m_pendingRebuild.isActive())
                 scheduleRebuild();
         });
 }
 
 void SidebarTreePresenter::scheduleRebuild()
 {
-    // Loads that finish before the rebuild runs share it.
-    if (!m_pendingRebuild.isActive())
-        m_pendingRebuild.start();
+    // Loads that finish before the rebuild runs share it. While others are
+    // still running it waits for them, up to a short limit, so a burst of
+    // loads (every folder with changes revealed at once) costs one rebuild
+    // of the whole tree, not one per folder.
+    const int wait = m_childTasks.isEmpty() ? 0 : rebuildWaitForLoadsMs;
+    if (m_pendingRebuild.isActive() && m_pendingRebuild.interval() <= wait)
+        return;
+    m_pendingRebuild.start(wait);
 }
 
 void SidebarTreePresenter::reloadExpandedChildren()

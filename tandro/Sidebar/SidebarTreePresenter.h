@@ -59,6 +59,7 @@ private:
     ChildrenLister m_childrenLister;
     SidebarExpansion m_expansion;
     DirectoryListing m_lastListing;
+    static constexpr int rebuildWaitForLoadsMs = 100;
     QTimer m_pendingRebuild;
     QHash<QString, SidebarExpansion::ExpansionToken> m_childTasks;
     std::optional<Reveal> m_lastReveal;

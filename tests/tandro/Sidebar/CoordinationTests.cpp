@@ -4,6 +4,7 @@
 #include "tandro/Sidebar/SidebarInheritance.h"
 #include "tandro/Sidebar/SidebarNavigator.h"
 
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -427,6 +428,51 @@ TEST(SidebarTreePresenter, ExpandCollapseCoalesceAndReload)
         reloaded.append(QFileInfo(sidebar.children.calls[i]->folder).fileName());
     reloaded.sort();
     EXPECT_EQ(reloaded, QStringList({"a"}));
+}
+
+TEST(SidebarTreePresenter, RebuildWaitsForLoadsStillRunningButNotForever)
+{
+    SampleTree tree;
+    const QString p = tree.path("p");
+    Sidebar sidebar(p, tree.path(""), treeLayout());
+    sidebar.attach();
+    SidebarTreePresenter &presenter = sidebar.navigator->tree();
+    presenter.applyRows(listingOf(p), p);
+    const auto folder = [&](const QString &name) {
+        for (const FileListEntry &e : sidebar.model().entries())
+            if (e.name() == name)
+                return e;
+        return FileListEntry{};
+    };
+    const auto finish = [&](const QString &path) {
+        auto call = sidebar.children.callFor(path);
+        call->result.promise->addResult(DirectoryLister::childEntries(path, SortOrder::foldersFirst, false));
+        call->result.promise->finish();
+        drainMainLoop();
+    };
+    QSignalSpy rebuilt(&sidebar.model(), &FileListModel::entriesChanged);
+
+    // A load ending while another runs shows nothing yet; the last one ending
+    // shows both in one rebuild.
+    presenter.expand(folder("a"));
+    presenter.expand(folder("c"));
+    finish(tree.path("p/a"));
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_TRUE(presenter.isRebuildPending());
+    finish(tree.path("p/c"));
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(sidebar.rows(), QStringList({"a", "b", "a1.md", "c", "c1.md", "link-to-a", "dangling", "x.md", "y.md"}));
+
+    // A load that never ends holds the others back only briefly.
+    presenter.collapse(folder("c"));
+    const qsizetype before = rebuilt.count();
+    presenter.expand(folder("b"));
+    presenter.expand(folder("c"));
+    finish(tree.path("p/a/b"));
+    EXPECT_EQ(rebuilt.count(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilt.count() == before + 1; }, 2000));
+    EXPECT_EQ(folder("b").disclosure, SidebarDisclosureState::expanded());
+    EXPECT_EQ(folder("c").disclosure, SidebarDisclosureState::loadingChildren());
 }
 
 TEST(SidebarTreePresenter, DrillDownIgnoresTheTree)
