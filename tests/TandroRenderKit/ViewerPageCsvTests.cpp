@@ -199,7 +199,7 @@ TEST(ViewerPageCsv, RowsBuiltLateAreFoundRevealedAndMarked)
     constexpr int rows = 20000;
     constexpr int changedLine = rows - 5;
     const int changedId = changedLine - 1;
-    QString csv = QStringLiteral("id,name,amount\n");
+    QString csv = QStringLiteral("id,name,amount in cents of the row\n");
     for (int i = 1; i <= rows; ++i)
         csv += i == changedId ? QStringLiteral("%1,UniqueCell,1\n").arg(i)
                               : QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * 3);
@@ -235,6 +235,18 @@ TEST(ViewerPageCsv, RowsBuiltLateAreFoundRevealedAndMarked)
     page.settle(100);
 
     EXPECT_EQ(page.read("document.querySelectorAll('.tandro-csv tbody tr').length").toInt(), rows);
+    // The table was drawn while the patch view hid the document: its columns
+    // are still sized by their contents, the same in every part.
+    EXPECT_EQ(page.read("(() => { const head = [...document.querySelectorAll('.tandro-csv th')]"
+                        ".map((c) => c.getBoundingClientRect());"
+                        " return [1, 10, 500, 5000, 19990].map((line) =>"
+                        " document.querySelector(`tr[data-source-line=\"${line}\"]`)).filter((r) =>"
+                        " [...r.cells].some((c, i) => { const b = c.getBoundingClientRect();"
+                        " return c.scrollWidth > c.clientWidth || b.height > 30"
+                        " || Math.abs(b.left - head[i].left) > 0.5 || Math.abs(b.right - head[i].right) > 0.5; }))"
+                        ".length; })()")
+                  .toInt(),
+              0);
     EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
     EXPECT_EQ(page.read("document.querySelector('mark.tfind-match')?.closest('tr')?.getAttribute('data-source-line')")
                   .toString(),

@@ -252,6 +252,9 @@ const PART_ROWS = 1000;
 function freezeColumns(box) {
   const table = box.querySelector(':scope > table');
   if (!table || box.dataset.columnCount) return;
+  // Not laid out (the document is hidden behind a patch view): measured
+  // once it is shown, when a part is built or the page is laid out.
+  if (!table.getBoundingClientRect().width) return;
   let widest = null;
   for (const row of table.rows) if (!widest || row.cells.length > widest.cells.length) widest = row;
   if (!widest || !widest.cells.length) return;
@@ -310,7 +313,7 @@ function shownLength(value) {
 // Widens the columns of a fixed table that `rows` hold longer values for.
 function widenColumns(box, rows) {
   const chars = box.tandroChars;
-  if (!chars || !box.dataset.columnCount) return;
+  if (!chars) return;
   let grown = false;
   const limit = columnLimit(box);
   for (const row of rows) {
@@ -323,7 +326,7 @@ function widenColumns(box, rows) {
       }
     }
   }
-  if (grown) applyWidths(box);
+  if (grown && box.dataset.columnCount) applyWidths(box);
 }
 
 // Later rows with more columns than were measured add columns, sized by
@@ -352,6 +355,7 @@ export function renderCsv(container, text, lang) {
   const header = first.done ? [] : first.value;
   let count = first.done ? 0 : 1;
   box.tandroColumns = { limit: COLUMN_BATCH, count: 0, texts: [text] };
+  box.tandroChars = [];
   container.appendChild(box);
   const shown = first.done ? [] : [header];
   let html = headerHtml(header, COLUMN_BATCH);
@@ -444,7 +448,9 @@ function buildPart(part) {
   part.classList.remove('tandro-csv-pending');
   part.appendChild(table);
   const box = part.parentElement;
-  if (box?.dataset.columnCount) fixTable(table, columnWidths(box));
+  if (!box) return;
+  if (box.dataset.columnCount) fixTable(table, columnWidths(box));
+  else freezeColumns(box);
 }
 
 // Announces the parts built since the last announcement that follow on from
@@ -511,6 +517,12 @@ function buildAll() {
 }
 
 if (typeof window !== 'undefined') {
+  // A table drawn while the document was hidden is measured once it shows.
+  on('laidOut', ({ root }) => {
+    for (const box of root.querySelectorAll('[data-tandro-view="csv"]')) {
+      if (box.querySelector(':scope > .tandro-csv-part')) freezeColumns(box);
+    }
+  });
   on('willRender', () => {
     unbuilt.clear();
     nearObserver?.disconnect();
@@ -659,6 +671,7 @@ function headCopy(box, table) {
 function updateHead(box) {
   const table = box.querySelector(':scope > table');
   if (!table || !table.tHead) return;
+  if (!box.dataset.columnCount && box.querySelector(':scope > .tandro-csv-part')) freezeColumns(box);
   const real = table.tHead.getBoundingClientRect();
   const stuck = real.top < 0 && box.getBoundingClientRect().bottom > real.height;
   if (stuck) headCopy(box, table);
