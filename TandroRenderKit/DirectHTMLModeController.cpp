@@ -1,50 +1,15 @@
 #include "TandroRenderKit/DirectHTMLModeController.h"
 
-#include "TandroKit/Foundation/Strings.h"
-#include "TandroKit/Loading/XSLStylesheetResolver.h"
 #include "TandroRenderKit/ExternalLinks.h"
+#include "TandroRenderKit/RenderableContent.h"
 #include "TandroRenderKit/ViewerRendererDelegate.h"
 #include "TandroRenderKit/ViewerRendererHosts.h"
 #include "TandroRenderKit/ViewerWebViewFactory.h"
 #include "TandroRenderKit/WebViewProxy.h"
 
 #include <QFileInfo>
-#include <QMimeDatabase>
-#include <QRegularExpression>
 
 namespace tandro {
-
-namespace {
-
-// The engine reads an XHTML file as XML and so applies the XSLT stylesheet
-// its prolog names, which it refuses to fetch from our scheme: the page stayed
-// blank (and a document's stylesheet must not run unbounded in the engine
-// anyway). Such a document is served as HTML, with a note saying why its
-// stylesheet is not applied; a CSS stylesheet line is left to the engine.
-std::optional<QString> stylesheetTheEngineWouldApply(const QString &filePath, const QString &content)
-{
-    static const QMimeDatabase mimeDatabase;
-    if (!mimeDatabase.mimeTypeForFile(filePath, QMimeDatabase::MatchExtension)
-             .inherits(QStringLiteral("application/xml")))
-        return std::nullopt;
-    return XSLStylesheetResolver::stylesheetReference(content);
-}
-
-QString withNote(const QString &content, const QString &stylesheet)
-{
-    const QString note =
-        QStringLiteral("<p role=\"note\" style=\"all:initial;display:block;margin:0 0 16px;padding:8px 12px;"
-                       "border-radius:6px;background:#fff4ce;color:#3b3b3b;font:13px/1.4 system-ui,sans-serif\">") +
-        localized("xslt.notAppliedToPage").arg(stylesheet).toHtmlEscaped() + QStringLiteral("</p>");
-    static const QRegularExpression bodyTag(QStringLiteral("<body\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch body = bodyTag.match(content);
-    QString shown = content;
-    shown.insert(body.hasMatch() ? body.capturedEnd() : 0, note);
-    return shown;
-}
-
-} // namespace
 
 QUrl deletingFragment(const QUrl &url)
 {
@@ -97,9 +62,10 @@ void DirectHTMLModeController::enter(RenderSurface *surface, const QString &file
 void DirectHTMLModeController::load(RenderSurface *surface, const QString &filePath,
                                     const DirectHTMLLoadRequest &request)
 {
-    if (const std::optional<QString> stylesheet = stylesheetTheEngineWouldApply(filePath, request.content)) {
-        surface->loadHTML(withNote(request.content, *stylesheet).toUtf8(), QStringLiteral("text/html"),
-                          QStringLiteral("UTF-8"), filePath);
+    // Read as XML, the page would have the engine fetch and run its XSLT
+    // stylesheet: it is served as HTML instead, saying so.
+    if (const std::optional<QString> noted = RenderableContent::withStylesheetNote(request.content, filePath)) {
+        surface->loadHTML(noted->toUtf8(), QStringLiteral("text/html"), QStringLiteral("UTF-8"), filePath);
         return;
     }
     if (request.hasDeclaredHTMLCharset == false) {

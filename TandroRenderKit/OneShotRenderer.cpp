@@ -126,6 +126,9 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
                 finish();
                 return;
             }
+            // Tells the page where the document lies, so it can say why an
+            // image it does not show is missing.
+            surface->evaluateScript(ViewerBridge::renderDocPathScript(render.filePath));
             if (render.truncation.isTruncated)
                 surface->evaluateScript(
                     ViewerBridge::truncatedScript(true, render.truncation.lineCount, render.truncation.failed));

@@ -1,8 +1,12 @@
 #include "TandroRenderKit/RenderableContent.h"
 
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/XSLStylesheetResolver.h"
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerXSLTBridge.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tandro {
 
@@ -19,7 +23,13 @@ RenderableContent::Renderable RenderableContent::make(const QString &content, co
                                                       std::shared_ptr<const std::atomic<bool>> cancelled)
 {
     const Renderable unchanged{content, renderType(fileType), fileType.renderLangArgument()};
-    if (isSourceMode || !filePath || !allowsSiblingFileReads)
+    if (isSourceMode || !filePath)
+        return unchanged;
+    if (fileType.kind() == FileType::Kind::html) {
+        if (std::optional<QString> noted = withStylesheetNote(content, *filePath))
+            return {std::move(*noted), unchanged.type, unchanged.lang};
+    }
+    if (!allowsSiblingFileReads)
         return unchanged;
     if (fileType.kind() == FileType::Kind::markdown) {
         if (!embedImages || !imageEmbedder)
@@ -36,6 +46,26 @@ RenderableContent::Renderable RenderableContent::make(const QString &content, co
         }
     }
     return unchanged;
+}
+
+std::optional<QString> RenderableContent::withStylesheetNote(const QString &content, const QString &filePath)
+{
+    const QString suffix = QFileInfo(filePath).suffix().toLower();
+    if (suffix != QLatin1String("xhtml") && suffix != QLatin1String("xht"))
+        return std::nullopt;
+    const std::optional<QString> stylesheet = XSLStylesheetResolver::stylesheetReference(content);
+    if (!stylesheet)
+        return std::nullopt;
+    const QString note =
+        QStringLiteral("<p role=\"note\" style=\"all:initial;display:block;margin:0 0 16px;padding:8px 12px;"
+                       "border-radius:6px;background:#fff4ce;color:#3b3b3b;font:13px/1.4 system-ui,sans-serif\">") +
+        localized("xslt.notAppliedToPage").arg(*stylesheet).toHtmlEscaped() + QStringLiteral("</p>");
+    thread_local const QRegularExpression bodyTag(QStringLiteral("<body\\b[^>]*>"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch body = bodyTag.match(content);
+    QString noted = content;
+    noted.insert(body.hasMatch() ? body.capturedEnd() : 0, note);
+    return noted;
 }
 
 bool RenderableContent::mayTransform(const FileType &fileType, const std::optional<QString> &filePath,

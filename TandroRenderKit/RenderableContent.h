@@ -36,6 +36,14 @@ Renderable make(const QString &content, const FileType &fileType, const std::opt
                 const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder, const FileReading &fileReader,
                 std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
 
+// An XHTML page whose prolog names an XSLT stylesheet, with a note at the top
+// of its body saying the stylesheet is not applied (only XML files are
+// transformed); none for any other document. Browsers read such a page as XML
+// and run its stylesheet; here the engine must not (it would run unbounded,
+// and it refused to fetch the stylesheet, leaving the page blank), so the
+// page is shown as HTML, and says so.
+std::optional<QString> withStylesheetNote(const QString &content, const QString &filePath);
+
 // Whether make() may apply a stylesheet, which can take seconds: such work
 // goes to the transform pool (WorkPriority::transform), not the loading one.
 bool mayTransform(const FileType &fileType, const std::optional<QString> &filePath, bool isSourceMode, bool allowsXSLT,

@@ -302,6 +302,52 @@ TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
     EXPECT_TRUE(rejected->webView);
 }
 
+// A preview says what it leaves out as the application does: an XHTML page's
+// XSLT stylesheet is not applied (with the note), and an image named by its
+// absolute path inside the document's folder is not called "outside".
+TEST(OneShotRenderer, PreviewsSayWhatTheyLeaveOut)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    const QString xhtml = writeFile(
+        root + "/page.xhtml", "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"local.xsl\"?>\n"
+                              "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Paragraph.</p></body></html>");
+    const QString md = writeFile(root + "/notes.md", "# Notes\n\n![](" + root.toUtf8() + "/pics/missing.png)\n");
+    const QString frameText = QStringLiteral(
+        "const f = document.querySelector('.tandro-html iframe');"
+        "return f && f.contentDocument && f.contentDocument.body ? f.contentDocument.body.textContent : '';");
+    const QString imageTitle =
+        QStringLiteral("const i = document.querySelector('img.tandro-blocked-image'); return i ? i.title : '';");
+    struct Case {
+        QString path;
+        QString script;
+        QString expected;
+    };
+    const Case cases[] = {
+        {xhtml, frameText, localized("xslt.notAppliedToPage").arg(QStringLiteral("local.xsl"))},
+        {md, imageTitle, localized("viewer.image.notEmbedded")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        OneShotRenderer oneShot(RendererFeatures::quickLookRestricted());
+        oneShot.renderTimeout = std::chrono::seconds(60);
+        std::optional<OneShotResult> result;
+        oneShot.load(c.path, std::nullopt, std::make_shared<DefaultFileReader>(),
+                     ViewerLoadPipeline::defaultChunkedReaderFactory(), 1.0,
+                     [&](const OneShotResult &r) { result = r; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(result->webView);
+        QString shown;
+        waitUntil(
+            [&] {
+                shown = callAndWait(*oneShot.renderer().surface(), c.script).value.toString();
+                return shown.contains(c.expected);
+            },
+            10000);
+        EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
+    }
+}
+
 namespace {
 // Notes whether the readiness gate was open right after each new surface.
 class GateRecordingOneShotRenderer : public OneShotRenderer {
