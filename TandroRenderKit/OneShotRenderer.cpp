@@ -74,6 +74,9 @@ void OneShotRenderer::load(const QString &filePath, const std::optional<FileType
     inputs.chunkedReaderFactory = std::move(chunkedReaderFactory);
     inputs.isReadablePDF = [](const QByteArray &data) { return PDFDataProbe::isReadable(data); };
     const quint64 generation = ++m_loadGeneration;
+    // A newer load replaces the one before: its transform stops.
+    m_cancelled->store(true);
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
     ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads,
                              MarkdownImageEmbedder::shared())
         .then(this,

@@ -74,8 +74,8 @@ private:
 
     std::unique_ptr<ViewerRenderer> m_renderer;
     quint64 m_loadGeneration = 0;
-    // Set when this renderer goes: a stylesheet transform still running for
-    // it stops.
+    // Set when this renderer goes or a newer load starts: a stylesheet
+    // transform still running for the load before stops.
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
