@@ -77,9 +77,6 @@ SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileLis
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_chipName->setFont(caption);
-    QPalette chipPalette = m_chipName->palette();
-    chipPalette.setColor(QPalette::WindowText, secondaryColor(palette()));
-    m_chipName->setPalette(chipPalette);
     chipRow->addWidget(m_chipIcon);
     chipRow->addWidget(m_chipName, 1);
     column->addWidget(m_chip);
@@ -120,6 +117,7 @@ SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileLis
     connect(model, &FileListModel::gitStatusChanged, this, &SidebarHeaderView::rebuild);
     connect(model, &FileListModel::baseDirectoryChanged, this, &SidebarHeaderView::rebuild);
     connect(model, &FileListModel::currentDirectoryChanged, this, &SidebarHeaderView::rebuild);
+    applyPalette();
     rebuild();
 }
 
@@ -201,6 +199,26 @@ QToolButton *SidebarHeaderView::makeButton(const SidebarHeaderControl &control, 
     const auto kind = control.kind;
     connect(button, &QToolButton::clicked, this, [this, kind] { select(kind); });
     return button;
+}
+
+void SidebarHeaderView::applyPalette()
+{
+    QPalette chipPalette = m_chipName->palette();
+    chipPalette.setColor(QPalette::WindowText, secondaryColor(palette()));
+    m_chipName->setPalette(chipPalette);
+}
+
+void SidebarHeaderView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_pathButton)
+        return;
+    // A new desktop theme: the dimmed texts and the drawn symbols take its
+    // colours, and the style sheet's button its text colour.
+    applyPalette();
+    m_pathButton->setStyleSheet(m_pathButton->styleSheet());
+    m_hasShown = false;
+    rebuild();
 }
 
 void SidebarHeaderView::rebuildChip()

@@ -44,8 +44,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyPalette();
     void rebuild();
     void rebuildChip();
     void rebuildPathMenu();
@@ -58,9 +60,9 @@ private:
     QString m_home;
     QWidget *m_chip;
     QLabel *m_chipIcon;
-    ElidedLabel *m_chipName;
+    ElidedLabel *m_chipName = nullptr;
     QHBoxLayout *m_leading;
-    QToolButton *m_pathButton;
+    QToolButton *m_pathButton = nullptr;
     QHBoxLayout *m_trailing;
     QLineEdit *m_filterField;
     SidebarHeaderControlsModel m_shown;

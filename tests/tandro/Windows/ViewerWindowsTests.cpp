@@ -70,6 +70,14 @@ void shootBoth(QWidget &widget, const QString &name)
     dark.setColor(QPalette::Dark, QColor(20, 20, 20));
     dark.setColor(QPalette::Shadow, QColor(0, 0, 0));
     dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::AlternateBase, QColor(47, 47, 51));
+    dark.setColor(QPalette::PlaceholderText, QColor(154, 154, 160));
+    dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 57));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Light, QColor(80, 80, 80));
+    dark.setColor(QPalette::Midlight, QColor(62, 62, 62));
+    dark.setColor(QPalette::Dark, QColor(20, 20, 20));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
     QApplication::setPalette(dark);
