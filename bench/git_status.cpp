@@ -258,10 +258,8 @@ void BM_Library_TrackedFileIndex(benchmark::State &state)
 {
     auto &repos = repositories();
     const GitRepository repository(std::make_shared<DefaultFileReader>());
-    for (auto _ : state) {
-        const auto files = repository.trackedFiles(repos.lib);
-        benchmark::DoNotOptimize(SuffixPathIndex(files.value_or(QStringList())));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(repository.trackedFileIndex(repos.lib));
 }
 
 void BM_GitCommand_OneFileDiff(benchmark::State &state)

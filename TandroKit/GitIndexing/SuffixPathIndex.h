@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tandro {
@@ -15,6 +16,33 @@ namespace tandro {
 // their tables.
 class SuffixPathIndex {
 public:
+    // Candidates that share a leading part (a repository's folder), added one
+    // by one: every path lands in one buffer, so a hundred thousand paths
+    // cost a few allocations, not one each.
+    class Builder {
+    public:
+        // `prefix` is put before every candidate; `expectedCount` and
+        // `expectedLength` (the units of all paths after the prefix) only
+        // size the buffers.
+        explicit Builder(const QString &prefix = QString(), qsizetype expectedCount = 0, qsizetype expectedLength = 0);
+        Builder(Builder &&) noexcept;
+        Builder &operator=(Builder &&) noexcept;
+        ~Builder();
+
+        void append(QStringView path);
+        // Room for a path of at most `length` units, written by the caller
+        // and kept by commit(), which takes how many were written. Valid
+        // until the next call.
+        char16_t *room(qsizetype length);
+        void commit(qsizetype length);
+
+        SuffixPathIndex build() &&;
+
+    private:
+        struct Parts;
+        std::unique_ptr<Parts> m_parts;
+    };
+
     SuffixPathIndex() = default;
     explicit SuffixPathIndex(const QStringList &candidates);
 
@@ -23,30 +51,43 @@ public:
     // ignored; an empty suffix matches nothing.
     QStringList matches(const QString &suffix) const;
     bool contains(const QString &path) const;
-    const QStringList &candidates() const { return m_candidates; }
-    qsizetype count() const { return m_candidates.size(); }
-    bool isEmpty() const { return m_candidates.isEmpty(); }
+    // Made on first use and then kept: most users only look up suffixes.
+    const QStringList &candidates() const;
+    qsizetype count() const { return m_tables ? qsizetype(m_tables->ends.size()) : 0; }
+    bool isEmpty() const { return count() == 0; }
 
 private:
-    // Positions of the candidates by their last path component: an open
-    // hash table of names (each slot the name's hash and its first
-    // position), and for each position the next one with the same name.
-    // Repositories hand in a hundred thousand paths and more, so the table
-    // copies no name and allocates nothing per candidate.
+    // The candidates after their common prefix, back to back in one buffer,
+    // and their positions by last path component: an open hash table of
+    // names (each slot the name's hash and its first position), and for each
+    // position the next one with the same name.
     struct Tables {
         struct Slot {
             quint32 hash = 0;
             qint32 first = -1; // -1: empty
         };
-        std::vector<Slot> buckets; // a power of two in size
+        QString prefix;
+        QString text;
+        std::vector<qsizetype> ends;   // where each candidate's text ends
+        std::vector<qint32> nameStart; // its last component, from the candidate's start
+        std::vector<quint32> hashes;   // of the last components; dropped once placed
+        std::vector<Slot> buckets;     // a power of two in size
         std::vector<qint32> next;
-        std::vector<qint32> nameStart; // where each candidate's last component starts
+
+        mutable std::once_flag listed;
+        mutable QStringList list;
     };
 
-    qint32 firstWithName(QStringView name) const;
-    QStringView nameOf(qint32 position) const;
+    explicit SuffixPathIndex(std::shared_ptr<Tables> tables);
+    static void placeNames(Tables &tables);
 
-    QStringList m_candidates;
+    qint32 firstWithName(QStringView name) const;
+    QStringView pathAt(qint32 position) const;
+    QStringView nameOf(qint32 position) const;
+    QString candidateAt(qint32 position) const;
+    bool candidateEquals(qint32 position, QStringView path) const;
+    bool candidateEndsWith(qint32 position, QStringView tail) const;
+
     std::shared_ptr<const Tables> m_tables;
 };
 

@@ -107,8 +107,8 @@ std::shared_ptr<const SuffixPathIndex> GitCommandFileIndex::trackedFileIndex(con
         }
     }
     if (!answer) {
-        if (const auto files = m_repository->trackedFiles(*root)) {
-            answer = std::make_shared<const SuffixPathIndex>(*files);
+        if (auto files = m_repository->trackedFileIndex(*root)) {
+            answer = std::make_shared<const SuffixPathIndex>(std::move(*files));
             std::lock_guard guard(m_stateLock);
             m_entryByRoot.insert(rootKey, IndexEntry{fingerprint, answer});
             touch(rootKey);

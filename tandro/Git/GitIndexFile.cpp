@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,35 +108,123 @@ const git_oid *GitIndexFile::cachedTree(std::string_view folder) const
     return found == m_cachedTrees.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// One pass over an index file's bytes: calls `start(entryCount)`, then
+// `visit(fixedPart, path, pathLength)`
+// for every entry in order, `path` being NUL-terminated and valid until the
+// next call, then hands each extension to `extension(signature, bytes,
+// size)`. False for forms left to libgit2 and damaged files.
+template <typename Start, typename Visit, typename Extension>
+bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&visit, Extension &&extension)
+{
+    if (size < kHeaderSize + kHashSize)
+        return false;
+    // The trailing hash is not part of the content.
+    const size_t end = size - kHashSize;
+    if (std::memcmp(data, "DIRC", 4) != 0)
+        return false;
+    const quint32 version = be32(data + 4);
+    if (version < 2 || version > 4)
+        return false;
+    const size_t count = be32(data + 8);
+    if (count > end / kFixedEntrySize)
+        return false;
+    start(count);
+
+    std::string current; // version 4: the path being rebuilt from the previous one
+    size_t at = kHeaderSize;
+    size_t previousLength = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (at + kFixedEntrySize > end)
+            return false;
+        const unsigned char *p = data + at;
+        // Each entry's place follows from the one before, so the walk would
+        // wait for memory at every entry; the next few are fetched ahead.
+        __builtin_prefetch(p + 640);
+        const quint16 flags = be16(p + 60);
+        size_t fixed = kFixedEntrySize;
+        if (flags & kExtendedFlag) {
+            if (version < 3 || at + fixed + 2 > end)
+                return false;
+            fixed += 2;
+        }
+        const unsigned char *name = p + fixed;
+        size_t nameLength = flags & kNameMask;
+        const char *path = nullptr;
+        if (version == 4) {
+            // A number of bytes to drop from the end of the previous path,
+            // then the rest of this one.
+            const unsigned char *q = name;
+            if (q >= data + end)
+                return false;
+            unsigned char c = *q++;
+            size_t drop = c & 0x7f;
+            while (c & 0x80) {
+                if (q >= data + end || drop > (size_t(1) << 40))
+                    return false;
+                c = *q++;
+                drop = ((drop + 1) << 7) | (c & 0x7f);
+            }
+            if (drop > previousLength)
+                return false;
+            const void *nul = std::memchr(q, 0, size_t(data + end - q));
+            if (!nul)
+                return false;
+            const size_t suffixLength = size_t(static_cast<const unsigned char *>(nul) - q);
+            current.resize(previousLength - drop);
+            current.append(reinterpret_cast<const char *>(q), suffixLength);
+            nameLength = current.size();
+            path = current.c_str();
+            at = size_t(q - data) + suffixLength + 1;
+        } else {
+            const size_t room = end - (at + fixed);
+            if (nameLength == kNameMask) {
+                const void *nul = std::memchr(name, 0, room);
+                if (!nul)
+                    return false;
+                nameLength = size_t(static_cast<const unsigned char *>(nul) - name);
+            }
+            if (nameLength >= room || name[nameLength] != 0)
+                return false;
+            path = reinterpret_cast<const char *>(name);
+            // Entries are padded with NULs to a multiple of eight bytes.
+            at += (fixed + nameLength + 8) & ~size_t(7);
+        }
+        if (nameLength == 0)
+            return false;
+        visit(p, path, nameLength);
+        previousLength = nameLength;
+    }
+    // Extensions: a split index keeps its entries elsewhere and a sparse one
+    // folds folders into single entries; both are left to libgit2.
+    while (at + 8 <= end) {
+        const unsigned char *p = data + at;
+        if (std::memcmp(p, "link", 4) == 0 || std::memcmp(p, "sdir", 4) == 0)
+            return false;
+        const size_t extensionSize = be32(p + 4);
+        if (extensionSize > end - at - 8)
+            return false;
+        extension(p, p + 8, extensionSize);
+        at += 8 + extensionSize;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path)
 {
     auto bytes = readWhole(path);
-    if (!bytes || bytes->size() < kHeaderSize + kHashSize)
+    if (!bytes)
         return std::nullopt;
     GitIndexFile index;
     index.m_bytes = std::move(*bytes);
     const unsigned char *data = index.m_bytes.data();
-    // The trailing hash is not part of the content.
-    const size_t end = index.m_bytes.size() - kHashSize;
-    if (std::memcmp(data, "DIRC", 4) != 0)
-        return std::nullopt;
-    const quint32 version = be32(data + 4);
-    if (version < 2 || version > 4)
-        return std::nullopt;
-    const size_t count = be32(data + 8);
-    if (count > end / kFixedEntrySize)
-        return std::nullopt;
-
-    index.m_entries.resize(count);
-    std::vector<size_t> pathOffsets(version == 4 ? count : 0);
-    size_t at = kHeaderSize;
-    size_t previousOffset = 0;
-    size_t previousLength = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (at + kFixedEntrySize > end)
-            return std::nullopt;
-        const unsigned char *p = data + at;
-        git_index_entry &entry = index.m_entries[i];
+    const bool packedPaths = index.m_bytes.size() >= 8 && be32(data + 4) == 4;
+    std::vector<size_t> pathOffsets;
+    const auto visit = [&](const unsigned char *p, const char *entryPath, size_t length) {
+        git_index_entry &entry = index.m_entries.emplace_back();
         entry.ctime.seconds = qint32(be32(p));
         entry.ctime.nanoseconds = be32(p + 4);
         entry.mtime.seconds = qint32(be32(p + 8));
@@ -148,85 +237,57 @@ std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path)
         entry.file_size = be32(p + 36);
         std::memcpy(entry.id.id, p + 40, kHashSize);
         entry.flags = be16(p + 60);
-        size_t fixed = kFixedEntrySize;
-        if (entry.flags & kExtendedFlag) {
-            if (version < 3 || at + fixed + 2 > end)
-                return std::nullopt;
-            entry.flags_extended = be16(p + fixed);
-            fixed += 2;
-        }
-        const unsigned char *name = p + fixed;
-        size_t nameLength = entry.flags & kNameMask;
-        if (version == 4) {
-            const size_t offset = index.m_paths.size();
-            // A number of bytes to drop from the end of the previous path,
-            // then the rest of this one.
-            size_t drop = 0;
-            const unsigned char *q = name;
-            if (q >= data + end)
-                return std::nullopt;
-            unsigned char c = *q++;
-            drop = c & 0x7f;
-            while (c & 0x80) {
-                if (q >= data + end || drop > (size_t(1) << 40))
-                    return std::nullopt;
-                c = *q++;
-                drop = ((drop + 1) << 7) | (c & 0x7f);
-            }
-            if (drop > previousLength)
-                return std::nullopt;
-            const void *nul = std::memchr(q, 0, size_t(data + end - q));
-            if (!nul)
-                return std::nullopt;
-            const size_t suffixLength = size_t(static_cast<const unsigned char *>(nul) - q);
-            const size_t kept = previousLength - drop;
-            // The kept part is copied by position: growing may move the
-            // buffer it comes from.
-            index.m_paths.resize(offset + kept);
-            std::memcpy(index.m_paths.data() + offset, index.m_paths.data() + previousOffset, kept);
-            index.m_paths.insert(index.m_paths.end(), q, q + suffixLength);
-            index.m_paths.push_back('\0');
-            nameLength = kept + suffixLength;
-            at = size_t(q - data) + suffixLength + 1;
-            pathOffsets[i] = offset;
-            previousOffset = offset;
+        if (entry.flags & kExtendedFlag)
+            entry.flags_extended = be16(p + kFixedEntrySize);
+        if (packedPaths) {
+            // Rebuilt paths are kept back to back; pointers are set once
+            // the buffer stops growing.
+            pathOffsets.push_back(index.m_paths.size());
+            index.m_paths.insert(index.m_paths.end(), entryPath, entryPath + length + 1);
         } else {
-            const size_t room = end - (at + fixed);
-            if (nameLength == kNameMask) {
-                const void *nul = std::memchr(name, 0, room);
-                if (!nul)
-                    return std::nullopt;
-                nameLength = size_t(static_cast<const unsigned char *>(nul) - name);
-            }
-            if (nameLength >= room || name[nameLength] != 0)
-                return std::nullopt;
-            entry.path = reinterpret_cast<const char *>(name);
-            // Entries are padded with NULs to a multiple of eight bytes.
-            at += (fixed + nameLength + 8) & ~size_t(7);
+            entry.path = entryPath;
         }
-        if (nameLength == 0)
-            return std::nullopt;
-        previousLength = nameLength;
-    }
-    // Extensions: a split index keeps its entries elsewhere and a sparse one
-    // folds folders into single entries; both are left to libgit2.
-    while (at + 8 <= end) {
-        const unsigned char *p = data + at;
-        if (std::memcmp(p, "link", 4) == 0 || std::memcmp(p, "sdir", 4) == 0)
-            return std::nullopt;
-        const size_t size = be32(p + 4);
-        if (size > end - at - 8)
-            return std::nullopt;
-        if (std::memcmp(p, "TREE", 4) == 0) {
-            // A damaged cache of trees is only a lost shortcut.
-            if (!readCachedTrees(p + 8, p + 8 + size, index.m_cachedTrees))
-                index.m_cachedTrees.clear();
-        }
-        at += 8 + size;
-    }
+    };
+    const auto extension = [&](const unsigned char *signature, const unsigned char *content, size_t size) {
+        // A damaged cache of trees is only a lost shortcut.
+        if (std::memcmp(signature, "TREE", 4) == 0 && !readCachedTrees(content, content + size, index.m_cachedTrees))
+            index.m_cachedTrees.clear();
+    };
+    const auto start = [&](size_t count) { index.m_entries.reserve(count); };
+    if (!walkIndex(data, index.m_bytes.size(), start, visit, extension))
+        return std::nullopt;
     for (size_t i = 0; i < pathOffsets.size(); ++i)
         index.m_entries[i].path = index.m_paths.data() + pathOffsets[i];
     return index;
+}
+
+bool GitIndexFile::forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
+                               const std::function<void(const char *, size_t)> &visit)
+{
+    const auto walkPaths = [&](const unsigned char *data, size_t size) {
+        return walkIndex(
+            data, size, [&](size_t count) { start(count, size); },
+            [&](const unsigned char *, const char *entryPath, size_t length) { visit(entryPath, length); },
+            [](const unsigned char *, const unsigned char *, size_t) {});
+    };
+    // Mapped rather than copied, as git itself reads it: no copy and no
+    // fresh pages. git replaces the file by renaming a new one over it, so
+    // the mapped one does not change under us.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    void *mapped = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        const auto bytes = readWhole(path);
+        return bytes && walkPaths(bytes->data(), bytes->size());
+    }
+    const bool read = walkPaths(static_cast<const unsigned char *>(mapped), size_t(info.st_size));
+    ::munmap(mapped, size_t(info.st_size));
+    return read;
 }
 
 } // namespace tandro

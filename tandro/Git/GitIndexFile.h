@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,13 @@ namespace tandro {
 class GitIndexFile {
 public:
     static std::optional<GitIndexFile> read(const QByteArray &path);
+    // Only the paths: `start(entryCount, fileSize)` first, then `visit` for
+    // each path in the index's order, NUL-terminated and valid during its
+    // call. False where read() gives none (what was visited is then to be
+    // dropped). Nothing is kept, so listing the tracked files costs no
+    // entry table.
+    static bool forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
+                            const std::function<void(const char *, size_t)> &visit);
 
     GitIndexFile(GitIndexFile &&) = default;
     GitIndexFile &operator=(GitIndexFile &&) = default;

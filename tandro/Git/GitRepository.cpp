@@ -61,6 +61,12 @@ GitRootLookup GitRepository::root(const QString &filePath) const
 
 std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) const
 {
+    const auto index = trackedFileIndex(rootPath);
+    return index ? std::optional<QStringList>(index->candidates()) : std::nullopt;
+}
+
+std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &rootPath) const
+{
     auto opened = GitLibrary::open(rootPath);
     if (!opened.handle)
         return std::nullopt;
@@ -69,41 +75,45 @@ std::optional<QStringList> GitRepository::trackedFiles(const QString &rootPath) 
     QString prefix = standardizedPath(rootPath);
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
-    QStringList files;
     // The index file read directly is several times quicker than through
     // libgit2, which stays the fallback for forms the reader does not know.
     const QByteArray indexPath = QByteArray(git_repository_path(opened.handle.get())) + "index";
-    if (const auto index = GitIndexFile::read(indexPath)) {
-        const std::vector<git_index_entry> &entries = index->entries();
-        files.reserve(qsizetype(entries.size()));
-        for (const git_index_entry &entry : entries) {
-            const char *relative = entry.path;
-            const size_t length = std::strlen(relative);
-            // Most names are ASCII, which needs no decoding.
-            if (std::all_of(relative, relative + length, [](char c) { return (c & 0x80) == 0; })) {
-                QString full(prefix.size() + qsizetype(length), Qt::Uninitialized);
-                QChar *out = std::copy(prefix.cbegin(), prefix.cend(), full.data());
-                for (size_t c = 0; c < length; ++c)
-                    out[c] = QLatin1Char(relative[c]);
-                files.append(std::move(full));
-            } else {
-                files.append(prefix + gitPathString(relative));
-            }
+    std::optional<SuffixPathIndex::Builder> builder;
+    const auto start = [&](size_t count, size_t fileSize) {
+        // Versions 2 and 3 hold every path whole after its entry's fixed
+        // part: what remains of the file bounds their total length.
+        const size_t fixed = count * 62 + 32;
+        builder.emplace(prefix, qsizetype(count), fileSize > fixed ? qsizetype(fileSize - fixed) : 0);
+    };
+    const bool read = GitIndexFile::forEachPath(indexPath, start, [&](const char *relative, size_t length) {
+        // Most names are ASCII, which is widened as it is copied; any other
+        // byte sends the name through the file-name decoding.
+        char16_t *out = builder->room(qsizetype(length));
+        unsigned char high = 0;
+        for (size_t c = 0; c < length; ++c) {
+            const auto byte = static_cast<unsigned char>(relative[c]);
+            high |= byte;
+            out[c] = byte;
         }
-        return files;
-    }
+        if (high & 0x80)
+            builder->append(gitPathString(relative));
+        else
+            builder->commit(qsizetype(length));
+    });
+    if (read)
+        return std::move(*builder).build();
+    builder.emplace(prefix);
     git_index *rawIndex = nullptr;
     if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
         return std::nullopt;
     GitIndexHandle index(rawIndex);
     const size_t count = git_index_entrycount(index.get());
-    files.reserve(qsizetype(count));
     for (size_t i = 0; i < count; ++i) {
         const git_index_entry *entry = git_index_get_byindex(index.get(), i);
         if (entry && entry->path)
-            files.append(prefix + gitPathString(entry->path));
+            builder->append(gitPathString(entry->path));
     }
-    return files;
+    return std::move(*builder).build();
 }
 
 QString GitRepository::gitDirectory(const QString &rootPath) const

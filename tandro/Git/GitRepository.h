@@ -35,6 +35,12 @@ public:
     // Every index entry of the repository as an absolute path; none when the
     // repository or its index cannot be read.
     virtual std::optional<QStringList> trackedFiles(const QString &rootPath) const = 0;
+    // The same files ready for lookups by suffix.
+    virtual std::optional<SuffixPathIndex> trackedFileIndex(const QString &rootPath) const
+    {
+        const auto files = trackedFiles(rootPath);
+        return files ? std::optional<SuffixPathIndex>(SuffixPathIndex(*files)) : std::nullopt;
+    }
     virtual QString gitDirectory(const QString &rootPath) const = 0;
     virtual const FileReading &fileReader() const = 0;
 };
@@ -55,6 +61,9 @@ public:
 
     GitRootLookup root(const QString &filePath) const override;
     std::optional<QStringList> trackedFiles(const QString &rootPath) const override;
+    // Read from the index file straight into the index's one buffer, with no
+    // string per path.
+    std::optional<SuffixPathIndex> trackedFileIndex(const QString &rootPath) const override;
     QString gitDirectory(const QString &rootPath) const override;
     const FileReading &fileReader() const override { return *m_fileReader; }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace tandro;
@@ -54,6 +55,69 @@ TEST(SuffixPathIndex, LargeSetsAndCopies)
     const SuffixPathIndex empty;
     EXPECT_EQ(empty.matches("README.md"), QStringList());
     EXPECT_FALSE(empty.contains("/r/n1/README.md"));
+}
+
+// Paths built on a shared prefix answer as the whole paths would: a suffix
+// may reach into the prefix, a lookup must match the prefix too, and the list
+// is made only when asked for.
+TEST(SuffixPathIndex, PrefixedPathsAnswerAsWholePaths)
+{
+    const QStringList relative{"docs/guide.md", "guide.md", "sub/docs/guide.md", "grüße/naïve.md", "x"};
+    SuffixPathIndex::Builder builder("/home/u/app/");
+    for (const QString &path : relative) {
+        // Written into the room, as the git reader does, and through append.
+        if (path.startsWith("sub")) {
+            builder.append(path);
+            continue;
+        }
+        char16_t *room = builder.room(path.size() + 8);
+        std::copy(path.utf16(), path.utf16() + path.size(), room);
+        builder.commit(path.size());
+    }
+    const SuffixPathIndex built = std::move(builder).build();
+    QStringList whole;
+    for (const QString &path : relative)
+        whole << "/home/u/app/" + path;
+    const SuffixPathIndex reference(whole);
+
+    const QString suffixes[] = {"guide.md",
+                                "docs/guide.md",
+                                "app/guide.md",
+                                "u/app/docs/guide.md",
+                                "/home/u/app/guide.md",
+                                "home/u/app/x",
+                                "pp/guide.md",
+                                "naïve.md",
+                                "grüße/naïve.md",
+                                "x",
+                                "/x",
+                                "other/home/u/app/x",
+                                "",
+                                "app/"};
+    for (const QString &suffix : suffixes)
+        EXPECT_EQ(built.matches(suffix), reference.matches(suffix)) << suffix.toStdString();
+    EXPECT_EQ(built.matches("app/guide.md"), QStringList{"/home/u/app/guide.md"});
+    EXPECT_EQ(built.matches("/home/u/app/guide.md"), QStringList{"/home/u/app/guide.md"});
+    EXPECT_TRUE(built.matches("pp/guide.md").isEmpty());
+
+    const QString lookups[] = {"/home/u/app/x",
+                               "/home/u/ap/x",
+                               "/home/u/app/docs/guide.md",
+                               "home/u/app/x",
+                               "x",
+                               "/home/u/app/grüße/naïve.md",
+                               "/home/u/app/sub/guide.md"};
+    for (const QString &path : lookups)
+        EXPECT_EQ(built.contains(path), reference.contains(path)) << path.toStdString();
+    EXPECT_EQ(built.count(), relative.size());
+    EXPECT_EQ(built.candidates(), whole);
+    const SuffixPathIndex copy = built;
+    EXPECT_EQ(&copy.candidates(), &built.candidates());
+
+    const SuffixPathIndex nothing = SuffixPathIndex::Builder("/r/").build();
+    EXPECT_TRUE(nothing.isEmpty());
+    EXPECT_TRUE(nothing.candidates().isEmpty());
+    EXPECT_TRUE(nothing.matches("r/x").isEmpty());
 }
 
 TEST(BaseDirectoryDescriptor, NameIsTheLastComponent)

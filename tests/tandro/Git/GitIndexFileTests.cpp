@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 using namespace tandro;
 using tandro::test::GitScratch;
 
@@ -39,6 +42,23 @@ QByteArrayList libraryEntries(const QString &root)
     for (size_t i = 0; i < git_index_entrycount(index.get()); ++i)
         entries.push_back(git_index_get_byindex(index.get(), i));
     return describe(entries);
+}
+
+// The paths the path-only walk gives, or none when it refuses the file.
+std::optional<QByteArrayList> walkedPaths(const QByteArray &indexPath)
+{
+    QByteArrayList paths;
+    size_t announced = 0;
+    const bool read = GitIndexFile::forEachPath(
+        indexPath, [&](size_t count, size_t) { announced = count; },
+        [&](const char *path, size_t length) {
+            EXPECT_EQ(std::strlen(path), length);
+            paths << QByteArray(path, qsizetype(length));
+        });
+    if (!read)
+        return std::nullopt;
+    EXPECT_EQ(announced, size_t(paths.size()));
+    return paths;
 }
 
 QByteArrayList ownEntries(const GitIndexFile &file)
@@ -86,6 +106,10 @@ TEST(GitIndexFile, ReadsWhatLibgit2Reads)
         const auto file = GitIndexFile::read(indexPath);
         ASSERT_TRUE(file.has_value());
         EXPECT_EQ(ownEntries(*file), libraryEntries(scratch.path("app")));
+        QByteArrayList paths;
+        for (const git_index_entry &entry : file->entries())
+            paths << entry.path;
+        EXPECT_EQ(walkedPaths(indexPath), paths);
         if (QByteArrayView(version) == "2")
             scratch.git("app", {"add", "-N", "intent.md"});
     }
@@ -103,9 +127,12 @@ TEST(GitIndexFile, RefusesWhatItCannotRead)
     file.close();
     ASSERT_TRUE(GitIndexFile::read(QFile::encodeName(indexPath)).has_value());
 
+    // Both readers refuse the same files.
     const auto readBytes = [&](const QByteArray &bytes) {
         scratch.write("app/.git/index", bytes);
-        return GitIndexFile::read(QFile::encodeName(indexPath));
+        auto read = GitIndexFile::read(QFile::encodeName(indexPath));
+        EXPECT_EQ(walkedPaths(QFile::encodeName(indexPath)).has_value(), read.has_value());
+        return read;
     };
     EXPECT_FALSE(readBytes(good.left(40)).has_value());
     EXPECT_FALSE(readBytes(QByteArray("DIRC garbage that is no index")).has_value());
@@ -120,4 +147,8 @@ TEST(GitIndexFile, RefusesWhatItCannotRead)
     scratch.write("app/.git/index", good);
     scratch.git("app", {"update-index", "--split-index"});
     EXPECT_FALSE(GitIndexFile::read(QFile::encodeName(indexPath)).has_value());
+    EXPECT_FALSE(walkedPaths(QFile::encodeName(indexPath)).has_value());
+    EXPECT_FALSE(walkedPaths(QFile::encodeName(scratch.path("app/.git/missing"))).has_value());
+    scratch.write("app/.git/index", "");
+    EXPECT_FALSE(walkedPaths(QFile::encodeName(indexPath)).has_value());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tandro;
@@ -63,6 +64,66 @@ TEST(GitRepository, TrackedFilesListEveryIndexEntry)
     GitScratch empty;
     empty.makeRepository("fresh");
     EXPECT_EQ(makeRepository().trackedFiles(empty.path("fresh")), QStringList());
+}
+
+// Every index entry (conflict stages each), in the index's order, for index
+// versions 2 to 4. Names that are not ASCII, not UTF-8, or longer than the
+// entry's length field go through their own paths in the reader. A split
+// index is left to libgit2, which cannot read one: no list rather than a
+// wrong one.
+TEST(GitRepository, TrackedFilesAgreeWithGitForEveryIndexForm)
+{
+    GitScratch scratch;
+    QString deep;
+    for (int i = 0; i < 18; ++i)
+        deep += QString(240, QChar('a' + i)) + '/';
+    scratch.makeRepository(
+        "app",
+        {{"a.md", "a\n"}, {"grüße/naïve.md", "n\n"}, {"b/c.md", "c\n"}, {"b-c.md", "d\n"}, {"conflict.md", "base\n"}});
+    const QByteArray root = QFile::encodeName(scratch.path("app"));
+    const int fd = ::open((root + "/caf\xe9.md").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    scratch.git("app", {"add", "-A"});
+    scratch.git("app", {"commit", "-q", "-m", "odd"});
+    scratch.git("app", {"checkout", "-q", "-b", "other"});
+    scratch.write("app/conflict.md", "other\n");
+    scratch.git("app", {"commit", "-q", "-am", "other"});
+    scratch.git("app", {"checkout", "-q", "main"});
+    scratch.write("app/conflict.md", "main\n");
+    scratch.git("app", {"commit", "-q", "-am", "main"});
+    scratch.git("app", {"merge", "-q", "other"}, /*mayFail=*/true);
+    // Longer than the file system allows, so only in the index.
+    const QString blob = scratch.git("app", {"hash-object", "-w", "a.md"});
+    scratch.git("app", {"update-index", "--add", "--cacheinfo", "100644," + blob + "," + deep + "long.md"});
+
+    const auto expected = [&] {
+        QStringList files;
+        // "<mode> <id> <stage>\t<path>", one per entry.
+        for (const QByteArray &line : scratch.gitBytes("app", {"ls-files", "--stage", "-z"}).split('\0')) {
+            if (!line.isEmpty())
+                files << scratch.path("app/") + QFile::decodeName(line.mid(line.indexOf('\t') + 1));
+        }
+        return files;
+    };
+    const GitRepository repository = makeRepository();
+    for (const char *version : {"2", "3", "4"}) {
+        SCOPED_TRACE(version);
+        scratch.git("app", {"update-index", "--index-version", version});
+        const QStringList want = expected();
+        ASSERT_EQ(want.size(), 9);
+        EXPECT_EQ(repository.trackedFiles(scratch.path("app")), want);
+        const auto index = repository.trackedFileIndex(scratch.path("app"));
+        ASSERT_TRUE(index.has_value());
+        EXPECT_EQ(index->candidates(), want);
+        EXPECT_EQ(index->matches("naïve.md"), QStringList{scratch.path("app/grüße/naïve.md")});
+        EXPECT_EQ(index->matches("conflict.md").size(), 3);
+        EXPECT_TRUE(index->contains(scratch.path("app/") + QFile::decodeName("caf\xe9.md")));
+        EXPECT_EQ(index->matches("long.md"), QStringList{scratch.path("app/" + deep + "long.md")});
+    }
+    scratch.git("app", {"update-index", "--split-index"});
+    EXPECT_FALSE(repository.trackedFiles(scratch.path("app")).has_value());
+    EXPECT_FALSE(repository.trackedFileIndex(scratch.path("app")).has_value());
 }
 
 TEST(GitRepository, GitDirectoryBehindAGitFile)
