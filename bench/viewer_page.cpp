@@ -86,6 +86,7 @@ void renderAndTime(benchmark::State &state, const QString &content, const QStrin
     auto page = freshPage();
     const auto script = ViewerBridge::awaitRenderScript(content, type, std::nullopt);
     double total = 0;
+    double first = -1;
     for (auto _ : state) {
         if (!page->runAwaited(*script, 120000)) {
             state.SkipWithError("render failed");
@@ -95,9 +96,15 @@ void renderAndTime(benchmark::State &state, const QString &content, const QStrin
             page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().%1").arg(QLatin1String(timing)))
                 .toDouble();
         total += ms;
+        if (first < 0)
+            first = ms;
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["ms"] = benchmark::Counter(total / double(state.iterations()));
+    // The first render of a fresh page loads what the type needs (Mermaid's library).
+    state.counters["first_ms"] = first;
+    if (state.iterations() > 1)
+        state.counters["later_ms"] = (total - first) / double(state.iterations() - 1);
     state.counters["MB"] = double(content.toUtf8().size()) / 1e6;
 }
 

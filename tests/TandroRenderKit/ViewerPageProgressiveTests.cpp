@@ -380,3 +380,24 @@ TEST(ViewerPageProgressive, MarkdownWithoutRawHtmlShowsWhatTheSanitizerWouldKeep
             << plain.toStdString();
     }
 }
+
+// A document with a diagram far below loads the diagram library while its
+// text is read, so the diagram is drawn without that wait when it comes near.
+TEST(ViewerPageProgressive, DiagramLibraryLoadsAheadOfTheFirstDiagram)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString text = QStringLiteral("# Notes\n\n");
+    for (int p = 0; p < 300; ++p)
+        text += QStringLiteral("Filler paragraph %1.\n\n").arg(p);
+    text += QStringLiteral("~~~ mermaid\ngraph LR\n  A --> B\n~~~\n");
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    ASSERT_TRUE(page.show(document));
+    for (int i = 0; i < 100 && !page.read("!!window.tandroMermaid").toBool(); ++i)
+        page.settle(100);
+    EXPECT_TRUE(page.read("!!window.tandroMermaid").toBool());
+    EXPECT_FALSE(
+        page.read("document.querySelector('.tandro-mermaid').classList.contains('tandro-mermaid-drawn')").toBool());
+}

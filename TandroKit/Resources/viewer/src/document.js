@@ -7,10 +7,11 @@ import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
-import { drawDiagrams, forgetDiagrams, renderMermaidFile } from './render/mermaid.js';
+import { drawDiagrams, forgetDiagrams, preloadDiagrams, renderMermaidFile } from './render/mermaid.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
+const MERMAID_FENCE = /^ {0,3}(?:`{3,}|~{3,})[ \t]*mermaid\b/im;
 
 export function documentRoot() {
   return document.getElementById('tandro-document');
@@ -90,6 +91,8 @@ async function render(content, type, lang) {
   } else if (kind === 'pdf') {
     pending = renderPdf(root, text, generation);
   }
+  // A document with diagrams loads their library while its text is shown.
+  if (kind === 'mmd' || (kind === 'md' && !source && MERMAID_FENCE.test(text))) preloadDiagrams();
   const isCurrent = () => generation === state.renderGeneration;
   if (rest) {
     // The first screen is painted before the rest fills in; until then the

@@ -1,18 +1,14 @@
 // Mermaid diagrams, drawn after the text is on screen, one at a time with a
-// frame between them so scrolling and the rest of the page stay responsive.
+// task between them so scrolling and the rest of the page stay responsive.
 import { loadScript } from '../loader.js';
+import { nextTask } from './slices.js';
 import { sanitizeSvg } from '../sanitize.js';
-import { svgObjectUrl } from './media.js';
 import { state, text } from '../state.js';
 
 let counter = 0;
 
 function isDark() {
   return window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
-}
-
-function nextFrame() {
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
 // Gives the drawing an intrinsic size so it keeps its proportions as an image.
@@ -50,6 +46,8 @@ function showError(box, source, error) {
   box.replaceChildren(note);
 }
 
+// Draws one diagram; answers once its image is in place (loaded or failed)
+// or an error is shown. The image loads while the next diagram is drawn.
 async function drawOne(box, generation) {
   const sourceNode = box.querySelector('.tandro-mermaid-source');
   const source = sourceNode ? sourceNode.textContent : '';
@@ -64,42 +62,61 @@ async function drawOne(box, generation) {
     const img = document.createElement('img');
     img.className = 'tandro-mermaid-image';
     img.alt = source.slice(0, 200);
-    img.src = svgObjectUrl(clean);
-    await new Promise((resolve) => {
+    // A data URL: an object URL's image loads several times slower.
+    img.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(clean)}`;
+    const loaded = new Promise((resolve) => {
       img.onload = resolve;
       img.onerror = resolve;
-      box.replaceChildren(img);
     });
-    box.classList.add('tandro-mermaid-drawn');
+    box.replaceChildren(img);
+    box.classList.remove('tandro-mermaid-pending');
+    // Wrapped: an async function would wait for a promise it returns.
+    return { loaded: loaded.then(() => box.classList.add('tandro-mermaid-drawn')) };
   } catch (error) {
     if (generation === state.renderGeneration) showError(box, source, error);
   } finally {
-    box.classList.remove('tandro-mermaid-pending');
     // Mermaid leaves its measuring nodes behind when a diagram fails.
     for (const stray of document.querySelectorAll('body > [id^="dtandro-mermaid-"], body > [id^="tandro-mermaid-"]')) stray.remove();
   }
+  box.classList.remove('tandro-mermaid-pending');
+  return undefined;
 }
 
-// Diagrams are drawn when they come near the view, one at a time with a
-// frame between them; the rest of a long document costs nothing until the
-// reader gets there.
+// Diagrams are drawn when they come near the view, those in view first, one
+// per task so input is handled in between; the rest of a long document
+// costs nothing until the reader gets there.
 let observer = null;
 const queue = [];
 let draining = null;
+// What each queued box's drawing settles: box -> resolve.
+const waiting = new Map();
+
+function finish(box, done) {
+  const resolve = waiting.get(box);
+  waiting.delete(box);
+  if (resolve) Promise.resolve(done).then(resolve, resolve);
+}
 
 function drain() {
   if (!draining) {
     draining = (async () => {
       while (queue.length) {
         const box = queue.shift();
-        if (box.tandroGeneration !== state.renderGeneration || !box.isConnected) continue;
-        await nextFrame();
-        await drawOne(box, box.tandroGeneration);
+        if (box.tandroGeneration !== state.renderGeneration || !box.isConnected) {
+          finish(box);
+          continue;
+        }
+        await nextTask();
+        finish(box, (await drawOne(box, box.tandroGeneration))?.loaded);
       }
       draining = null;
     })();
   }
   return draining;
+}
+
+function inView(rect) {
+  return rect.bottom > 0 && rect.top < window.innerHeight;
 }
 
 function nearView(entries) {
@@ -111,14 +128,22 @@ function nearView(entries) {
   if (queue.length) drain();
 }
 
+// Loads the diagram library ahead of the first diagram (a document that has
+// some is on its way); a failure is reported by the diagram that needs it.
+export function preloadDiagrams() {
+  loadScript('mermaid.js', 'tandroMermaid').catch(() => {});
+}
+
 // A new render forgets the diagrams of the document it replaces.
 export function forgetDiagrams() {
   observer?.disconnect();
   queue.length = 0;
+  for (const box of [...waiting.keys()]) finish(box);
 }
 
 // Queues the diagram placeholders under `root` (or among `nodes`) that are
-// not drawn yet. Answers once those near the view now are drawn.
+// not drawn yet. Answers once those in view now are drawn; the others near
+// the view follow.
 export async function drawDiagrams(root, generation, nodes = null) {
   const selector = '.tandro-mermaid:not(.tandro-mermaid-drawn):not(.tandro-mermaid-queued)';
   const boxes = [];
@@ -129,14 +154,19 @@ export async function drawDiagrams(root, generation, nodes = null) {
   }
   if (!boxes.length) return;
   observer ??= new IntersectionObserver(nearView, { rootMargin: '800px 0px' });
+  // Those in view are drawn first and at once (a page without frames gets
+  // no observer reports); the observer brings the others when near.
+  const now = [];
   for (const box of boxes) {
     box.classList.add('tandro-mermaid-queued');
     box.tandroGeneration = generation;
-    observer.observe(box);
+    if (inView(box.getBoundingClientRect())) now.push(box);
+    else observer.observe(box);
   }
-  // The observer reports what is near the view with the next frame.
-  await nextFrame();
-  while (draining && generation === state.renderGeneration) await draining;
+  const drawn = now.map((box) => new Promise((resolve) => waiting.set(box, resolve)));
+  queue.unshift(...now);
+  if (queue.length) drain();
+  await Promise.all(drawn);
 }
 
 export function renderMermaidFile(container, source) {
