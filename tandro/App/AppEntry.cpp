@@ -4,16 +4,12 @@
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/UserDefaults.h"
-#include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/WebEngineProcess.h"
 #include "tandro/App/GitServices.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/CommandLine/AppInstanceBus.h"
-#include "tandro/Document/PlainViewerWindow.h"
 #include "tandro/Git/GitCommandFileIndex.h"
-#include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
-#include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/AppStores.h"
 #include "tandro/Windows/FirstWindowReport.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
@@ -47,21 +43,8 @@ int runApplication(int argc, char *argv[])
     QApplication::setApplicationVersion(AppVersion::version());
     // The stores and git services every window shares, for the life of the
     // process.
-    UserDefaults &defaults = UserDefaults::standard();
-    ZoomStore zoomStore(defaults);
-    DiffDisplayPreference diffDisplayPreference(defaults);
-    HeadingJumpLevelDefaults headingJumpLevels(defaults);
-    FindOptionsPreference findOptions(defaults);
+    AppStores stores(UserDefaults::standard());
     GitServices &git = GitServices::shared();
-    PlainViewerWindow::Services services;
-    services.defaults = &defaults;
-    services.zoomStore = &zoomStore;
-    services.diffDisplayPreference = &diffDisplayPreference;
-    services.headingJumpLevels = &headingJumpLevels;
-    services.findOptions = &findOptions;
-    services.diffLoader = &git.diffLoader();
-    services.gitFileIndex = git.fileIndex();
-    services.gitStatusStore = &git.statusStore();
 
     QStringList files;
     for (const QString &argument : QApplication::arguments().mid(1)) {
@@ -71,8 +54,9 @@ int runApplication(int argc, char *argv[])
 
     // Requests from the command-line tool and the desktop; one instance per
     // user session. The files of one request open as tabs of one window.
-    BookmarkStore bookmarks(defaults);
-    std::unique_ptr<ViewerWindowManager> windows = makeViewerWindowManager(services, &bookmarks);
+    BookmarkStore &bookmarks = stores.bookmarkStore;
+    std::unique_ptr<ViewerWindowManager> windows =
+        makeViewerWindowManager(stores, ViewerGitServices{&git.diffLoader(), git.fileIndex(), &git.statusStore()});
     QPointer<ViewerDocumentWindow> lastWindow;
     const auto open = [&](const QStringList &paths, const CLIOpenOptions &options) {
         ViewerDocumentWindow *anchor = nullptr;

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +88,17 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
     row->addWidget(m_newTabButton);
     m_tabRow->hide();
 
+    m_frameSettled = new QTimer(this);
+    m_frameSettled->setSingleShot(true);
+    m_frameSettled->setInterval(500);
+    connect(m_frameSettled, &QTimer::timeout, this, [this] {
+        // Full-screen and maximized frames are not the user's own.
+        if (!isVisible() || isFullScreen() || isMaximized() || isMinimized())
+            return;
+        if (ViewerDocumentWindow *window = selectedWindow())
+            emit window->frameAdjusted(geometry());
+    });
+
     m_stack = new QStackedWidget;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +128,20 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
                 &TabGroupWindow::selectNextTab);
     addShortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
                 &TabGroupWindow::selectPreviousTab);
+}
+
+void TabGroupWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        m_frameSettled->start();
+}
+
+void TabGroupWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        m_frameSettled->start();
 }
 
 TabGroupWindow::~TabGroupWindow()

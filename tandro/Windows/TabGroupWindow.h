@@ -8,6 +8,7 @@
 
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QToolButton;
 
 namespace tandro {
@@ -66,6 +67,8 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int indexOf(const ViewerDocumentWindow *window) const;
@@ -76,6 +79,7 @@ private:
     bool m_allowsTabbing;
     bool m_closing = false;
     QWidget *m_tabRow = nullptr;
+    QTimer *m_frameSettled = nullptr; // a move or resize came to rest
     QTabBar *m_tabBar = nullptr;
     QToolButton *m_newTabButton = nullptr;
     QStackedWidget *m_stack = nullptr;

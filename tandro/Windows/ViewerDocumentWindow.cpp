@@ -1,8 +1,13 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 
+#include "tandro/Document/StatusViews.h"
 #include "tandro/Windows/TabGroupWindow.h"
+#include "tandro/Windows/WindowPlacement.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QScreen>
 
 namespace tandro {
 
@@ -28,6 +33,18 @@ void ViewerDocumentWindow::showWindow()
     if (!group) {
         group = new TabGroupWindow(allowsTabbing());
         group->addWindow(this);
+        QList<QPoint> taken;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != group && top->isVisible() && qobject_cast<TabGroupWindow *>(top))
+                taken.append(top->geometry().topLeft());
+        }
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        // A frame on a screen no longer there is not used.
+        std::optional<QRect> remembered = initialFrame;
+        if (remembered && screen && !screen->availableVirtualGeometry().intersects(*remembered))
+            remembered.reset();
+        group->setGeometry(WindowPlacement::frameForNewWindow(remembered, WindowPlacement::defaultSize(m_kind),
+                                                              screen ? screen->availableGeometry() : QRect(), taken));
     }
     group->selectWindow(this);
     group->show();
@@ -49,6 +66,14 @@ void ViewerDocumentWindow::newWindowForTab()
 {
     if (m_newTabHandler)
         m_newTabHandler(this);
+}
+
+void ViewerDocumentWindow::paintEvent(QPaintEvent *)
+{
+    // The document's canvas shows wherever no pane has painted yet (while
+    // the window opens, or grows), never the window grey.
+    QPainter painter(this);
+    painter.fillRect(rect(), ViewerTheme::canvas(palette()));
 }
 
 void ViewerDocumentWindow::changeEvent(QEvent *event)

@@ -3,9 +3,11 @@
 #include "tandro/Windows/ViewerWindowKind.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tandro {
 
@@ -33,6 +35,12 @@ public:
     // was replaced by a chosen file; kept after this window closed.
     QPointer<ViewerDocumentWindow> replacement;
 
+    // The frame the user last gave a window of this kind; a window shown on
+    // its own for the first time starts there (moved down and right while
+    // another window sits at that very place), else at the default size in
+    // the middle of the screen.
+    std::optional<QRect> initialFrame;
+
     // The group this window is a tab of; none before it was first shown.
     TabGroupWindow *tabGroup() const;
 
@@ -55,9 +63,12 @@ public:
 signals:
     // After the tab was closed and left its group.
     void windowClosed(ViewerDocumentWindow *window);
+    // The user moved or resized the window this tab is selected in.
+    void frameAdjusted(const QRect &frame);
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     ViewerWindowKind m_kind;

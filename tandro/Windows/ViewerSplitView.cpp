@@ -1,11 +1,43 @@
 #include "tandro/Windows/ViewerSplitView.h"
 
+#include <algorithm>
+
+#include <QPainter>
 #include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tandro {
+
+namespace {
+
+// A hairline between the sidebar and the document, visible on light and dark
+// themes alike (both panes may be as light as the page).
+class HairlineHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor back = palette().color(QPalette::Window);
+        const QColor text = palette().color(QPalette::WindowText);
+        const auto mix = [](int a, int b) { return (a * 80 + b * 20) / 100; };
+        QPainter(this).fillRect(rect(), QColor(mix(back.red(), text.red()), mix(back.green(), text.green()),
+                                               mix(back.blue(), text.blue())));
+    }
+};
+
+class HairlineSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle *createHandle() override { return new HairlineHandle(orientation(), this); }
+};
+
+} // namespace
 
 ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allowsSidebar, bool initialCollapsed,
                                  QWidget *parent)
@@ -14,7 +46,7 @@ ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allows
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new HairlineSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("ViewerSplitView"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
@@ -22,11 +54,22 @@ ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allows
     m_splitter->addWidget(content);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    sidebar->setMinimumWidth(150);
+    sidebar->setMinimumWidth(minimumSidebarWidth);
+    sidebar->setMaximumWidth(maximumSidebarWidth);
     layout->addWidget(m_splitter);
+    // A drag moves the divider many times: its width is told once it rests.
+    m_widthSettled = new QTimer(this);
+    m_widthSettled->setSingleShot(true);
+    m_widthSettled->setInterval(400);
+    connect(m_widthSettled, &QTimer::timeout, this, [this] {
+        if (onSidebarWidthChanged)
+            onSidebarWidthChanged(m_lastWidth);
+    });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        if (m_sidebar->isVisible())
+        if (m_sidebar->isVisible()) {
             m_lastWidth = m_sidebar->width();
+            m_widthSettled->start();
+        }
     });
     // Hidden until first shown, so that nothing flashes open first.
     m_sidebar->setVisible(false);
@@ -61,6 +104,13 @@ bool ViewerSplitView::isSidebarCollapsed() const
 bool ViewerSplitView::resolvedSidebarCollapsed() const
 {
     return m_didForceInitialCollapse ? m_sidebar->isHidden() : m_initialCollapsed;
+}
+
+void ViewerSplitView::setSidebarWidth(int width)
+{
+    m_lastWidth = std::clamp(width, minimumSidebarWidth, maximumSidebarWidth);
+    if (m_sidebar->isVisible())
+        applyCollapsed(false);
 }
 
 int ViewerSplitView::sidebarWidth() const

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QSplitter;
+class QTimer;
 
 namespace tandro {
 
@@ -40,10 +41,17 @@ public:
     // The user's toggle (toolbar, menu, keyboard).
     void toggleSidebar();
     int sidebarWidth() const;
+    // The width the sidebar opens with (kept within its limits).
+    void setSidebarWidth(int width);
+
+    static constexpr int minimumSidebarWidth = 150;
+    static constexpr int maximumSidebarWidth = 480;
 
     std::function<void(bool collapsed)> onCollapsedChange;
     std::function<void()> onSidebarDidReveal;
     std::function<void()> onSidebarDidHide;
+    // The user dragged the divider; told once the drag came to rest.
+    std::function<void(int width)> onSidebarWidthChanged;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,6 +66,7 @@ private:
     bool m_initialCollapsed;
     bool m_didForceInitialCollapse = false;
     int m_lastWidth = defaultSidebarWidth;
+    QTimer *m_widthSettled = nullptr;
 };
 
 } // namespace tandro

@@ -154,6 +154,8 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The window behind is the document's canvas; the bar keeps its own.
+    m_toolbar->setAutoFillBackground(true);
     m_toolbar->setIconSize(QSize(iconSize, iconSize));
     m_toolbar->installEventFilter(this);
 

@@ -148,6 +148,9 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
 
     QWidget *sidebar = m_sidebar->view();
     m_sidebarPane = sidebar;
+    // The window behind is the document's canvas; the sidebar keeps the
+    // window colour.
+    sidebar->setAutoFillBackground(true);
     sidebar->setObjectName(QStringLiteral("SidebarPane"));
     sidebar->setAccessibleName(localized("windows.sidebar.accessibleName"));
     m_split = new ViewerSplitView(sidebar, m_document, kind == ViewerWindowKind::viewer, sidebarCollapsed);
@@ -178,6 +181,10 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
     connect(&m_document->store(), &ViewerStore::comparisonTargetChanged, this,
             [this] { m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always); });
+    connect(m_window.get(), &ViewerDocumentWindow::frameAdjusted, this, [this](const QRect &frame) {
+        if (m_delegate)
+            m_delegate->viewerWindowDidAdjustFrame(this, frame);
+    });
     connect(m_window.get(), &ViewerDocumentWindow::windowClosed, this, [this] {
         m_sidebar->cancelPendingWork();
         if (m_document)

@@ -6,13 +6,33 @@
 
 namespace tandro {
 
+class AppStores;
 class BookmarkStore;
+class GitDiffLoader;
+class GitFileIndexing;
+class GitStatusStore;
+class SidebarDisplayDefaults;
 class UserDefaults;
 class ViewerWindowManager;
+class WindowFrameStore;
 
 // The application's window manager, building real viewer windows and blank
-// tabs over the process-wide stores.
+// tabs over the process-wide stores. Without `displayDefaults` the windows
+// share one made over `services.defaults`; without `frames` new windows are
+// placed at the default size and no frame is remembered.
 std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWindow::Services &services,
-                                                             BookmarkStore *bookmarks);
+                                                             BookmarkStore *bookmarks,
+                                                             SidebarDisplayDefaults *displayDefaults = nullptr,
+                                                             WindowFrameStore *frames = nullptr);
+
+// The git services every window shares.
+struct ViewerGitServices {
+    GitDiffLoader *diffLoader = nullptr;
+    std::shared_ptr<GitFileIndexing> fileIndex;
+    GitStatusStore *statusStore = nullptr;
+};
+
+// The same over the application's shared stores.
+std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git);
 
 } // namespace tandro

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace tandro {
+
+class AppStores;
+class BookmarkStore;
+class DiffDisplayPreference;
+class FindOptionsPreference;
+class HeadingJumpLevelDefaults;
+class SidebarDisplayDefaults;
+class SidebarStateStore;
+class ZoomStore;
+
+// The shared stores handed to every window, sidebar and blank tab. Copies
+// share the same stores.
+struct ViewerWindowDependencies {
+    SidebarDisplayDefaults *displayDefaults = nullptr;
+    DiffDisplayPreference *diffDisplayPreference = nullptr;
+    FindOptionsPreference *findOptionsPreference = nullptr;
+    HeadingJumpLevelDefaults *headingJumpLevelDefaults = nullptr;
+    ZoomStore *zoomStore = nullptr;
+    SidebarStateStore *sidebarState = nullptr;
+    BookmarkStore *bookmarkStore = nullptr;
+    // The outer limit of sidebar navigation.
+    QString home;
+
+    // The stores of the same names, and the user's home folder.
+    static ViewerWindowDependencies from(AppStores &stores);
+};
+
+} // namespace tandro

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tandro/Windows/ViewerWindowKind.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+namespace tandro {
+
+namespace WindowPlacement {
+
+// A new window's size when no frame is remembered.
+QSize defaultSize(ViewerWindowKind kind);
+
+// The frame of a window shown on its own for the first time: the remembered
+// frame, moved down and right by one step while another window's corner
+// already sits exactly there (at most 20 steps); without one, `size`
+// (shrunk to the screen) in the middle of `screen`.
+QRect frameForNewWindow(const std::optional<QRect> &remembered, QSize size, const QRect &screen,
+                        const QList<QPoint> &takenCorners);
+
+inline constexpr int cascadeStep = 28;
+inline constexpr int maximumCascadeSteps = 20;
+
+} // namespace WindowPlacement
+
+} // namespace tandro
