@@ -38,9 +38,14 @@ QString absolute(const QString &path)
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }
 
-std::optional<RejectReason> rejectReason(const QString &target, const FileType &type,
-                                         const std::shared_ptr<const FileReading> &fileReader,
-                                         const CLICheckCommand::PDFCheck &isReadablePDF)
+struct Refusal {
+    RejectReason reason;
+    std::optional<RejectDetail> detail;
+};
+
+std::optional<Refusal> refusal(const QString &target, const FileType &type,
+                               const std::shared_ptr<const FileReading> &fileReader,
+                               const CLICheckCommand::PDFCheck &isReadablePDF)
 {
     ViewerLoadPipeline::Inputs inputs = ViewerLoadPipeline::makeInputs(
         pathKey(target), type, fileReader,
@@ -48,14 +53,16 @@ std::optional<RejectReason> rejectReason(const QString &target, const FileType &
     const ViewerLoadPipeline::Outcome outcome =
         ViewerLoadPipeline::load(std::move(inputs), true, false, MarkdownImageEmbedder::shared()).result();
     return std::visit(
-        [](const auto &value) -> std::optional<RejectReason> {
+        [](const auto &value) -> std::optional<Refusal> {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, ViewerLoadPipeline::StreamedText>)
                 return std::nullopt;
             else if constexpr (std::is_same_v<T, ViewerLoadPipeline::MissingFile>)
-                return RejectReason::unsupportedFormat;
+                return Refusal{RejectReason::unsupportedFormat, std::nullopt};
+            else if (value.rejectReason)
+                return Refusal{*value.rejectReason, value.rejectDetail};
             else
-                return value.rejectReason;
+                return std::nullopt;
         },
         outcome);
 }
@@ -67,8 +74,16 @@ std::optional<QString> CLICheckCommand::defaultResolveFileToOpen(const QString &
     return SupportedFileResolver::resolveFileToOpen(path, fileReader);
 }
 
-QString CLICheckCommand::reasonText(RejectReason reason)
+QString CLICheckCommand::reasonText(RejectReason reason, std::optional<RejectDetail> detail)
 {
+    if (detail) {
+        switch (*detail) {
+        case RejectDetail::notPermitted:
+            return QStringLiteral("You do not have permission to read this file.");
+        case RejectDetail::readFailed:
+            return QStringLiteral("This file could not be read from the disk.");
+        }
+    }
     switch (reason) {
     case RejectReason::unsupportedFormat:
         return QStringLiteral("This file format is not supported for preview.");
@@ -128,9 +143,9 @@ CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared
                             (size ? QString::number(*size) + QStringLiteral(" bytes") : QStringLiteral("unknown")) +
                             QStringLiteral("\nType: ") + typeName(*target) + QStringLiteral(" (extension: .") +
                             extension + QLatin1Char(')');
-    if (const auto reason = rejectReason(*target, FileType(*target), fileReader, isReadablePDF))
-        return {QStringLiteral("Cannot open: ") + *target + QStringLiteral("\nReason: ") + reasonText(*reason) +
-                    QLatin1Char('\n') + details,
+    if (const auto refused = refusal(*target, FileType(*target), fileReader, isReadablePDF))
+        return {QStringLiteral("Cannot open: ") + *target + QStringLiteral("\nReason: ") +
+                    reasonText(refused->reason, refused->detail) + QLatin1Char('\n') + details,
                 1};
     return {QStringLiteral("Can open: ") + *target + QLatin1Char('\n') + details, 0};
 }

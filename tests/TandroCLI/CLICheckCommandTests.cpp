@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tandro;
 
@@ -124,4 +125,34 @@ TEST_F(CheckFixture, ResolverAndProbeAreAskedAsGiven)
     // The real probe, loaded on demand beside the tool's library.
     EXPECT_EQ(check(tandro::test::fixturePath(QStringLiteral("pdf/one-page.pdf"))).exitCode, 0);
     EXPECT_EQ(check(tandro::test::fixturePath(QStringLiteral("pdf/damaged.pdf"))).exitCode, 1);
+}
+
+// A file that cannot be read is not called damaged: the reason's words give
+// way to what is known.
+TEST(CheckReasonText, ADetailSaysWhatIsTrue)
+{
+    const struct {
+        RejectReason reason;
+        std::optional<RejectDetail> detail;
+        const char *text;
+    } rows[] = {
+        {RejectReason::damaged, std::nullopt, "This document is damaged and cannot be displayed."},
+        {RejectReason::damaged, RejectDetail::notPermitted, "You do not have permission to read this file."},
+        {RejectReason::damaged, RejectDetail::readFailed, "This file could not be read from the disk."},
+        {RejectReason::tooLarge, std::nullopt, "This file is too large to display."},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(CLICheckCommand::reasonText(row.reason, row.detail), QString::fromLatin1(row.text));
+}
+
+TEST_F(CheckFixture, AnUnreadableFileSaysItMayNotBeRead)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read any file";
+    const QString file = write(QStringLiteral("locked.md"), "# text\n");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+    const CLICommandResult result = check(QStringLiteral("locked.md"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.message.contains(QLatin1String("Reason: You do not have permission to read this file.")))
+        << result.message.toStdString();
 }
