@@ -2,6 +2,7 @@
 // wherever the row lands (first screen, a later part, an appended chunk),
 // and number formats change live in every part.
 #include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/support/ViewerPageHarness.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerCsvBridge.h"
@@ -10,7 +11,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +265,42 @@ TEST(ViewerPageCsv, RowsBuiltLateAreFoundRevealedAndMarked)
                   .toString()
                   .toStdString(),
               QStringLiteral("%1UniqueCell1").arg(QLocale(QLocale::English).toString(changedId)).toStdString());
+}
+
+// Copying a selection that reaches over rows not built yet copies them too;
+// rows after the selection are left for later.
+TEST(ViewerPageCsv, CopyTakesSelectedRowsNotBuiltYet)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    QString csv = QStringLiteral("id,name\n");
+    for (int i = 1; i <= 15000; ++i)
+        csv += QStringLiteral("%1,name %1\n").arg(i);
+    // Selected from row 100 to the 11th part, before those parts are built.
+    ASSERT_TRUE(page.runAwaited(
+        QStringLiteral("await new Promise((resolve) => {"
+                       " const root = document.getElementById('tandro-document');"
+                       " const observer = new MutationObserver(() => {"
+                       "   const unbuilt = document.querySelectorAll('.tandro-csv-pending');"
+                       "   if (!unbuilt.length) return;"
+                       "   observer.disconnect();"
+                       "   const range = document.createRange();"
+                       "   range.setStart(document.querySelector('tr[data-source-line=\"100\"]'), 0);"
+                       "   range.setEnd(unbuilt[10], 0);"
+                       "   getSelection().removeAllRanges(); getSelection().addRange(range);"
+                       "   document.addEventListener('copy', () => {"
+                       "     window.__unbuiltAtCopy = document.querySelectorAll('.tandro-csv-pending').length;"
+                       "     window.__copied = getSelection().toString(); });"
+                       "   resolve();"
+                       " });"
+                       " observer.observe(root, { childList: true, subtree: true });"
+                       " window.tandroViewer.render(%1, 'csv', null); });")
+            .arg(json(csv))));
+    page.view()->page()->triggerAction(QWebEnginePage::Copy);
+    ASSERT_TRUE(page.waitFor(QStringLiteral("typeof window.__copied === 'string'")));
+    if (page.evaluate("window.__unbuiltAtCopy").toInt() == 0)
+        GTEST_SKIP() << "every part was built before the copy";
+    EXPECT_TRUE(page.evaluate("window.__copied.includes('100\\tname 100') && window.__copied.includes('name 2400')"
+                              " && window.__copied.includes('name 10000') && !window.__copied.includes('name 12000')")
+                    .toBool());
 }

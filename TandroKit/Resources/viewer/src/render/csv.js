@@ -503,7 +503,24 @@ async function buildInTasks() {
   }
 }
 
-// Every part built now: what is printed or copied is the whole table.
+// What is copied is what was selected: parts inside the selection are
+// built before the engine takes its text.
+function buildSelected() {
+  const selection = document.getSelection();
+  if (!selection || selection.isCollapsed || !unbuilt.size) return;
+  const boxes = new Set();
+  for (let i = 0; i < selection.rangeCount; i++) {
+    const range = selection.getRangeAt(i);
+    for (const part of Array.from(unbuilt)) {
+      if (!part.isConnected || !range.intersectsNode(part)) continue;
+      buildPart(part);
+      boxes.add(part.parentElement);
+    }
+  }
+  for (const box of boxes) announceBuilt(box);
+}
+
+// Every part built now: what is printed is the whole table.
 function buildAll() {
   const boxes = new Set();
   for (const part of Array.from(unbuilt)) {
@@ -529,7 +546,7 @@ if (typeof window !== 'undefined') {
     state.building = false;
   });
   window.addEventListener('beforeprint', buildAll);
-  document.addEventListener('copy', buildAll, true);
+  document.addEventListener('copy', buildSelected, true);
 }
 
 // Adds `rows` in parts; returns the parts.
