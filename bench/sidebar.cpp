@@ -307,8 +307,8 @@ void BM_ChangedFilesFilter(benchmark::State &state)
         waitUntil([&] {
             const FileListSnapshot snapshot = sidebar.navigator->fileListModel().listSnapshot();
             qsizetype files = 0;
-            for (const FileListEntry &row : snapshot.visible())
-                files += row.isFolder() ? 0 : 1;
+            for (size_t i = 0; i < snapshot.size(); ++i)
+                files += snapshot.at(i).isFolder() ? 0 : 1;
             return files == 100;
         });
         shownTotal += ms(timer);

@@ -44,12 +44,6 @@ QString FileListEntry::name() const
     return slash < 0 ? url : url.mid(slash + 1);
 }
 
-QStringView FileListEntry::nameView() const
-{
-    const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
-    return QStringView(url).mid(slash + 1);
-}
-
 FileListEntry FileListEntry::make(const QString &path, Kind kind)
 {
     const QString url = nativeBackedFileURL(path);

@@ -62,7 +62,15 @@ struct FileListEntry {
 
     bool isFolder() const { return kind == Kind::folder; }
     QString name() const;
-    QStringView nameView() const;
+    // The text after the last "/"; inline, since filters ask it of every row.
+    QStringView nameView() const
+    {
+        const QChar *data = url.constData();
+        qsizetype start = url.size();
+        while (start > 0 && data[start - 1] != QLatin1Char('/'))
+            --start;
+        return QStringView(url).mid(start);
+    }
 
     static FileListEntry make(const QString &path, Kind kind);
     friend bool operator==(const FileListEntry &, const FileListEntry &) = default;

@@ -4,10 +4,11 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace tandro {
 
-FileListSnapshot::FileListSnapshot()
-    : m_visible(std::make_shared<const std::vector<FileListEntry>>()), m_filtered(m_visible)
+FileListSnapshot::FileListSnapshot() : m_rows(std::make_shared<const std::vector<FileListEntry>>()), m_filtered(m_rows)
 {}
 
 FileListSnapshot::FileListSnapshot(std::vector<FileListEntry> visible, std::vector<FileListEntry> filtered)
@@ -20,7 +21,7 @@ FileListSnapshot::FileListSnapshot(std::vector<FileListEntry> visible, std::vect
     for (size_t i = 0; i < visible.size(); ++i)
         (*mask)[i] = matching.contains(visible[i].url);
     m_matching = std::move(mask);
-    m_visible = std::make_shared<const std::vector<FileListEntry>>(std::move(visible));
+    m_rows = std::make_shared<const std::vector<FileListEntry>>(std::move(visible));
     m_filtered = std::make_shared<const std::vector<FileListEntry>>(std::move(filtered));
 }
 
@@ -28,38 +29,36 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
                                         const FileListFilter &filter, const QString &folder)
 {
     FileListSnapshot snapshot;
-    const std::vector<FileListEntry> &all = *rows;
+    snapshot.m_rows = std::move(rows);
+    const std::vector<FileListEntry> &all = *snapshot.m_rows;
     const FileListFilter::Matcher matcher(filter, folder);
     if (matcher.passesEverything()) {
-        snapshot.m_filtered = rows;
-        std::vector<FileListEntry> resolved;
-        // Unfiltered rows rarely need it; copy only when they do.
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all[i].disclosure && all[i].disclosure->kind() == SidebarDisclosureState::Case::expanded &&
-                (i + 1 >= all.size() || all[i + 1].depth <= all[i].depth)) {
-                resolved = all;
-                SidebarDisclosureResolver::resolveInPlace(resolved);
-                break;
-            }
-        }
-        snapshot.m_visible =
-            resolved.empty() ? rows : std::make_shared<const std::vector<FileListEntry>>(std::move(resolved));
+        snapshot.m_filtered = snapshot.m_rows;
+        snapshot.m_resolved = snapshot.resolvedDisclosures();
         return snapshot;
     }
 
-    std::vector<bool> passed(all.size());
+    auto passed = std::make_shared<std::vector<bool>>(all.size());
     size_t passing = 0;
     bool nested = false;
+    constexpr size_t ahead = 8;
     for (size_t i = 0; i < all.size(); ++i) {
+        // The names live in allocations of their own: fetching one a few rows
+        // ahead hides most of the wait for memory in a large tree.
+        if (i + ahead < all.size()) {
+            const QString &url = all[i + ahead].url;
+            __builtin_prefetch(url.constData() + std::max<qsizetype>(url.size() - 16, 0));
+        }
         nested = nested || all[i].depth >= 1;
         if (matcher.passes(all[i])) {
-            passed[i] = true;
+            (*passed)[i] = true;
             ++passing;
         }
     }
     // The ancestors of a passing row: the last row seen at each smaller depth,
     // since a folder always comes before its children.
-    std::vector<bool> kept = passed;
+    std::vector<bool> kept = *passed;
+    size_t keeping = passing;
     if (nested && passing != all.size()) {
         std::vector<size_t> lastAtDepth;
         for (size_t i = 0; i < all.size(); ++i) {
@@ -67,41 +66,107 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
             if (lastAtDepth.size() <= depth)
                 lastAtDepth.resize(depth + 1, size_t(-1));
             lastAtDepth[depth] = i;
-            if (!passed[i] || depth == 0)
+            if (!(*passed)[i] || depth == 0)
                 continue;
             for (size_t d = depth; d-- > 0;) {
                 const size_t ancestor = lastAtDepth[d];
                 if (ancestor == size_t(-1) || kept[ancestor])
                     break; // kept already, and so are its own ancestors
                 kept[ancestor] = true;
+                ++keeping;
             }
         }
     }
-    std::vector<FileListEntry> visible;
-    auto matching = std::make_shared<std::vector<bool>>();
-    visible.reserve(passing);
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (kept[i]) {
-            visible.push_back(all[i]);
-            matching->push_back(passed[i]);
+    if (keeping != all.size()) {
+        auto index = std::make_shared<std::vector<quint32>>();
+        index->reserve(keeping);
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (kept[i])
+                index->push_back(quint32(i));
         }
+        snapshot.m_index = std::move(index);
     }
-    SidebarDisclosureResolver::resolveInPlace(visible);
-    snapshot.m_visible = std::make_shared<const std::vector<FileListEntry>>(std::move(visible));
-    snapshot.m_filtered.reset();
-    snapshot.m_all = std::move(rows);
-    snapshot.m_passed = std::make_shared<const std::vector<bool>>(std::move(passed));
-    snapshot.m_matching = std::move(matching);
+    if (keeping != passing) {
+        auto matching = std::make_shared<std::vector<bool>>();
+        matching->reserve(keeping);
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (kept[i])
+                matching->push_back((*passed)[i]);
+        }
+        snapshot.m_matching = std::move(matching);
+    }
+    if (passing == all.size())
+        snapshot.m_filtered = snapshot.m_rows;
+    else
+        snapshot.m_filtered.reset();
+    snapshot.m_passed = std::move(passed);
+    snapshot.m_resolved = snapshot.resolvedDisclosures();
     return snapshot;
+}
+
+std::shared_ptr<const FileListSnapshot::Resolved> FileListSnapshot::resolvedDisclosures() const
+{
+    // As SidebarDisclosureResolver does, over the visible positions.
+    std::shared_ptr<Resolved> resolved;
+    const size_t count = size();
+    for (size_t i = 0; i < count; ++i) {
+        const FileListEntry &row = baseAt(i);
+        if (!row.disclosure || row.disclosure->kind() != SidebarDisclosureState::Case::expanded)
+            continue;
+        bool hasChild = false;
+        for (size_t j = i + 1; j < count; ++j) {
+            const int depth = baseAt(j).depth;
+            if (depth <= row.depth)
+                break;
+            if (depth == row.depth + 1) {
+                hasChild = true;
+                break;
+            }
+        }
+        if (hasChild)
+            continue;
+        if (!resolved)
+            resolved = std::make_shared<Resolved>();
+        FileListEntry marked = row;
+        marked.disclosure = SidebarDisclosureState::expandedEmpty(true);
+        resolved->emplace_back(i, std::move(marked));
+    }
+    return resolved;
+}
+
+const FileListEntry &FileListSnapshot::at(size_t index) const
+{
+    if (m_resolved) {
+        const auto found = std::lower_bound(m_resolved->begin(), m_resolved->end(), index,
+                                            [](const auto &item, size_t at) { return item.first < at; });
+        if (found != m_resolved->end() && found->first == index)
+            return found->second;
+    }
+    return baseAt(index);
+}
+
+std::vector<FileListEntry> FileListSnapshot::visible() const
+{
+    std::vector<FileListEntry> rows;
+    rows.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        rows.push_back(at(i));
+    return rows;
+}
+
+bool FileListSnapshot::sharesRowsWith(const FileListSnapshot &other) const
+{
+    return m_rows == other.m_rows && m_index == other.m_index && m_resolved == other.m_resolved &&
+           m_matching == other.m_matching;
 }
 
 const std::vector<FileListEntry> &FileListSnapshot::filtered() const
 {
     if (!m_filtered) {
         auto rows = std::make_shared<std::vector<FileListEntry>>();
-        for (size_t i = 0; m_all && i < m_all->size(); ++i) {
+        for (size_t i = 0; m_passed && i < m_rows->size(); ++i) {
             if ((*m_passed)[i])
-                rows->push_back((*m_all)[i]);
+                rows->push_back((*m_rows)[i]);
         }
         m_filtered = std::move(rows);
     }
@@ -116,35 +181,33 @@ bool FileListSnapshot::isMatching(const QString &url) const
 
 std::optional<FileListEntry> FileListSnapshot::firstSelectable() const
 {
-    const std::vector<FileListEntry> &rows = *m_visible;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < size(); ++i) {
         if (isMatchingAt(i))
-            return rows[i];
+            return at(i);
     }
-    if (rows.empty())
+    if (size() == 0)
         return std::nullopt;
-    return rows.front();
+    return at(0);
 }
 
 std::optional<FileListEntry> FileListSnapshot::lastSelectable() const
 {
-    const std::vector<FileListEntry> &rows = *m_visible;
-    for (size_t i = rows.size(); i-- > 0;) {
+    for (size_t i = size(); i-- > 0;) {
         if (isMatchingAt(i))
-            return rows[i];
+            return at(i);
     }
-    if (rows.empty())
+    if (size() == 0)
         return std::nullopt;
-    return rows.back();
+    return at(size() - 1);
 }
 
 std::optional<qsizetype> FileListSnapshot::index(const std::optional<QString> &url) const
 {
     if (!url)
         return std::nullopt;
-    const std::vector<FileListEntry> &rows = *m_visible;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].url == *url)
+    // Resolving a disclosure never changes a url.
+    for (size_t i = 0; i < size(); ++i) {
+        if (baseAt(i).url == *url)
             return qsizetype(i);
     }
     return std::nullopt;
@@ -152,52 +215,51 @@ std::optional<qsizetype> FileListSnapshot::index(const std::optional<QString> &u
 
 std::optional<FileListEntry> FileListSnapshot::entry(const std::optional<QString> &url) const
 {
-    const auto at = index(url);
-    if (!at)
+    const auto found = index(url);
+    if (!found)
         return std::nullopt;
-    return (*m_visible)[size_t(*at)];
+    return at(size_t(*found));
 }
 
 std::optional<FileListEntry> FileListSnapshot::previous(const std::optional<QString> &url) const
 {
-    const auto at = index(url);
-    if (!at)
+    const auto found = index(url);
+    if (!found)
         return lastSelectable();
-    if (*at == 0)
+    if (*found == 0)
         return std::nullopt;
-    return (*m_visible)[size_t(*at - 1)];
+    return at(size_t(*found - 1));
 }
 
 std::optional<FileListEntry> FileListSnapshot::next(const std::optional<QString> &url) const
 {
-    const auto at = index(url);
-    if (!at)
+    const auto found = index(url);
+    if (!found)
         return firstSelectable();
-    if (size_t(*at) + 1 >= m_visible->size())
+    if (size_t(*found) + 1 >= size())
         return std::nullopt;
-    return (*m_visible)[size_t(*at + 1)];
+    return at(size_t(*found + 1));
 }
 
 std::optional<FileListEntry> FileListSnapshot::stepFile(const std::optional<QString> &url, int direction) const
 {
-    const std::vector<FileListEntry> &rows = *m_visible;
-    std::optional<qsizetype> at = index(url);
-    if (!at) {
+    std::optional<qsizetype> found = index(url);
+    if (!found) {
         const auto start = direction > 0 ? firstSelectable() : lastSelectable();
         if (!start)
             return std::nullopt;
         if (!start->isFolder())
             return start;
-        at = index(start->url);
+        found = index(start->url);
     }
     // Folders are stepped over; the walk ends at either end, never wraps.
-    qsizetype i = *at;
+    qsizetype i = *found;
     while (true) {
         i += direction;
-        if (i < 0 || i >= qsizetype(rows.size()))
+        if (i < 0 || i >= qsizetype(size()))
             return std::nullopt;
-        if (!rows[size_t(i)].isFolder())
-            return rows[size_t(i)];
+        if (!baseAt(size_t(i)).isFolder())
+            return at(size_t(i));
     }
 }
 
@@ -213,16 +275,15 @@ std::optional<FileListEntry> FileListSnapshot::previousFile(const std::optional<
 
 std::optional<FileListEntry> FileListSnapshot::parent(const QString &url) const
 {
-    const std::vector<FileListEntry> &rows = *m_visible;
-    const auto at = index(url);
-    if (!at)
+    const auto found = index(url);
+    if (!found)
         return std::nullopt;
-    const int depth = rows[size_t(*at)].depth;
+    const int depth = baseAt(size_t(*found)).depth;
     if (depth < 1)
         return std::nullopt;
-    for (qsizetype i = *at - 1; i >= 0; --i) {
-        if (rows[size_t(i)].depth < depth)
-            return rows[size_t(i)];
+    for (qsizetype i = *found - 1; i >= 0; --i) {
+        if (baseAt(size_t(i)).depth < depth)
+            return at(size_t(i));
     }
     return std::nullopt;
 }

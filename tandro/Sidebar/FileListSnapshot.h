@@ -12,7 +12,10 @@ struct FileListFilter;
 
 // The rows a sidebar shows at one moment and the navigation questions asked
 // of them. Lookups compare urls exactly, not path keys. A snapshot is a value
-// that shares its row lists, so copying it is cheap.
+// that shares its lists, so copying it is cheap; it holds the positions of
+// its visible rows among the model's rows rather than copies of them, so a
+// filter keystroke over a large tree costs a pass over the rows and a list of
+// numbers.
 class FileListSnapshot {
 public:
     FileListSnapshot();
@@ -25,7 +28,14 @@ public:
                                  const QString &folder);
 
     // Filtered rows, their ancestors kept for context, disclosure resolved.
-    const std::vector<FileListEntry> &visible() const { return *m_visible; }
+    size_t size() const { return m_index ? m_index->size() : m_rows->size(); }
+    const FileListEntry &at(size_t index) const;
+    // The visible rows as a list of their own (a copy: size() and at() cost
+    // nothing).
+    std::vector<FileListEntry> visible() const;
+    // Whether both show the very rows of one computation, as copies of a
+    // snapshot kept while its inputs stay do.
+    bool sharesRowsWith(const FileListSnapshot &other) const;
     // The rows that passed the filter.
     const std::vector<FileListEntry> &filtered() const;
     bool isMatching(const QString &url) const;
@@ -44,13 +54,24 @@ public:
     std::optional<qsizetype> index(const std::optional<QString> &url) const;
 
 private:
-    std::optional<FileListEntry> stepFile(const std::optional<QString> &url, int direction) const;
+    using Resolved = std::vector<std::pair<size_t, FileListEntry>>;
 
-    std::shared_ptr<const std::vector<FileListEntry>> m_visible;
+    // The visible row before its disclosure is resolved.
+    const FileListEntry &baseAt(size_t index) const { return (*m_rows)[m_index ? (*m_index)[index] : index]; }
+    std::optional<FileListEntry> stepFile(const std::optional<QString> &url, int direction) const;
+    // The visible expanded folders left without a child row, marked.
+    std::shared_ptr<const Resolved> resolvedDisclosures() const;
+
+    // The rows the visible ones are taken from.
+    std::shared_ptr<const std::vector<FileListEntry>> m_rows;
+    // The visible rows' positions in m_rows; none when they are all of them.
+    std::shared_ptr<const std::vector<quint32>> m_index;
+    // Visible rows whose disclosure the filter changed, by visible position
+    // in ascending order; none when there are none.
+    std::shared_ptr<const Resolved> m_resolved;
     // Built on first use from the rows and what passed (few callers need it).
     mutable std::shared_ptr<const std::vector<FileListEntry>> m_filtered;
-    std::shared_ptr<const std::vector<FileListEntry>> m_all;
-    std::shared_ptr<const std::vector<bool>> m_passed;
+    std::shared_ptr<const std::vector<bool>> m_passed; // per row of m_rows
     // Per visible row; none when every visible row is matching.
     std::shared_ptr<const std::vector<bool>> m_matching;
 };

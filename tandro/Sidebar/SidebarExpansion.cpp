@@ -110,7 +110,17 @@ struct Flattening {
 
     void append(const std::vector<FileListEntry> &entries, int depth)
     {
-        for (const FileListEntry &entry : entries) {
+        constexpr size_t ahead = 8;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            // Copying a row counts a reference on its strings, each in an
+            // allocation of its own (the count sits just before the text):
+            // fetched a few rows ahead, a large tree does not wait for memory
+            // row by row.
+            if (i + ahead < entries.size()) {
+                __builtin_prefetch(entries[i + ahead].url.constData(), 1);
+                __builtin_prefetch(entries[i + ahead].pathKey.constData(), 1);
+            }
+            const FileListEntry &entry = entries[i];
             bool isNew = false;
             if (entry.isFolder()) {
                 const qsizetype before = visited.size();
@@ -151,7 +161,10 @@ std::vector<FileListEntry> rows(const std::vector<FileListEntry> &entries, const
                                 bool showsDisclosure)
 {
     Flattening flattening{material, showsDisclosure, {}, {}};
-    flattening.rows.reserve(entries.size());
+    size_t total = entries.size();
+    for (const SidebarExpansion::Children::Entries &children : material.children)
+        total += children ? children->size() : 0;
+    flattening.rows.reserve(total);
     flattening.append(entries, 0);
     return std::move(flattening.rows);
 }

@@ -22,28 +22,29 @@ void FileListItemModel::refresh()
     if (!m_model)
         return;
     FileListSnapshot next = m_model->listSnapshot();
-    // A snapshot shares its lists until its inputs change: same list, same rows.
-    if (&next.visible() == &m_snapshot.visible())
+    // A snapshot shares its lists until its inputs change: same lists, same rows.
+    if (next.sharesRowsWith(m_snapshot))
         return;
     beginResetModel();
     m_snapshot = std::move(next);
-    m_hasLoadingRows =
-        std::any_of(m_snapshot.visible().begin(), m_snapshot.visible().end(), [](const FileListEntry &e) {
-            return e.disclosure && e.disclosure->kind() == SidebarDisclosureState::Case::loadingChildren;
-        });
+    m_hasLoadingRows = false;
+    for (size_t i = 0; i < m_snapshot.size() && !m_hasLoadingRows; ++i) {
+        const std::optional<SidebarDisclosureState> &disclosure = m_snapshot.at(i).disclosure;
+        m_hasLoadingRows = disclosure && disclosure->kind() == SidebarDisclosureState::Case::loadingChildren;
+    }
     endResetModel();
 }
 
 int FileListItemModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_snapshot.visible().size());
+    return parent.isValid() ? 0 : int(m_snapshot.size());
 }
 
 const FileListEntry *FileListItemModel::entryAt(int row) const
 {
-    if (row < 0 || size_t(row) >= m_snapshot.visible().size())
+    if (row < 0 || size_t(row) >= m_snapshot.size())
         return nullptr;
-    return &m_snapshot.visible()[size_t(row)];
+    return &m_snapshot.at(size_t(row));
 }
 
 QVariant FileListItemModel::data(const QModelIndex &index, int role) const

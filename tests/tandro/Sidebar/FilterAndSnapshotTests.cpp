@@ -188,6 +188,55 @@ TEST(FileListSnapshot, KeepsAncestorsAndMarksFilteredFolders)
     EXPECT_EQ(snapshotOf({fileRow("/t/a"), fileRow("/t/b")}, "zzz").firstSelectable(), std::nullopt);
 }
 
+TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
+{
+    using D = SidebarDisclosureState;
+    const std::vector<FileListEntry> rows{folderRow("/t/A", 0, D::expanded()),
+                                          fileRow("/t/A/x.md", 1),
+                                          folderRow("/t/A/B", 1, D::expanded()),
+                                          fileRow("/t/A/B/y.md", 2),
+                                          folderRow("/t/A/B/E", 2, D::expanded()),
+                                          folderRow("/t/A/D", 1, D::collapsed()),
+                                          fileRow("/t/C.md"),
+                                          folderRow("/t/F", 0, D::expanded()),
+                                          folderRow("/t/F/G", 1, D::expanded()),
+                                          fileRow("/t/F/G/z.md", 2),
+                                          folderRow("/t/H", 0, D::loadingChildren()),
+                                          folderRow("/t/I", 0, D::expandedFailed()),
+                                          folderRow("/t/new", 0, D::expanded()),
+                                          fileRow("/t/new/n.md", 1),
+                                          fileRow("/t/readme.md")};
+    const SidebarGitStatus status = statusOf("/t", {{"/t/F/G/z.md", modified()}, {"/t/new", untracked()}});
+    struct Case {
+        QString text;
+        bool changedOnly;
+        std::optional<QString> selected;
+    };
+    const std::vector<Case> cases{{"", false, {}},        {"x", false, {}},        {"y.md", false, {}},
+                                  {"B", false, {}},       {"*.md", false, {}},     {"z", false, {}},
+                                  {"nothing", false, {}}, {"A", false, {}},        {"E", false, {}},
+                                  {"", true, {}},         {"", true, "/t/C.md"},   {"md", true, {}},
+                                  {"G", true, {}},        {"n", true, "/t/A/x.md"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.text + (c.changedOnly ? " (changed only)" : "")).toStdString());
+        const FileListFilter filter{c.text, c.changedOnly ? std::optional<SidebarGitStatus>(status) : std::nullopt,
+                                    c.selected};
+        const std::vector<FileListEntry> filtered = filter.apply(rows, "/t");
+        const std::vector<FileListEntry> visible =
+            SidebarDisclosureResolver::resolving(SidebarTreeFilter::keepingAncestors(filtered, rows));
+        const FileListSnapshot made =
+            FileListSnapshot::make(std::make_shared<const std::vector<FileListEntry>>(rows), filter, "/t");
+        EXPECT_EQ(made.visible(), visible);
+        EXPECT_EQ(made.filtered(), filtered);
+        ASSERT_EQ(made.size(), visible.size());
+        for (size_t i = 0; i < visible.size(); ++i) {
+            const bool matching = std::any_of(filtered.begin(), filtered.end(),
+                                              [&](const FileListEntry &e) { return e.url == visible[i].url; });
+            EXPECT_EQ(made.isMatchingAt(i), matching) << visible[i].url.toStdString();
+        }
+    }
+}
+
 TEST(FileListSnapshot, NavigationQueriesSkipFoldersAndNeverWrap)
 {
     const FileListSnapshot s = snapshotOf(treeRows(), "");
