@@ -827,26 +827,72 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
                 walkUntracked(childFd.get(), path, top);
         }
     };
-    for (const Candidate &candidate : candidates) {
-        if (isIgnored(candidate.path))
-            continue;
-        if (!candidate.isFolder) {
-            untracked.push_back(untrackedEntry(candidate.path, 0));
-            continue;
+    // With core.ignorecase, git takes a name that differs from a tracked
+    // one only in ASCII case for the tracked one: such a file is not
+    // untracked, and such a folder is looked into as a tracked folder.
+    int ignoreCaseValue = 0;
+    const bool ignoreCase =
+        git_config_get_bool(&ignoreCaseValue, config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
+    const auto folded = [](std::string_view path) {
+        std::string out(path);
+        for (char &c : out) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
         }
-        const std::string_view parent = folderOf(candidate.path);
+        return out;
+    };
+    QSet<QByteArray> foldedFiles;
+    QSet<QByteArray> foldedFolders;
+    if (ignoreCase) {
+        const auto key = [&](std::string_view path) {
+            const std::string text = folded(path);
+            return QByteArray(text.data(), qsizetype(text.size()));
+        };
+        for (const std::string_view path : paths)
+            foldedFiles.insert(key(path));
+        for (const TrackedFolder &folder : folders) {
+            if (!folder.path.empty())
+                foldedFolders.insert(key(folder.path));
+        }
+    }
+    const auto tracksFolded = [&](const QSet<QByteArray> &set, const std::string &path) {
+        const std::string text = folded(path);
+        return set.contains(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    };
+    std::function<void(const std::string &, bool)> consider = [&](const std::string &path, bool isFolder) {
+        if (ignoreCase && !isFolder && tracksFolded(foldedFiles, path))
+            return;
+        if (ignoreCase && isFolder && tracksFolded(foldedFolders, path)) {
+            const Fd folderFd = openFolder(rootFd.get(), path);
+            if (!folderFd.valid())
+                return;
+            std::vector<Listed> listed = listFolder(folderFd.get());
+            ++m_counters.foldersListed;
+            for (const Listed &child : listed)
+                consider(path + '/' + child.name, child.isFolder);
+            return;
+        }
+        if (isIgnored(path))
+            return;
+        if (!isFolder) {
+            untracked.push_back(untrackedEntry(path, 0));
+            return;
+        }
+        const std::string_view parent = folderOf(path);
         const Fd parentFd = openFolder(rootFd.get(), parent);
         if (!parentFd.valid())
-            continue;
-        const char *name = nameOf(candidate.path.c_str());
+            return;
+        const char *name = nameOf(path.c_str());
         if (isRepositoryFolder(parentFd.get(), name)) {
-            untracked.push_back(untrackedEntry(candidate.path + '/', qsizetype(candidate.path.size() + 1)));
-            continue;
+            untracked.push_back(untrackedEntry(path + '/', qsizetype(path.size() + 1)));
+            return;
         }
         const Fd folderFd(::openat(parentFd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folderFd.valid())
-            walkUntracked(folderFd.get(), candidate.path, qsizetype(candidate.path.size()));
-    }
+            walkUntracked(folderFd.get(), path, qsizetype(path.size()));
+    };
+    for (const Candidate &candidate : candidates)
+        consider(candidate.path, candidate.isFolder);
     std::sort(untracked.begin(), untracked.end(),
               [](const GitStatusEntry &a, const GitStatusEntry &b) { return a.path < b.path; });
 

@@ -342,6 +342,26 @@ const QList<Scenario> &scenarios()
              s.write("app/b.md", "b\n");
              s.git("app", {"add", "a.md"});
          }},
+        {"core.ignorecase with case-only renames",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"README.md", "r\n"},
+                                      {"keep.md", "k\n"},
+                                      {"docs/a.md", "a\n"},
+                                      {"docs/deep/b.md", "b\n"},
+                                      {"lib/c.md", "c\n"},
+                                      {".gitignore", "*.LOG\n"}});
+             s.git("app", {"config", "core.ignorecase", "true"});
+             // A name that differs from a tracked one only in case counts as
+             // that one; the tracked path itself is gone.
+             QFile::rename(s.path("app/README.md"), s.path("app/readme.md"));
+             s.write("app/KEEP.md", "k2\n");
+             QFile::rename(s.path("app/docs"), s.path("app/Docs"));
+             s.write("app/Docs/new.md", "n\n");
+             s.write("app/Docs/DEEP/more/c.md", "c\n");
+             s.write("app/lib/C.md", "c2\n");
+             s.write("app/lib/x.log", "ignored whatever its case\n");
+             s.write("app/Other/d.md", "untracked folder\n");
+         }},
         {"hidden from the working tree",
          [](GitScratch &s) {
              s.makeRepository("app", {{"assumed.md", "a\n"}, {"skipped.md", "s\n"}, {"seen.md", "x\n"}});
