@@ -15,7 +15,14 @@ namespace tandro {
 
 PreviewViewController::PreviewViewController(QObject *parent)
     : QObject(parent), m_renderer(std::make_unique<OneShotRenderer>(RendererFeatures::quickLookRestricted()))
-{}
+{
+    connect(m_renderer.get(), &OneShotRenderer::webViewMade, this, [this](QWebEngineView *webView) {
+        if (m_view && webView && !m_webView) {
+            m_webView = webView;
+            fill(webView);
+        }
+    });
+}
 
 PreviewViewController::~PreviewViewController()
 {
@@ -50,10 +57,16 @@ void PreviewViewController::preparePreviewOfFile(const QString &filePath,
                          if (!self)
                              return;
                          if (!result.rejectReason && result.webView) {
-                             self->m_webView = result.webView;
-                             self->fill(result.webView);
+                             if (self->m_webView != result.webView) {
+                                 self->m_webView = result.webView;
+                                 self->fill(result.webView);
+                             }
                              self->showRenderingIndicatorUntilIdle(result.webView);
                          } else {
+                             // The page shown while the file was read has nothing to show.
+                             if (result.webView)
+                                 result.webView->hide();
+                             self->m_webView = nullptr;
                              auto *label = new QLabel(localizedMessage(
                                  result.rejectReason.value_or(RejectReason::unsupportedFormat), result.rejectDetail));
                              label->setAlignment(Qt::AlignCenter);

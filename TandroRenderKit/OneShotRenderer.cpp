@@ -77,15 +77,19 @@ void OneShotRenderer::load(const QString &filePath, const std::optional<FileType
     // A newer load replaces the one before: its transform stops.
     m_cancelled->store(true);
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    // The web engine starts and the page loads while the file is read: the
+    // engine's start-up is the longest wait of a one-shot render.
+    WebKitRenderSurface *surface = makeSurface(initialZoom);
+    surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
+    emit webViewMade(surface->webView());
     ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads,
                              MarkdownImageEmbedder::shared())
         .then(this,
-              [this, generation, filePath, type, initialZoom, completion](const ViewerLoadPipeline::Outcome &outcome) {
+              [this, generation, filePath, type, surface, completion](const ViewerLoadPipeline::Outcome &outcome) {
+                  // A newer load replaced this one, and its surface.
                   if (generation != m_loadGeneration)
-                      return; // a newer load replaced this one
+                      return;
                   const OneShotRender converted = render(outcome, filePath, type);
-                  WebKitRenderSurface *surface = makeSurface(initialZoom);
-                  surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
                   OneShotResult result{surface->webView(), converted.rejectReason, converted.rejectDetail};
                   if (converted.rejectReason) {
                       completion(result);

@@ -64,6 +64,12 @@ public:
     static OneShotRender render(const ViewerLoadPipeline::Outcome &outcome, const QString &filePath,
                                 const FileType &fileType);
 
+signals:
+    // The web view of a load, made as the load starts: shown at once, its
+    // page runs at full speed while it renders (a hidden page gets no frames
+    // and its timers are slowed).
+    void webViewMade(QWebEngineView *webView);
+
 protected:
     // Builds the web view and makes it the renderer's surface, as the viewer
     // windows do.

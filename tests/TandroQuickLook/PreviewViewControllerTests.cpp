@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <unistd.h>
 
 using namespace tandro;
@@ -85,6 +87,36 @@ TEST(PreviewViewController, ARenderedFileFillsTheViewAndTheIndicatorGoes)
     EXPECT_FALSE(controller.renderingIndicator());
     // The page covers the whole view, whatever its size.
     EXPECT_EQ(controller.webView()->geometry(), view->rect());
+}
+
+// The page sits in the view from the start, so it renders as a shown page
+// (a page not in a shown window gets no frames and slowed timers); a file
+// that is then rejected hides it behind its reason.
+TEST(PreviewViewController, ThePageIsInTheViewWhileTheFileRenders)
+{
+    QTemporaryDir dir;
+    for (const auto &[name, data, rendered] : {std::tuple{"shown.md", QByteArray("# shown\n"), true},
+                                               std::tuple{"binary.md", QByteArray("a\0b", 3), false}}) {
+        PreviewViewController controller;
+        QWidget *view = controller.view();
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        bool done = false;
+        controller.preparePreviewOfFile(
+            write(dir, QString::fromLatin1(name), data),
+            [&](const std::optional<PreviewViewController::PreviewError> &) { done = true; });
+        ASSERT_FALSE(done) << name;
+        ASSERT_TRUE(controller.webView()) << name;
+        EXPECT_TRUE(controller.webView()->isVisibleTo(view)) << name;
+        QWebEngineView *page = controller.webView();
+        QElapsedTimer timer;
+        timer.start();
+        while (!done && timer.elapsed() < 20000)
+            QTest::qWait(10);
+        ASSERT_TRUE(done) << name;
+        EXPECT_EQ(page->isVisibleTo(view), rendered) << name;
+        EXPECT_EQ(controller.webView() == page, rendered) << name;
+    }
 }
 
 TEST(PreviewViewController, ARejectedFileShowsItsReasonAndSucceeds)
