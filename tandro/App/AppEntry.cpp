@@ -64,8 +64,8 @@ int runApplication(int argc, char *argv[])
             const OpenDisposition disposition =
                 anchor ? OpenDisposition::newTab
                        : (options.opensInNewWindow ? OpenDisposition::newWindow : OpenDisposition::currentTab);
-            ManagedViewerWindow *controller =
-                windows->openViewer(path, options, disposition, anchor, NewTabPlacement::end, false);
+            ViewerWindowControlling *controller =
+                windows->openPath(path, options, disposition, anchor, NewTabPlacement::end);
             if (!controller)
                 continue;
             if (!anchor)

@@ -96,6 +96,7 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
             self->m_presenter->rotate(degrees);
     };
     m_contentView = new ViewerContentView(inputs, *m_intent);
+    connect(m_intent.get(), &PresentationIntent::targetChanged, this, &PlainViewerWindow::presentationChanged);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_contentView);
@@ -161,13 +162,39 @@ void PlainViewerWindow::closeEvent(QCloseEvent *event)
 
 void PlainViewerWindow::updateTitle()
 {
-    setWindowTitle(QFileInfo(m_store.pendingPath().value_or(m_initialPath)).fileName());
+    // A listed folder names the window while it shows.
+    const QString shown = presentedFolder().value_or(m_store.pendingPath().value_or(m_initialPath));
+    setWindowTitle(QFileInfo(shown).fileName());
 }
 
 void PlainViewerWindow::switchFile(const QString &path)
 {
+    // The file already shown comes back from a folder listing.
+    if (m_intent->target().isFolder() && pathKey(path) == pathKey(m_store.pendingPath().value_or(m_initialPath))) {
+        m_intent->present(PreviewTarget::file());
+        updateTitle();
+        return;
+    }
     if (showFile(path))
         recordHistory();
+}
+
+void PlainViewerWindow::presentFolder(const QString &folder)
+{
+    m_intent->present(PreviewTarget::folder(folder));
+    updateTitle();
+}
+
+std::optional<QString> PlainViewerWindow::presentedFolder() const
+{
+    const PreviewTarget target = m_intent->target();
+    return target.isFolder() ? std::optional<QString>(target.folderPath()) : std::nullopt;
+}
+
+void PlainViewerWindow::setFolderListingSlot(
+    std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)> slot)
+{
+    m_contentView->setFolderListingSlot(std::move(slot));
 }
 
 void PlainViewerWindow::recordHistory()
@@ -193,12 +220,14 @@ bool PlainViewerWindow::showFile(const QString &path)
         return false;
     if (!m_store.fileReader()->fileExists(path))
         return false;
+    const QString from = m_store.pendingPath().value_or(m_initialPath);
     m_presenter->saveScrollPositionBeforeTransition();
     m_presenter->applyDisplayMode(
         ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
     m_intent->present(PreviewTarget::file());
     m_store.openFile(path);
     m_presenter->beginPresentingDocument(path);
+    emit fileSwitched(from, path);
     updateTitle();
     return true;
 }
@@ -211,6 +240,7 @@ void PlainViewerWindow::handleRename(const QString &from, const QString &to)
     m_history.renameOccurred(from, to);
     m_commands->noteRename(from, to);
     m_presenter->applyDisplayMode(ViewerDocumentPresenter::supportedDisplayMode(m_store.displayMode(), to));
+    emit fileRenamed(from, to);
     updateTitle();
 }
 

@@ -81,6 +81,13 @@ public:
     void navigateHistory(int offset);
     void toggleDiff();
     void cycleComparisonTarget();
+    // Lists a folder over the document, which stays loaded; a switch to a
+    // file (also the one shown) brings the document back.
+    void presentFolder(const QString &folder);
+    // The folder listed now; none while the document shows.
+    std::optional<QString> presentedFolder() const;
+    // What fills the document area while a folder is listed.
+    void setFolderListingSlot(std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)>);
 
     void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath) override;
     void rendererDidRequestMoreLines(ViewerRenderer &,
@@ -90,6 +97,14 @@ public:
     void rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference) override;
     void rendererResolveReferences(ViewerRenderer &, const QStringList &references,
                                    std::function<void(const QMap<QString, QString> &)> reply) override;
+
+signals:
+    // The window shows another file (a switch or a step in its history).
+    void fileSwitched(const QString &from, const QString &to);
+    // The shown file was renamed or moved on disk; the window follows it.
+    void fileRenamed(const QString &from, const QString &to);
+    // A folder listing appeared or gave way to the document.
+    void presentationChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -27,6 +27,14 @@ ViewerContentView::ViewerContentView(DocumentSurfaceStack::Inputs inputs, Presen
     presentTarget();
 }
 
+void ViewerContentView::setFolderListingSlot(FolderListingSlot folderListing)
+{
+    m_folderListing = std::move(folderListing);
+    m_listedFolder.clear();
+    delete m_listing.data();
+    presentTarget();
+}
+
 void ViewerContentView::presentTarget()
 {
     const PreviewTarget target = m_intent.target();

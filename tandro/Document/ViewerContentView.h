@@ -30,6 +30,8 @@ public:
     DocumentSurfaceStack &surfaceStack() const { return *m_stack; }
     // The folder listing on screen, if any.
     QWidget *folderListing() const { return m_listing; }
+    // Fills the slot; a folder listed now is listed again through it.
+    void setFolderListingSlot(FolderListingSlot folderListing);
 
 private:
     void presentTarget();

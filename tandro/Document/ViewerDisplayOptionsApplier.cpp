@@ -31,4 +31,18 @@ void ViewerDisplayOptionsApplier::apply(const CLIOpenOptions &options, const Dis
         window.documentCommands->syncJumpAvailability();
 }
 
+void ViewerDisplayOptionsApplier::applyToFolderWindow(const CLIOpenOptions &options, const FolderOptionsWindow &window)
+{
+    std::optional<bool> hidden = options.showHiddenFiles;
+    if (hidden && window.showsHiddenFiles && *hidden == window.showsHiddenFiles())
+        hidden.reset();
+    if ((options.sortOrder || hidden) && window.overrideListing)
+        window.overrideListing(options.sortOrder, hidden);
+    if (options.showSidebar && window.setSidebarCollapsed)
+        window.setSidebarCollapsed(!*options.showSidebar);
+    const std::optional<GitComparisonTarget> target = CLIDisplayOverrides(options).comparisonTarget;
+    if (target && window.comparisonTarget && window.setComparisonTarget && *target != window.comparisonTarget())
+        window.setComparisonTarget(*target);
+}
+
 } // namespace tandro

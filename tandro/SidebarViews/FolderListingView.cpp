@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -149,6 +150,8 @@ FolderListingView::FolderListingView(QWidget *parent) : QWidget(parent), m_rows(
     }
     connect(m_table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { openRow(index.row()); });
+    // Return opens the selected row as a double-click does.
+    m_table->installEventFilter(this);
     layout->addWidget(m_table, 1);
 
     m_emptyState = new SidebarEmptyState(m_table->viewport());
@@ -314,6 +317,18 @@ void FolderListingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_emptyState->setGeometry(m_table->viewport()->rect());
+}
+
+bool FolderListingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_table->currentIndex().isValid()) {
+            openRow(m_table->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FolderListingView::openRow(int row)

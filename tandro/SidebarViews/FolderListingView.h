@@ -41,6 +41,7 @@ public:
     std::function<void(const QString &)> onNavigateToFolder;
 
     void setInputs(const Inputs &inputs);
+    const Inputs &inputs() const { return m_inputs; }
     // Follows a sidebar model: its settings, filter and listing source.
     void bindSidebar(FileListModel *model, const QString &directory, std::optional<QString> openFile = {},
                      qint64 metadataRevision = 0);
@@ -57,6 +58,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct CachedListing {

@@ -9,6 +9,7 @@
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 #include "tandro/SidebarViews/FileListView.h"
+#include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
@@ -16,6 +17,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/WindowFolderListing.h"
 
 #include <QAction>
 #include <QEvent>
@@ -185,8 +187,36 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         if (m_delegate)
             m_delegate->viewerWindowDidAdjustFrame(this, frame);
     });
+    connect(m_document, &PlainViewerWindow::fileSwitched, this,
+            [this](const QString &from, const QString &to) { noteFileChanged(from, to, false); });
+    connect(m_document, &PlainViewerWindow::fileRenamed, this,
+            [this](const QString &from, const QString &to) { noteFileChanged(from, to, true); });
+    connect(m_document, &PlainViewerWindow::presentationChanged, this, [this] {
+        retitle();
+        refreshToolbar();
+    });
+    m_document->setFolderListingSlot(
+        [self](const QString &folder, const std::optional<QString> &openFile) -> QWidget * {
+            FolderListingView *listing = WindowFolderListing::make(
+                folder, openFile,
+                [self](const QString &file) {
+                    if (self)
+                        self->switchFile(file);
+                },
+                [self](const QString &subfolder) {
+                    if (self)
+                        self->navigateToFolder(subfolder);
+                });
+            // The sidebar's rows when it lists the same folder, and always its
+            // order, hidden-file setting and filter.
+            if (self && self->m_sidebar)
+                listing->bindSidebar(&self->m_sidebar->model(), folder, openFile);
+            return listing;
+        });
     connect(m_window.get(), &ViewerDocumentWindow::windowClosed, this, [this] {
         m_sidebar->cancelPendingWork();
+        if (ViewerWindowControllerDelegate *sync = delegate())
+            sync->viewerWindowWillClose(this);
         if (m_document)
             m_document->close();
     });
@@ -249,6 +279,39 @@ void ViewerWindowController::switchFile(const QString &path)
     retitle();
 }
 
+void ViewerWindowController::navigateToFolder(const QString &folder)
+{
+    // The sidebar moves there and the folder is listed; outside the home
+    // folder nothing happens.
+    m_sidebar->navigateToFolder(QFileInfo(folder).absoluteFilePath());
+}
+
+void ViewerWindowController::presentFolder(const QString &folder)
+{
+    if (m_document)
+        m_document->presentFolder(QFileInfo(folder).absoluteFilePath());
+}
+
+std::optional<QString> ViewerWindowController::presentedFolder() const
+{
+    return m_document ? m_document->presentedFolder() : std::nullopt;
+}
+
+void ViewerWindowController::noteFileChanged(const QString &from, const QString &to, bool renamed)
+{
+    m_shownPath = to;
+    retitle();
+    if (m_sidebar)
+        m_sidebar->documentDidSwitch(to);
+    ViewerWindowControllerDelegate *sync = delegate();
+    if (!sync)
+        return;
+    if (renamed)
+        sync->viewerWindowDidRename(this, from, to);
+    else
+        sync->viewerWindowDidSwitchFile(this, from, to);
+}
+
 bool ViewerWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_document && watched == m_document && event->type() == QEvent::WindowTitleChange)
@@ -258,19 +321,10 @@ bool ViewerWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void ViewerWindowController::retitle()
 {
-    const QString path = m_document->store().pendingPath().value_or(m_shownPath);
-    m_window->setWindowTitle(QFileInfo(path).fileName());
-    m_window->setWindowFilePath(path);
-    if (path != m_shownPath) {
-        const QString from = m_shownPath;
-        m_shownPath = path;
-        if (m_callbacks.fileSwitched)
-            m_callbacks.fileSwitched(this, from, path);
-        if (m_delegate)
-            m_delegate->viewerWindowDidSwitchFile(this, from, path);
-        if (m_sidebar)
-            m_sidebar->documentDidSwitch(path);
-    }
+    // A listed folder names the window and is what it represents.
+    const QString shown = presentedFolder().value_or(m_document->store().pendingPath().value_or(m_shownPath));
+    m_window->setWindowTitle(QFileInfo(shown).fileName());
+    m_window->setWindowFilePath(shown);
     refreshToolbar();
 }
 

@@ -37,8 +37,6 @@ public:
         std::function<void(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
                            ViewerDocumentWindow *from)>
             openFileElsewhere;
-        // The window now shows another file.
-        std::function<void(ViewerWindowController *, const QString &from, const QString &to)> fileSwitched;
         // The user toggled the sidebar.
         std::function<void(bool collapsed)> sidebarToggled;
         // The shared bookmarks; none: the bookmark item stays disabled.
@@ -61,6 +59,14 @@ public:
     std::optional<DisplayBroadcastTarget> displayTarget() override;
     void setDelegate(ViewerWindowControllerDelegate *delegate) override;
     ViewerWindowControllerDelegate *delegate() const;
+    // Lists a folder in the document area (the document stays loaded); a
+    // file picked there, or a switch to the shown file, brings a document
+    // back. `navigateToFolder` is the move into a folder (double-click in
+    // the listing, the sidebar's navigation: the sidebar follows, inside the
+    // home folder only); `presentFolder` only shows it.
+    void navigateToFolder(const QString &folder);
+    void presentFolder(const QString &folder);
+    std::optional<QString> presentedFolder() const;
 
     PlainViewerWindow &documentArea() { return *m_document; }
     ViewerSplitView &splitView() { return *m_split; }
@@ -101,6 +107,7 @@ protected:
 private:
     void makeToolbar();
     void retitle();
+    void noteFileChanged(const QString &from, const QString &to, bool renamed);
 
     ViewerWindowKind m_kind;
     Callbacks m_callbacks;

@@ -161,7 +161,6 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     registerController(controller, key);
     adopt(controller);
     controller->setDelegate(&sessionSync());
-    sessionSync().noteOpened(path, controller);
 
     ViewerDocumentWindow *window = controller->documentWindow();
     const bool select =
@@ -170,8 +169,55 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         blankToReplace || replacementRequest ? NewTabPlacement::afterSource : tabPlacement;
     ViewerDocumentWindow *tabAnchor = effective == OpenDisposition::newTab ? source : nullptr;
     ViewerTabGrouping::present(window, tabAnchor, placement, select, [window] { window->showWindow(); });
+    sessionSync().noteOpened(path, controller);
+    if (m_deps.recordRecentRepository && request.kind == ViewerWindowKind::viewer)
+        m_deps.recordRecentRepository(path, controller);
     closeReplacedBlank(window);
     return controller;
+}
+
+ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CLIOpenOptions &options,
+                                                 OpenDisposition disposition, ViewerDocumentWindow *anchor)
+{
+    const QString key = resolvedKey(folder);
+    QList<ViewerWindowControlling *> candidates;
+    for (ViewerWindowControlling *blank : std::as_const(m_blankTabs)) {
+        auto *tab = dynamic_cast<ManagedBlankTab *>(blank);
+        const std::optional<QString> listed = tab ? tab->presentedFolder() : std::nullopt;
+        if (listed && resolvedKey(*listed) == key)
+            candidates.append(tab);
+    }
+    auto *tab = static_cast<ManagedBlankTab *>(ViewerWindowOpenPolicy::reusableWindow(candidates, disposition, anchor));
+    if (tab) {
+        if (ViewerDocumentWindow *window = tab->documentWindow())
+            window->showWindow();
+    } else {
+        if (!m_deps.makeFolderTab)
+            return nullptr;
+        // Open unless the request hides it, whatever the user last toggled.
+        tab = m_deps.makeFolderTab(NewFolderTab{folder, options.showSidebar && !*options.showSidebar});
+        if (!tab)
+            return nullptr;
+        m_blankTabs.append(tab);
+        adopt(tab);
+        ViewerDocumentWindow *window = tab->documentWindow();
+        ViewerDocumentWindow *tabAnchor =
+            disposition == OpenDisposition::newTab && anchor && anchor->allowsTabbing() ? anchor : nullptr;
+        // A folder opened as a new tab stays behind its anchor.
+        ViewerTabGrouping::present(window, tabAnchor, NewTabPlacement::end, !tabAnchor,
+                                   [window] { window->showWindow(); });
+    }
+    tab->applyFolderOptions(options);
+    return tab;
+}
+
+ViewerWindowControlling *ViewerWindowManager::openPath(const QString &path, const CLIOpenOptions &options,
+                                                       OpenDisposition disposition, ViewerDocumentWindow *anchor,
+                                                       NewTabPlacement tabPlacement)
+{
+    if (m_deps.isDirectory(path))
+        return openFolder(path, options, disposition, anchor);
+    return openViewer(path, options, disposition, anchor, tabPlacement, false);
 }
 
 ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow *sender)
@@ -304,11 +350,16 @@ void ViewerWindowManager::detach(ViewerWindowControlling *controller, const QStr
 
 void ViewerWindowManager::noteFileSwitched(ViewerWindowControlling *controller, const QString &from, const QString &to)
 {
-    const QString oldKey = resolvedKey(from);
+    Q_UNUSED(from);
+    // The old path of a renamed file no longer resolves: the window leaves
+    // whichever key it is under.
     const QString newKey = resolvedKey(to);
-    if (oldKey == newKey)
+    if (m_controllers.value(newKey).contains(controller))
         return;
-    detach(controller, oldKey);
+    for (auto it = m_controllers.begin(); it != m_controllers.end();) {
+        it->removeAll(controller);
+        it = it->isEmpty() ? m_controllers.erase(it) : std::next(it);
+    }
     registerController(controller, newKey);
 }
 

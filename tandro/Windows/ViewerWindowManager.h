@@ -40,6 +40,19 @@ public:
     virtual SidebarInheritanceSource *sidebarSource() const { return nullptr; }
 };
 
+// A blank tab as the manager sees it: an empty tab, or a folder tab listing
+// a folder until a file is picked in it.
+class ManagedBlankTab : public ViewerWindowControlling {
+public:
+    Role windowRole() const override { return Role::blankTab; }
+    std::optional<QString> currentFilePath() const override { return std::nullopt; }
+    // The folder the tab lists; none for an empty tab.
+    virtual std::optional<QString> presentedFolder() const = 0;
+    // Display options of a request for the folder (sort order, hidden files,
+    // sidebar, comparison target).
+    virtual void applyFolderOptions(const CLIOpenOptions &) {}
+};
+
 // The one registry of viewer windows and the end of every road that opens a
 // file in a window: reports a missing file, adjusts the disposition to the
 // window the request came from, reuses a window already showing the file,
@@ -58,6 +71,11 @@ public:
         // Where the source window's sidebar stood.
         SidebarInheritance::Seed sidebarSeed;
     };
+    // What a folder tab is built from.
+    struct NewFolderTab {
+        QString folder;
+        bool sidebarCollapsed = false;
+    };
 
     struct Dependencies {
         BookmarkStore *bookmarks = nullptr;               // none: no bookmark to offer for removal
@@ -69,6 +87,11 @@ public:
         std::function<ManagedViewerWindow *(const NewWindow &)> makeController;
         // Builds a blank tab controller; the manager owns it from then on.
         std::function<ViewerWindowControlling *()> makeBlankTab;
+        // Builds a folder tab; the manager owns it from then on.
+        std::function<ManagedBlankTab *(const NewFolderTab &)> makeFolderTab;
+        // Notes the repository of a file a new window opened (nothing for a
+        // slide window); default: nothing.
+        std::function<void(const QString &path, ManagedViewerWindow *controller)> recordRecentRepository;
         // How the user last toggled any sidebar; collapsed when unknown.
         std::function<bool()> lastToggledCollapsed;
         // Makes the windows' delegate; default: one that keeps the registry
@@ -87,6 +110,15 @@ public:
                                     bool forceSidebarVisible = false);
     // Opens a blank tab after `sender` (a window of its own without one).
     ViewerWindowControlling *openBlankTab(ViewerDocumentWindow *sender = nullptr);
+    // Opens a folder tab for `folder`, or brings forward one already listing
+    // it (by resolved path) where the disposition allows.
+    ManagedBlankTab *openFolder(const QString &folder, const CLIOpenOptions &options, OpenDisposition disposition,
+                                ViewerDocumentWindow *anchor = nullptr);
+    // A folder goes to a folder tab, anything else to a viewer window.
+    ViewerWindowControlling *openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
+                                      ViewerDocumentWindow *anchor = nullptr,
+                                      NewTabPlacement tabPlacement = NewTabPlacement::end);
+    bool isDirectory(const QString &path) const { return m_deps.isDirectory(path); }
 
     // Whether a current-tab request without an anchor would reuse a window.
     bool hasReusableWindow(const QString &path) const;
@@ -97,7 +129,8 @@ public:
 
     void registerController(ViewerWindowControlling *controller, const QString &key);
     void detach(ViewerWindowControlling *controller, const QString &key);
-    // A window now shows another file: it moves to that file's key.
+    // A window now shows another file, or its file was renamed: it moves to
+    // that file's key.
     void noteFileSwitched(ViewerWindowControlling *controller, const QString &from, const QString &to);
 
     // The key of a file: its path with symbolic links resolved.

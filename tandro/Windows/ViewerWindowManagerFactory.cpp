@@ -80,14 +80,8 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
         ViewerWindowController::Callbacks callbacks;
         callbacks.openFileElsewhere = [manager](const QString &path, OpenDisposition disposition,
                                                 NewTabPlacement placement, ViewerDocumentWindow *from) {
-            ViewerWindowManager *m = manager->data();
-            if (!m || QFileInfo(path).isDir())
-                return; // folder tabs are not offered yet
-            m->openViewer(path, {}, disposition, from, placement, false);
-        };
-        callbacks.fileSwitched = [manager](ViewerWindowController *controller, const QString &from, const QString &to) {
             if (ViewerWindowManager *m = manager->data())
-                m->noteFileSwitched(controller, from, to);
+                m->openPath(path, {}, disposition, from, placement);
         };
         callbacks.sidebarToggled = [defaults](bool collapsed) {
             if (defaults)
@@ -114,11 +108,15 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
         }
         return controller;
     };
-    deps.makeBlankTab = [manager] {
-        return new BlankTabWindowController([manager](const QString &path, ViewerDocumentWindow *from) {
-            if (ViewerWindowManager *m = manager->data())
-                m->openViewer(path, {}, OpenDisposition::currentTab, from);
-        });
+    // A file picked in a blank tab replaces it: a current-tab request from
+    // the tab, which the road turns into a tab right after it.
+    const auto replaceBlankTab = [manager](const QString &path, ViewerDocumentWindow *from) {
+        if (ViewerWindowManager *m = manager->data())
+            m->openViewer(path, {}, OpenDisposition::currentTab, from);
+    };
+    deps.makeBlankTab = [replaceBlankTab] { return new BlankTabWindowController(replaceBlankTab); };
+    deps.makeFolderTab = [replaceBlankTab](const ViewerWindowManager::NewFolderTab &request) {
+        return new BlankTabWindowController(replaceBlankTab, request.folder, request.sidebarCollapsed);
     };
     auto result = std::make_unique<ViewerWindowManager>(std::move(deps));
     *manager = result.get();

@@ -43,12 +43,18 @@ ViewerWindowControlling *reusableController(const QList<ViewerWindowControlling 
         if (candidate && candidate->windowRole() == ViewerWindowControlling::Role::viewer)
             viewers.append(candidate);
     }
+    return reusableWindow(viewers, disposition, anchor);
+}
+
+ViewerWindowControlling *reusableWindow(const QList<ViewerWindowControlling *> &candidates, OpenDisposition disposition,
+                                        ViewerDocumentWindow *anchor)
+{
     switch (disposition) {
     case OpenDisposition::newWindow:
     case OpenDisposition::slideWindow:
         return nullptr;
     case OpenDisposition::currentTab:
-        return viewers.isEmpty() ? nullptr : viewers.constFirst();
+        return candidates.isEmpty() ? nullptr : candidates.constFirst();
     case OpenDisposition::newTab:
         break;
     }
@@ -56,10 +62,10 @@ ViewerWindowControlling *reusableController(const QList<ViewerWindowControlling 
         return nullptr;
     const TabGroupWindow *group = TabGroupWindow::groupOf(anchor);
     const QList<ViewerDocumentWindow *> windows = group ? group->windows() : QList<ViewerDocumentWindow *>{anchor};
-    for (ViewerWindowControlling *viewer : viewers) {
-        ViewerDocumentWindow *window = viewer->documentWindow();
+    for (ViewerWindowControlling *candidate : candidates) {
+        ViewerDocumentWindow *window = candidate ? candidate->documentWindow() : nullptr;
         if (window && windows.contains(window))
-            return viewer;
+            return candidate;
     }
     return nullptr;
 }

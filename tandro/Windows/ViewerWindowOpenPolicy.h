@@ -24,6 +24,12 @@ OpenDisposition effectiveDisposition(OpenDisposition disposition, const ViewerDo
 ViewerWindowControlling *reusableController(const QList<ViewerWindowControlling *> &candidates,
                                             OpenDisposition disposition, ViewerDocumentWindow *anchor);
 
+// The same decision over any windows (folder tabs among them): never for new
+// and slide windows; the first for the current tab; for a new tab, the first
+// in the anchor's group (none without an anchor).
+ViewerWindowControlling *reusableWindow(const QList<ViewerWindowControlling *> &candidates, OpenDisposition disposition,
+                                        ViewerDocumentWindow *anchor);
+
 } // namespace ViewerWindowOpenPolicy
 
 } // namespace tandro

@@ -25,4 +25,25 @@ void ViewerWindowSessionSync::viewerWindowDidBecomeKey(ManagedViewerWindow *)
         m_manager->syncWindowsMenuMembership();
 }
 
+void ViewerWindowSessionSync::viewerWindowWillClose(ManagedViewerWindow *controller)
+{
+    const std::optional<QString> path = controller ? controller->currentFilePath() : std::nullopt;
+    if (m_manager && path)
+        m_manager->detach(controller, ViewerWindowManager::resolvedKey(*path));
+}
+
+void ViewerWindowSessionSync::viewerWindowDidRename(ManagedViewerWindow *controller, const QString &from,
+                                                    const QString &to)
+{
+    if (m_manager && controller)
+        m_manager->noteFileSwitched(controller, from, to);
+}
+
+void ViewerWindowSessionSync::viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from,
+                                                        const QString &to)
+{
+    if (m_manager && controller)
+        m_manager->noteFileSwitched(controller, from, to);
+}
+
 } // namespace tandro

@@ -9,9 +9,10 @@ namespace tandro {
 class WindowFrameStore;
 
 // The windows' delegate as far as the windows themselves need it: the
-// manager it reaches, the windows menu, and the frame the user last gave a
-// window of each kind. The session's own bookkeeping (open files, recent
-// documents, tab groups) joins it later.
+// manager's registry (a window moves to its new file's key after a switch or
+// a rename, and leaves it when it closes), the windows menu, and the frame
+// the user last gave a window of each kind. The session's own bookkeeping
+// (open files, recent documents, tab groups) joins it later.
 class ViewerWindowSessionSync final : public ViewerWindowControllerDelegate {
     Q_OBJECT
 
@@ -20,11 +21,11 @@ public:
 
     ViewerWindowManager *windowManager() const override { return m_manager; }
     void noteOpened(const QString &, ManagedViewerWindow *) override {}
-    void viewerWindowWillClose(ManagedViewerWindow *) override {}
+    void viewerWindowWillClose(ManagedViewerWindow *controller) override;
     void viewerWindowDidAdjustFrame(ManagedViewerWindow *controller, const QRect &frame) override;
     void viewerWindowDidBecomeKey(ManagedViewerWindow *controller) override;
-    void viewerWindowDidRename(ManagedViewerWindow *, const QString &, const QString &) override {}
-    void viewerWindowDidSwitchFile(ManagedViewerWindow *, const QString &, const QString &) override {}
+    void viewerWindowDidRename(ManagedViewerWindow *controller, const QString &from, const QString &to) override;
+    void viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from, const QString &to) override;
 
 private:
     QPointer<ViewerWindowManager> m_manager;

@@ -97,6 +97,64 @@ TEST(ViewerDisplayOptionsApplierTest, LineNumbersAndDisplayOverridesReachTheStor
     EXPECT_FALSE(w.doc.defaults->optionalBool("ShowLineNumbers").has_value()) << "an override is not stored";
 }
 
+TEST(ViewerDisplayOptionsApplierTest, AFolderWindowTakesOrderChangedHiddenFilesSidebarAndANewComparisonTarget)
+{
+    struct Case {
+        const char *name;
+        CLIOpenOptions options;
+        QStringList expected;
+    };
+    const auto options = [](auto set) {
+        CLIOpenOptions o;
+        set(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"nothing, and what only documents have",
+         options([](CLIOpenOptions &o) {
+             o.showLineNumbers = true;
+             o.displayMode = CLIDisplayModeOption::source;
+             o.line = 3;
+         }),
+         {}},
+        {"hidden files already as asked: no relist", options([](CLIOpenOptions &o) { o.showHiddenFiles = false; }), {}},
+        {"hidden files changed", options([](CLIOpenOptions &o) { o.showHiddenFiles = true; }), {"listing - hidden 1"}},
+        {"a sort order relists even when unchanged, with an equal hidden value dropped",
+         options([](CLIOpenOptions &o) {
+             o.sortOrder = CLISortOrderOption::foldersFirst;
+             o.showHiddenFiles = false;
+         }),
+         {"listing folders-first hidden -"}},
+        {"sidebar shown, never forced", options([](CLIOpenOptions &o) { o.showSidebar = true; }), {"collapsed 0"}},
+        {"the same comparison target",
+         options([](CLIOpenOptions &o) { o.comparisonTarget = CLIComparisonTargetOption::parentBranch; }),
+         {}},
+        {"another comparison target",
+         options([](CLIOpenOptions &o) {
+             o.comparisonTarget = CLIComparisonTargetOption::head;
+             o.showSidebar = false;
+         }),
+         {"collapsed 1", "target 2"}},
+    };
+    for (const Case &c : cases) {
+        QStringList log;
+        FolderOptionsWindow window;
+        window.showsHiddenFiles = [] { return false; };
+        window.overrideListing = [&log](std::optional<CLISortOrderOption> order, std::optional<bool> hidden) {
+            log << QStringLiteral("listing %1 hidden %2")
+                       .arg(order ? rawValue(*order) : QStringLiteral("-"),
+                            hidden ? QString::number(*hidden) : QStringLiteral("-"));
+        };
+        window.setSidebarCollapsed = [&log](bool collapsed) { log << QStringLiteral("collapsed %1").arg(collapsed); };
+        window.comparisonTarget = [] { return GitComparisonTarget::parentBranch; };
+        window.setComparisonTarget = [&log](GitComparisonTarget target) {
+            log << QStringLiteral("target %1").arg(int(target));
+        };
+        ViewerDisplayOptionsApplier::applyToFolderWindow(c.options, window);
+        EXPECT_EQ(log, c.expected) << c.name;
+    }
+}
+
 TEST(GlobalDisplayBroadcasterTest, EveryWindowGetsThePreferencesReadAtTheCall)
 {
     LoggedWindow first;

@@ -2,9 +2,12 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -43,13 +46,71 @@ public:
         ++switches;
     }
     std::optional<bool> sidebarCollapsed() const override { return m_collapsed; }
+    void setDelegate(ViewerWindowControllerDelegate *delegate) override { m_delegate = delegate; }
+    ViewerWindowControllerDelegate *delegate() const { return m_delegate; }
     int switches = 0;
 
 private:
     Role m_role;
     QString m_path;
     std::optional<bool> m_collapsed;
+    QPointer<ViewerWindowControllerDelegate> m_delegate;
     std::unique_ptr<ViewerDocumentWindow> m_window;
+};
+
+// A folder tab as the manager sees it.
+class FakeFolderTab final : public ManagedBlankTab {
+public:
+    FakeFolderTab(QString folder, bool collapsed)
+        : folder(std::move(folder)), collapsed(collapsed),
+          m_window(std::make_unique<ViewerDocumentWindow>(ViewerWindowKind::viewer))
+    {
+        m_window->setController(this);
+        m_window->setWindowTitle(this->folder.section('/', -1) + QLatin1Char('/'));
+    }
+    ViewerDocumentWindow *documentWindow() const override { return m_window.get(); }
+    std::optional<QString> presentedFolder() const override { return folder; }
+    void applyFolderOptions(const CLIOpenOptions &options) override { applied.append(options); }
+
+    QString folder;
+    bool collapsed;
+    QList<CLIOpenOptions> applied;
+
+private:
+    std::unique_ptr<ViewerDocumentWindow> m_window;
+};
+
+// Logs what the road tells the session and keeps the registry in step as
+// the default does.
+class RecordingSync final : public ViewerWindowControllerDelegate {
+public:
+    RecordingSync(ViewerWindowManager *manager, QStringList &log) : m_default(manager), m_log(log) {}
+    ViewerWindowManager *windowManager() const override { return m_default.windowManager(); }
+    void noteOpened(const QString &path, ManagedViewerWindow *) override
+    {
+        m_log.append(QStringLiteral("opened ") + path.section('/', -1));
+    }
+    void viewerWindowWillClose(ManagedViewerWindow *c) override
+    {
+        m_log.append(QStringLiteral("close"));
+        m_default.viewerWindowWillClose(c);
+    }
+    void viewerWindowDidAdjustFrame(ManagedViewerWindow *, const QRect &) override {}
+    void viewerWindowDidBecomeKey(ManagedViewerWindow *c) override { m_default.viewerWindowDidBecomeKey(c); }
+    void viewerWindowDidRename(ManagedViewerWindow *c, const QString &from, const QString &to) override
+    {
+        m_log.append(QStringLiteral("renamed ") + to.section('/', -1));
+        m_default.viewerWindowDidRename(c, from, to);
+    }
+    void viewerWindowDidSwitchFile(ManagedViewerWindow *c, const QString &from, const QString &to) override
+    {
+        m_log.append(QStringLiteral("switched ") + to.section('/', -1));
+        m_default.viewerWindowDidSwitchFile(c, from, to);
+    }
+
+private:
+    ViewerWindowSessionSync m_default;
+    QStringList &m_log;
 };
 
 class WindowManagerTest : public ::testing::Test {
@@ -76,6 +137,16 @@ protected:
                                   request.sidebarCollapsed);
         };
         deps.makeBlankTab = [] { return new FakeViewer(Role::blankTab, {}); };
+        deps.makeFolderTab = [this](const ViewerWindowManager::NewFolderTab &request) {
+            auto *tab = new FakeFolderTab(request.folder, request.sidebarCollapsed);
+            folderTabs.append(tab);
+            return tab;
+        };
+        deps.makeSessionSync = [this](ViewerWindowManager *manager) { return new RecordingSync(manager, session); };
+        deps.recordRecentRepository = [this](const QString &path, ManagedViewerWindow *controller) {
+            session.append(QStringLiteral("repository ") + path.section('/', -1));
+            EXPECT_EQ(static_cast<FakeViewer *>(controller)->delegate(), &m_manager->sessionSync());
+        };
         deps.lastToggledCollapsed = [this] { return lastToggle; };
         m_manager = std::make_unique<ViewerWindowManager>(std::move(deps));
     }
@@ -112,6 +183,8 @@ protected:
     QStringList missing;
     std::function<void()> removeBookmark;
     QList<ViewerWindowManager::NewWindow> built;
+    QList<FakeFolderTab *> folderTabs;
+    QStringList session;
     bool lastToggle = false;
 };
 
@@ -283,6 +356,117 @@ TEST_F(WindowManagerTest, ANewTabInheritsTheSourceSidebarState)
     EXPECT_FALSE(built.constLast().sidebarCollapsed); // as the source
     open(file("c.md"), OpenDisposition::newWindow, a->documentWindow());
     EXPECT_TRUE(built.constLast().sidebarCollapsed); // a window of its own does not inherit
+}
+
+TEST_F(WindowManagerTest, AFolderOpensAsAFolderTabThatLaterRequestsForItReuseAlsoThroughASymlink)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("docs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(folder, m_dir.filePath(QStringLiteral("docs-link"))));
+    // An empty tab lists no folder and is never taken for one.
+    ViewerWindowControlling *empty = m_manager->openBlankTab();
+
+    CLIOpenOptions sorted;
+    sorted.sortOrder = CLISortOrderOption::alphabetical;
+    ViewerWindowControlling *tab = m_manager->openPath(folder, sorted, OpenDisposition::currentTab);
+    ASSERT_EQ(folderTabs.size(), 1);
+    EXPECT_EQ(tab, folderTabs[0]);
+    EXPECT_NE(tab, empty);
+    EXPECT_EQ(m_manager->blankTabs().size(), 2);
+    EXPECT_TRUE(m_manager->containsOpenWindow(tab->documentWindow()));
+
+    // The same folder through a link, and again as a new tab of its own
+    // group: the tab comes forward, with the request's options.
+    CLIOpenOptions hidden;
+    hidden.showHiddenFiles = true;
+    EXPECT_EQ(m_manager->openFolder(m_dir.filePath(QStringLiteral("docs-link")), hidden, OpenDisposition::currentTab),
+              tab);
+    EXPECT_EQ(m_manager->openFolder(folder, {}, OpenDisposition::newTab, tab->documentWindow()), tab);
+    EXPECT_EQ(folderTabs.size(), 1);
+    ASSERT_EQ(folderTabs[0]->applied.size(), 3);
+    EXPECT_EQ(folderTabs[0]->applied[0], sorted);
+    EXPECT_EQ(folderTabs[0]->applied[1], hidden);
+
+    // New windows never reuse; files still go to viewer windows.
+    EXPECT_NE(m_manager->openFolder(folder, {}, OpenDisposition::newWindow), tab);
+    EXPECT_EQ(folderTabs.size(), 2);
+    EXPECT_EQ(m_manager->openPath(file("a.md"), {}, OpenDisposition::currentTab)->windowRole(), Role::viewer);
+    EXPECT_EQ(built.size(), 1);
+
+    // Closed, it is no longer found.
+    tab->documentWindow()->closeWindow();
+    EXPECT_NE(m_manager->openFolder(folder, {}, OpenDisposition::currentTab), tab);
+}
+
+TEST_F(WindowManagerTest, AFolderTabFromAWindowGoesBehindItAtTheEndAndItsSidebarStartsOpenUnlessHidden)
+{
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
+    const QString folder = m_dir.path();
+    lastToggle = true; // the user last collapsed a sidebar: a folder tab does not care
+
+    m_manager->openFolder(folder, {}, OpenDisposition::newTab, a->documentWindow());
+    const QString name = folder.section('/', -1) + QLatin1Char('/');
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "b.md", name}));
+    EXPECT_EQ(selected(a->documentWindow()), a->documentWindow());
+    EXPECT_FALSE(folderTabs.constLast()->collapsed);
+
+    CLIOpenOptions hide;
+    hide.showSidebar = false;
+    ViewerWindowControlling *own = m_manager->openFolder(folder, hide, OpenDisposition::newWindow);
+    EXPECT_TRUE(folderTabs.constLast()->collapsed);
+    EXPECT_NE(TabGroupWindow::groupOf(own->documentWindow()), TabGroupWindow::groupOf(a->documentWindow()));
+
+    // A folder tab that a picked file replaces: the file opens right after it.
+    open(file("c.md"), OpenDisposition::currentTab, folderTabs[0]->documentWindow());
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "b.md", "c.md"}));
+}
+
+TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRepository)
+{
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    EXPECT_EQ(static_cast<FakeViewer *>(a)->delegate(), &m_manager->sessionSync());
+    open(file("a.md"), OpenDisposition::currentTab); // reused: nothing new
+    open(file("gone.md"), OpenDisposition::currentTab);
+    ManagedViewerWindow *slide = open(file("b.md"), OpenDisposition::slideWindow);
+    EXPECT_EQ(static_cast<FakeViewer *>(slide)->delegate(), &m_manager->sessionSync());
+    m_manager->openFolder(m_dir.path(), {}, OpenDisposition::currentTab);
+    EXPECT_EQ(session, (QStringList{"opened a.md", "repository a.md", "opened b.md"}));
+}
+
+TEST_F(WindowManagerTest, ARenamedOrMovedFileTakesItsWindowToTheNewPathWhateverTheOldOneResolvedTo)
+{
+    // The window was opened through a symlinked folder; once renamed, the
+    // old path resolves to nothing.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("real/sub"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("real")), m_dir.filePath(QStringLiteral("via"))));
+    const QString before = m_dir.filePath(QStringLiteral("via/x.md"));
+    {
+        QFile f(before);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ManagedViewerWindow *x = open(before, OpenDisposition::currentTab);
+    ManagedViewerWindow *b = open(file("b.md"), OpenDisposition::newWindow);
+    const QString after = m_dir.filePath(QStringLiteral("real/sub/y.md"));
+    ASSERT_TRUE(QFile::rename(m_dir.filePath(QStringLiteral("real/x.md")), after));
+    m_manager->sessionSync().viewerWindowDidRename(x, before, after);
+
+    EXPECT_TRUE(m_manager->hasReusableWindow(after));
+    EXPECT_EQ(open(after, OpenDisposition::currentTab), x);
+    EXPECT_EQ(m_manager->allControllers().size(), 2);
+    // A new file at the old path is not taken for the renamed one.
+    {
+        QFile f(m_dir.filePath(QStringLiteral("real/x.md")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(m_manager->hasReusableWindow(before));
+    EXPECT_NE(open(before, OpenDisposition::currentTab), x);
+
+    m_manager->sessionSync().viewerWindowDidSwitchFile(b, file("b.md"), file("c.md"));
+    EXPECT_EQ(session.mid(session.size() - 4, 3), (QStringList{"renamed y.md", "opened x.md", "repository x.md"}));
+    EXPECT_EQ(session.constLast(), QStringLiteral("switched c.md"));
+    EXPECT_TRUE(m_manager->hasReusableWindow(file("c.md")));
+    EXPECT_FALSE(m_manager->hasReusableWindow(file("b.md")));
 }
 
 } // namespace

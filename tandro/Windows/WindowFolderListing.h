@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tandro {
+
+class FolderListingView;
+
+// The folder listing a window shows in its document area (a viewer window
+// listing a folder, a folder tab). Until the window's sidebar feeds it, it
+// lists the folder itself with the stored sidebar order and hidden-file
+// setting.
+namespace WindowFolderListing {
+
+// `openFile` is the window's document, kept in the listing; a file row
+// opened (double-click, Return) goes to `onSelectFile`, a folder row to
+// `onNavigateToFolder`.
+FolderListingView *make(const QString &folder, const std::optional<QString> &openFile,
+                        std::function<void(const QString &)> onSelectFile,
+                        std::function<void(const QString &)> onNavigateToFolder);
+
+} // namespace WindowFolderListing
+
+} // namespace tandro

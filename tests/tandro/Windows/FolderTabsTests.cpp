@@ -1,0 +1,257 @@
+// Real windows listing folders: folder tabs on the open road, a viewer
+// window listing a folder over its document, and a window following its
+// renamed file. TANDRO_WINDOWS_SHOTS=<folder> saves screenshots of a folder
+// tab for a person to look at.
+#include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/Document/ViewerContentView.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Git/GitDiffLoader.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/BlankTabWindowController.h"
+#include "tandro/Windows/TabGroupWindow.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowManagerFactory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPalette>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+void shoot(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TANDRO_WINDOWS_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(1500);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Light, then under a dark palette.
+void shootBoth(QWidget &widget, const QString &name)
+{
+    if (qEnvironmentVariable("TANDRO_WINDOWS_SHOTS").isEmpty())
+        return;
+    shoot(widget, name + QStringLiteral("-light"));
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(40, 40, 40));
+    dark.setColor(QPalette::AlternateBase, QColor(46, 46, 46));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Mid, QColor(70, 70, 70));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    QApplication::setPalette(dark);
+    shoot(widget, name + QStringLiteral("-dark"));
+    QApplication::setPalette(light);
+}
+
+QStringList names(const FolderListingView &listing)
+{
+    QStringList result;
+    for (const FileListEntry &entry : listing.displayedEntries().value_or(std::vector<FileListEntry>{}))
+        result.append(entry.name());
+    return result;
+}
+
+// Opens the listing's row named `name` with Return, as the keyboard does.
+void activate(FolderListingView &listing, const QString &name)
+{
+    const int row = int(names(listing).indexOf(name));
+    ASSERT_GE(row, 0) << name.toStdString();
+    QTreeView *table = listing.table();
+    table->setCurrentIndex(table->model()->index(row, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+}
+
+class FolderTabsTest : public ::testing::Test {
+protected:
+    FolderTabsTest()
+    {
+        services.defaults = defaults.get();
+        services.zoomStore = &zoomStore;
+        services.diffDisplayPreference = &diffPreference;
+        services.headingJumpLevels = &headingJumps;
+        services.findOptions = &findOptions;
+        services.diffLoader = &diffLoader;
+        services.gitFileIndex = fileIndex;
+        manager = makeViewerWindowManager(services, &bookmarks);
+        root = QFileInfo(dir.path()).canonicalFilePath();
+    }
+    ~FolderTabsTest() override
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TabGroupWindow *>(top))
+                delete top;
+        }
+        manager.reset();
+    }
+    QString write(const QString &name, const QByteArray &text = "# Title\n\nText.\n")
+    {
+        const QString path = root + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    // Under the home folder: the sidebar navigates only there.
+    QTemporaryDir dir{QDir::homePath() + QStringLiteral("/.tandro-test-XXXXXX")};
+    QString root;
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    ZoomStore zoomStore{*defaults};
+    DiffDisplayPreference diffPreference{*defaults};
+    HeadingJumpLevelDefaults headingJumps{*defaults};
+    FindOptionsPreference findOptions;
+    BookmarkStore bookmarks{*defaults};
+    GitDiffLoader diffLoader{
+        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
+    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
+        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+    PlainViewerWindow::Services services;
+    std::unique_ptr<ViewerWindowManager> manager;
+};
+
+TEST_F(FolderTabsTest, AFolderTabListsItsFolderMovesIntoSubfoldersAndGivesWayToAPickedFile)
+{
+    write("docs/guide.md");
+    write("docs/notes.txt", "plain\n");
+    const QString deep = write("docs/sub/deep.md");
+    const QString docs = root + QStringLiteral("/docs");
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(docs, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(tab->folderListing());
+    FolderListingView &listing = *tab->folderListing();
+    ViewerDocumentWindow *window = tab->documentWindow();
+    EXPECT_EQ(window->windowTitle(), "docs");
+    EXPECT_EQ(window->windowFilePath(), docs);
+    EXPECT_FALSE(tab->splitView()->resolvedSidebarCollapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.displayedEntries().has_value(); }, 5000));
+    EXPECT_EQ(names(listing), (QStringList{"sub", "guide.md", "notes.txt"}));
+    TabGroupWindow *group = TabGroupWindow::groupOf(window);
+    ASSERT_TRUE(group);
+    group->resize(900, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    EXPECT_EQ(group->windowTitle(), "docs");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listing.metadata().isEmpty(); }, 5000));
+    shootBoth(*group, "folder-tab");
+
+    // The same folder again comes back to this tab.
+    EXPECT_EQ(manager->openPath(docs + QStringLiteral("/"), {}, OpenDisposition::currentTab), tab);
+
+    // A folder row moves the tab into the folder.
+    activate(listing, QStringLiteral("sub"));
+    EXPECT_EQ(window->windowTitle(), "sub");
+    EXPECT_EQ(tab->presentedFolder(), docs + QStringLiteral("/sub"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(listing) == QStringList{"deep.md"}; }, 5000));
+
+    // A file row: on the next turn the file's window takes the tab's place.
+    QPointer<ViewerDocumentWindow> folderWindow = window;
+    activate(listing, QStringLiteral("deep.md"));
+    EXPECT_EQ(group->count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->hasReusableWindow(deep); }, 5000));
+    ASSERT_EQ(group->count(), 1);
+    EXPECT_EQ(group->selectedWindow()->windowTitle(), "deep.md");
+    EXPECT_TRUE(manager->blankTabs().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folderWindow; }, 2000));
+}
+
+TEST_F(FolderTabsTest, AViewerWindowListsAFolderOverItsDocumentAndAFilePickedThereBringsADocumentBack)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    write("sub/c.md");
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(a, {}, OpenDisposition::currentTab));
+    ViewerDocumentWindow *window = controller->documentWindow();
+
+    controller->navigateToFolder(root);
+    EXPECT_EQ(controller->presentedFolder(), root);
+    EXPECT_EQ(window->windowTitle(), QFileInfo(root).fileName());
+    EXPECT_EQ(window->windowFilePath(), root);
+    auto *listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
+    ASSERT_TRUE(listing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*listing) == QStringList{"sub", "a.md", "b.md"}; }, 5000));
+    // The document stays the window's: the registry does not move.
+    EXPECT_TRUE(manager->hasReusableWindow(a));
+
+    // Back to the file already shown: the document returns as it was.
+    controller->switchFile(a);
+    EXPECT_FALSE(controller->presentedFolder());
+    EXPECT_EQ(window->windowTitle(), "a.md");
+    EXPECT_EQ(window->windowFilePath(), a);
+
+    // A subfolder, then a file picked in its listing.
+    controller->navigateToFolder(root);
+    listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*listing).size() == 3; }, 5000));
+    activate(*listing, QStringLiteral("sub"));
+    EXPECT_EQ(controller->presentedFolder(), root + QStringLiteral("/sub"));
+    listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*listing) == QStringList{"c.md"}; }, 5000));
+    activate(*listing, QStringLiteral("c.md"));
+    EXPECT_FALSE(controller->presentedFolder());
+    EXPECT_EQ(window->windowTitle(), "c.md");
+    EXPECT_TRUE(manager->hasReusableWindow(root + QStringLiteral("/sub/c.md")));
+    EXPECT_FALSE(manager->hasReusableWindow(a));
+    EXPECT_FALSE(manager->hasReusableWindow(b));
+}
+
+TEST_F(FolderTabsTest, AWindowFollowsItsFileMovedOnDiskAndALaterOpenOfTheNewPathReusesIt)
+{
+    const QString before = write("notes.md");
+    auto *controller =
+        static_cast<ViewerWindowController *>(manager->openViewer(before, {}, OpenDisposition::currentTab));
+    ViewerDocumentWindow *window = controller->documentWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentArea().store().contentState().contentRevision() > 0; },
+                                10000));
+
+    // Moved into another folder under another name.
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("moved")));
+    const QString after = root + QStringLiteral("/moved/renamed.md");
+    ASSERT_TRUE(QFile::rename(before, after));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowFilePath() == after; }, 5000));
+    EXPECT_EQ(window->windowTitle(), "renamed.md");
+    EXPECT_TRUE(manager->hasReusableWindow(after));
+    EXPECT_FALSE(manager->hasReusableWindow(before));
+    EXPECT_EQ(manager->openViewer(after, {}, OpenDisposition::currentTab), controller);
+
+    // A new file at the old path gets a window of its own.
+    write("notes.md");
+    ManagedViewerWindow *fresh = manager->openViewer(before, {}, OpenDisposition::currentTab);
+    EXPECT_NE(fresh, controller);
+
+    // Moved within its folder, keeping the folder: the title follows too.
+    const QString again = root + QStringLiteral("/moved/final.md");
+    ASSERT_TRUE(QFile::rename(after, again));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowFilePath() == again; }, 5000));
+    EXPECT_EQ(window->windowTitle(), "final.md");
+    EXPECT_EQ(manager->openViewer(again, {}, OpenDisposition::currentTab), controller);
+    EXPECT_FALSE(manager->hasReusableWindow(after));
+}
+
+} // namespace
