@@ -549,7 +549,7 @@ if (typeof window !== 'undefined') {
   document.addEventListener('copy', buildSelected, true);
 }
 
-// Adds `rows` in parts; returns the parts.
+// Adds `rows` in parts; returns the parts built at once.
 function addParts(box, rows) {
   const parts = [];
   let count = Number(box.dataset.rowCount || '0');
@@ -562,7 +562,8 @@ function addParts(box, rows) {
 }
 
 // Places unbuilt parts; those in or near the view are built at once (the
-// rest follow in later tasks). Returns the parts built and announced now.
+// rest follow in later tasks). Returns the parts built now, for the caller
+// to announce.
 function placeParts(box, parts, count) {
   box.append(...parts);
   box.dataset.rowCount = String(count);
