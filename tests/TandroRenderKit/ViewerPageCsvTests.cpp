@@ -173,6 +173,14 @@ TEST(ViewerPageCsv, HeaderStaysAtTheTopInLineWithTheColumns)
             << "line " << line;
         EXPECT_EQ(page.read(misaligned).toString().toStdString(), "[]") << "line " << line;
     }
+    // Zoomed, the copy follows the columns' new widths.
+    ASSERT_TRUE(page.send(ViewerBridge::applyZoomScript(1.5)));
+    ASSERT_FALSE(page.run(QStringLiteral("window.scrollBy(0, 40); "
+                                         "await new Promise((r) => requestAnimationFrame(() => "
+                                         "requestAnimationFrame(r)));")));
+    EXPECT_TRUE(page.read(copyShown).toBool());
+    EXPECT_EQ(page.read(misaligned).toString().toStdString(), "[]");
+    ASSERT_TRUE(page.send(ViewerBridge::applyZoomScript(1)));
     EXPECT_EQ(
         page.read("[...document.querySelectorAll('.tandro-csv-head td')].map((c) => c.textContent).join()").toString(),
         "id,name,amount,note");
