@@ -131,6 +131,7 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     // It lives as long as this window, not until it is closed.
     m_document->setAttribute(Qt::WA_DeleteOnClose, false);
     m_document->installEventFilter(this);
+    m_window->installEventFilter(this);
 
     m_sidebarDocument = std::make_unique<SidebarDocumentArea>(
         m_document, m_shownPath,
@@ -236,6 +237,7 @@ ViewerWindowController::~ViewerWindowController()
     if (m_toolbarController)
         m_toolbarController->detachHost();
     m_document = nullptr;
+    m_window->removeEventFilter(this);
     m_window.reset();
 }
 
@@ -316,7 +318,25 @@ bool ViewerWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_document && watched == m_document && event->type() == QEvent::WindowTitleChange)
         retitle();
+    // The tab came to the front, or its window became the active one.
+    if (watched == m_window.get() && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) &&
+        m_window->isActiveWindow())
+        windowDidBecomeKey();
     return QObject::eventFilter(watched, event);
+}
+
+void ViewerWindowController::windowDidBecomeKey()
+{
+    if (!m_document)
+        return;
+    // A listed folder deleted meanwhile gives way to the file; the folder's
+    // files may have changed while the window was in the back. Before the
+    // first listing came back there is nothing to bring up to date.
+    m_document->presentationIntent().presentExisting(m_document->presentationIntent().target());
+    if (m_sidebar->model().hasLoadedEntries())
+        m_sidebar->refreshListing();
+    if (m_delegate)
+        m_delegate->viewerWindowDidBecomeKey(this);
 }
 
 void ViewerWindowController::retitle()

@@ -73,6 +73,8 @@ public:
     ViewerSidebar &sidebar() { return *m_sidebar; }
     QToolBar *toolbar() const;
     ViewerToolbarController *toolbarController() const { return m_toolbarController; }
+    // The window came to the front: what it shows is brought up to date.
+    void windowDidBecomeKey();
     // Brings the toolbar's enabled and checked states up to date.
     void refreshToolbar();
     // The toolbar, then the jump kinds the surfaces offer.

@@ -314,6 +314,14 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
     EXPECT_TRUE(controller->perform(ViewerCommand::goBack));
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "notes.md");
     EXPECT_EQ(model.selection().value_or(QString()), md);
+
+    // A file made while the window was in the back is listed once it comes
+    // to the front again.
+    write("later.md", "# Later\n");
+    group->selectWindow(opened->documentWindow());
+    group->selectWindow(controller->documentWindow());
+    QApplication::setActiveWindow(group);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.entries().size() == 4; }, 10000));
 }
 
 // Pictures of a window on this repository: three tabs, the sidebar in the
