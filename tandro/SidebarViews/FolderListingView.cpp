@@ -122,9 +122,7 @@ FolderListingView::FolderListingView(QWidget *parent) : QWidget(parent), m_rows(
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_header->setFont(caption);
-    QPalette headerPalette = m_header->palette();
-    headerPalette.setColor(QPalette::WindowText, secondary(palette()));
-    m_header->setPalette(headerPalette);
+    applyHeaderPalette();
     m_header->hide();
     layout->addWidget(m_header);
 
@@ -317,6 +315,21 @@ void FolderListingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_emptyState->setGeometry(m_table->viewport()->rect());
+}
+
+void FolderListingView::applyHeaderPalette()
+{
+    QPalette headerPalette = palette();
+    headerPalette.setColor(QPalette::WindowText, secondary(palette()));
+    m_header->setPalette(headerPalette);
+}
+
+void FolderListingView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The count's muted colour follows a change of theme.
+    if (event->type() == QEvent::PaletteChange)
+        applyHeaderPalette();
 }
 
 bool FolderListingView::eventFilter(QObject *watched, QEvent *event)

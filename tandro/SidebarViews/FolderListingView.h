@@ -59,6 +59,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct CachedListing {
@@ -70,6 +71,7 @@ private:
     void refreshMetadata();
     void present();
     void openRow(int row);
+    void applyHeaderPalette();
 
     Inputs m_inputs;
     QPointer<FileListModel> m_sidebar;

@@ -93,16 +93,10 @@ void BlankTabWindowController::makeFolderContent(QVBoxLayout &layout, bool sideb
             if (self)
                 self->navigateToFolder(folder);
         });
-    auto *sidebar = new QWidget;
-    sidebar->setObjectName(QStringLiteral("SidebarPane"));
-    sidebar->setAccessibleName(localized("windows.sidebar.accessibleName"));
-    m_split = new ViewerSplitView(sidebar, m_listing, true, sidebarCollapsed);
-    m_split->onSidebarDidReveal = [self] {
-        if (self)
-            self->m_toolbar->refreshToolbarState();
-    };
-    m_split->onSidebarDidHide = m_split->onSidebarDidReveal;
-    layout.addWidget(m_split, 1);
+    // The listing fills the tab until folder tabs get a sidebar of their
+    // own: an empty pane beside it would only look broken.
+    Q_UNUSED(sidebarCollapsed);
+    layout.addWidget(m_listing, 1);
     m_window->setFocusProxy(m_listing->table());
 }
 
@@ -140,7 +134,8 @@ void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
             inputs.showHiddenFiles = *hidden;
         m_listing->setInputs(inputs);
     };
-    window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
+    if (m_split)
+        window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
     window.comparisonTarget = [this] { return m_comparisonTarget; };
     window.setComparisonTarget = [this](GitComparisonTarget target) { m_comparisonTarget = target; };
     ViewerDisplayOptionsApplier::applyToFolderWindow(options, window);

@@ -44,8 +44,9 @@ public:
     // sidebar's navigation): the listing and the title follow.
     void navigateToFolder(const QString &folder);
 
-    // The folder tab's parts; none for an empty tab.
+    // The folder tab's listing; none for an empty tab.
     FolderListingView *folderListing() const { return m_listing; }
+    // The split view beside a sidebar; none while blank tabs have no sidebar.
     ViewerSplitView *splitView() const { return m_split; }
     GitComparisonTarget comparisonTarget() const { return m_comparisonTarget; }
 

@@ -150,7 +150,6 @@ TEST_F(FolderTabsTest, AFolderTabListsItsFolderMovesIntoSubfoldersAndGivesWayToA
     ViewerDocumentWindow *window = tab->documentWindow();
     EXPECT_EQ(window->windowTitle(), "docs");
     EXPECT_EQ(window->windowFilePath(), docs);
-    EXPECT_FALSE(tab->splitView()->resolvedSidebarCollapsed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return listing.displayedEntries().has_value(); }, 5000));
     EXPECT_EQ(names(listing), (QStringList{"sub", "guide.md", "notes.txt"}));
     TabGroupWindow *group = TabGroupWindow::groupOf(window);
