@@ -90,6 +90,19 @@ void ViewerSidebar::documentDidSwitch(const QString &path)
     m_navigator->syncAfterSwitch(path);
 }
 
+void ViewerSidebar::documentDidRename(const QString &from, const QString &to)
+{
+    if (pathKey(from) == pathKey(to))
+        return;
+    const QString folder = folderOf(to);
+    if (pathKey(folder) != pathKey(model().currentDirectory()))
+        m_navigator->moveCurrentDirectory(folder);
+    if (m_navigator->listing().host())
+        m_navigator->listing().refreshFileList();
+    m_navigator->historyController().history().renameOccurred(from, to);
+    historyStateDidChange();
+}
+
 FileSwitchOutcome ViewerSidebar::performFileSwitch(const QString &path)
 {
     if (!m_document.fileExists(path)) {

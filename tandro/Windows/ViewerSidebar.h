@@ -78,6 +78,9 @@ public:
     void switchFile(const QString &path);
     // The document area showed another file by itself (a link): the sidebar follows.
     void documentDidSwitch(const QString &path);
+    // The shown file was renamed or moved on disk: the sidebar goes to its
+    // folder and the history follows the name.
+    void documentDidRename(const QString &from, const QString &to);
     void navigateToFolder(const QString &folder);
     void navigateHistory(int step);
     // The window became active again: its folder may have changed meanwhile.

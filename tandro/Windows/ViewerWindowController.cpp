@@ -303,7 +303,9 @@ void ViewerWindowController::noteFileChanged(const QString &from, const QString 
 {
     m_shownPath = to;
     retitle();
-    if (m_sidebar)
+    if (m_sidebar && renamed)
+        m_sidebar->documentDidRename(from, to);
+    else if (m_sidebar)
         m_sidebar->documentDidSwitch(to);
     ViewerWindowControllerDelegate *sync = delegate();
     if (!sync)

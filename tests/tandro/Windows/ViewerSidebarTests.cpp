@@ -238,3 +238,35 @@ TEST(ViewerSidebar, AWindowOpenedFromAnotherShowsItsRowsAndOpenFoldersAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewerSidebar, ARenamedFileTakesTheSidebarAlongAndKeepsItsPlaceInTheHistory)
+{
+    SampleTree tree;
+    Window window(tree, tree.path("p/x.md"));
+    window.sidebar->start();
+    window.finishListings();
+    window.sidebar->fileListDidSelectFile(tree.path("p/y.md"));
+
+    // Moved into another folder on disk; the document follows by itself.
+    const QString moved = tree.path("q/moved.md");
+    ASSERT_TRUE(QFile::rename(tree.path("p/y.md"), moved));
+    window.document.file = moved;
+    window.sidebar->documentDidRename(tree.path("p/y.md"), moved);
+    window.finishListings();
+    EXPECT_EQ(pathKey(window.model().currentDirectory()), pathKey(tree.path("q")));
+    EXPECT_TRUE(window.rows().contains("moved.md"));
+    EXPECT_EQ(window.selectionKey(), pathKey(moved));
+    ASSERT_EQ(window.sidebar->history().entries().size(), 2);
+    EXPECT_EQ(window.sidebar->history().entries()[1].file.value_or(QString()), moved);
+
+    window.sidebar->navigateHistory(-1);
+    window.finishListings();
+    window.sidebar->navigateHistory(1);
+    window.finishListings();
+    EXPECT_EQ(window.document.file, moved);
+    EXPECT_TRUE(window.document.alerts.isEmpty());
+}
+
+} // namespace
