@@ -184,6 +184,10 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
     connect(&m_document->store(), &ViewerStore::comparisonTargetChanged, this,
             [this] { m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always); });
+    connect(m_window.get(), &ViewerDocumentWindow::becameKey, this, [this] {
+        if (m_delegate)
+            m_delegate->viewerWindowDidBecomeKey(this);
+    });
     connect(m_window.get(), &ViewerDocumentWindow::frameAdjusted, this, [this](const QRect &frame) {
         if (m_delegate)
             m_delegate->viewerWindowDidAdjustFrame(this, frame);
@@ -220,6 +224,8 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
             sync->viewerWindowWillClose(this);
         if (m_document)
             m_document->close();
+        if (m_delegate)
+            m_delegate->viewerWindowWillClose(this);
     });
     retitle();
     m_sidebar->start();

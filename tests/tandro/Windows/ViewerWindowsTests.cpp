@@ -21,6 +21,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
 
@@ -399,3 +400,59 @@ TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded
 }
 
 } // namespace
+
+namespace {
+
+class RecordingDelegate final : public ViewerWindowControllerDelegate {
+public:
+    ViewerWindowManager *windowManager() const override { return nullptr; }
+    void noteOpened(const QString &, ManagedViewerWindow *) override {}
+    void viewerWindowWillClose(ManagedViewerWindow *c) override { calls.append({"close", c}); }
+    void viewerWindowDidAdjustFrame(ManagedViewerWindow *c, const QRect &) override { calls.append({"frame", c}); }
+    void viewerWindowDidBecomeKey(ManagedViewerWindow *c) override { calls.append({"key", c}); }
+    void viewerWindowDidRename(ManagedViewerWindow *, const QString &, const QString &) override {}
+    void viewerWindowDidSwitchFile(ManagedViewerWindow *c, const QString &, const QString &) override
+    {
+        calls.append({"switch", c});
+    }
+    QList<QPair<QString, ManagedViewerWindow *>> calls;
+};
+
+} // namespace
+
+TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
+{
+    auto *a = static_cast<ViewerWindowController *>(
+        manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
+    auto *b = static_cast<ViewerWindowController *>(
+        manager->openViewer(write("b.md", "# B\n"), {}, OpenDisposition::newTab, a->documentWindow()));
+    RecordingDelegate delegate;
+    a->setDelegate(&delegate);
+    b->setDelegate(&delegate);
+    TabGroupWindow *group = TabGroupWindow::groupOf(a->documentWindow());
+    group->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    delegate.calls.clear();
+
+    group->selectWindow(b->documentWindow());
+    EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(b))));
+
+    b->switchFile(write("c.md", "# C\n"));
+    EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("switch"), static_cast<ManagedViewerWindow *>(b))));
+
+    group->setGeometry(group->geometry().adjusted(0, 0, 40, 30));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return delegate.calls.contains(qMakePair(QString("frame"), static_cast<ManagedViewerWindow *>(b))); },
+        3000));
+
+    delegate.calls.clear();
+    b->documentWindow()->closeWindow();
+    // The closed tab reports its close only; the tab selected after it is key.
+    QList<QPair<QString, ManagedViewerWindow *>> ofB;
+    for (const auto &call : delegate.calls) {
+        if (call.second == b)
+            ofB.append(call);
+    }
+    EXPECT_EQ(ofB, (QList<QPair<QString, ManagedViewerWindow *>>{{"close", b}}));
+    EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(a))));
+}
