@@ -224,8 +224,6 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
             sync->viewerWindowWillClose(this);
         if (m_document)
             m_document->close();
-        if (m_delegate)
-            m_delegate->viewerWindowWillClose(this);
     });
     retitle();
     m_sidebar->start();
