@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { compileQuery, matchRanges } from '../../../../TandroKit/Resources/viewer/src/features/findEngine.js';
+import { compileQuery, matchRanges, sourceLines } from '../../../../TandroKit/Resources/viewer/src/features/findEngine.js';
 
 const ranges = (query, options, text) => matchRanges(text, compileQuery(query, options).regex);
 
@@ -23,4 +23,17 @@ test('an invalid expression is a value, never thrown', () => {
 test('empty matches are skipped and the limit holds', () => {
   assert.deepEqual(ranges('x*', { useRegex: true }, 'axxb'), [[1, 3]]);
   assert.equal(matchRanges('aaaa', compileQuery('a').regex, 2).length, 2);
+});
+
+test('source lines: one start per shown line, a final line feed ends the last line', () => {
+  for (const [source, text, starts] of [
+    ['', '', [0]],
+    ['one', 'one', [0]],
+    ['one\n', 'one', [0]],
+    ['one\ntwo', 'one\ntwo', [0, 4]],
+    ['a\n\nb\n', 'a\n\nb', [0, 2, 3]],
+  ]) {
+    assert.deepEqual(sourceLines(source).starts, starts, JSON.stringify(source));
+    assert.equal(sourceLines(source).text, text);
+  }
 });

@@ -123,28 +123,46 @@ export class DomTextIndex {
 // A source view of numbered lines (one element per line): the text is read
 // line by line, and a line's text nodes are indexed only when a match in it
 // is highlighted, so large files stay cheap to search.
+// Where each line of a source text starts, kept for the last text: marks
+// and other changes of the page rebuild the index, not the text's lines.
+let lastSourceLines = null;
+
+export function sourceLines(sourceText) {
+  if (lastSourceLines?.source !== sourceText) {
+    const text = sourceText.endsWith('\n') ? sourceText.slice(0, -1) : sourceText;
+    const starts = [0];
+    for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+    lastSourceLines = { source: sourceText, text, starts };
+  }
+  return lastSourceLines;
+}
+
 export class LineTextIndex {
   // sourceText, when given, is the text the view shows, one view line per
   // text line: reading it is far cheaper than asking every line element.
   constructor(view, sourceText = null) {
-    // Lines sit in blocks (render/code.js); a loose line is taken as it is.
-    this.lines = [];
+    // Lines sit in blocks (render/code.js); a loose line is a group of its
+    // own. A line's element is looked up when needed: taking all of a long
+    // file's line elements up front cost most of a first search.
+    this.groups = [];
+    this.groupStarts = [];
+    this.lineCount = 0;
     for (const child of view.children) {
-      if (child.classList.contains('tandro-line')) this.lines.push(child);
-      else for (const line of child.children) this.lines.push(line);
+      this.groups.push(child);
+      this.groupStarts.push(this.lineCount);
+      this.lineCount += child.classList.contains('tandro-line') ? 1 : child.childElementCount;
     }
     this.lineIndexes = new Map();
     if (sourceText !== null) {
-      const text = sourceText.endsWith('\n') ? sourceText.slice(0, -1) : sourceText;
-      const starts = [0];
-      for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
-      if (starts.length === this.lines.length) {
+      const { text, starts } = sourceLines(sourceText);
+      if (starts.length === this.lineCount) {
         this.text = text;
         this.starts = starts;
         return;
       }
     }
-    const texts = this.lines.map((line) => line.textContent);
+    const texts = [];
+    for (let i = 0; i < this.lineCount; i++) texts.push(this.line(i).textContent);
     this.starts = new Array(texts.length);
     let length = 0;
     texts.forEach((text, i) => {
@@ -154,10 +172,18 @@ export class LineTextIndex {
     this.text = texts.join('\n');
   }
 
+  // The element of line i (0-based), or undefined.
+  line(i) {
+    if (!(i >= 0 && i < this.lineCount)) return undefined;
+    const g = binarySearch(this.groupStarts, i);
+    const group = this.groups[g];
+    return group.classList.contains('tandro-line') ? group : group.children[i - this.groupStarts[g]];
+  }
+
   lineIndex(i) {
     let index = this.lineIndexes.get(i);
     if (!index) {
-      index = new DomTextIndex(this.lines[i], { textOnly: true });
+      index = new DomTextIndex(this.line(i), { textOnly: true });
       this.lineIndexes.set(i, index);
     }
     return index;
@@ -165,7 +191,7 @@ export class LineTextIndex {
 
   pieces(start, end) {
     const result = [];
-    for (let i = binarySearch(this.starts, start); i < this.lines.length && this.starts[i] < end; i++) {
+    for (let i = binarySearch(this.starts, start); i < this.lineCount && this.starts[i] < end; i++) {
       const lineEnd = i + 1 < this.starts.length ? this.starts[i + 1] - 1 : this.text.length;
       const index = this.lineIndex(i);
       // An empty line shows a line feed of its own; only text that is the
@@ -177,7 +203,7 @@ export class LineTextIndex {
   }
 
   anchor(start) {
-    return this.lines[binarySearch(this.starts, start)] ?? null;
+    return this.line(binarySearch(this.starts, start)) ?? null;
   }
 
   // Text offset of the first line in view, from one hit test: asking every
@@ -188,10 +214,10 @@ export class LineTextIndex {
     for (const y of [2, 48, 96, window.innerHeight >> 1]) {
       const line = document.elementFromPoint(x, y)?.closest?.('.tandro-line');
       let number = line ? Number(line.getAttribute('data-line')) : NaN;
-      if (!(number >= 1 && number <= this.starts.length) || this.lines[number - 1] !== line) continue;
+      if (!(number >= 1 && number <= this.starts.length) || this.line(number - 1) !== line) continue;
       // Lines above the hit point (under a bar) that still show count too:
       // only lines on screen are asked, and they are laid out already.
-      while (number > 1 && this.lines[number - 2].getBoundingClientRect().bottom > 0) number--;
+      while (number > 1 && this.line(number - 2).getBoundingClientRect().bottom > 0) number--;
       return this.starts[number - 1];
     }
     return null;
@@ -343,7 +369,7 @@ export class RegexMatcher {
 
 // Eagerly highlighted matches; beyond this the rest are highlighted in
 // batches after the answer, so a huge match count never holds the frame.
-const EAGER_HIGHLIGHTS = 400;
+const EAGER_HIGHLIGHTS = 200;
 const BATCH_HIGHLIGHTS = 1000;
 
 // The find state of one page: query, options, matches and current match.

@@ -6,6 +6,7 @@ import { defineCommand, on } from '../api.js';
 import { post } from '../host.js';
 import { state } from '../state.js';
 import { BarController } from './bars.js';
+import { sourceLines } from './findEngine.js';
 import { TruncationBanner } from './truncationBanner.js';
 import { DIFF_STRING_DEFAULTS, DiffFeature } from './diffFeature.js';
 import '../../styles/features.css';
@@ -97,6 +98,14 @@ export function installFeatures() {
     diff.apply();
     bars.contentChanged();
     banner.contentChanged({ rendered: true });
+    // A source view's lines are counted while the page is idle, ready for
+    // the first search.
+    if (state.type && document.body.dataset.view === 'source' && typeof state.content === 'string') {
+      const text = state.content;
+      (window.requestIdleCallback ?? setTimeout)(() => {
+        if (state.content === text) sourceLines(text);
+      });
+    }
   });
   on('appended', ({ nodes }) => {
     // Appended text carries no diff marks of its own: the change blocks are
