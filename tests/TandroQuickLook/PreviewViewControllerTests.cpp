@@ -105,10 +105,15 @@ TEST(PreviewViewController, ThePageIsInTheViewWhileTheFileRenders)
         controller.preparePreviewOfFile(
             write(dir, QString::fromLatin1(name), data),
             [&](const std::optional<PreviewViewController::PreviewError> &) { done = true; });
-        ASSERT_FALSE(done) << name;
-        ASSERT_TRUE(controller.webView()) << name;
-        EXPECT_TRUE(controller.webView()->isVisibleTo(view)) << name;
-        QWebEngineView *page = controller.webView();
+        // A rejected file may be answered at once.
+        if (rendered) {
+            ASSERT_FALSE(done) << name;
+            ASSERT_TRUE(controller.webView()) << name;
+            EXPECT_TRUE(controller.webView()->isVisibleTo(view)) << name;
+        }
+        const QList<QWebEngineView *> pages = view->findChildren<QWebEngineView *>();
+        ASSERT_EQ(pages.size(), 1) << name;
+        QWebEngineView *page = pages.first();
         QElapsedTimer timer;
         timer.start();
         while (!done && timer.elapsed() < 20000)
