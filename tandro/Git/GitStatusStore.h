@@ -43,6 +43,14 @@ public:
                                       GitStatusRefreshPolicy policy);
 
     qsizetype cachedSnapshotCount() const { return m_cache.size(); }
+    // Requests waiting for a running read, all keys together.
+    qsizetype waitingForReads() const
+    {
+        qsizetype count = 0;
+        for (const auto &waiting : m_inFlight)
+            count += qsizetype(waiting.size());
+        return count;
+    }
 
 signals:
     void cacheChanged();

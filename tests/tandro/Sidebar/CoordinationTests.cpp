@@ -334,6 +334,9 @@ TEST(SidebarGitStatusCoordinator, ClosingOneWindowDetachesOnlyItsOwnWaiter)
     SidebarGitStatusCoordinator windowB(modelB.get(), gitReader, watchers.factory());
     windowA.refresh(GitStatusRefreshPolicy::always);
     windowB.refresh(GitStatusRefreshPolicy::always);
+    // Each request finds the repository root on the pool first, so the two
+    // join the read in either order and at any time: wait until both have.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.waitingForReads() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader->reads.load() == 1; }, 5000));
     windowA.cancelPending(); // window A closes while both wait on one read
     reader->hold = false;
