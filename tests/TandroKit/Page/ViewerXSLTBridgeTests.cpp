@@ -126,6 +126,9 @@ TEST(ViewerXSLTBridgeTests, runawayStylesheetsAreStopped)
         const char *name;
         QString xsl;
         XSLTransformer::Stop stop;
+        // Only the bound under test may be reached first: on a loaded machine
+        // the other cases would otherwise run out of time before their own.
+        int milliseconds = 1000;
     };
     const QString endless =
         QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
@@ -133,18 +136,18 @@ TEST(ViewerXSLTBridgeTests, runawayStylesheetsAreStopped)
                        "<xsl:template name=\"t\"><x/><xsl:call-template name=\"t\"/></xsl:template></xsl:stylesheet>");
     const Case cases[] = {
         // Endless recursion: libxslt's depth guard ends it.
-        {"recursive", endless, XSLTransformer::Stop::failed},
+        {"recursive", endless, XSLTransformer::Stop::failed, 60000},
         // Two calls per level, 40 levels: 2^40 calls, only 40 deep.
         {"exponential", recursing(2, 40, QString()), XSLTransformer::Stop::tooSlow},
         // A wide, shallow tree of output: 2^22 elements of text.
         {"huge output", recursing(2, 22, QStringLiteral("<p>%1</p>").arg(QString(200, QLatin1Char('x')))),
-         XSLTransformer::Stop::tooLarge},
+         XSLTransformer::Stop::tooLarge, 60000},
     };
     const QString xml = QStringLiteral("<doc><item>a &lt; b</item></doc>");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         XSLTransformer::Limits limits;
-        limits.milliseconds = 1000;
+        limits.milliseconds = c.milliseconds;
         limits.memoryBytes = 64 * 1024 * 1024;
         const XSLTransformer::Outcome outcome = XSLTransformer::transformWithin(xml, c.xsl, limits);
         EXPECT_FALSE(outcome.output.has_value());
