@@ -4,6 +4,8 @@
 #include "TandroRenderKit/RenderScheme.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <unistd.h>
 
@@ -35,6 +37,23 @@ void prepareWebEngineProcess()
         flags += flags.isEmpty() ? "--process-per-site" : " --process-per-site";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool isDarkPalette(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+void followDesktopAppearance()
+{
+    if (!isDarkPalette(QGuiApplication::palette()))
+        return;
+    constexpr const char *darkAppearance = "--force-dark-mode";
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+    if (flags.contains(darkAppearance))
+        return;
+    flags += flags.isEmpty() ? QByteArray(darkAppearance) : ' ' + QByteArray(darkAppearance);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 } // namespace tandro

@@ -1,5 +1,7 @@
 #pragma once
 
+class QPalette;
+
 namespace tandro {
 
 // What a process that shows web views must do before it creates its
@@ -9,5 +11,14 @@ namespace tandro {
 // preconnect a document could ask for), choose software drawing where the
 // display has no usable GPU, and share OpenGL contexts as the engine asks.
 void prepareWebEngineProcess();
+
+// What the same process does once its QApplication exists and before its
+// first web view: when the desktop's palette is dark, pages are drawn in the
+// dark appearance (their dark styles and diagrams), as the rest of the window
+// is. The engine reads this once, so it holds for the life of the process.
+void followDesktopAppearance();
+
+// Whether a palette is a dark one: its window colour is darker than mid grey.
+bool isDarkPalette(const QPalette &palette);
 
 } // namespace tandro

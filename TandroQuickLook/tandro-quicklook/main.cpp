@@ -124,6 +124,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareWebEngineProcess();
     QApplication app(argc, argv);
+    // A thumbnail is a picture of the file, the same on every desktop; the
+    // interactive preview follows the desktop like the application.
+    if (!thumbnail)
+        followDesktopAppearance();
     QApplication::setApplicationName(QStringLiteral("tandro-quicklook"));
     if (thumbnail) {
         bool sizeOk = false;

@@ -36,6 +36,7 @@ int runApplication(int argc, char *argv[])
     }
     prepareWebEngineProcess();
     QApplication app(argc, argv);
+    followDesktopAppearance();
     QApplication::setApplicationName(QStringLiteral("tandro"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvi.com"));
     // Lets the desktop match our windows to the installed entry and its icon.
