@@ -83,6 +83,18 @@ void ViewerSidebar::switchFile(const QString &path)
         SidebarPostSwitchSync::restoreSelection(*m_navigator);
 }
 
+void ViewerSidebar::moveToAdjacentFile(SlideKeyAction action)
+{
+    const FileListSnapshot snapshot = model().listSnapshot();
+    std::optional<FileListEntry> file;
+    if (action == SlideKeyAction::next)
+        file = snapshot.nextFile(model().selection());
+    else if (action == SlideKeyAction::previous)
+        file = snapshot.previousFile(model().selection());
+    if (file)
+        switchFile(file->url);
+}
+
 void ViewerSidebar::documentDidSwitch(const QString &path)
 {
     if (m_switching)

@@ -6,6 +6,7 @@
 #include "tandro/Sidebar/SidebarInheritance.h"
 #include "tandro/Sidebar/SidebarNavigator.h"
 #include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/SlideKeyMonitor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -83,6 +84,9 @@ public:
     void documentDidRename(const QString &from, const QString &to);
     void navigateToFolder(const QString &folder);
     void navigateHistory(int step);
+    // Steps to the next or previous file of the list from the selected row;
+    // folders are skipped and at either end nothing happens.
+    void moveToAdjacentFile(SlideKeyAction action);
     // The window became active again: its folder may have changed meanwhile.
     void refreshListing();
     void cancelPendingWork();

@@ -12,6 +12,7 @@
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/SlideKeyMonitor.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -227,11 +228,20 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     });
     retitle();
     m_sidebar->start();
+    if (m_kind == ViewerWindowKind::slide) {
+        m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get(), [this](SlideKeyAction action) {
+            if (m_sidebar)
+                m_sidebar->moveToAdjacentFile(action);
+        });
+        m_slideKeys->start();
+    }
     refreshToolbar();
 }
 
 ViewerWindowController::~ViewerWindowController()
 {
+    if (m_slideKeys)
+        m_slideKeys->stop();
     // The window and the document area go first, while this controller is
     // still whole; nothing they do on the way may call back into it.
     if (m_document) {

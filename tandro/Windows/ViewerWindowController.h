@@ -20,6 +20,8 @@ class QToolBar;
 
 namespace tandro {
 
+class SlideKeyMonitor;
+
 class BookmarkStore;
 class ViewerWindowControllerDelegate;
 class ViewerDocumentWindow;
@@ -117,6 +119,8 @@ private:
     QPointer<PlainViewerWindow> m_document;
     std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;
     std::unique_ptr<ViewerSidebar> m_sidebar;
+    // A slide window's next and previous keys; none for a viewer window.
+    std::unique_ptr<SlideKeyMonitor> m_slideKeys;
     ViewerSplitView *m_split = nullptr;
     QWidget *m_sidebarPane = nullptr;
     QPointer<ViewerToolbarController> m_toolbarController;

@@ -270,3 +270,28 @@ TEST(ViewerSidebar, ARenamedFileTakesTheSidebarAlongAndKeepsItsPlaceInTheHistory
 }
 
 } // namespace
+
+// A slide window's next and previous keys step through the files of the
+// list from the selected one; folders are skipped and the ends do not wrap.
+TEST(ViewerSidebar, SlideKeysStepThroughTheFilesOfTheList)
+{
+    SampleTree tree;
+    Window window(tree, tree.path("p/x.md"));
+    window.sidebar->start();
+    window.finishListings();
+
+    window.sidebar->moveToAdjacentFile(SlideKeyAction::next);
+    EXPECT_EQ(window.document.file, tree.path("p/y.md"));
+    EXPECT_EQ(window.selectionKey(), pathKey(tree.path("p/y.md")));
+
+    // y.md is the last row: nothing after it, and no wrap to the first.
+    window.sidebar->moveToAdjacentFile(SlideKeyAction::next);
+    window.sidebar->moveToAdjacentFile(SlideKeyAction::ignored);
+    EXPECT_EQ(window.document.file, tree.path("p/y.md"));
+
+    window.sidebar->moveToAdjacentFile(SlideKeyAction::previous);
+    EXPECT_EQ(window.document.file, tree.path("p/x.md"));
+    EXPECT_EQ(window.document.shown, (QStringList{tree.path("p/y.md"), tree.path("p/x.md")}));
+    for (const QString &shown : window.document.shown)
+        EXPECT_TRUE(QFileInfo(shown).isFile()) << shown.toStdString();
+}
