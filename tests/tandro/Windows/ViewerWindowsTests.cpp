@@ -106,6 +106,10 @@ protected:
                 delete top;
         }
         manager.reset();
+        // Tabs closed during the test are deleted on a later turn: let that
+        // happen while the services they point at still exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     QString write(const QString &name, const QByteArray &text)
     {
