@@ -174,31 +174,25 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
         m_toolbar->addSeparator();
         m_order.append(QString());
     }
-    addItem(backItem, QStringLiteral("toolbar.back"),
-            makeHistoryButton(backItem, QStringLiteral("chevron.left"), -1, localized("toolbar.back")),
+    addItem(backItem, QStringLiteral("toolbar.back"), makeHistoryButton(QStringLiteral("chevron.left"), -1),
             &ViewerToolbarController::applyHistoryState);
-    addItem(forwardItem, QStringLiteral("toolbar.forward"),
-            makeHistoryButton(forwardItem, QStringLiteral("chevron.right"), 1, localized("toolbar.forward")),
+    addItem(forwardItem, QStringLiteral("toolbar.forward"), makeHistoryButton(QStringLiteral("chevron.right"), 1),
             &ViewerToolbarController::applyHistoryState);
     addSpace(true);
     addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"),
-            makeToggle(lineNumbersItem, QStringLiteral("list.number"), localized("menu.view.showLineNumbers"),
-                       [](ViewerToolbarHost &host) { host.toggleLineNumbers(); }),
+            makeToggle(QStringLiteral("list.number"), [](ViewerToolbarHost &host) { host.toggleLineNumbers(); }),
             &ViewerToolbarController::applyLineNumbersState);
     addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), makeModeSegments(),
             &ViewerToolbarController::applyModeState);
     addItem(diffItem, QStringLiteral("menu.view.showDiff"),
-            makeToggle(diffItem, QStringLiteral("plus.forwardslash.minus"), localized("menu.view.showDiff"),
-                       [](ViewerToolbarHost &host) { host.toggleDiff(); }),
+            makeToggle(QStringLiteral("plus.forwardslash.minus"), [](ViewerToolbarHost &host) { host.toggleDiff(); }),
             &ViewerToolbarController::applyDiffState);
     addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"),
-            makeToggle(diffLayoutItem, QStringLiteral("rectangle.split.2x1"), localized("menu.view.diffSideBySide"),
-                       [](ViewerToolbarHost &host) { host.toggleDiffLayout(); }),
+            makeToggle(QStringLiteral("rectangle.split.2x1"), [](ViewerToolbarHost &host) { host.toggleDiffLayout(); }),
             &ViewerToolbarController::applyDiffLayoutState);
     addSpace(false);
     addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"),
-            makeToggle(bookmarkItem, QStringLiteral("bookmark"), localized("menu.bookmarks.add"),
-                       [](ViewerToolbarHost &host) { host.toggleBookmark(); }),
+            makeToggle(QStringLiteral("bookmark"), [](ViewerToolbarHost &host) { host.toggleBookmark(); }),
             &ViewerToolbarController::applyBookmarkState);
 
     // The diff's comparison target: a menu beside the diff toggle.
@@ -240,6 +234,21 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
 
 ViewerToolbarController::~ViewerToolbarController() = default;
 
+namespace {
+
+// A button of the bar: flat until hovered, reached with Tab, its glyph drawn
+// from the symbol in the palette's colours (redrawn on a theme change).
+void setUpSymbolButton(QToolButton *button, const QString &symbol)
+{
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setProperty(symbolProperty, symbol);
+    button->setIcon(ToolbarSymbols::icon(symbol, *button));
+}
+
+} // namespace
+
 void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey, QWidget *control,
                                       void (ViewerToolbarController::*applyState)(Item &))
 {
@@ -252,18 +261,11 @@ void ViewerToolbarController::addItem(const QString &identifier, const QString &
     m_order.append(identifier);
 }
 
-QWidget *ViewerToolbarController::makeToggle(const QString &identifier, const QString &symbol, const QString &label,
-                                             std::function<void(ViewerToolbarHost &)> run)
+QWidget *ViewerToolbarController::makeToggle(const QString &symbol, std::function<void(ViewerToolbarHost &)> run)
 {
     auto *button = new QToolButton;
     button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setProperty(symbolProperty, symbol);
-    button->setIcon(ToolbarSymbols::icon(symbol, *button));
-    button->setToolTip(label);
-    Q_UNUSED(identifier);
+    setUpSymbolButton(button, symbol);
     connect(button, &QToolButton::clicked, this, [this, run = std::move(run)] {
         if (m_host)
             run(*m_host);
@@ -274,18 +276,11 @@ QWidget *ViewerToolbarController::makeToggle(const QString &identifier, const QS
     return button;
 }
 
-QWidget *ViewerToolbarController::makeHistoryButton(const QString &identifier, const QString &symbol, int offset,
-                                                    const QString &label)
+QWidget *ViewerToolbarController::makeHistoryButton(const QString &symbol, int offset)
 {
-    Q_UNUSED(identifier);
     auto *button = new HistoryButtonView;
     button->setPrimaryOffset(offset);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setProperty(symbolProperty, symbol);
-    button->setIcon(ToolbarSymbols::icon(symbol, *button));
-    button->setToolTip(label);
+    setUpSymbolButton(button, symbol);
     button->setEnabled(false);
     QPointer<ViewerToolbarController> self(this);
     button->setOnNavigate([self](int steps) {
@@ -312,11 +307,7 @@ QWidget *ViewerToolbarController::makeModeSegments()
         auto *button = new QToolButton(group);
         button->setObjectName(source ? QStringLiteral("modeSource") : QStringLiteral("modePreview"));
         button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::TabFocus);
-        button->setIconSize(QSize(iconSize, iconSize));
-        button->setProperty(symbolProperty, symbol);
-        button->setIcon(ToolbarSymbols::icon(symbol, *button));
+        setUpSymbolButton(button, symbol);
         button->setToolTip(label);
         button->setAccessibleName(label);
         buttons->addButton(button, index++);
@@ -334,11 +325,7 @@ QWidget *ViewerToolbarController::makeSidebarButton(SidebarToggle sidebar)
 {
     auto *button = new QToolButton;
     button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setProperty(symbolProperty, QStringLiteral("sidebar.left"));
-    button->setIcon(ToolbarSymbols::icon(QStringLiteral("sidebar.left"), *button));
+    setUpSymbolButton(button, QStringLiteral("sidebar.left"));
     connect(button, &QToolButton::clicked, this, [this, toggle = std::move(sidebar.toggle)] {
         toggle();
         refreshToolbarState();

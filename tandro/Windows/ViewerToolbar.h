@@ -94,9 +94,9 @@ private:
 
     void addItem(const QString &identifier, const QString &labelKey, QWidget *control,
                  void (ViewerToolbarController::*applyState)(Item &));
-    QWidget *makeToggle(const QString &identifier, const QString &symbol, const QString &label,
-                        std::function<void(ViewerToolbarHost &)> run);
-    QWidget *makeHistoryButton(const QString &identifier, const QString &symbol, int offset, const QString &label);
+    // The item's name and tool tip come from `addItem`.
+    QWidget *makeToggle(const QString &symbol, std::function<void(ViewerToolbarHost &)> run);
+    QWidget *makeHistoryButton(const QString &symbol, int offset);
     QWidget *makeModeSegments();
     QWidget *makeSidebarButton(SidebarToggle sidebar);
     void repaintIcons();

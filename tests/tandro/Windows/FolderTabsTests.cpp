@@ -21,6 +21,7 @@
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,41 +35,6 @@
 using namespace tandro;
 
 namespace {
-
-void shoot(QWidget &widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TANDRO_WINDOWS_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(1500);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Light, then under a dark palette.
-void shootBoth(QWidget &widget, const QString &name)
-{
-    if (qEnvironmentVariable("TANDRO_WINDOWS_SHOTS").isEmpty())
-        return;
-    shoot(widget, name + QStringLiteral("-light"));
-    const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    dark.setColor(QPalette::Base, QColor(40, 40, 40));
-    dark.setColor(QPalette::AlternateBase, QColor(46, 46, 46));
-    dark.setColor(QPalette::Text, QColor(235, 235, 235));
-    dark.setColor(QPalette::Button, QColor(50, 50, 50));
-    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    dark.setColor(QPalette::Mid, QColor(70, 70, 70));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
-    QApplication::setPalette(dark);
-    shoot(widget, name + QStringLiteral("-dark"));
-    QApplication::setPalette(light);
-}
 
 QStringList names(const FolderListingView &listing)
 {
@@ -158,7 +124,7 @@ TEST_F(FolderTabsTest, AFolderTabListsItsFolderMovesIntoSubfoldersAndGivesWayToA
     ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
     EXPECT_EQ(group->windowTitle(), "docs");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !listing.metadata().isEmpty(); }, 5000));
-    shootBoth(*group, "folder-tab");
+    test::shootWindowLightAndDark(*group, "folder-tab");
 
     // The same folder again comes back to this tab.
     EXPECT_EQ(manager->openPath(docs + QStringLiteral("/"), {}, OpenDisposition::currentTab), tab);

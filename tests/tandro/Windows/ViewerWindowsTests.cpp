@@ -24,6 +24,7 @@
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,51 +41,6 @@
 using namespace tandro;
 
 namespace {
-
-void shoot(QWidget &widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TANDRO_WINDOWS_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::qWait(1500);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Light, then under a dark palette.
-void shootBoth(QWidget &widget, const QString &name)
-{
-    if (qEnvironmentVariable("TANDRO_WINDOWS_SHOTS").isEmpty())
-        return;
-    shoot(widget, name + QStringLiteral("-light"));
-    const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    dark.setColor(QPalette::Base, QColor(40, 40, 40));
-    dark.setColor(QPalette::Text, QColor(235, 235, 235));
-    dark.setColor(QPalette::Button, QColor(50, 50, 50));
-    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    dark.setColor(QPalette::Mid, QColor(70, 70, 70));
-    dark.setColor(QPalette::Light, QColor(75, 75, 75));
-    dark.setColor(QPalette::Midlight, QColor(62, 62, 62));
-    dark.setColor(QPalette::Dark, QColor(20, 20, 20));
-    dark.setColor(QPalette::Shadow, QColor(0, 0, 0));
-    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::AlternateBase, QColor(47, 47, 51));
-    dark.setColor(QPalette::PlaceholderText, QColor(154, 154, 160));
-    dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 57));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Light, QColor(80, 80, 80));
-    dark.setColor(QPalette::Midlight, QColor(62, 62, 62));
-    dark.setColor(QPalette::Dark, QColor(20, 20, 20));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
-    QApplication::setPalette(dark);
-    shoot(widget, name + QStringLiteral("-dark"));
-    QApplication::setPalette(light);
-}
 
 class ViewerWindowsTest : public ::testing::Test {
 protected:
@@ -155,7 +111,7 @@ TEST_F(ViewerWindowsTest, ThreeFilesOpenAsThreeTabsThatTheKeyboardSwitchesAndClo
     EXPECT_EQ(titles, (QStringList{"notes.md", "table.csv", "script.py"}));
     EXPECT_EQ(group->selectedWindow(), anchor);
     EXPECT_EQ(group->windowFilePath(), md);
-    shootBoth(*group, "three-tabs");
+    test::shootWindowLightAndDark(*group, "three-tabs");
 
     group->activateWindow();
     QTest::keyClick(group, Qt::Key_Tab, Qt::ControlModifier);
@@ -172,7 +128,7 @@ TEST_F(ViewerWindowsTest, ThreeFilesOpenAsThreeTabsThatTheKeyboardSwitchesAndClo
     QTest::keyClick(group, Qt::Key_T, Qt::ControlModifier);
     ASSERT_EQ(group->count(), 3);
     EXPECT_EQ(group->selectedWindow()->controller()->windowRole(), ViewerWindowControlling::Role::blankTab);
-    shootBoth(*group, "blank-tab");
+    test::shootWindowLightAndDark(*group, "blank-tab");
 }
 
 TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
@@ -354,13 +310,13 @@ TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
     FileListModel &model = controller->sidebar().model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.gitStatus().has_value(); }, 20000));
-    shootBoth(*group, "sidebar-list");
+    test::shootWindowLightAndDark(*group, "sidebar-list");
     controller->sidebar().fileListDidRequestDisplayChange(SidebarDisplayChange::toggleLayoutMode());
     QTest::qWait(500);
     for (const char *folder : {"docs", "tandro"})
         controller->sidebar().navigator().tree().expand(
             FileListEntry::make(root + "/" + folder, FileListEntry::Kind::folder));
-    shootBoth(*group, "sidebar-tree");
+    test::shootWindowLightAndDark(*group, "sidebar-tree");
     controller->sidebar().fileListDidRequestDisplayChange(SidebarDisplayChange::toggleLayoutMode());
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (qobject_cast<TabGroupWindow *>(top))
