@@ -1,103 +1,176 @@
 #include "tandro/Windows/BlankTabWindowController.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/ViewerDisplayOptionsApplier.h"
+#include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerToolbar.h"
+#include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/WindowFolderListing.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace tandro {
 
-BlankTabWindowController::BlankTabWindowController(
-    std::function<void(const QString &, ViewerDocumentWindow *)> openFile, std::optional<QString> folder,
-    bool sidebarCollapsed)
-    : m_openFile(std::move(openFile)), m_window(std::make_unique<ViewerDocumentWindow>(ViewerWindowKind::viewer))
+BlankTabWindowController::BlankTabWindowController(OpenFile openFile, std::optional<BlankTabSidebarContext> sidebar,
+                                                   std::optional<QString> folder)
+    : m_openFile(std::move(openFile)), m_context(std::move(sidebar)),
+      m_window(std::make_unique<ViewerDocumentWindow>(ViewerWindowKind::viewer))
 {
+    if (m_context && !m_context->navigator)
+        m_context.reset();
     m_window->setController(this);
     m_window->setObjectName(QStringLiteral("BlankTab"));
+    m_intent = new PresentationIntent(std::make_shared<DefaultFileReader>(), this);
+    QPointer<BlankTabWindowController> self = this;
+    m_intent->onChange = [self] {
+        if (self)
+            self->showTarget();
+    };
 
     // The same toolbar as a viewer window's, so switching between the tabs
     // keeps it in place; without a document its items stay disabled, and so
-    // does the sidebar toggle while a blank tab has no sidebar.
-    QPointer<BlankTabWindowController> self = this;
-    ViewerToolbarController::SidebarToggle sidebar;
-    sidebar.toggle = [self] {
+    // does the sidebar toggle in a tab without a sidebar.
+    ViewerToolbarController::SidebarToggle toggle;
+    toggle.toggle = [self] {
         if (self && self->m_split)
             self->m_split->toggleSidebar();
     };
-    sidebar.isShown = [self] { return self && self->m_split && !self->m_split->resolvedSidebarCollapsed(); };
-    m_toolbar = new ViewerToolbarController(m_window.get(), nullptr, true, std::move(sidebar));
+    toggle.isShown = [self] { return self && self->m_split && !self->m_split->resolvedSidebarCollapsed(); };
+    m_toolbar = new ViewerToolbarController(m_window.get(), nullptr, true, std::move(toggle));
 
     auto *outer = new QVBoxLayout(m_window.get());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(m_toolbar->toolbar());
-    auto *layout = new QVBoxLayout;
-    outer->addLayout(layout, 1);
-    if (folder) {
-        m_folder = QFileInfo(*folder).absoluteFilePath();
-        makeFolderContent(*layout, sidebarCollapsed);
-    } else {
-        makePlaceholder(*layout);
-    }
+    m_page = new QStackedWidget;
+    m_placeholder = makePlaceholder();
+    m_page->addWidget(m_placeholder);
+    outer->addWidget(m_context ? makeSidebarSplit(m_page) : m_page, 1);
+
+    if (folder)
+        m_intent->present(PreviewTarget::folder(QFileInfo(*folder).absoluteFilePath()));
+    else
+        showTarget();
     m_toolbar->refreshToolbarState();
     m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(m_split != nullptr);
-    applyTitle();
+    m_window->installEventFilter(this);
+    connect(m_window.get(), &ViewerDocumentWindow::windowClosed, this, [this] {
+        if (SidebarNavigator *navigator = this->sidebar()) {
+            navigator->cancelPendingWork();
+            navigator->tree().invalidateExpansion();
+        }
+    });
+
+    if (m_context) {
+        // The rows and open folders taken over show at once when they fit;
+        // the first listing follows in any case.
+        SidebarNavigator &navigator = *m_context->navigator;
+        navigator.attach(WeakInterface<SidebarNavigatorHost>(this), m_context->seed.listing, m_context->seed.expansion);
+        navigator.listing().refreshFileList();
+    }
 }
 
-BlankTabWindowController::~BlankTabWindowController() = default;
-
-void BlankTabWindowController::makePlaceholder(QVBoxLayout &layout)
+BlankTabWindowController::~BlankTabWindowController()
 {
-    layout.addStretch(1);
+    if (m_window)
+        m_window->removeEventFilter(this);
+    if (SidebarNavigator *navigator = sidebar())
+        navigator->cancelPendingWork();
+    // The views go before the sidebar they show.
+    m_window.reset();
+}
+
+QWidget *BlankTabWindowController::makePlaceholder()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
     auto *label = new QLabel(localized("windows.blankTab.title"));
     label->setAlignment(Qt::AlignCenter);
     label->setEnabled(false); // the placeholder's muted text
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 1.3);
     label->setFont(font);
-    layout.addWidget(label);
+    layout->addWidget(label);
     auto *button = new QPushButton(localized("windows.blankTab.open"));
     button->setAccessibleName(localized("windows.blankTab.open"));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(button);
     row->addStretch(1);
-    layout.addSpacing(8);
-    layout.addLayout(row);
-    layout.addStretch(1);
+    layout->addSpacing(8);
+    layout->addLayout(row);
+    layout->addStretch(1);
     connect(button, &QPushButton::clicked, this, &BlankTabWindowController::showOpenPanel);
-    m_window->setFocusProxy(button);
+    page->setFocusProxy(button);
+    return page;
 }
 
-void BlankTabWindowController::makeFolderContent(QVBoxLayout &layout, bool sidebarCollapsed)
+QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
 {
+    SidebarNavigator &navigator = *m_context->navigator;
+    auto *view =
+        new FileListView(&navigator.fileListModel(), WeakInterface<FileListViewDelegate>(this), navigator.home());
+    m_sidebarView = view;
+    // The same pane as a viewer window's sidebar.
+    view->setAutoFillBackground(true);
+    view->setObjectName(QStringLiteral("SidebarPane"));
+    view->setAccessibleName(localized("windows.sidebar.accessibleName"));
+    const bool collapsed = m_context->seed.sidebarCollapsed.value_or(
+        m_context->lastToggledCollapsed ? m_context->lastToggledCollapsed() : true);
+    m_split = new ViewerSplitView(view, content, true, collapsed);
     QPointer<BlankTabWindowController> self = this;
-    m_listing = WindowFolderListing::make(
-        *m_folder, std::nullopt,
-        [self](const QString &file) {
-            if (self)
-                self->selectFile(file);
-        },
-        [self](const QString &folder) {
-            if (self)
-                self->navigateToFolder(folder);
-        });
-    // The listing fills the tab until folder tabs get a sidebar of their
-    // own: an empty pane beside it would only look broken.
-    Q_UNUSED(sidebarCollapsed);
-    layout.addWidget(m_listing, 1);
-    m_window->setFocusProxy(m_listing->table());
+    m_split->onCollapsedChange = [self](bool isCollapsed) {
+        if (!self)
+            return;
+        if (self->m_context->sidebarToggled)
+            self->m_context->sidebarToggled(isCollapsed);
+        self->m_toolbar->refreshToolbarState();
+        self->m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+    };
+    // Revealing the sidebar takes the keyboard into the list.
+    QPointer<FileListModel> model(&navigator.fileListModel());
+    m_split->onSidebarDidReveal = [model] {
+        if (model)
+            model->tableFocuser().requestFocus();
+    };
+    m_split->onSidebarDidHide = [model] {
+        if (model)
+            model->tableFocuser().clearFocusPending();
+    };
+    // The sidebar's key works wherever the focus is in this tab.
+    auto *toggle = new QAction(localized("toolbar.sidebar"), m_window.get());
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    toggle->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toggle, &QAction::triggered, this, [this] { m_split->toggleSidebar(); });
+    m_window->addAction(toggle);
+    return m_split;
+}
+
+SidebarNavigator *BlankTabWindowController::sidebar() const
+{
+    return m_context ? m_context->navigator.get() : nullptr;
+}
+
+FileListView *BlankTabWindowController::sidebarView() const
+{
+    return m_sidebarView;
 }
 
 ViewerDocumentWindow *BlankTabWindowController::documentWindow() const
@@ -107,37 +180,120 @@ ViewerDocumentWindow *BlankTabWindowController::documentWindow() const
 
 std::optional<QString> BlankTabWindowController::presentedFolder() const
 {
-    return m_folder;
+    const PreviewTarget target = m_intent->target();
+    return target.isFolder() ? std::optional<QString>(target.folderPath()) : std::nullopt;
+}
+
+std::optional<PreviewTarget> BlankTabWindowController::presentedTarget() const
+{
+    return m_intent->target().isFolder() ? std::optional<PreviewTarget>(m_intent->target()) : std::nullopt;
+}
+
+FolderListingView *BlankTabWindowController::folderListing() const
+{
+    return presentedFolder() ? m_listing.data() : nullptr;
+}
+
+SidebarInheritanceSource *BlankTabWindowController::sidebarSource() const
+{
+    return m_context ? const_cast<BlankTabWindowController *>(this) : nullptr;
+}
+
+std::optional<bool> BlankTabWindowController::resolvedSidebarCollapsed() const
+{
+    return m_split ? std::optional<bool>(m_split->resolvedSidebarCollapsed()) : std::nullopt;
+}
+
+std::optional<QString> BlankTabWindowController::quickOpenAnchor() const
+{
+    SidebarNavigator *navigator = sidebar();
+    if (!navigator)
+        return std::nullopt;
+    return navigator->fileListModel().currentDirectory() + QStringLiteral("/.tandro-blank-tab");
+}
+
+void BlankTabWindowController::showTarget()
+{
+    const std::optional<QString> folder = presentedFolder();
+    if (!folder) {
+        m_page->setCurrentWidget(m_placeholder);
+        m_window->setFocusProxy(m_context ? static_cast<QWidget *>(m_sidebarView) : m_placeholder);
+        applyTitle();
+        return;
+    }
+    if (!m_listing) {
+        QPointer<BlankTabWindowController> self = this;
+        m_listing = WindowFolderListing::make(
+            *folder, std::nullopt,
+            [self](const QString &file) {
+                if (self)
+                    self->fileListDidSelectFile(file);
+            },
+            [self](const QString &subfolder) {
+                if (self)
+                    self->fileListDidRequestNavigation(subfolder);
+            });
+        m_page->addWidget(m_listing);
+    }
+    // The sidebar's rows when it lists the same folder, and always its
+    // order, hidden-file setting and filter.
+    if (SidebarNavigator *navigator = sidebar()) {
+        m_listing->bindSidebar(&navigator->fileListModel(), *folder);
+    } else {
+        FolderListingView::Inputs inputs = m_listing->inputs();
+        inputs.directory = *folder;
+        m_listing->setInputs(inputs);
+    }
+    m_page->setCurrentWidget(m_listing);
+    m_window->setFocusProxy(m_listing->table());
+    applyTitle();
 }
 
 void BlankTabWindowController::applyTitle()
 {
     // A folder tab is named after its folder and represents it.
-    m_window->setWindowTitle(m_folder ? QFileInfo(*m_folder).fileName() : localized("menu.file.newTab"));
-    m_window->setWindowFilePath(m_folder.value_or(QString()));
+    const std::optional<QString> folder = presentedFolder();
+    m_window->setWindowTitle(folder ? QFileInfo(*folder).fileName() : localized("menu.file.newTab"));
+    m_window->setWindowFilePath(folder.value_or(QString()));
 }
 
 void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
 {
-    if (!m_folder)
+    if (!presentedFolder())
         return;
     FolderOptionsWindow window;
-    window.showsHiddenFiles = [this] { return m_listing && m_listing->inputs().showHiddenFiles; };
+    window.showsHiddenFiles = [this] {
+        if (SidebarNavigator *navigator = sidebar())
+            return navigator->fileListModel().display().settings().showHiddenFiles;
+        return m_listing && m_listing->inputs().showHiddenFiles;
+    };
     window.overrideListing = [this](std::optional<CLISortOrderOption> order, std::optional<bool> hidden) {
+        std::optional<SortOrder> sortOrder;
+        if (order)
+            sortOrder = *order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst;
+        if (SidebarNavigator *navigator = sidebar()) {
+            // The tab's sidebar and listing list with them; nothing is stored.
+            navigator->fileListModel().display().applyCLIOverride(sortOrder, hidden);
+            navigator->listing().refreshFileList();
+            return;
+        }
         if (!m_listing)
             return;
         FolderListingView::Inputs inputs = m_listing->inputs();
-        if (order)
-            inputs.sortOrder =
-                *order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst;
+        if (sortOrder)
+            inputs.sortOrder = *sortOrder;
         if (hidden)
             inputs.showHiddenFiles = *hidden;
         m_listing->setInputs(inputs);
     };
     if (m_split)
-        window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
+        window.setSidebarCollapsed = [this](bool collapsed) {
+            m_split->setSidebarCollapsed(collapsed);
+            m_toolbar->refreshToolbarState();
+            m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+        };
     window.comparisonTarget = [this] { return m_comparisonTarget; };
-    window.setComparisonTarget = [this](GitComparisonTarget target) { m_comparisonTarget = target; };
+    window.setComparisonTarget = [this](GitComparisonTarget target) { fileListDidRequestComparisonTarget(target); };
     ViewerDisplayOptionsApplier::applyToFolderWindow(options, window);
 }
 
@@ -153,24 +309,122 @@ void BlankTabWindowController::showOpenPanel()
 
 void BlankTabWindowController::selectFile(const QString &path)
 {
-    // After the listing has finished with the click or key: the replacement
-    // closes this tab.
-    QPointer<BlankTabWindowController> self = this;
-    QTimer::singleShot(0, this, [self, path] {
-        if (self && self->m_openFile)
-            self->m_openFile(path, self->m_window.get());
-    });
+    fileListDidSelectFile(path);
 }
 
 void BlankTabWindowController::navigateToFolder(const QString &folder)
 {
-    if (!m_listing)
+    fileListDidRequestNavigation(folder);
+}
+
+FileSwitchOutcome BlankTabWindowController::performFileSwitch(const QString &path)
+{
+    const OpenFile &replace = m_context ? m_context->replaceWithDocument : m_openFile;
+    if (!replace || !m_window)
+        return FileSwitchOutcome::notSwitched;
+    ManagedViewerWindow *viewer = replace(path, m_window.get());
+    if (!viewer)
+        return FileSwitchOutcome::notSwitched;
+    // The keyboard goes on in the new window's sidebar.
+    if (auto *controller = dynamic_cast<ViewerWindowController *>(viewer))
+        controller->perform(ViewerCommand::focusSidebar);
+    return FileSwitchOutcome::switched;
+}
+
+void BlankTabWindowController::fileListDidSelectFile(const QString &path)
+{
+    // After the list has finished with the click or key: the replacement
+    // closes this tab.
+    QPointer<BlankTabWindowController> self = this;
+    QTimer::singleShot(0, this, [self, path] {
+        if (!self)
+            return;
+        // The tab is gone when the switch succeeded; only a refused one
+        // leaves it, with nothing selected.
+        if (self->performFileSwitch(path) == FileSwitchOutcome::notSwitched && self && self->sidebar())
+            self->sidebar()->fileListModel().setSelection(std::nullopt);
+    });
+}
+
+void BlankTabWindowController::fileListDidSelectFolder(const QString &path)
+{
+    m_intent->present(PreviewTarget::folder(path));
+}
+
+void BlankTabWindowController::fileListDidRequestNavigation(const QString &folder)
+{
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    SidebarNavigator *navigator = sidebar();
+    if (!navigator) {
+        m_intent->present(PreviewTarget::folder(absolute));
         return;
-    m_folder = QFileInfo(folder).absoluteFilePath();
-    FolderListingView::Inputs inputs = m_listing->inputs();
-    inputs.directory = *m_folder;
-    m_listing->setInputs(inputs);
-    applyTitle();
+    }
+    QPointer<BlankTabWindowController> self = this;
+    navigator->navigateToFolder(absolute, [self](const QString &listed) {
+        if (self)
+            self->m_intent->present(PreviewTarget::folder(listed));
+    });
+}
+
+void BlankTabWindowController::fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition)
+{
+    if (m_window && m_context && m_context->openElsewhere)
+        m_context->openElsewhere(path, disposition, m_window.get());
+}
+
+void BlankTabWindowController::fileListDidRequestExpand(const FileListEntry &entry)
+{
+    if (SidebarNavigator *navigator = sidebar())
+        navigator->tree().expand(entry);
+}
+
+void BlankTabWindowController::fileListDidRequestCollapse(const FileListEntry &entry)
+{
+    if (SidebarNavigator *navigator = sidebar())
+        navigator->tree().collapse(entry);
+}
+
+void BlankTabWindowController::fileListDidRequestDisplayChange(const SidebarDisplayChange &change)
+{
+    SidebarNavigator *navigator = sidebar();
+    if (!navigator)
+        return;
+    if (change.kind == SidebarDisplayChange::Kind::toggleLayoutMode)
+        navigator->layoutTransition().toggleLayoutMode();
+    else
+        navigator->listing().applyDisplayChange(change);
+}
+
+void BlankTabWindowController::fileListDidRequestComparisonTarget(GitComparisonTarget target)
+{
+    if (target == m_comparisonTarget)
+        return;
+    m_comparisonTarget = target;
+    if (SidebarNavigator *navigator = sidebar())
+        navigator->gitStatus().refresh(GitStatusRefreshPolicy::always);
+}
+
+bool BlankTabWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tab came to the front, or its window became the active one.
+    if (m_window && watched == m_window.get() &&
+        (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && m_window->isActiveWindow())
+        windowDidBecomeKey();
+    return QObject::eventFilter(watched, event);
+}
+
+void BlankTabWindowController::windowDidBecomeKey()
+{
+    if (!m_window)
+        return;
+    const TabGroupWindow *group = m_window->tabGroup();
+    ViewerTabGrouping::syncWindowsMenuMembership(group ? group->windows()
+                                                       : QList<ViewerDocumentWindow *>{m_window.get()});
+    m_intent->presentExisting(m_intent->target());
+    // Before the first listing came back there is nothing to bring up to date.
+    SidebarNavigator *navigator = sidebar();
+    if (navigator && navigator->fileListModel().hasLoadedEntries())
+        navigator->listing().refreshFileList();
 }
 
 } // namespace tandro

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Sidebar/SidebarHost.h"
+#include "tandro/Sidebar/SidebarNavigator.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Windows/BlankTabSidebarContext.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include <QObject>
@@ -10,55 +13,107 @@
 #include <functional>
 #include <memory>
 
-class QVBoxLayout;
+class QStackedWidget;
 
 namespace tandro {
 
+class FileListView;
+class PresentationIntent;
 class ViewerDocumentWindow;
 class ViewerToolbarController;
 class ViewerSplitView;
 
 // A tab without a document: an empty tab offering to open a file, or a
-// folder tab listing a folder beside the sidebar. The file picked replaces
-// it (the open road closes it and puts the file's window in its place).
-class BlankTabWindowController final : public QObject, public ManagedBlankTab {
+// folder tab listing a folder. With a sidebar (beside a window that had one,
+// and every folder tab) the page sits beside it in a split view. The file
+// picked replaces the tab: the open road closes it and puts the file's
+// window in its place.
+class BlankTabWindowController final : public QObject,
+                                       public ManagedBlankTab,
+                                       public SidebarNavigatorHost,
+                                       public FileListViewDelegate,
+                                       public SidebarInheritanceSource {
     Q_OBJECT
 
 public:
-    // `openFile` opens the picked file as a current-tab request from this
+    using OpenFile = std::function<ManagedViewerWindow *(const QString &, ViewerDocumentWindow *)>;
+
+    // `openFile` opens a file chosen with the file dialog (and, without a
+    // sidebar, one picked in the tab) as a current-tab request from this
     // tab's window. With a `folder` the tab lists it.
-    explicit BlankTabWindowController(std::function<void(const QString &, ViewerDocumentWindow *)> openFile,
-                                      std::optional<QString> folder = std::nullopt, bool sidebarCollapsed = false);
+    BlankTabWindowController(OpenFile openFile, std::optional<BlankTabSidebarContext> sidebar,
+                             std::optional<QString> folder = std::nullopt);
     ~BlankTabWindowController() override;
 
     ViewerDocumentWindow *documentWindow() const override;
     std::optional<QString> presentedFolder() const override;
     void applyFolderOptions(const CLIOpenOptions &options) override;
+    SidebarInheritanceSource *sidebarSource() const override;
+    GitComparisonTarget comparisonTarget() const override { return m_comparisonTarget; }
 
     // Asks for a file with the file dialog and opens it.
     void showOpenPanel();
     // A file chosen in the tab (the listing, the sidebar): on the next turn
-    // it replaces the tab.
+    // it replaces the tab; when nothing comes back the sidebar's selection
+    // is cleared.
     void selectFile(const QString &path);
-    // Moves the folder tab into another folder (a folder row opened, the
-    // sidebar's navigation): the listing and the title follow.
+    // Moves into a folder (a folder row opened in the listing, the
+    // sidebar's navigation): with a sidebar it follows, inside the home
+    // folder only; the listing and the title follow.
     void navigateToFolder(const QString &folder);
+    // The tab came to the front: a listed folder deleted meanwhile gives way
+    // to the placeholder and the sidebar lists its folder again.
+    void windowDidBecomeKey();
 
-    // The folder tab's listing; none for an empty tab.
-    FolderListingView *folderListing() const { return m_listing; }
-    // The split view beside a sidebar; none while blank tabs have no sidebar.
+    // The folder tab's listing; none while the tab lists no folder.
+    FolderListingView *folderListing() const;
+    // The split view beside the sidebar; none without a sidebar.
     ViewerSplitView *splitView() const { return m_split; }
-    GitComparisonTarget comparisonTarget() const { return m_comparisonTarget; }
+    SidebarNavigator *sidebar() const;
+    FileListView *sidebarView() const;
+    ViewerToolbarController *toolbarController() const { return m_toolbar; }
+    // Where quick open looks from: a file that does not exist in the
+    // sidebar's folder; none without a sidebar.
+    std::optional<QString> quickOpenAnchor() const;
+
+    // SidebarNavigatorHost
+    std::optional<QString> currentFileURL() const override { return std::nullopt; }
+    std::optional<PreviewTarget> presentedTarget() const override;
+    FileSwitchOutcome performFileSwitch(const QString &path) override;
+    void historyStateDidChange() override {}
+    void gitContextDidChange() override {}
+
+    // FileListViewDelegate
+    void fileListDidSelectFile(const QString &path) override;
+    void fileListDidSelectFolder(const QString &path) override;
+    void fileListDidRequestNavigation(const QString &folder) override;
+    void fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition) override;
+    void fileListDidRequestExpand(const FileListEntry &entry) override;
+    void fileListDidRequestCollapse(const FileListEntry &entry) override;
+    void fileListDidRequestDisplayChange(const SidebarDisplayChange &change) override;
+    void fileListDidRequestComparisonTarget(GitComparisonTarget target) override;
+
+    // SidebarInheritanceSource
+    SidebarNavigator *inheritableSidebar() const override { return sidebar(); }
+    std::optional<bool> resolvedSidebarCollapsed() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void makePlaceholder(QVBoxLayout &layout);
-    void makeFolderContent(QVBoxLayout &layout, bool sidebarCollapsed);
+    QWidget *makePlaceholder();
+    QWidget *makeSidebarSplit(QWidget *content);
+    void showTarget();
     void applyTitle();
 
-    std::function<void(const QString &, ViewerDocumentWindow *)> m_openFile;
+    OpenFile m_openFile;
+    std::optional<BlankTabSidebarContext> m_context;
     std::unique_ptr<ViewerDocumentWindow> m_window;
-    std::optional<QString> m_folder;
+    PresentationIntent *m_intent = nullptr;
+    QStackedWidget *m_page = nullptr;
+    QWidget *m_placeholder = nullptr;
     QPointer<FolderListingView> m_listing;
+    QPointer<FileListView> m_sidebarView;
     ViewerSplitView *m_split = nullptr;
     ViewerToolbarController *m_toolbar = nullptr;
     GitComparisonTarget m_comparisonTarget = GitComparisonTarget::parentBranch;

@@ -1,6 +1,8 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -9,6 +11,7 @@
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -68,14 +71,25 @@ bool ViewerWindowManager::initialSidebarCollapsed(ViewerWindowKind kind, const s
 
 std::optional<bool> ViewerWindowManager::inheritedCollapsed(ViewerDocumentWindow *source) const
 {
-    auto *managed = source ? dynamic_cast<ManagedViewerWindow *>(source->controller()) : nullptr;
-    return managed ? managed->sidebarCollapsed() : std::nullopt;
+    if (auto *managed = source ? dynamic_cast<ManagedViewerWindow *>(source->controller()) : nullptr)
+        return managed->sidebarCollapsed();
+    SidebarInheritanceSource *sidebar = inheritanceSource(source);
+    return sidebar ? sidebar->resolvedSidebarCollapsed() : std::nullopt;
+}
+
+SidebarInheritanceSource *ViewerWindowManager::inheritanceSource(ViewerDocumentWindow *window)
+{
+    ViewerWindowControlling *controller = window ? window->controller() : nullptr;
+    if (auto *viewer = dynamic_cast<ManagedViewerWindow *>(controller))
+        return viewer->sidebarSource();
+    if (auto *blank = dynamic_cast<ManagedBlankTab *>(controller))
+        return blank->sidebarSource();
+    return nullptr;
 }
 
 SidebarInheritance::Seed ViewerWindowManager::sidebarSeed(ViewerDocumentWindow *source)
 {
-    auto *managed = source ? dynamic_cast<ManagedViewerWindow *>(source->controller()) : nullptr;
-    SidebarInheritanceSource *sidebar = managed ? managed->sidebarSource() : nullptr;
+    SidebarInheritanceSource *sidebar = inheritanceSource(source);
     SidebarInheritance::Seed seed;
     seed.listing = SidebarInheritance::listingSeed(sidebar);
     seed.expansion = SidebarInheritance::expandedFolders(sidebar);
@@ -155,6 +169,16 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
                                                        inherited, m_deps.lastToggledCollapsed());
     request.sidebarSeed = sidebarSeed(source);
     request.sidebarSeed.sidebarCollapsed = inherited;
+    if (auto *blank = blankToReplace ? dynamic_cast<ManagedBlankTab *>(blankToReplace->controller()) : nullptr) {
+        // The window keeps the tab's sidebar where it stood when the file
+        // can be found there, and always its diff base.
+        SidebarInheritanceSource *tabSidebar = blank->sidebarSource();
+        SidebarInheritance::Replacement replacement;
+        replacement.position = SidebarInheritance::position(tabSidebar ? tabSidebar->inheritableSidebar() : nullptr,
+                                                            path, request.sidebarSeed.listing);
+        replacement.comparisonTarget = blank->comparisonTarget();
+        request.sidebarSeed.replacement = replacement;
+    }
     ManagedViewerWindow *controller = m_deps.makeController(request);
     if (!controller)
         return nullptr;
@@ -195,7 +219,13 @@ ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CL
         if (!m_deps.makeFolderTab)
             return nullptr;
         // Open unless the request hides it, whatever the user last toggled.
-        tab = m_deps.makeFolderTab(NewFolderTab{folder, options.showSidebar && !*options.showSidebar});
+        NewFolderTab request;
+        request.folder = folder;
+        request.sidebarCollapsed = options.showSidebar && !*options.showSidebar;
+        SidebarInheritance::Seed seed = SidebarInheritance::Seed::none();
+        seed.sidebarCollapsed = request.sidebarCollapsed;
+        request.sidebar = makeBlankTabSidebar(QFileInfo(folder).absoluteFilePath(), std::move(seed));
+        tab = m_deps.makeFolderTab(std::move(request));
         if (!tab)
             return nullptr;
         m_blankTabs.append(tab);
@@ -224,15 +254,69 @@ ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow 
 {
     if (!m_deps.makeBlankTab)
         return nullptr;
-    ViewerWindowControlling *blank = m_deps.makeBlankTab();
+    ViewerDocumentWindow *anchor = sender && sender->allowsTabbing() ? sender : nullptr;
+    // Beside a window with a sidebar the tab browses that sidebar's folder,
+    // taking over its rows, open folders and collapsed state.
+    std::optional<BlankTabSidebarContext> sidebar;
+    SidebarInheritanceSource *source = inheritanceSource(anchor);
+    if (const std::optional<QString> folder = SidebarInheritance::currentDirectory(source)) {
+        SidebarInheritance::Seed seed = sidebarSeed(anchor);
+        seed.sidebarCollapsed = source->resolvedSidebarCollapsed();
+        sidebar = makeBlankTabSidebar(*folder, std::move(seed));
+    }
+    ViewerWindowControlling *blank = m_deps.makeBlankTab(std::move(sidebar));
     if (!blank)
         return nullptr;
     m_blankTabs.append(blank);
     adopt(blank);
     ViewerDocumentWindow *window = blank->documentWindow();
-    ViewerDocumentWindow *anchor = sender && sender->allowsTabbing() ? sender : nullptr;
     ViewerTabGrouping::present(window, anchor, NewTabPlacement::end, true, [window] { window->showWindow(); });
     return blank;
+}
+
+SidebarDisplayDefaultsProviding &ViewerWindowManager::sidebarDisplayDefaults()
+{
+    if (m_deps.sidebarDisplayDefaults)
+        return *m_deps.sidebarDisplayDefaults;
+    if (!m_ownDisplayDefaults) {
+        m_ownDefaults = UserDefaults::makeInMemory();
+        m_ownDisplayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_ownDefaults);
+    }
+    return *m_ownDisplayDefaults;
+}
+
+BlankTabSidebarContext ViewerWindowManager::makeBlankTabSidebar(const QString &directory, SidebarInheritance::Seed seed)
+{
+    SidebarNavigator::Dependencies dependencies =
+        m_deps.sidebarDependencies ? m_deps.sidebarDependencies() : SidebarNavigator::Dependencies{};
+    if (!dependencies.git)
+        dependencies.git = std::make_shared<SidebarGitReader>(nullptr, nullptr);
+    const QString home = m_deps.home.isEmpty() ? QDir::homePath() : m_deps.home;
+    BlankTabSidebarContext context;
+    // No rows and no selection until it lists; the stored display settings
+    // as they are; its root stays the folder.
+    context.navigator = std::make_unique<SidebarNavigator>(directory, std::vector<FileListEntry>{}, std::nullopt, home,
+                                                           sidebarDisplayDefaults(), SidebarDisplayOverrides{},
+                                                           std::move(dependencies));
+    context.seed = std::move(seed);
+    context.lastToggledCollapsed = m_deps.lastToggledCollapsed;
+    context.sidebarToggled = m_deps.sidebarToggled;
+    QPointer<ViewerWindowManager> self(this);
+    // A pick from the tab is a current-tab request, which the road turns
+    // into a tab right after it and closes it.
+    context.replaceWithDocument = [self](const QString &path, ViewerDocumentWindow *tab) -> ManagedViewerWindow * {
+        return self ? self->openViewer(path, {}, OpenDisposition::currentTab, tab, NewTabPlacement::end, false)
+                    : nullptr;
+    };
+    context.openElsewhere = [self](const QString &path, OpenDisposition disposition, ViewerDocumentWindow *tab) {
+        if (!self)
+            return;
+        if (self->m_deps.isDirectory(path))
+            self->openFolder(path, {}, disposition, tab);
+        else
+            self->openViewer(path, {}, disposition, tab, NewTabPlacement::end, false);
+    };
+    return context;
 }
 
 void ViewerWindowManager::adopt(ViewerWindowControlling *controller)

@@ -3,7 +3,9 @@
 #include "TandroKit/Page/OpenDisposition.h"
 #include "TandroKit/Requests/CLIOpenOptions.h"
 #include "tandro/Document/GlobalDisplayBroadcaster.h"
+#include "tandro/Git/GitComparisonTarget.h"
 #include "tandro/Sidebar/SidebarInheritance.h"
+#include "tandro/Windows/BlankTabSidebarContext.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
 #include "tandro/Windows/ViewerWindowKind.h"
 
@@ -19,6 +21,9 @@
 namespace tandro {
 
 class BookmarkStore;
+class SidebarDisplayDefaults;
+class SidebarDisplayDefaultsProviding;
+class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowControllerDelegate;
 
@@ -51,6 +56,11 @@ public:
     // Display options of a request for the folder (sort order, hidden files,
     // sidebar, comparison target).
     virtual void applyFolderOptions(const CLIOpenOptions &) {}
+    // The tab's sidebar, which a window replacing the tab takes over; none
+    // without one.
+    virtual SidebarInheritanceSource *sidebarSource() const { return nullptr; }
+    // The diff base chosen in the tab; the window replacing it takes it.
+    virtual GitComparisonTarget comparisonTarget() const { return GitComparisonTarget::parentBranch; }
 };
 
 // The one registry of viewer windows and the end of every road that opens a
@@ -75,6 +85,8 @@ public:
     struct NewFolderTab {
         QString folder;
         bool sidebarCollapsed = false;
+        // The sidebar on the folder.
+        std::optional<BlankTabSidebarContext> sidebar;
     };
 
     struct Dependencies {
@@ -85,15 +97,25 @@ public:
         // Builds a viewer or slide window controller; the manager owns it
         // from then on.
         std::function<ManagedViewerWindow *(const NewWindow &)> makeController;
-        // Builds a blank tab controller; the manager owns it from then on.
-        std::function<ViewerWindowControlling *()> makeBlankTab;
+        // Builds an empty tab, with a sidebar when one is given; the manager
+        // owns it from then on.
+        std::function<ViewerWindowControlling *(std::optional<BlankTabSidebarContext> sidebar)> makeBlankTab;
         // Builds a folder tab; the manager owns it from then on.
-        std::function<ManagedBlankTab *(const NewFolderTab &)> makeFolderTab;
+        std::function<ManagedBlankTab *(NewFolderTab)> makeFolderTab;
         // Notes the repository of a file a new window opened (nothing for a
         // slide window); default: nothing.
         std::function<void(const QString &path, ManagedViewerWindow *controller)> recordRecentRepository;
         // How the user last toggled any sidebar; collapsed when unknown.
         std::function<bool()> lastToggledCollapsed;
+        // Records the user's toggle of a blank tab's sidebar.
+        std::function<void(bool collapsed)> sidebarToggled;
+        // What blank tabs' sidebars are built over: the display settings
+        // every sidebar shares (none: each tab keeps its own), the outer
+        // limit of navigation (default: the home folder), and the listers
+        // and git reader (default: background listings, no git).
+        SidebarDisplayDefaultsProviding *sidebarDisplayDefaults = nullptr;
+        QString home;
+        std::function<SidebarNavigator::Dependencies()> sidebarDependencies;
         // Makes the windows' delegate; default: one that keeps the registry
         // and the windows menu up to date.
         std::function<ViewerWindowControllerDelegate *(ViewerWindowManager *)> makeSessionSync;
@@ -119,6 +141,11 @@ public:
                                       ViewerDocumentWindow *anchor = nullptr,
                                       NewTabPlacement tabPlacement = NewTabPlacement::end);
     bool isDirectory(const QString &path) const { return m_deps.isDirectory(path); }
+
+    // The sidebar of a blank tab on `directory`: no rows until it lists, the
+    // stored display settings, and picks that replace the tab or open
+    // elsewhere through this manager (nothing once it is gone).
+    BlankTabSidebarContext makeBlankTabSidebar(const QString &directory, SidebarInheritance::Seed seed);
 
     // Whether a current-tab request without an anchor would reuse a window.
     bool hasReusableWindow(const QString &path) const;
@@ -155,13 +182,18 @@ private:
     void adopt(ViewerWindowControlling *controller);
     void release(ViewerWindowControlling *controller);
     std::optional<bool> inheritedCollapsed(ViewerDocumentWindow *source) const;
+    static SidebarInheritanceSource *inheritanceSource(ViewerDocumentWindow *window);
     static SidebarInheritance::Seed sidebarSeed(ViewerDocumentWindow *source);
+    SidebarDisplayDefaultsProviding &sidebarDisplayDefaults();
 
     Dependencies m_deps;
     QMap<QString, QList<ViewerWindowControlling *>> m_controllers;
     QList<ViewerWindowControlling *> m_blankTabs;
     std::unique_ptr<GlobalDisplayBroadcaster> m_display;
     ViewerWindowControllerDelegate *m_sessionSync = nullptr; // a child of this manager
+    // Blank tabs' display settings when none are shared.
+    std::unique_ptr<UserDefaults> m_ownDefaults;
+    std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
 };
 
 } // namespace tandro

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
+#include "tandro/Sidebar/SidebarGitCoordination.h"
 #include "tandro/Windows/AppStores.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -22,6 +23,16 @@ namespace {
 const QString lastToggledCollapsedKey = QStringLiteral("SidebarLastToggledCollapsed");
 // The width the user last dragged a sidebar to; new windows start with it.
 const QString sidebarWidthKey = QStringLiteral("ViewerSplitViewSidebarWidth");
+
+// Every sidebar opens at the width the user last dragged one to.
+void rememberSidebarWidth(ViewerSplitView &split, UserDefaults *defaults)
+{
+    if (!defaults)
+        return;
+    if (const std::optional<qint64> width = defaults->optionalInteger(sidebarWidthKey))
+        split.setSidebarWidth(static_cast<int>(*width));
+    split.onSidebarWidthChanged = [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); };
+}
 
 } // namespace
 
@@ -100,23 +111,46 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
                                                       std::move(callbacks), std::move(sidebar));
         if (frames)
             controller->documentWindow()->initialFrame = frames->lastUserAdjustedFrame(request.kind);
-        if (defaults) {
-            ViewerSplitView &split = controller->splitView();
-            if (const std::optional<qint64> width = defaults->optionalInteger(sidebarWidthKey))
-                split.setSidebarWidth(static_cast<int>(*width));
-            split.onSidebarWidthChanged = [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); };
+        rememberSidebarWidth(controller->splitView(), defaults);
+        // A window replacing a blank tab takes the diff base chosen there.
+        if (request.sidebarSeed.replacement) {
+            ViewerStore &store = controller->documentArea().store();
+            if (store.comparisonTarget() != request.sidebarSeed.replacement->comparisonTarget)
+                store.setComparisonTarget(request.sidebarSeed.replacement->comparisonTarget);
         }
         return controller;
     };
-    // A file picked in a blank tab replaces it: a current-tab request from
-    // the tab, which the road turns into a tab right after it.
-    const auto replaceBlankTab = [manager](const QString &path, ViewerDocumentWindow *from) {
-        if (ViewerWindowManager *m = manager->data())
-            m->openViewer(path, {}, OpenDisposition::currentTab, from);
+    deps.sidebarToggled = [defaults](bool collapsed) {
+        if (defaults)
+            defaults->setBool(lastToggledCollapsedKey, collapsed);
     };
-    deps.makeBlankTab = [replaceBlankTab] { return new BlankTabWindowController(replaceBlankTab); };
-    deps.makeFolderTab = [replaceBlankTab](const ViewerWindowManager::NewFolderTab &request) {
-        return new BlankTabWindowController(replaceBlankTab, request.folder, request.sidebarCollapsed);
+    deps.sidebarDisplayDefaults = displayDefaults.get();
+    // Holding the display settings keeps them alive as long as the manager.
+    deps.sidebarDependencies = [services, displayDefaults] {
+        SidebarNavigator::Dependencies dependencies;
+        dependencies.git = std::make_shared<SidebarGitReader>(services.gitFileIndex,
+                                                              QPointer<GitStatusStore>(services.gitStatusStore));
+        return dependencies;
+    };
+    // A file chosen with the file dialog in a blank tab replaces it: a
+    // current-tab request from the tab, which the road turns into a tab
+    // right after it.
+    const auto replaceBlankTab = [manager](const QString &path, ViewerDocumentWindow *from) -> ManagedViewerWindow * {
+        ViewerWindowManager *m = manager->data();
+        return m ? m->openViewer(path, {}, OpenDisposition::currentTab, from) : nullptr;
+    };
+    const auto makeBlankTab = [replaceBlankTab, defaults](std::optional<BlankTabSidebarContext> sidebar,
+                                                          std::optional<QString> folder) {
+        auto *tab = new BlankTabWindowController(replaceBlankTab, std::move(sidebar), std::move(folder));
+        if (ViewerSplitView *split = tab->splitView())
+            rememberSidebarWidth(*split, defaults);
+        return tab;
+    };
+    deps.makeBlankTab = [makeBlankTab](std::optional<BlankTabSidebarContext> sidebar) {
+        return makeBlankTab(std::move(sidebar), std::nullopt);
+    };
+    deps.makeFolderTab = [makeBlankTab](ViewerWindowManager::NewFolderTab request) {
+        return makeBlankTab(std::move(request.sidebar), request.folder);
     };
     auto result = std::make_unique<ViewerWindowManager>(std::move(deps));
     *manager = result.get();

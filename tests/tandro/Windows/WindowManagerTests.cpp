@@ -136,7 +136,10 @@ protected:
             return new FakeViewer(request.kind == ViewerWindowKind::slide ? Role::slide : Role::viewer, request.path,
                                   request.sidebarCollapsed);
         };
-        deps.makeBlankTab = [] { return new FakeViewer(Role::blankTab, {}); };
+        deps.makeBlankTab = [this](std::optional<BlankTabSidebarContext> sidebar) {
+            blankSidebars.push_back(std::move(sidebar));
+            return new FakeViewer(Role::blankTab, {});
+        };
         deps.makeFolderTab = [this](const ViewerWindowManager::NewFolderTab &request) {
             auto *tab = new FakeFolderTab(request.folder, request.sidebarCollapsed);
             folderTabs.append(tab);
@@ -184,6 +187,8 @@ protected:
     std::function<void()> removeBookmark;
     QList<ViewerWindowManager::NewWindow> built;
     QList<FakeFolderTab *> folderTabs;
+    // The sidebar each empty tab was given.
+    std::vector<std::optional<BlankTabSidebarContext>> blankSidebars;
     QStringList session;
     bool lastToggle = false;
 };
