@@ -204,20 +204,17 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
     targets->addSection(localized("menu.view.comparisonTarget"));
     for (GitComparisonTarget target : allGitComparisonTargets) {
         QAction *action = targets->addAction(ComparisonTargetPresentation::title(target));
-        action->setCheckable(true);
-        action->setData(ComparisonTargetPresentation::menuItemTag(target));
+        ViewerMenuValidator::assign(*action, ViewerCommand::selectComparisonTarget,
+                                    ComparisonTargetPresentation::menuItemTag(target));
         targetGroup->addAction(action);
         connect(action, &QAction::triggered, this, [this, target] {
             if (m_host)
                 m_host->selectComparisonTarget(target);
         });
     }
-    connect(targets, &QMenu::aboutToShow, this, [this, targets] {
-        const int current = m_host ? ComparisonTargetPresentation::menuItemTag(m_host->comparisonTarget()) : -1;
-        for (QAction *action : targets->actions()) {
-            if (action->isCheckable())
-                action->setChecked(action->data().toInt() == current);
-        }
+    // Which targets make sense, and the chosen one, as the window says now.
+    ViewerMenuValidator::validateOnShow(*targets, [self = QPointer<ViewerToolbarController>(this)] {
+        return self ? static_cast<const ViewerMenuValidationSource *>(self->m_host) : nullptr;
     });
     diffButton->setMenu(targets);
     diffButton->setPopupMode(QToolButton::MenuButtonPopup);
@@ -409,7 +406,7 @@ void ViewerToolbarController::applyModeState(Item &item)
         any = any || allowed;
     }
     item.control->setEnabled(any);
-    const int selected = ModeSegments::index(m_host->currentDisplayMode());
+    const int selected = ModeSegments::index(m_host->effectiveDisplayMode());
     if (selected >= 0 && selected < buttons.size())
         buttons[selected]->setChecked(true);
 }
@@ -419,14 +416,15 @@ void ViewerToolbarController::applyDiffState(Item &item)
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const ViewerDisplayMode mode = m_host->currentDisplayMode();
+    const ViewerDisplayMode mode = m_host->effectiveDisplayMode();
     const bool shown = showsDiff(mode);
     const QString title = localized(shown ? "menu.view.hideDiff" : "menu.view.showDiff");
     ViewerToolbarHost *host = m_host;
     button->setEnabled(togglingDiff(mode, [host](ViewerDisplayMode m) { return host->canSelect(m); }).has_value());
     button->setAccessibleName(title);
     setToggle(button, QStringLiteral("plus.forwardslash.minus"), shown);
-    button->setToolTip(title + QStringLiteral(" (") + ComparisonTargetPresentation::title(m_host->comparisonTarget()) +
+    button->setToolTip(title + QStringLiteral(" (") +
+                       ComparisonTargetPresentation::title(m_host->comparisonMenuState().selectedTarget) +
                        QLatin1Char(')'));
 }
 
@@ -437,7 +435,7 @@ void ViewerToolbarController::applyDiffLayoutState(Item &item)
         return;
     button->setEnabled(m_host->capabilities().canToggleDiffLayout);
     setToggle(button, QStringLiteral("rectangle.split.2x1"),
-              m_host->currentDiffLayout() == ViewerDiffBridge::Layout::sideBySide);
+              m_host->diffLayout() == ViewerDiffBridge::Layout::sideBySide);
 }
 
 void ViewerToolbarController::applyLineNumbersState(Item &item)

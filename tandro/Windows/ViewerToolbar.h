@@ -5,6 +5,7 @@
 #include "tandro/Viewer/NavigationHistory.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
 
 #include <QIcon>
 #include <QList>
@@ -20,22 +21,16 @@ class QWidget;
 
 namespace tandro {
 
-// What a viewer window's toolbar reads and asks of its window. The toolbar
-// observes nothing itself: the window refreshes it whenever its state may
-// have changed.
-class ViewerToolbarHost {
+// What a viewer window's toolbar reads and asks of its window: what its
+// menus validate against, and the commands behind its controls. The
+// toolbar observes nothing itself: the window refreshes it whenever its
+// state may have changed.
+class ViewerToolbarHost : public ViewerMenuValidationSource {
 public:
-    virtual ~ViewerToolbarHost() = default;
-    virtual ViewerCapabilities capabilities() const = 0;
-    virtual ViewerDisplayMode currentDisplayMode() const = 0;
-    virtual bool showLineNumbers() const = 0;
-    virtual bool isBookmarked() const = 0;
-    virtual ViewerDiffBridge::Layout currentDiffLayout() const = 0;
     virtual void chooseDisplayMode(ViewerDisplayMode mode) = 0;
     virtual void toggleDiff() = 0;
     virtual void toggleDiffLayout() = 0;
     virtual void toggleLineNumbers() = 0;
-    virtual GitComparisonTarget comparisonTarget() const = 0;
     virtual void toggleBookmark() = 0;
     virtual bool canSelect(ViewerDisplayMode mode) const = 0;
     virtual const NavigationHistory &navigationHistory() const = 0;

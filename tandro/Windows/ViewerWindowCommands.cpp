@@ -41,6 +41,8 @@ bool allowed(ViewerCommand command, const ViewerCommandState &state)
         return caps.canBookmark;
     case ViewerCommand::focusSidebar:
         return state.hasSplitView && !state.sidebarCollapsed;
+    case ViewerCommand::toggleSidebar:
+        return state.hasSplitView && state.isViewerKind;
     }
     return false;
 }

@@ -29,6 +29,7 @@ enum class ViewerCommand {
     goForward,
     focusContentSurface,
     focusSidebar,
+    toggleSidebar,
 };
 
 // What a command's condition reads, taken at the moment of the command.
@@ -41,6 +42,8 @@ struct ViewerCommandState {
     std::optional<int> senderTag;
     bool hasSplitView = false;
     bool sidebarCollapsed = true;
+    // An ordinary viewer window (a slide window's sidebar stays hidden).
+    bool isViewerKind = false;
 };
 
 namespace ViewerWindowCommands {

@@ -16,6 +16,7 @@
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/WindowFolderListing.h"
@@ -378,10 +379,8 @@ void ViewerWindowController::makeToolbar()
     auto *toggleSidebar = new QAction(localized("toolbar.sidebar"), m_window.get());
     toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     toggleSidebar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(toggleSidebar, &QAction::triggered, this, [this] {
-        m_split->toggleSidebar();
-        refreshToolbar();
-    });
+    ViewerMenuValidator::assign(*toggleSidebar, ViewerCommand::toggleSidebar);
+    connect(toggleSidebar, &QAction::triggered, this, [this] { perform(ViewerCommand::toggleSidebar); });
     m_window->addAction(toggleSidebar);
 }
 
@@ -394,6 +393,11 @@ void ViewerWindowController::refreshToolbar()
 {
     if (m_toolbarController && m_document)
         m_toolbarController->refreshToolbarState();
+    // The window's own actions: a disabled one's key does nothing.
+    if (m_window && m_document) {
+        for (QAction *action : m_window->actions())
+            ViewerMenuValidator::validate(*action, *this);
+    }
 }
 
 void ViewerWindowController::refreshChrome()

@@ -88,17 +88,25 @@ public:
     bool perform(ViewerCommand command, std::optional<int> senderTag = std::nullopt);
     ViewerCommandState commandState(std::optional<int> senderTag = std::nullopt) const;
 
-    // What the toolbar reads and asks.
+    // What menus and the toolbar read: the window's state now.
     ViewerCapabilities capabilities() const override;
-    ViewerDisplayMode currentDisplayMode() const override;
+    bool isSourceMode() const override;
     bool showLineNumbers() const override;
+    ViewerDisplayMode effectiveDisplayMode() const override;
     bool isBookmarked() const override;
-    ViewerDiffBridge::Layout currentDiffLayout() const override;
+    ViewerDiffBridge::Layout diffLayout() const override;
+    ComparisonMenuState comparisonMenuState() const override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    bool canToggleSidebar() const override;
+    bool canFocusSidebar() const override;
+    GitComparisonTarget comparisonTarget() const;
+
+    // What the toolbar asks.
     void chooseDisplayMode(ViewerDisplayMode mode) override;
     void toggleDiff() override;
     void toggleDiffLayout() override;
     void toggleLineNumbers() override;
-    GitComparisonTarget comparisonTarget() const override;
     void toggleBookmark() override;
     bool canSelect(ViewerDisplayMode mode) const override;
     const NavigationHistory &navigationHistory() const override;

@@ -16,12 +16,13 @@ ViewerCommandState ViewerWindowController::commandState(std::optional<int> sende
 {
     ViewerCommandState state;
     state.capabilities = capabilities();
-    state.effectiveMode = currentDisplayMode();
+    state.effectiveMode = effectiveDisplayMode();
     const ViewerCapabilities caps = state.capabilities;
     state.canSelect = [caps](ViewerDisplayMode mode) { return caps.allowsMode(mode); };
     state.senderTag = senderTag;
     state.hasSplitView = m_split != nullptr;
     state.sidebarCollapsed = !m_split || m_split->resolvedSidebarCollapsed();
+    state.isViewerKind = m_kind == ViewerWindowKind::viewer;
     return state;
 }
 
@@ -103,6 +104,10 @@ bool ViewerWindowController::perform(ViewerCommand command, std::optional<int> s
         // Into the list itself, at once when it is on screen.
         m_sidebar->model().tableFocuser().requestFocus();
         break;
+    case ViewerCommand::toggleSidebar:
+        m_split->toggleSidebar();
+        refreshChrome();
+        break;
     }
     return true;
 }
@@ -116,7 +121,7 @@ ViewerCapabilities ViewerWindowController::capabilities() const
     return caps;
 }
 
-ViewerDisplayMode ViewerWindowController::currentDisplayMode() const
+ViewerDisplayMode ViewerWindowController::effectiveDisplayMode() const
 {
     return m_document ? m_document->store().effectiveDisplayMode() : ViewerDisplayMode::rendered;
 }
@@ -126,13 +131,53 @@ bool ViewerWindowController::showLineNumbers() const
     return m_document && m_document->store().lineNumbersSetting().isEnabled();
 }
 
+bool ViewerWindowController::isSourceMode() const
+{
+    return tandro::isSourceMode(effectiveDisplayMode());
+}
+
+ComparisonMenuState ViewerWindowController::comparisonMenuState() const
+{
+    ComparisonMenuState state;
+    state.selectedTarget = comparisonTarget();
+    const std::optional<SidebarGitStatus> &status = m_sidebar->model().gitStatus();
+    state.selectableTargets = ComparisonTargetPresentation::selectableTargets(
+        state.selectedTarget, status ? status->comparison : std::nullopt);
+    // Nothing to compare against in a folder outside a usable repository.
+    const std::optional<BaseDirectoryDescriptor> base = m_sidebar->model().baseDirectory();
+    state.isEnabled =
+        m_kind == ViewerWindowKind::viewer && (!base || base->kind == BaseDirectoryDescriptor::Kind::repository);
+    return state;
+}
+
+bool ViewerWindowController::canGoBack() const
+{
+    return navigationHistory().currentIndex() > 0;
+}
+
+bool ViewerWindowController::canGoForward() const
+{
+    const NavigationHistory &history = navigationHistory();
+    return history.currentIndex() >= 0 && history.currentIndex() < history.entries().size() - 1;
+}
+
+bool ViewerWindowController::canToggleSidebar() const
+{
+    return m_kind == ViewerWindowKind::viewer;
+}
+
+bool ViewerWindowController::canFocusSidebar() const
+{
+    return !m_split || !m_split->isSidebarCollapsed();
+}
+
 bool ViewerWindowController::isBookmarked() const
 {
     return m_document && m_bookmarks &&
            m_bookmarks->isBookmarked(m_document->store().pendingPath().value_or(m_shownPath));
 }
 
-ViewerDiffBridge::Layout ViewerWindowController::currentDiffLayout() const
+ViewerDiffBridge::Layout ViewerWindowController::diffLayout() const
 {
     return m_document ? m_document->diffPresenter().displayPreference().layout()
                       : ViewerDiffBridge::Layout::inlineLayout;
@@ -144,7 +189,7 @@ void ViewerWindowController::chooseDisplayMode(ViewerDisplayMode mode)
         return;
     const ViewerCapabilities caps = capabilities();
     m_document->presenter().setDisplayMode(ViewerWindowCommands::modeForSegment(
-        mode, currentDisplayMode(), [caps](ViewerDisplayMode m) { return caps.allowsMode(m); }));
+        mode, effectiveDisplayMode(), [caps](ViewerDisplayMode m) { return caps.allowsMode(m); }));
     refreshChrome();
 }
 

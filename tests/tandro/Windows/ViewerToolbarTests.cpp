@@ -22,20 +22,28 @@ public:
     bool lineNumbers = false;
     bool bookmarked = false;
     ViewerDiffBridge::Layout layout = ViewerDiffBridge::Layout::inlineLayout;
-    GitComparisonTarget target = GitComparisonTarget::parentBranch;
+    ComparisonMenuState comparison{
+        GitComparisonTarget::parentBranch,
+        {GitComparisonTarget::parentBranch, GitComparisonTarget::defaultBranch, GitComparisonTarget::head},
+        true};
     NavigationHistory history;
     QStringList calls;
 
     ViewerCapabilities capabilities() const override { return caps; }
-    ViewerDisplayMode currentDisplayMode() const override { return mode; }
+    bool isSourceMode() const override { return tandro::isSourceMode(mode); }
     bool showLineNumbers() const override { return lineNumbers; }
+    ViewerDisplayMode effectiveDisplayMode() const override { return mode; }
     bool isBookmarked() const override { return bookmarked; }
-    ViewerDiffBridge::Layout currentDiffLayout() const override { return layout; }
+    ViewerDiffBridge::Layout diffLayout() const override { return layout; }
+    ComparisonMenuState comparisonMenuState() const override { return comparison; }
+    bool canGoBack() const override { return history.currentIndex() > 0; }
+    bool canGoForward() const override { return false; }
+    bool canToggleSidebar() const override { return true; }
+    bool canFocusSidebar() const override { return true; }
     void chooseDisplayMode(ViewerDisplayMode m) override { calls.append("mode " + rawValue(m)); }
     void toggleDiff() override { calls.append("diff"); }
     void toggleDiffLayout() override { calls.append("diffLayout"); }
     void toggleLineNumbers() override { calls.append("lineNumbers"); }
-    GitComparisonTarget comparisonTarget() const override { return target; }
     void toggleBookmark() override
     {
         calls.append("bookmark");
@@ -221,22 +229,41 @@ TEST_F(ViewerToolbarTest, TogglesShowTheirStateAndTitlesFromTheHost)
 TEST_F(ViewerToolbarTest, TheDiffMenuChoosesTheComparisonTarget)
 {
     make(&host);
-    host.target = GitComparisonTarget::defaultBranch;
+    host.comparison.selectedTarget = GitComparisonTarget::defaultBranch;
     QMenu *menu = button(ViewerToolbarController::diffItem)->menu();
     ASSERT_TRUE(menu);
+    const auto item = [menu](GitComparisonTarget target) -> QAction * {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == ComparisonTargetPresentation::title(target))
+                return action;
+        }
+        ADD_FAILURE() << "no item for target " << static_cast<int>(target);
+        return new QAction(menu);
+    };
     emit menu->aboutToShow();
     QStringList checked;
-    QAction *head = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->isChecked())
             checked.append(action->text());
-        if (action->text() == ComparisonTargetPresentation::title(GitComparisonTarget::head))
-            head = action;
     }
     EXPECT_EQ(checked, QStringList{ComparisonTargetPresentation::title(GitComparisonTarget::defaultBranch)});
-    ASSERT_TRUE(head);
-    head->trigger();
+    item(GitComparisonTarget::head)->trigger();
     EXPECT_EQ(host.calls, QStringList{"target 3"});
+
+    // The menu follows the window each time it opens: a repository whose
+    // parent is its default branch offers no separate default branch, and a
+    // window that compares nothing offers nothing to choose.
+    host.comparison = {GitComparisonTarget::head, {GitComparisonTarget::parentBranch, GitComparisonTarget::head}, true};
+    emit menu->aboutToShow();
+    EXPECT_FALSE(item(GitComparisonTarget::defaultBranch)->isVisible());
+    EXPECT_TRUE(item(GitComparisonTarget::parentBranch)->isVisible());
+    EXPECT_TRUE(item(GitComparisonTarget::head)->isChecked());
+    EXPECT_FALSE(item(GitComparisonTarget::parentBranch)->isChecked());
+    EXPECT_TRUE(item(GitComparisonTarget::head)->isEnabled());
+    host.comparison.isEnabled = false;
+    emit menu->aboutToShow();
+    for (GitComparisonTarget target : allGitComparisonTargets)
+        EXPECT_FALSE(item(target)->isEnabled()) << static_cast<int>(target);
 }
 
 TEST_F(ViewerToolbarTest, WithoutAHostEveryItemButTheSidebarStaysDisabled)

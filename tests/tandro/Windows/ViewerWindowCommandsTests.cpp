@@ -85,6 +85,18 @@ TEST(ViewerWindowCommandsTest, ConditionsFollowTheCapabilitiesTheSenderAndTheSid
         {"sidebar focus when open", ViewerCommand::focusSidebar, {none(), {}, {}, {}, true, false}, true},
         {"sidebar focus when collapsed", ViewerCommand::focusSidebar, {none(), {}, {}, {}, true, true}, false},
         {"sidebar focus without a split view", ViewerCommand::focusSidebar, {none(), {}, {}, {}, false, false}, false},
+        {"sidebar toggle in a viewer window",
+         ViewerCommand::toggleSidebar,
+         {none(), {}, {}, {}, true, true, true},
+         true},
+        {"sidebar toggle in a slide window",
+         ViewerCommand::toggleSidebar,
+         {none(), {}, {}, {}, true, true, false},
+         false},
+        {"sidebar toggle without a split view",
+         ViewerCommand::toggleSidebar,
+         {none(), {}, {}, {}, false, true, true},
+         false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ViewerWindowCommands::allowed(c.command, c.state), c.allowed) << c.name;

@@ -19,6 +19,7 @@
 #include "tandro/Viewer/ZoomStore.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,6 +289,56 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
 
 // Pictures of a window on this repository: three tabs, the sidebar in the
 // list and then the tree, with git badges.
+TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)
+{
+    // A folder in no repository: nothing to compare against.
+    const QString md = write("notes.md", "# Notes\n");
+    auto *plain = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->sidebar().model().baseDirectory().has_value(); }, 10000));
+    EXPECT_EQ(plain->sidebar().model().baseDirectory()->kind, BaseDirectoryDescriptor::Kind::plainFolder);
+    EXPECT_FALSE(plain->comparisonMenuState().isEnabled);
+    QMenu *targets =
+        qobject_cast<QToolButton *>(plain->toolbarController()->control(ViewerToolbarController::diffItem))->menu();
+    ASSERT_TRUE(targets);
+    emit targets->aboutToShow();
+    for (QAction *item : targets->actions()) {
+        if (ViewerMenuValidator::command(*item)) {
+            EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+        }
+    }
+
+    // The window's sidebar key is a validated action of its own.
+    QAction *toggle = nullptr;
+    for (QAction *action : plain->documentWindow()->actions()) {
+        if (ViewerMenuValidator::command(*action) == ViewerCommand::toggleSidebar)
+            toggle = action;
+    }
+    ASSERT_TRUE(toggle);
+    plain->refreshToolbar();
+    EXPECT_TRUE(toggle->isEnabled());
+    const bool collapsed = plain->splitView().isSidebarCollapsed();
+    EXPECT_EQ(plain->canFocusSidebar(), !collapsed);
+    toggle->trigger();
+    EXPECT_EQ(plain->splitView().isSidebarCollapsed(), !collapsed);
+    EXPECT_EQ(plain->canFocusSidebar(), collapsed);
+    EXPECT_FALSE(plain->canGoBack());
+
+    // A file of a repository compares against its parent branch or head.
+    const QString root = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
+    auto *tracked =
+        static_cast<ViewerWindowController *>(manager->openViewer(root + "/README.md", {}, OpenDisposition::newWindow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tracked->sidebar().model().baseDirectory().has_value(); }, 10000));
+    const ComparisonMenuState state = tracked->comparisonMenuState();
+    EXPECT_TRUE(state.isEnabled);
+    EXPECT_EQ(state.selectedTarget, GitComparisonTarget::parentBranch);
+    EXPECT_TRUE(state.selectableTargets.contains(GitComparisonTarget::head));
+    // A slide window never compares.
+    auto *slide = static_cast<ViewerWindowController *>(
+        manager->openViewer(root + "/CMakeLists.txt", {}, OpenDisposition::slideWindow));
+    EXPECT_FALSE(slide->comparisonMenuState().isEnabled);
+    EXPECT_FALSE(slide->canToggleSidebar());
+}
+
 TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
 {
     if (qEnvironmentVariable("TANDRO_WINDOWS_SHOTS").isEmpty())
