@@ -115,6 +115,13 @@ TEST(ViewerPageProgressive, LongMarkdownShowsItsFirstScreenFirstAndRendersAsAWho
                   .toString(),
               QString::number(doc.finalHeadingLine));
     EXPECT_FALSE(page.read("document.body.textContent.includes('hidden words')").toBool());
+    // Code of the last piece gets its colours once it comes into view.
+    ASSERT_FALSE(page.run("[...document.querySelectorAll('pre.tandro-fence')].pop().scrollIntoView();"
+                          " for (let i = 0; i < 50; i++) await new Promise((r) => requestAnimationFrame(r));"));
+    EXPECT_TRUE(page.read("(() => { const pre = [...document.querySelectorAll('pre.tandro-fence')].pop();"
+                          " return !pre.classList.contains('tandro-highlight-pending')"
+                          " && !!pre.querySelector('.hljs-keyword'); })()")
+                    .toBool());
 
     // The heading bar, opened while a render still fills in, lists the last
     // heading too.

@@ -1,7 +1,7 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, highlightWhenNear, forgetPendingHighlights } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingHighlights } from './render/markdown.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
@@ -109,7 +109,6 @@ async function render(content, type, lang) {
   if (pending) await pending;
   if (!isCurrent()) return false;
   emit('laidOut', { root, generation });
-  highlightWhenNear(root);
   await afterPaint();
   if (!isCurrent()) return false;
   timings.painted = performance.now();

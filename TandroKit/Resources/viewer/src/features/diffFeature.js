@@ -29,6 +29,7 @@ export class DiffFeature {
     this.notice = null;
     this.blocks = []; // elements, in document order
     this.marks = null; // the rendered diff's marking, carried on by appends
+    this.marked = false; // the document may hold marks of a rendered diff
     this.changes = null; // the patch's lines as the marking walks them
     this.current = -1;
     this.listeners = new Set();
@@ -74,13 +75,16 @@ export class DiffFeature {
     this.notice?.remove();
     this.notice = null;
     const root = this.host.contentRoot();
-    if (root) {
-      root.hidden = false;
+    if (root) root.hidden = false;
+    // Only a rendered diff marks the document: without one there is nothing
+    // to look for, and three scans of a long document cost a frame.
+    if (root && this.marked) {
       for (const node of root.querySelectorAll('.tdiff-removed-block')) node.remove();
       for (const node of root.querySelectorAll('.tdiff-changed-block')) node.classList.remove('tdiff-changed-block');
       for (const node of root.querySelectorAll('[data-change-block]')) node.removeAttribute('data-change-block');
     }
     document.body.classList.remove('tdiff-showing', 'tdiff-rendered');
+    this.marked = false;
     this.blocks = [];
     this.marks = null;
     this.current = -1;
@@ -105,6 +109,7 @@ export class DiffFeature {
     if (rendered) {
       document.body.classList.add('tdiff-rendered');
       this.changes ??= renderedChanges(this.parsed);
+      this.marked = true;
       this.marks = markRenderedDiff(root, this.parsed, strings, this.changes);
       this.blocks = this.marks.blocks;
     } else {

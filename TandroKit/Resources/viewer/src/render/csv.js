@@ -536,7 +536,8 @@ function buildAll() {
 if (typeof window !== 'undefined') {
   // A table drawn while the document was hidden is measured once it shows.
   on('laidOut', ({ root }) => {
-    for (const box of root.querySelectorAll('[data-tandro-view="csv"]')) {
+    // Tables are the document's own children: no need to search a long text.
+    for (const box of root.querySelectorAll(':scope > [data-tandro-view="csv"]')) {
       if (box.querySelector(':scope > .tandro-csv-part')) freezeColumns(box);
     }
   });

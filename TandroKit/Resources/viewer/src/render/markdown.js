@@ -50,6 +50,12 @@ md.renderer.rules.fence = (tokens, idx, options, env, self) => {
   return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlightToHtml(token.content, lang)}</code></pre>\n`;
 };
 
+// Tables scroll sideways in a box of their own (see wrapTables), written
+// with the table so a long document is not searched for its tables again.
+md.renderer.rules.table_open = (tokens, idx, options, env, self) =>
+  `<div class="tandro-table-scroll">${self.renderToken(tokens, idx, options)}`;
+md.renderer.rules.table_close = () => '</table></div>\n';
+
 // Past its nesting limit the parser drops the rest of a document without a
 // word (10,000 nested quotes drew a blank page). Note when that happens, so
 // the text can be shown as written instead.
@@ -71,14 +77,19 @@ function tooDeepFragment(text) {
   return fragment;
 }
 
-// The sanitized nodes of a Markdown text (a fragment: no second parse).
-// `env` is shared by the pieces of one document.
+// The sanitized nodes of a Markdown text (a fragment: no second parse),
+// tables in their scroll boxes. `env` is shared by the pieces of one document.
 export function markdownToFragment(text, lineOffset = 0, env = {}) {
   env.tandroLineOffset = lineOffset;
   env.tandroTooDeep = false;
   const tokens = md.parse(text, env);
   if (env.tandroTooDeep) return tooDeepFragment(text);
-  if (!isPlainMarkdown(tokens, md.renderer)) return sanitizeFragment(md.renderer.render(tokens, md.options, env), true);
+  if (!isPlainMarkdown(tokens, md.renderer)) {
+    // Raw HTML may bring tables of its own.
+    const fragment = sanitizeFragment(md.renderer.render(tokens, md.options, env), true);
+    wrapTables(fragment);
+    return fragment;
+  }
   applyPagePolicy(tokens, blockedImageTitle);
   // An inert template: nothing in it loads or runs until it is shown.
   const template = document.createElement('template');
@@ -171,7 +182,7 @@ function appendPiece(target, piece, env) {
   const box = document.createElement('div');
   box.className = 'tandro-md-piece';
   box.appendChild(markdownToFragment(piece.text, piece.lineOffset, env));
-  wrapTables(box);
+  highlightWhenNear(box);
   box.style.containIntrinsicSize = `auto ${(countLines(piece.text) * 1.5).toFixed(1)}em`;
   target.appendChild(box);
 }
@@ -194,7 +205,6 @@ export function renderMarkdown(container, text) {
   // Footnotes are numbered and listed over the whole text.
   if (text.length < PROGRESSIVE_FROM || FOOTNOTE_DEFINITION.test(text)) {
     article.appendChild(markdownToFragment(text));
-    wrapTables(article);
     return { article, rest: null };
   }
   const env = sharedEnv(text);
@@ -202,10 +212,7 @@ export function renderMarkdown(container, text) {
   // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
   if (!first.done) {
-    const holder = document.createElement('div');
-    holder.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
-    wrapTables(holder);
-    article.append(...holder.childNodes);
+    article.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
   }
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
@@ -228,6 +235,8 @@ export function renderMarkdown(container, text) {
 }
 
 // Code blocks waiting for their colours get them when they come near the view.
+// Each piece's blocks are watched as the piece is built, so the finished
+// document is not searched for them.
 let highlightObserver = null;
 
 function highlightNow(pre) {
@@ -259,7 +268,7 @@ export function forgetPendingHighlights() {
 }
 
 // Wide tables scroll sideways inside their own box instead of the page.
-export function wrapTables(root) {
+function wrapTables(root) {
   for (const table of root.querySelectorAll('table')) {
     if (table.parentElement && table.parentElement.classList.contains('tandro-table-scroll')) continue;
     const box = document.createElement('div');
@@ -274,10 +283,8 @@ export function wrapTables(root) {
 export function appendMarkdown(container, chunk, lineOffset) {
   const article = container.querySelector('[data-tandro-view="markdown"]');
   if (!article) return [];
-  const holder = document.createElement('div');
-  holder.appendChild(markdownToFragment(chunk, lineOffset));
-  wrapTables(holder);
-  const nodes = Array.from(holder.childNodes);
-  for (const node of nodes) article.appendChild(node);
+  const fragment = markdownToFragment(chunk, lineOffset);
+  const nodes = Array.from(fragment.childNodes);
+  article.appendChild(fragment);
   return nodes.filter((node) => node.nodeType === Node.ELEMENT_NODE);
 }
