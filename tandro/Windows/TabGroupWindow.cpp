@@ -3,8 +3,10 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMouseEvent>
@@ -55,6 +57,70 @@ private:
     QTabBar *m_tabBar;
 };
 
+QTabBar::ButtonPosition closeButtonSide(const QTabBar *tabBar)
+{
+    return QTabBar::ButtonPosition(tabBar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabBar));
+}
+
+// A tab's close button: a small cross in the tab's text colour, shown on the
+// selected tab and on the tab under the pointer, with a faint rounded
+// background while the pointer is on the cross itself.
+class TabCloseButton final : public QAbstractButton {
+public:
+    explicit TabCloseButton(QTabBar *tabBar) : QAbstractButton(tabBar), m_tabBar(tabBar)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setAttribute(Qt::WA_Hover);
+        setToolTip(localized("windows.tab.close"));
+        setAccessibleName(localized("windows.tab.close"));
+        resize(sizeHint());
+    }
+
+    QSize sizeHint() const override { return QSize(16, 16); }
+
+    // Which tab the button belongs to; -1 while it is not placed.
+    int tabIndex() const
+    {
+        const QTabBar::ButtonPosition side = closeButtonSide(m_tabBar);
+        for (int i = 0; i < m_tabBar->count(); ++i) {
+            if (m_tabBar->tabButton(i, side) == this)
+                return i;
+        }
+        return -1;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const int index = tabIndex();
+        const QPoint pointer = m_tabBar->mapFromGlobal(QCursor::pos());
+        const bool onTab = m_tabBar->rect().contains(pointer) && m_tabBar->tabAt(pointer) == index;
+        const bool onButton = underMouse();
+        if (index < 0 || (index != m_tabBar->currentIndex() && !onTab && !onButton))
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = palette().color(QPalette::WindowText);
+        if (onButton) {
+            QColor fill = ink;
+            fill.setAlphaF(isDown() ? 0.22 : 0.12);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(rect()), 3, 3);
+        } else {
+            ink.setAlphaF(0.7);
+        }
+        painter.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap));
+        const QRectF cross = QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+
+private:
+    QTabBar *m_tabBar;
+};
+
 } // namespace
 
 TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsTabbing(allowsTabbing)
@@ -66,7 +132,9 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
     m_tabBar = new QTabBar;
     m_tabBar->setDocumentMode(true);
     m_tabBar->setMovable(true);
-    m_tabBar->setTabsClosable(true);
+    // Our own close buttons (see addWindow): the style's own is a loud box.
+    m_tabBar->setTabsClosable(false);
+    m_tabBar->setMouseTracking(true);
     m_tabBar->setExpanding(false);
     m_tabBar->setElideMode(Qt::ElideMiddle);
     m_tabBar->setUsesScrollButtons(true);
@@ -112,7 +180,8 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
         syncChrome();
         emit selectedWindowChanged(selectedWindow());
     });
-    connect(m_tabBar, &QTabBar::tabCloseRequested, this, &TabGroupWindow::closeTabAt);
+    // The close buttons show the selected tab's and the hovered tab's cross.
+    connect(m_tabBar, &QTabBar::currentChanged, this, &TabGroupWindow::updateCloseButtons);
     connect(m_newTabButton, &QToolButton::clicked, this, &TabGroupWindow::newTab);
 
     const auto addShortcut = [this](std::initializer_list<QKeySequence> keys, auto slot) {
@@ -206,6 +275,9 @@ bool TabGroupWindow::addWindow(ViewerDocumentWindow *window, ViewerDocumentWindo
     m_tabBar->insertTab(index, window->windowTitle());
     m_tabBar->setTabData(index, QVariant::fromValue(static_cast<QObject *>(window)));
     m_tabBar->setTabToolTip(index, window->windowFilePath());
+    auto *closeButton = new TabCloseButton(m_tabBar);
+    connect(closeButton, &QAbstractButton::clicked, this, [this, closeButton] { closeTabAt(closeButton->tabIndex()); });
+    m_tabBar->setTabButton(index, closeButtonSide(m_tabBar), closeButton);
     if (count() == 1) {
         m_tabBar->setCurrentIndex(0);
         m_stack->setCurrentWidget(window);
@@ -292,6 +364,8 @@ bool TabGroupWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_tabBar)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave || event->type() == QEvent::Enter)
+        updateCloseButtons();
     if (event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         m_pressedTab = mouse->button() == Qt::LeftButton ? m_tabBar->tabAt(mouse->position().toPoint()) : -1;
@@ -355,6 +429,15 @@ void TabGroupWindow::syncChrome()
     ViewerDocumentWindow *selected = selectedWindow();
     setWindowTitle(selected ? selected->windowTitle() : QString());
     setWindowFilePath(selected ? selected->windowFilePath() : QString());
+}
+
+void TabGroupWindow::updateCloseButtons()
+{
+    const QTabBar::ButtonPosition side = closeButtonSide(m_tabBar);
+    for (int i = 0; i < m_tabBar->count(); ++i) {
+        if (QWidget *button = m_tabBar->tabButton(i, side))
+            button->update();
+    }
 }
 
 void TabGroupWindow::closeTabAt(int index)

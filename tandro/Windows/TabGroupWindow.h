@@ -75,6 +75,7 @@ private:
     ViewerDocumentWindow *windowAt(int index) const;
     void syncChrome();
     void closeTabAt(int index);
+    void updateCloseButtons();
 
     bool m_allowsTabbing;
     bool m_closing = false;

@@ -27,12 +27,14 @@
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -131,6 +133,58 @@ TEST_F(ViewerWindowsTest, ThreeFilesOpenAsThreeTabsThatTheKeyboardSwitchesAndClo
     ASSERT_EQ(group->count(), 3);
     EXPECT_EQ(group->selectedWindow()->controller()->windowRole(), ViewerWindowControlling::Role::blankTab);
     test::shootWindowLightAndDark(*group, "blank-tab");
+}
+
+// A tab's close button closes its own tab, also when another tab is selected
+// and after the tabs were reordered.
+TEST_F(ViewerWindowsTest, ACloseButtonClosesItsOwnTab)
+{
+    const QStringList files{write("one.md", "# One\n"), write("two.md", "# Two\n"), write("three.md", "# Three\n")};
+    ManagedViewerWindow *first = manager->openViewer(files[0], {}, OpenDisposition::currentTab);
+    ASSERT_TRUE(first);
+    ViewerDocumentWindow *anchor = first->documentWindow();
+    manager->openViewer(files[1], {}, OpenDisposition::newTab, anchor);
+    manager->openViewer(files[2], {}, OpenDisposition::newTab, anchor);
+    TabGroupWindow *group = TabGroupWindow::groupOf(anchor);
+    ASSERT_TRUE(group);
+    group->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    auto *tabBar = group->findChild<QTabBar *>();
+    ASSERT_TRUE(tabBar);
+    const auto side =
+        QTabBar::ButtonPosition(tabBar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabBar));
+    const auto titles = [&] {
+        QStringList out;
+        for (ViewerDocumentWindow *window : group->windows())
+            out.append(window->windowTitle());
+        return out;
+    };
+    const auto clickCloseOf = [&](const QString &title) {
+        for (int i = 0; i < tabBar->count(); ++i) {
+            if (tabBar->tabText(i) != title)
+                continue;
+            auto *button = qobject_cast<QAbstractButton *>(tabBar->tabButton(i, side));
+            ASSERT_TRUE(button);
+            EXPECT_FALSE(button->accessibleName().isEmpty());
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        ADD_FAILURE() << "no tab " << title.toStdString();
+    };
+
+    group->selectWindow(anchor);
+    clickCloseOf("two.md");
+    EXPECT_EQ(titles(), (QStringList{"one.md", "three.md"}));
+    EXPECT_EQ(group->selectedWindow(), anchor);
+
+    manager->openViewer(files[1], {}, OpenDisposition::newTab, anchor);
+    ASSERT_EQ(titles(), (QStringList{"one.md", "three.md", "two.md"}));
+    tabBar->moveTab(0, 2);
+    ASSERT_EQ(titles(), (QStringList{"three.md", "two.md", "one.md"}));
+    group->selectWindow(anchor);
+    clickCloseOf("three.md");
+    EXPECT_EQ(titles(), (QStringList{"two.md", "one.md"}));
+    EXPECT_EQ(group->selectedWindow(), anchor);
 }
 
 TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
