@@ -3,6 +3,7 @@
 // renamed file. TANDRO_WINDOWS_SHOTS=<folder> saves screenshots of a folder
 // tab for a person to look at.
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "tandro/Document/ViewerContentView.h"
@@ -10,6 +11,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
+#include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
@@ -217,6 +219,64 @@ TEST_F(FolderTabsTest, AWindowFollowsItsFileMovedOnDiskAndALaterOpenOfTheNewPath
     EXPECT_EQ(window->windowTitle(), "final.md");
     EXPECT_EQ(manager->openViewer(again, {}, OpenDisposition::currentTab), controller);
     EXPECT_FALSE(manager->hasReusableWindow(after));
+}
+
+TEST_F(FolderTabsTest, ANewTabBesideAWindowBrowsesItsSidebarAndAFileClickedThereTakesTheTabsPlace)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString c = write("c.md");
+    write("sub/d.md");
+    CLIOpenOptions shown;
+    shown.showSidebar = true;
+    auto *first = static_cast<ViewerWindowController *>(manager->openViewer(a, shown, OpenDisposition::currentTab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->sidebar().model().hasLoadedEntries(); }, 5000));
+    TabGroupWindow *group = TabGroupWindow::groupOf(first->documentWindow());
+    ASSERT_TRUE(group);
+    group->resize(900, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+
+    // The plus button: an empty tab at the end whose sidebar shows the
+    // window's folder and rows at once, open as the window's was.
+    first->documentWindow()->newWindowForTab();
+    ASSERT_EQ(manager->blankTabs().size(), 1);
+    auto *blank = dynamic_cast<BlankTabWindowController *>(manager->blankTabs().constFirst());
+    ASSERT_TRUE(blank && blank->sidebar() && blank->splitView());
+    FileListModel &model = blank->sidebar()->fileListModel();
+    EXPECT_TRUE(model.hasLoadedEntries());
+    EXPECT_EQ(pathKey(model.currentDirectory()), pathKey(root));
+    EXPECT_FALSE(blank->splitView()->resolvedSidebarCollapsed());
+    EXPECT_EQ(group->selectedWindow(), blank->documentWindow());
+    EXPECT_EQ(blank->documentWindow()->windowTitle(), "New Tab");
+    // Another tab after it, so the pick has a place to keep.
+    ASSERT_TRUE(manager->openViewer(c, {}, OpenDisposition::newTab, first->documentWindow()));
+    ASSERT_EQ(group->count(), 3);
+    group->selectWindow(blank->documentWindow());
+    test::shootWindowLightAndDark(*group, "blank-tab-with-sidebar");
+
+    // A click on b.md in the tab's sidebar.
+    SidebarListWidget *list = blank->sidebarView()->list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->model()->rowCount() >= 4; }, 5000));
+    int row = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        if (list->model()->index(i, 0).data().toString() == "b.md")
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    QPointer<ViewerDocumentWindow> blankWindow = blank->documentWindow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->hasReusableWindow(b); }, 5000));
+    QStringList titles;
+    for (const ViewerDocumentWindow *window : group->windows())
+        titles.append(window->windowTitle());
+    EXPECT_EQ(titles, (QStringList{"a.md", "b.md", "c.md"}));
+    EXPECT_EQ(group->selectedWindow()->windowTitle(), "b.md");
+    EXPECT_TRUE(manager->blankTabs().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blankWindow; }, 2000));
+    // The window's sidebar stands where the tab's did, open.
+    auto *picked = static_cast<ViewerWindowController *>(group->selectedWindow()->controller());
+    EXPECT_EQ(pathKey(picked->sidebar().model().currentDirectory()), pathKey(root));
+    EXPECT_FALSE(picked->splitView().resolvedSidebarCollapsed());
 }
 
 } // namespace

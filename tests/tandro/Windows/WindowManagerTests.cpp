@@ -1,3 +1,5 @@
+#include "tests/tandro/Sidebar/SidebarFakes.h"
+
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -48,7 +50,9 @@ public:
     std::optional<bool> sidebarCollapsed() const override { return m_collapsed; }
     void setDelegate(ViewerWindowControllerDelegate *delegate) override { m_delegate = delegate; }
     ViewerWindowControllerDelegate *delegate() const { return m_delegate; }
+    SidebarInheritanceSource *sidebarSource() const override { return source; }
     int switches = 0;
+    SidebarInheritanceSource *source = nullptr;
 
 private:
     Role m_role;
@@ -71,13 +75,26 @@ public:
     ViewerDocumentWindow *documentWindow() const override { return m_window.get(); }
     std::optional<QString> presentedFolder() const override { return folder; }
     void applyFolderOptions(const CLIOpenOptions &options) override { applied.append(options); }
+    SidebarInheritanceSource *sidebarSource() const override { return source; }
+    GitComparisonTarget comparisonTarget() const override { return comparison; }
 
     QString folder;
     bool collapsed;
+    SidebarInheritanceSource *source = nullptr;
+    GitComparisonTarget comparison = GitComparisonTarget::parentBranch;
     QList<CLIOpenOptions> applied;
 
 private:
     std::unique_ptr<ViewerDocumentWindow> m_window;
+};
+
+// A window's sidebar as a window opened from it sees it.
+class FakeSidebarSource final : public SidebarInheritanceSource {
+public:
+    SidebarNavigator *inheritableSidebar() const override { return navigator; }
+    std::optional<bool> resolvedSidebarCollapsed() const override { return collapsed; }
+    SidebarNavigator *navigator = nullptr;
+    std::optional<bool> collapsed;
 };
 
 // Logs what the road tells the session and keeps the registry in step as
@@ -125,6 +142,7 @@ protected:
         }
         m_defaults = UserDefaults::makeWithFile(m_dir.filePath(QStringLiteral("defaults.json")));
         m_bookmarks = std::make_unique<BookmarkStore>(*m_defaults);
+        m_displayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
         ViewerWindowManager::Dependencies deps;
         deps.bookmarks = m_bookmarks.get();
         deps.presentFileNotFound = [this](const QString &path, std::function<void()> remove) {
@@ -142,6 +160,12 @@ protected:
         };
         deps.makeFolderTab = [this](const ViewerWindowManager::NewFolderTab &request) {
             auto *tab = new FakeFolderTab(request.folder, request.sidebarCollapsed);
+            if (request.sidebar) {
+                folderSidebars.append({request.sidebar->navigator->fileListModel().currentDirectory(),
+                                       request.sidebar->seed.sidebarCollapsed});
+                EXPECT_FALSE(request.sidebar->seed.listing);
+                EXPECT_FALSE(request.sidebar->seed.replacement);
+            }
             folderTabs.append(tab);
             return tab;
         };
@@ -151,6 +175,12 @@ protected:
             EXPECT_EQ(static_cast<FakeViewer *>(controller)->delegate(), &m_manager->sessionSync());
         };
         deps.lastToggledCollapsed = [this] { return lastToggle; };
+        deps.sidebarDisplayDefaults = m_displayDefaults.get();
+        // Git reads that never finish: a sidebar the fake tabs drop at once
+        // has nothing running that could outlive it.
+        deps.sidebarDependencies = [] {
+            return SidebarNavigator::Dependencies{nullptr, nullptr, std::make_shared<test::FakeGitReading>(), nullptr};
+        };
         m_manager = std::make_unique<ViewerWindowManager>(std::move(deps));
     }
     void TearDown() override
@@ -182,6 +212,7 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<BookmarkStore> m_bookmarks;
+    std::unique_ptr<SidebarDisplayDefaults> m_displayDefaults;
     std::unique_ptr<ViewerWindowManager> m_manager;
     QStringList missing;
     std::function<void()> removeBookmark;
@@ -189,6 +220,8 @@ protected:
     QList<FakeFolderTab *> folderTabs;
     // The sidebar each empty tab was given.
     std::vector<std::optional<BlankTabSidebarContext>> blankSidebars;
+    // Each folder tab's sidebar: its folder and how it starts.
+    QList<QPair<QString, std::optional<bool>>> folderSidebars;
     QStringList session;
     bool lastToggle = false;
 };
@@ -475,3 +508,160 @@ TEST_F(WindowManagerTest, ARenamedOrMovedFileTakesItsWindowToTheNewPathWhateverT
 }
 
 } // namespace
+
+TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInTheTabsPlaceOrElsewhere)
+{
+    const QString folder = QFileInfo(m_dir.path()).canonicalFilePath();
+    SidebarInheritance::Seed seed;
+    seed.expansion.insert(folder + QStringLiteral("/sub"), folder + QStringLiteral("/sub"));
+    seed.sidebarCollapsed = true;
+    lastToggle = true;
+    BlankTabSidebarContext context = m_manager->makeBlankTabSidebar(folder, seed);
+    ASSERT_TRUE(context.navigator);
+    const FileListModel &model = context.navigator->fileListModel();
+    EXPECT_EQ(model.currentDirectory(), folder);
+    EXPECT_EQ(model.rootDirectory(), folder);
+    EXPECT_FALSE(model.hasLoadedEntries());
+    EXPECT_FALSE(model.selection());
+    EXPECT_EQ(context.seed.expansion, seed.expansion);
+    EXPECT_EQ(context.seed.sidebarCollapsed, true);
+    EXPECT_TRUE(context.lastToggledCollapsed());
+
+    // The tab sits between two viewer windows; a pick takes its place.
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    ManagedBlankTab *tab = m_manager->openFolder(folder, {}, OpenDisposition::newTab, a->documentWindow());
+    open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
+    ASSERT_EQ(titles(a->documentWindow()).size(), 3);
+    ManagedViewerWindow *c = context.replaceWithDocument(file("c.md"), tab->documentWindow());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));
+    EXPECT_EQ(selected(a->documentWindow()), c->documentWindow());
+    EXPECT_TRUE(m_manager->blankTabs().isEmpty());
+
+    // A missing file brings nothing back.
+    EXPECT_EQ(context.replaceWithDocument(file("gone.md"), c->documentWindow()), nullptr);
+    EXPECT_EQ(missing, QStringList{file("gone.md")});
+
+    // Elsewhere: a folder becomes a folder tab, a file a viewer window.
+    const int before = int(folderTabs.size());
+    context.openElsewhere(folder, OpenDisposition::newWindow, c->documentWindow());
+    EXPECT_EQ(folderTabs.size(), before + 1);
+    const int windows = int(built.size());
+    context.openElsewhere(file("a.md"), OpenDisposition::newWindow, c->documentWindow());
+    ASSERT_EQ(built.size(), windows + 1);
+    EXPECT_EQ(built.constLast().path, file("a.md"));
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));
+
+    // Once the manager is gone the callbacks do nothing.
+    m_manager.reset();
+    EXPECT_EQ(context.replaceWithDocument(file("a.md"), nullptr), nullptr);
+    context.openElsewhere(file("a.md"), OpenDisposition::newTab, nullptr);
+}
+
+TEST_F(WindowManagerTest, AnEmptyTabGetsASidebarOnlyBesideATabbingWindowWithOne)
+{
+    SidebarNavigator navigator(m_dir.path(), {}, std::nullopt, m_dir.path(), *m_displayDefaults, {},
+                               {nullptr, nullptr, std::make_shared<test::FakeGitReading>(), nullptr});
+    FakeSidebarSource source;
+    source.navigator = &navigator;
+    source.collapsed = true;
+    auto *plain = static_cast<FakeViewer *>(open(file("a.md"), OpenDisposition::newWindow));
+    auto *withSidebar = static_cast<FakeViewer *>(open(file("b.md"), OpenDisposition::newWindow));
+    withSidebar->source = &source;
+    auto *slide = static_cast<FakeViewer *>(open(file("c.md"), OpenDisposition::slideWindow));
+    slide->source = &source;
+
+    struct Case {
+        ViewerDocumentWindow *sender;
+        bool sidebar;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {plain->documentWindow(), false},
+        {slide->documentWindow(), false},
+        {withSidebar->documentWindow(), true},
+    };
+    for (const Case &c : cases) {
+        m_manager->openBlankTab(c.sender);
+        ASSERT_FALSE(blankSidebars.empty());
+        const std::optional<BlankTabSidebarContext> &sidebar = blankSidebars.back();
+        ASSERT_EQ(sidebar.has_value(), c.sidebar);
+        if (!sidebar)
+            continue;
+        EXPECT_EQ(sidebar->navigator->fileListModel().currentDirectory(), m_dir.path());
+        EXPECT_EQ(sidebar->seed.sidebarCollapsed, true);
+        // Never listed: no rows to hand over.
+        EXPECT_FALSE(sidebar->seed.listing);
+        EXPECT_FALSE(sidebar->seed.replacement);
+    }
+}
+
+TEST_F(WindowManagerTest, AFolderTabsSidebarStartsOpenUnlessItsOptionsHideIt)
+{
+    lastToggle = true;
+    struct Case {
+        std::optional<bool> showSidebar;
+        bool collapsed;
+    };
+    const Case cases[] = {{std::nullopt, false}, {true, false}, {false, true}};
+    for (const Case &c : cases) {
+        CLIOpenOptions options;
+        options.showSidebar = c.showSidebar;
+        m_manager->openFolder(m_dir.path(), options, OpenDisposition::newWindow);
+        ASSERT_FALSE(folderSidebars.isEmpty());
+        EXPECT_EQ(folderSidebars.constLast().first, m_dir.path());
+        EXPECT_EQ(folderSidebars.constLast().second, c.collapsed);
+    }
+}
+
+TEST_F(WindowManagerTest, AWindowReplacingABlankTabKeepsItsSidebarPositionWhereTheFileIsListedAndAlwaysItsDiffBase)
+{
+    const QString root = QFileInfo(m_dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sub")));
+    QFile deep(root + QStringLiteral("/sub/d.md"));
+    ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
+    deep.close();
+
+    // The tab's sidebar lists the folder.
+    test::ManualDirectoryLister lister;
+    test::FakeHost host;
+    SidebarNavigator navigator(root, {}, std::nullopt, root, *m_displayDefaults, {},
+                               {lister.function(), nullptr, std::make_shared<test::FakeGitReading>(), nullptr});
+    navigator.attach(WeakInterface<SidebarNavigatorHost>(&host), std::nullopt, {});
+    navigator.listing().refreshFileList();
+    ASSERT_FALSE(lister.calls.empty());
+    lister.calls.back()->result.finish(
+        DirectoryListing{*DirectoryLister::childEntries(root, SortOrder::foldersFirst, false), false});
+    ASSERT_TRUE(navigator.fileListModel().hasLoadedEntries());
+    FakeSidebarSource source;
+    source.navigator = &navigator;
+    source.collapsed = false;
+
+    struct Case {
+        const char *file;
+        bool withSidebar;
+        bool keepsPosition;
+    };
+    const Case cases[] = {
+        {"a.md", true, true},      // listed in the tab's folder
+        {"sub/d.md", true, false}, // in a folder not open in the tab
+        {"b.md", false, false},    // a tab without a sidebar
+    };
+    for (const Case &c : cases) {
+        auto *tab = static_cast<FakeFolderTab *>(m_manager->openFolder(root, {}, OpenDisposition::newWindow));
+        tab->source = c.withSidebar ? &source : nullptr;
+        tab->comparison = GitComparisonTarget::head;
+        ASSERT_TRUE(open(root + QLatin1Char('/') + QString::fromLatin1(c.file), OpenDisposition::currentTab,
+                         tab->documentWindow()));
+        const SidebarInheritance::Seed &seed = built.constLast().sidebarSeed;
+        ASSERT_TRUE(seed.replacement) << c.file;
+        EXPECT_EQ(seed.replacement->comparisonTarget, GitComparisonTarget::head);
+        EXPECT_EQ(seed.replacement->position.has_value(), c.keepsPosition) << c.file;
+        if (seed.replacement->position) {
+            EXPECT_EQ(*seed.replacement->position, (SidebarPosition{root, root}));
+        }
+        EXPECT_EQ(seed.listing.has_value(), c.withSidebar);
+        // The window's sidebar starts as the tab's was.
+        EXPECT_EQ(built.constLast().sidebarCollapsed, c.withSidebar ? false : lastToggle) << c.file;
+    }
+}
