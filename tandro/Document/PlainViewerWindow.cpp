@@ -87,6 +87,8 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
     inputs.rendererDelegate = this;
     inputs.findOptions = m_services.findOptions;
     inputs.headingJump = m_services.headingJumpLevels;
+    if (m_services.displaySettings)
+        inputs.displaySettings = m_services.displaySettings();
     inputs.pdfActions.onZoomChanged = [self](double zoom) {
         if (self)
             self->m_presenter->recordZoomChange(zoom, self->m_store.pendingPath().value_or(self->m_initialPath));

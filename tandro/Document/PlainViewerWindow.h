@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroRenderKit/ViewerRendererDelegate.h"
+#include "tandro/Document/DocumentSurfaceStack.h"
 #include "tandro/Viewer/NavigationHistory.h"
 #include "tandro/Viewer/ViewerStore.h"
 
@@ -59,6 +60,9 @@ public:
         // Back and forward belong to the window holding this view: it keeps
         // the places and steps them; none: this view's own history.
         std::function<void(int offset)> stepHistory;
+        // The code font and CSV number format the page starts with, read
+        // when the document area is built; none: the page's own.
+        std::function<DocumentDisplaySettings()> displaySettings;
     };
 
     PlainViewerWindow(const QString &path, Services services, QWidget *parent = nullptr);

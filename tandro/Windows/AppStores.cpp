@@ -7,7 +7,8 @@ namespace tandro {
 AppStores::AppStores(UserDefaults &userDefaults)
     : defaults(userDefaults), bookmarkStore(userDefaults), displayDefaults(userDefaults),
       diffDisplayPreference(userDefaults), findOptionsPreference(userDefaults), headingJumpLevelDefaults(userDefaults),
-      zoomStore(userDefaults), sidebarState(userDefaults), windowFrame(userDefaults)
+      codeFontPreference(userDefaults), csvNumberFormatPreference(userDefaults), zoomStore(userDefaults),
+      sidebarState(userDefaults), windowFrame(userDefaults)
 {}
 
 } // namespace tandro

@@ -3,6 +3,8 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
+#include "tandro/Viewer/CodeFontPreference.h"
+#include "tandro/Viewer/CsvNumberFormatPreference.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
@@ -26,6 +28,8 @@ public:
     DiffDisplayPreference diffDisplayPreference;
     FindOptionsPreference findOptionsPreference;
     HeadingJumpLevelDefaults headingJumpLevelDefaults;
+    CodeFontPreference codeFontPreference;
+    CsvNumberFormatPreference csvNumberFormatPreference;
     ZoomStore zoomStore;
     SidebarStateStore sidebarState;
     WindowFrameStore windowFrame;

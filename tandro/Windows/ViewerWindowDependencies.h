@@ -6,6 +6,8 @@ namespace tandro {
 
 class AppStores;
 class BookmarkStore;
+class CodeFontPreference;
+class CsvNumberFormatPreference;
 class DiffDisplayPreference;
 class FindOptionsPreference;
 class HeadingJumpLevelDefaults;
@@ -20,6 +22,8 @@ struct ViewerWindowDependencies {
     DiffDisplayPreference *diffDisplayPreference = nullptr;
     FindOptionsPreference *findOptionsPreference = nullptr;
     HeadingJumpLevelDefaults *headingJumpLevelDefaults = nullptr;
+    CodeFontPreference *codeFontPreference = nullptr;
+    CsvNumberFormatPreference *csvNumberFormatPreference = nullptr;
     ZoomStore *zoomStore = nullptr;
     SidebarStateStore *sidebarState = nullptr;
     BookmarkStore *bookmarkStore = nullptr;

@@ -347,7 +347,7 @@ GlobalDisplayBroadcaster &ViewerWindowManager::display()
         QPointer<ViewerWindowManager> self(this);
         QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
         m_display = std::make_unique<GlobalDisplayBroadcaster>(
-            nullptr, nullptr,
+            m_deps.codeFont, m_deps.csvNumberFormat,
             [bookmarks](const QString &path) {
                 if (bookmarks)
                     bookmarks->add(path);

@@ -105,6 +105,10 @@ public:
         // Notes the repository of a file a new window opened (nothing for a
         // slide window); default: nothing.
         std::function<void(const QString &path, ManagedViewerWindow *controller)> recordRecentRepository;
+        // The code font and CSV number format as they are now, which the
+        // display broadcaster pushes to every window; default: the page's own.
+        std::function<GlobalDisplayBroadcaster::CodeFont()> codeFont;
+        std::function<GlobalDisplayBroadcaster::CsvNumberFormat()> csvNumberFormat;
         // How the user last toggled any sidebar; collapsed when unknown.
         std::function<bool()> lastToggledCollapsed;
         // Records the user's toggle of a blank tab's sidebar.

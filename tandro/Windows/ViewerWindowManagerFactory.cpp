@@ -43,6 +43,8 @@ ViewerWindowDependencies ViewerWindowDependencies::from(AppStores &stores)
     deps.diffDisplayPreference = &stores.diffDisplayPreference;
     deps.findOptionsPreference = &stores.findOptionsPreference;
     deps.headingJumpLevelDefaults = &stores.headingJumpLevelDefaults;
+    deps.codeFontPreference = &stores.codeFontPreference;
+    deps.csvNumberFormatPreference = &stores.csvNumberFormatPreference;
     deps.zoomStore = &stores.zoomStore;
     deps.sidebarState = &stores.sidebarState;
     deps.bookmarkStore = &stores.bookmarkStore;
@@ -62,6 +64,14 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
     services.diffLoader = git.diffLoader;
     services.gitFileIndex = git.fileIndex;
     services.gitStatusStore = git.statusStore;
+    services.displaySettings = [codeFont = shared.codeFontPreference, csv = shared.csvNumberFormatPreference] {
+        DocumentDisplaySettings settings;
+        settings.codeFontFamily = codeFont->fontFamily();
+        settings.codeFontSizePoints = codeFont->fontSizePoints();
+        settings.csvGrouping = csv->grouping();
+        settings.csvNegativeStyle = csv->negativeStyle();
+        return settings;
+    };
     return makeViewerWindowManager(services, shared.bookmarkStore, shared.displayDefaults, &stores.windowFrame);
 }
 
@@ -82,6 +92,18 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
 
     ViewerWindowManager::Dependencies deps;
     deps.bookmarks = bookmarks;
+    // Open windows take a changed code font or number format from the same
+    // source new ones are built from.
+    if (const auto settings = services.displaySettings) {
+        deps.codeFont = [settings] {
+            const DocumentDisplaySettings now = settings();
+            return GlobalDisplayBroadcaster::CodeFont{now.codeFontFamily, now.codeFontSizePoints};
+        };
+        deps.csvNumberFormat = [settings] {
+            const DocumentDisplaySettings now = settings();
+            return GlobalDisplayBroadcaster::CsvNumberFormat{now.csvGrouping, now.csvNegativeStyle};
+        };
+    }
     deps.lastToggledCollapsed = [defaults] {
         return defaults ? defaults->optionalBool(lastToggledCollapsedKey).value_or(true) : true;
     };

@@ -1,0 +1,45 @@
+#include "tandro/Viewer/CodeFontPreference.h"
+
+#include "TandroKit/Foundation/UserDefaults.h"
+
+namespace tandro {
+
+namespace {
+
+const QString familyKey = QStringLiteral("CodeFontFamily");
+const QString sizeKey = QStringLiteral("CodeFontSizePoints");
+
+bool inRange(double points)
+{
+    return points >= CodeFontPreference::minimumSize && points <= CodeFontPreference::maximumSize;
+}
+
+} // namespace
+
+CodeFontPreference::CodeFontPreference(UserDefaults &defaults)
+    : m_defaults(defaults), m_fontFamily(defaults.string(familyKey))
+{
+    // A stored number out of range reads as the usual size; anything that
+    // is not a number as no size.
+    if (const std::optional<double> stored = defaults.optionalDouble(sizeKey))
+        m_fontSizePoints = inRange(*stored) ? *stored : fallbackSize;
+}
+
+void CodeFontPreference::setFontFamily(const std::optional<QString> &family)
+{
+    m_fontFamily = family;
+    if (family)
+        m_defaults.setString(familyKey, *family);
+    else
+        m_defaults.remove(familyKey);
+}
+
+void CodeFontPreference::setFontSizePoints(double points)
+{
+    if (!inRange(points))
+        return;
+    m_fontSizePoints = points;
+    m_defaults.setDouble(sizeKey, points);
+}
+
+} // namespace tandro
