@@ -25,6 +25,7 @@ namespace tandro {
 
 namespace {
 constexpr const char *channelObjectName = "tandroBridge";
+constexpr const char *appearanceScriptName = "tandro-appearance";
 
 // The transport the page's scripts post through. Messages posted before the
 // channel is connected are queued; the handler table is frozen so a page
@@ -186,6 +187,23 @@ void ViewerWebPage::installStartupScripts(const QStringList &sources, const QStr
     for (int i = 0; i < sources.size(); ++i)
         collection.insert(
             startupScript(QStringLiteral("tandro-startup-%1").arg(i + 1, 2, 10, QLatin1Char('0')), sources[i]));
+    if (m_appearance)
+        collection.insert(
+            startupScript(QString::fromLatin1(appearanceScriptName), ViewerBridge::appearanceScript(*m_appearance)));
+}
+
+void ViewerWebPage::setAppearance(ViewerBridge::Appearance appearance)
+{
+    if (m_appearance == appearance)
+        return;
+    m_appearance = appearance;
+    const QString script = ViewerBridge::appearanceScript(appearance);
+    QWebEngineScriptCollection &collection = scripts();
+    for (const QWebEngineScript &old : collection.find(QString::fromLatin1(appearanceScriptName)))
+        collection.remove(old);
+    collection.insert(startupScript(QString::fromLatin1(appearanceScriptName), script));
+    // The shown page: applied at once when it runs, queued while it starts.
+    runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
 void ViewerWebPage::removeMessageHandlers(const QStringList &names)

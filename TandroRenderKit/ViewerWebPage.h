@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/RenderSurface.h"
 #include "TandroRenderKit/WebKitSurfaceEventBridge.h"
 
@@ -10,6 +11,7 @@
 #include <QWebEnginePage>
 
 #include <memory>
+#include <optional>
 
 class QWebChannel;
 class QWebEngineNewWindowRequest;
@@ -60,6 +62,12 @@ public:
     // The scheme host (read grant) of the document now loading or shown.
     void setCurrentGrant(const QString &host);
 
+    // Tells the page light or dark: the shown page at once, and every page
+    // loaded later (a start-up script). Untold, the page follows the
+    // desktop's preference.
+    void setAppearance(ViewerBridge::Appearance appearance);
+    std::optional<ViewerBridge::Appearance> appearance() const { return m_appearance; }
+
     quint32 surfaceNumber() const;
 
     // Used by the channel.
@@ -89,6 +97,7 @@ private:
     QHash<int, ScriptCallCompletion> m_pendingCalls;
     int m_nextCallID = 1;
     QString m_grant;
+    std::optional<ViewerBridge::Appearance> m_appearance;
     // Expires when the page starts going away: the engine calls pending
     // script callbacks from its own destructor, after this class is gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

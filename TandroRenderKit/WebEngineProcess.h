@@ -13,9 +13,11 @@ namespace tandro {
 void prepareWebEngineProcess();
 
 // What the same process does once its QApplication exists and before its
-// first web view: when the desktop's palette is dark, pages are drawn in the
-// dark appearance (their dark styles and diagrams), as the rest of the window
-// is. The engine reads this once, so it holds for the life of the process.
+// first web view: when the desktop's palette is dark, the engine reports a
+// dark preference to pages. It reads this once, so it holds for the life of
+// the process: pages nobody tells otherwise (previews, directly shown
+// documents) keep the appearance of the start; the application's own pages
+// follow its palette as it changes (WebKitRenderSurface::followApplicationPalette).
 void followDesktopAppearance();
 
 // Whether a palette is a dark one: its window colour is darker than mid grey.

@@ -7,13 +7,64 @@
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 #include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebEngineProcess.h"
 #include "TandroRenderKit/WebKitSurfaceEventBridge.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QList>
 #include <QPrinter>
 #include <QWebEngineSettings>
 
 namespace tandro {
+
+namespace {
+void tellAppearance(QWebEngineView *view)
+{
+    // The application's palette, not the view's: a window may pin roles of
+    // its own (the canvas colour) that say nothing about the desktop.
+    if (auto *page = qobject_cast<ViewerWebPage *>(view->page()))
+        page->setAppearance(isDarkPalette(QGuiApplication::palette()) ? ViewerBridge::Appearance::dark
+                                                                      : ViewerBridge::Appearance::light);
+}
+
+// Tells the pages that follow the palette when it changes. The application
+// object hears of every change at once; a view inside a window hears of it
+// only when its own palette changes, which a style sheet can prevent. One
+// watch for the process, so the application's event filter costs one
+// comparison per event however many views there are.
+class ApplicationPaletteWatch final : public QObject {
+public:
+    static void follow(QWebEngineView *view)
+    {
+        static QPointer<ApplicationPaletteWatch> watch;
+        if (!watch) {
+            watch = new ApplicationPaletteWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        if (!watch->m_views.contains(view))
+            watch->m_views.append(view);
+        tellAppearance(view);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) {
+            m_views.removeAll(nullptr);
+            for (const QPointer<QWebEngineView> &view : std::as_const(m_views))
+                tellAppearance(view);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    using QObject::QObject;
+    QList<QPointer<QWebEngineView>> m_views;
+};
+} // namespace
 
 WebKitRenderSurface::WebKitRenderSurface(QWebEngineView *webView) : m_webView(webView) {}
 
@@ -53,6 +104,12 @@ WebKitRenderSurface::~WebKitRenderSurface()
 ViewerWebPage *WebKitRenderSurface::page() const
 {
     return m_webView ? qobject_cast<ViewerWebPage *>(m_webView->page()) : nullptr;
+}
+
+void WebKitRenderSurface::followApplicationPalette()
+{
+    if (m_webView && QCoreApplication::instance())
+        ApplicationPaletteWatch::follow(m_webView);
 }
 
 void WebKitRenderSurface::evaluateScript(const QString &script, ScriptCompletion completion)

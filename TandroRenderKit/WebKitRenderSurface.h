@@ -36,6 +36,12 @@ public:
     QWebEngineView *webView() const { return m_webView; }
     ViewerWebPage *page() const;
 
+    // The page is light or dark as the application's palette is, now and
+    // after every change of it (a desktop switching appearance while the
+    // application runs). Thumbnails leave this off and keep the desktop's
+    // appearance of their start.
+    void followApplicationPalette();
+
     void evaluateScript(const QString &script, ScriptCompletion completion = {}) override;
     void callScript(const QString &script, ScriptCallCompletion completion) override;
     void loadLocalFile(const QString &filePath, const QString &readAccessFolder) override;

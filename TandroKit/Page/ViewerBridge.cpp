@@ -233,4 +233,10 @@ QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActiva
     return startupCall("setHostFeatures", {features});
 }
 
+QString appearanceScript(Appearance appearance)
+{
+    return startupCall("setAppearance",
+                       {appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")});
+}
+
 } // namespace tandro::ViewerBridge

@@ -77,6 +77,15 @@ QString bannerStringsScript();
 QString imageStringsScript();
 QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActivation);
 
+// Light or dark pages, as the host's palette is. Built like a start-up
+// script, so the same text serves at document creation and, sent later, takes
+// effect at once. A page never told follows the desktop's preference.
+enum class Appearance {
+    light,
+    dark,
+};
+QString appearanceScript(Appearance appearance);
+
 } // namespace ViewerBridge
 
 } // namespace tandro

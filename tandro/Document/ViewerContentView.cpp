@@ -5,7 +5,9 @@
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ViewerStore.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -17,14 +19,28 @@ ViewerContentView::ViewerContentView(DocumentSurfaceStack::Inputs inputs, Presen
       m_stack(new DocumentSurfaceStack(std::move(inputs)))
 {
     setAutoFillBackground(true);
-    QPalette canvas = palette();
-    canvas.setColor(QPalette::Window, ViewerTheme::canvas(palette()));
-    setPalette(canvas);
+    applyCanvas();
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(m_stack, 0, 0);
     connect(&m_intent, &PresentationIntent::targetChanged, this, &ViewerContentView::presentTarget);
     presentTarget();
+}
+
+// The canvas follows the application's palette: pinned here, it would keep
+// the colour of the appearance the window was made in.
+void ViewerContentView::applyCanvas()
+{
+    QPalette canvas = palette();
+    canvas.setColor(QPalette::Window, ViewerTheme::canvas(QApplication::palette(this)));
+    setPalette(canvas);
+}
+
+bool ViewerContentView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyCanvas();
+    return QWidget::event(event);
 }
 
 void ViewerContentView::setFolderListingSlot(FolderListingSlot folderListing)

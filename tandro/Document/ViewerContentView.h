@@ -33,8 +33,12 @@ public:
     // Fills the slot; a folder listed now is listed again through it.
     void setFolderListingSlot(FolderListingSlot folderListing);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void presentTarget();
+    void applyCanvas();
 
     PresentationIntent &m_intent;
     FolderListingSlot m_folderListing;

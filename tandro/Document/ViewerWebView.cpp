@@ -39,6 +39,7 @@ QWebEngineView *ViewerWebView::makeView(const ViewerWebViewState &state)
         WebKitRenderSurface::make(*m_renderer, state.initialZoom, m_findOptions, state.codeFontFamily,
                                   state.codeFontSizePoints, state.csvGrouping, state.csvNegativeStyle,
                                   m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels());
+    surface->followApplicationPalette();
     m_renderer->setWebViewProxy(m_proxy);
     m_view = surface->webView();
     if (m_proxy) {

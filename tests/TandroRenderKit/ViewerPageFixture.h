@@ -56,6 +56,7 @@ public:
     QList<QPair<QString, QVariant>> messages() const { return m_messages->messages; }
     int messageCount(const QString &name) const;
     QImage grab();
+    WebKitRenderSurface &surface() const { return *m_surface; }
 
 private:
     std::shared_ptr<RecordingNavigationObserver> m_navigation;

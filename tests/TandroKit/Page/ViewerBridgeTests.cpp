@@ -126,6 +126,8 @@ TEST(ViewerBridgeTests, startUpScriptsQueueUntilThePageRunsAndCallAtOnceAfterwar
         ViewerFindBridge::initialFindOptionsScript({true, false, true}),
         ViewerJumpBridge::initialJumpLevelsScript(HeadingJumpLevels::stored(QStringList{"h4", "h1"})),
         ViewerBridge::hostFeaturesScript(true, false, true),
+        ViewerBridge::appearanceScript(ViewerBridge::Appearance::dark),
+        ViewerBridge::appearanceScript(ViewerBridge::Appearance::light),
     };
     const QList<Call> expected{
         {QStringLiteral("applyZoom"), {1.25}},
@@ -140,6 +142,8 @@ TEST(ViewerBridgeTests, startUpScriptsQueueUntilThePageRunsAndCallAtOnceAfterwar
         {QStringLiteral("setInitialJumpLevels"), {QJsonArray{"h1", "h4"}}},
         {QStringLiteral("setHostFeatures"),
          {QJsonObject{{"loadMore", true}, {"spaceScroll", false}, {"referenceActivation", true}}}},
+        {QStringLiteral("setAppearance"), {QStringLiteral("dark")}},
+        {QStringLiteral("setAppearance"), {QStringLiteral("light")}},
     };
     expectInertText(scripts);
     expectCalls(scripts, expected, /*pageReady=*/false);

@@ -4,6 +4,7 @@ import 'github-markdown-css/github-markdown.css';
 import 'tandro-hljs-themes';
 import '../styles/viewer.css';
 import { start } from './api.js';
+import './appearance.js';
 import './document.js';
 import './view.js';
 import './links.js';

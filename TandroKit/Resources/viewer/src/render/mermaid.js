@@ -4,12 +4,10 @@ import { loadScript } from '../loader.js';
 import { nextTask } from './slices.js';
 import { sanitizeSvg } from '../sanitize.js';
 import { state, text } from '../state.js';
+import { isDarkAppearance } from '../appearance.js';
+import { on } from '../api.js';
 
 let counter = 0;
-
-function isDark() {
-  return window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
-}
 
 // Gives the drawing an intrinsic size so it keeps its proportions as an image.
 function sizedSvg(svg) {
@@ -50,12 +48,15 @@ function showError(box, source, error) {
 // or an error is shown. The image loads while the next diagram is drawn.
 async function drawOne(box, generation) {
   const sourceNode = box.querySelector('.tandro-mermaid-source');
-  const source = sourceNode ? sourceNode.textContent : '';
+  // Kept: the drawing replaces the source, and a change of appearance draws again.
+  box.tandroSource ??= sourceNode ? sourceNode.textContent : '';
+  const source = box.tandroSource;
+  const dark = isDarkAppearance();
   box.classList.add('tandro-mermaid-pending');
   try {
     const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
     if (generation !== state.renderGeneration) return;
-    const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, isDark());
+    const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, dark);
     if (generation !== state.renderGeneration) return;
     const clean = sizedSvg(sanitizeSvg(svg));
     if (!clean) throw new Error('no drawing');
@@ -70,8 +71,15 @@ async function drawOne(box, generation) {
     });
     box.replaceChildren(img);
     box.classList.remove('tandro-mermaid-pending');
+    box.tandroDark = dark;
     // Wrapped: an async function would wait for a promise it returns.
-    return { loaded: loaded.then(() => box.classList.add('tandro-mermaid-drawn')) };
+    return {
+      loaded: loaded.then(() => {
+        box.classList.add('tandro-mermaid-drawn');
+        // The appearance changed while this one was being drawn.
+        if (dark !== isDarkAppearance()) redrawForAppearance();
+      }),
+    };
   } catch (error) {
     if (generation === state.renderGeneration) showError(box, source, error);
   } finally {
@@ -181,3 +189,17 @@ export function renderMermaidFile(container, source) {
   container.appendChild(box);
   return box;
 }
+
+// Diagrams drawn for the other appearance are drawn again, those in view
+// first; each keeps its old drawing until the new one replaces it.
+function redrawForAppearance() {
+  const dark = isDarkAppearance();
+  const stale = [...document.querySelectorAll('.tandro-mermaid.tandro-mermaid-drawn')].filter(
+    (box) => typeof box.tandroDark === 'boolean' && box.tandroDark !== dark
+  );
+  if (!stale.length) return;
+  for (const box of stale) box.classList.remove('tandro-mermaid-drawn', 'tandro-mermaid-queued');
+  drawDiagrams(document, state.renderGeneration, stale);
+}
+
+on('appearanceChanged', redrawForAppearance);
