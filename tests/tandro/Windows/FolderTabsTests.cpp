@@ -279,4 +279,57 @@ TEST_F(FolderTabsTest, ANewTabBesideAWindowBrowsesItsSidebarAndAFileClickedThere
     EXPECT_FALSE(picked->splitView().resolvedSidebarCollapsed());
 }
 
+TEST_F(FolderTabsTest, AFolderTabTakesALaterRequestsSidebarOrderAndHiddenFilesWithoutStoringThem)
+{
+    write("docs/b.md");
+    write("docs/a/inner.md");
+    write("docs/.hidden", "x\n");
+    const QString docs = root + QStringLiteral("/docs");
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(docs, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(tab && tab->sidebar() && tab->splitView());
+    FileListModel &model = tab->sidebar()->fileListModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasLoadedEntries(); }, 5000));
+    EXPECT_FALSE(tab->splitView()->resolvedSidebarCollapsed());
+    const auto rows = [&] {
+        QStringList result;
+        for (const FileListEntry &entry : model.entries())
+            result.append(entry.name());
+        return result;
+    };
+    EXPECT_EQ(rows(), (QStringList{"a", "b.md"}));
+
+    CLIOpenOptions options;
+    options.showSidebar = false;
+    options.sortOrder = CLISortOrderOption::alphabetical;
+    options.showHiddenFiles = true;
+    EXPECT_EQ(manager->openPath(docs, options, OpenDisposition::currentTab), tab);
+    EXPECT_TRUE(tab->splitView()->resolvedSidebarCollapsed());
+    EXPECT_EQ(model.display().settings().sortOrder, SortOrder::alphabetical);
+    EXPECT_TRUE(model.display().settings().showHiddenFiles);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().contains(".hidden"); }, 5000));
+    // The listing on the right lists the same way.
+    ASSERT_TRUE(tab->folderListing());
+    EXPECT_TRUE(tab->folderListing()->inputs().showHiddenFiles);
+    EXPECT_EQ(tab->folderListing()->inputs().sortOrder, SortOrder::alphabetical);
+    // Nothing stored: the next folder tab lists as before.
+    auto *other = dynamic_cast<BlankTabWindowController *>(manager->openPath(root, {}, OpenDisposition::newWindow));
+    ASSERT_TRUE(other && other->sidebar());
+    EXPECT_FALSE(other->sidebar()->fileListModel().display().settings().showHiddenFiles);
+    EXPECT_EQ(other->sidebar()->fileListModel().display().settings().sortOrder, SortOrder::foldersFirst);
+}
+
+TEST_F(FolderTabsTest, AViewerWindowWhoseListedFolderWasDeletedShowsItsDocumentWhenItComesForward)
+{
+    const QString a = write("a.md");
+    write("gone/x.md");
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(a, {}, OpenDisposition::currentTab));
+    controller->presentFolder(root + QStringLiteral("/gone"));
+    ASSERT_TRUE(controller->presentedFolder());
+    ASSERT_TRUE(QDir(root + QStringLiteral("/gone")).removeRecursively());
+    controller->windowDidBecomeKey();
+    EXPECT_FALSE(controller->presentedFolder());
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+    EXPECT_EQ(controller->documentWindow()->windowFilePath(), a);
+}
+
 } // namespace
