@@ -28,7 +28,8 @@
 
 namespace tandro {
 
-PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWidget *parent)
+PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, const StartingDisplay &starting,
+                                     QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_store(*m_services.defaults), m_initialPath(path)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -124,9 +125,13 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, QWi
     connect(m_services.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this,
             [this] { m_commands->syncJumpAvailability(); });
 
+    if (starting.showLineNumbers)
+        m_store.lineNumbersSetting().applyOverride(*starting.showLineNumbers);
     m_store.openFile(path);
-    m_presenter->applyDisplayMode(
-        ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
+    m_presenter->applyCLIDisplay(starting.overrides);
+    if (!starting.overrides.displayMode)
+        m_presenter->applyDisplayMode(
+            ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
     m_presenter->beginPresentingDocument(path);
     installShortcuts();
     updateTitle();

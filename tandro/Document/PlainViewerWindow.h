@@ -2,6 +2,7 @@
 
 #include "TandroRenderKit/ViewerRendererDelegate.h"
 #include "tandro/Document/DocumentSurfaceStack.h"
+#include "tandro/Viewer/CLIDisplayOverrides.h"
 #include "tandro/Viewer/NavigationHistory.h"
 #include "tandro/Viewer/ViewerStore.h"
 
@@ -65,7 +66,15 @@ public:
         std::function<DocumentDisplaySettings()> displaySettings;
     };
 
-    PlainViewerWindow(const QString &path, Services services, QWidget *parent = nullptr);
+    // What the request that opened the window asks it to start with.
+    struct StartingDisplay {
+        std::optional<bool> showLineNumbers; // an override, not stored as the setting
+        // A display mode named here wins over the one remembered for the file.
+        CLIDisplayOverrides overrides;
+    };
+
+    PlainViewerWindow(const QString &path, Services services, const StartingDisplay &starting = {},
+                      QWidget *parent = nullptr);
     ~PlainViewerWindow() override;
 
     ViewerStore &store() { return m_store; }

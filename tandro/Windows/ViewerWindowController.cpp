@@ -105,7 +105,8 @@ private:
 
 ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
                                                PlainViewerWindow::Services services, Callbacks callbacks,
-                                               ViewerSidebar::Setup sidebarSetup)
+                                               ViewerSidebar::Setup sidebarSetup,
+                                               const PlainViewerWindow::StartingDisplay &starting)
     : m_kind(kind), m_callbacks(std::move(callbacks)), m_window(std::make_unique<ViewerDocumentWindow>(kind)),
       m_shownPath(QFileInfo(path).absoluteFilePath())
 {
@@ -129,7 +130,7 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
             self->m_window->closeWindow();
     };
     // The document area first: the toolbar drives its commands.
-    m_document = new PlainViewerWindow(path, services);
+    m_document = new PlainViewerWindow(path, services, starting);
     // It lives as long as this window, not until it is closed.
     m_document->setAttribute(Qt::WA_DeleteOnClose, false);
     m_document->installEventFilter(this);

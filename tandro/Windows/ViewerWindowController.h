@@ -46,8 +46,8 @@ public:
     };
 
     ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                           PlainViewerWindow::Services services, Callbacks callbacks,
-                           ViewerSidebar::Setup sidebar = {});
+                           PlainViewerWindow::Services services, Callbacks callbacks, ViewerSidebar::Setup sidebar = {},
+                           const PlainViewerWindow::StartingDisplay &starting = {});
     ~ViewerWindowController() override;
 
     Role windowRole() const override;

@@ -3,6 +3,7 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Sidebar/SidebarGitCoordination.h"
+#include "tandro/Viewer/CLIDisplayOverrides.h"
 #include "tandro/Windows/AppStores.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -129,13 +130,17 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
                                               : SortOrder::foldersFirst;
         sidebar.overrides.showHiddenFiles = request.options.showHiddenFiles;
         sidebar.seed = request.sidebarSeed;
+        PlainViewerWindow::StartingDisplay starting;
+        starting.showLineNumbers = request.options.showLineNumbers;
+        starting.overrides = CLIDisplayOverrides(request.options);
         auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, services,
-                                                      std::move(callbacks), std::move(sidebar));
+                                                      std::move(callbacks), std::move(sidebar), starting);
         if (frames)
             controller->documentWindow()->initialFrame = frames->lastUserAdjustedFrame(request.kind);
         rememberSidebarWidth(controller->splitView(), defaults);
-        // A window replacing a blank tab takes the diff base chosen there.
-        if (request.sidebarSeed.replacement) {
+        // A window replacing a blank tab takes the diff base chosen there,
+        // unless the request names one.
+        if (request.sidebarSeed.replacement && !starting.overrides.comparisonTarget) {
             ViewerStore &store = controller->documentArea().store();
             if (store.comparisonTarget() != request.sidebarSeed.replacement->comparisonTarget)
                 store.setComparisonTarget(request.sidebarSeed.replacement->comparisonTarget);

@@ -242,6 +242,70 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
     EXPECT_TRUE(button(ViewerToolbarController::backItem)->isEnabled());
 }
 
+TEST_F(ViewerWindowsTest, ANewWindowStartsWithTheDisplayTheRequestAsksFor)
+{
+    const QString md = write("notes.md", "# Notes\n\nOne.\n\nTwo.\n\nThree.\n");
+    struct Case {
+        const char *name;
+        CLIOpenOptions options;
+        bool storedLineNumbers;
+        ViewerDisplayMode mode;
+        bool lineNumbers;
+        GitComparisonTarget target;
+        std::optional<int> line;
+    };
+    const auto options = [](auto fill) {
+        CLIOpenOptions o;
+        fill(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"nothing asked", {}, false, ViewerDisplayMode::rendered, false, GitComparisonTarget::parentBranch, {}},
+        {"source with line numbers at a line", options([](CLIOpenOptions &o) {
+             o.displayMode = CLIDisplayModeOption::source;
+             o.showLineNumbers = true;
+             o.line = 5;
+         }),
+         false, ViewerDisplayMode::source, true, GitComparisonTarget::parentBranch, 5},
+        {"diff against HEAD",
+         options([](CLIOpenOptions &o) {
+             o.displayMode = CLIDisplayModeOption::diff;
+             o.comparisonTarget = CLIComparisonTargetOption::head;
+         }),
+         false,
+         ViewerDisplayMode::diff,
+         false,
+         GitComparisonTarget::head,
+         {}},
+        {"line numbers turned off for this window only",
+         options([](CLIOpenOptions &o) { o.showLineNumbers = false; }),
+         true,
+         ViewerDisplayMode::rendered,
+         false,
+         GitComparisonTarget::parentBranch,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->setBool(QStringLiteral("ShowLineNumbers"), c.storedLineNumbers);
+        auto *controller =
+            static_cast<ViewerWindowController *>(manager->openViewer(md, c.options, OpenDisposition::newWindow));
+        ASSERT_TRUE(controller);
+        ViewerStore &store = controller->documentArea().store();
+        EXPECT_EQ(store.displayMode(), c.mode);
+        EXPECT_EQ(store.lineNumbersSetting().isEnabled(), c.lineNumbers);
+        EXPECT_EQ(store.comparisonTarget(), c.target);
+        EXPECT_EQ(store.revealLineRequest() ? std::optional<int>(store.revealLineRequest()->line) : std::nullopt,
+                  c.line);
+        // An override is the window's: the stored setting stays.
+        EXPECT_EQ(defaults->boolValue(QStringLiteral("ShowLineNumbers")), c.storedLineNumbers);
+        auto *lineNumbers = qobject_cast<QToolButton *>(
+            controller->toolbarController()->control(ViewerToolbarController::lineNumbersItem));
+        EXPECT_EQ(lineNumbers->isChecked(), c.lineNumbers);
+        controller->documentWindow()->closeWindow();
+    }
+}
+
 TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryWindow)
 {
     const QString first = write("first.py", "def first():\n    return 1\n");
