@@ -2,6 +2,8 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/Git/RecentRepositoriesStore.h"
+#include "tandro/Git/WorktreeCatalog.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Viewer/CodeFontPreference.h"
 #include "tandro/Viewer/CsvNumberFormatPreference.h"
@@ -33,6 +35,10 @@ public:
     ZoomStore zoomStore;
     SidebarStateStore sidebarState;
     WindowFrameStore windowFrame;
+    // The repositories documents were opened in, newest first, with the
+    // last tab group of each; and the linked worktrees of those repositories.
+    RecentRepositoriesStore recentRepositoriesStore;
+    WorktreeCatalog worktreeCatalog;
 };
 
 } // namespace tandro

@@ -57,6 +57,7 @@ void ViewerDocumentWindow::closeWindow()
     if (m_closed)
         return;
     m_closed = true;
+    emit windowWillClose(this);
     if (TabGroupWindow *group = tabGroup())
         group->removeWindow(this);
     emit windowClosed(this);

@@ -61,6 +61,8 @@ public:
     void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
 
 signals:
+    // The tab is closing and is still in its group.
+    void windowWillClose(ViewerDocumentWindow *window);
     // After the tab was closed and left its group.
     void windowClosed(ViewerDocumentWindow *window);
     // The user moved or resized the window this tab is selected in.

@@ -18,6 +18,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/WindowFolderListing.h"
 
@@ -221,7 +222,9 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
                 listing->bindSidebar(&self->m_sidebar->model(), folder, openFile);
             return listing;
         });
-    connect(m_window.get(), &ViewerDocumentWindow::windowClosed, this, [this] {
+    // Told while the tab is still in its group, which the delegate may
+    // remember as its repository's tab group.
+    connect(m_window.get(), &ViewerDocumentWindow::windowWillClose, this, [this] {
         m_sidebar->cancelPendingWork();
         if (ViewerWindowControllerDelegate *sync = delegate())
             sync->viewerWindowWillClose(this);
@@ -406,6 +409,11 @@ void ViewerWindowController::refreshChrome()
     refreshToolbar();
     if (m_document)
         m_document->documentCommands().syncJumpAvailability();
+}
+
+std::optional<SessionTabGroup> ViewerWindowController::tabGroup() const
+{
+    return ViewerTabGrouping::tabGroup(m_window.get());
 }
 
 std::optional<DisplayBroadcastTarget> ViewerWindowController::displayTarget()

@@ -7,6 +7,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 
 #include <QObject>
@@ -30,7 +31,10 @@ class ViewerSplitView;
 // One viewer window: the document area beside the sidebar in a split view,
 // under the toolbar. Owns its window; the manager owns the controller and
 // deletes it once its window closed.
-class ViewerWindowController final : public QObject, public ManagedViewerWindow, public ViewerToolbarHost {
+class ViewerWindowController final : public QObject,
+                                     public ManagedViewerWindow,
+                                     public ViewerToolbarHost,
+                                     public RecentRepositoryHost {
     Q_OBJECT
 
 public:
@@ -57,6 +61,15 @@ public:
     std::optional<bool> sidebarCollapsed() const override;
     void applyOptions(const CLIOpenOptions &options, bool forceSidebarVisible) override;
     SidebarInheritanceSource *sidebarSource() const override { return m_sidebar.get(); }
+    RecentRepositoryHost *recentRepositoryHost() override { return this; }
+
+    // The repository of the shown file, once the recorder found it.
+    QObject *hostObject() override { return this; }
+    bool isSlideWindow() const override { return m_kind == ViewerWindowKind::slide; }
+    std::optional<QString> currentDocumentPath() const override { return currentFilePath(); }
+    std::optional<QString> repositoryRoot() const override { return m_repositoryRoot; }
+    void setRepositoryRoot(const QString &root) override { m_repositoryRoot = root; }
+    std::optional<SessionTabGroup> tabGroup() const override;
 
     std::optional<DisplayBroadcastTarget> displayTarget() override;
     void setDelegate(ViewerWindowControllerDelegate *delegate) override;
@@ -135,6 +148,7 @@ private:
     QPointer<ViewerWindowControllerDelegate> m_delegate;
     QPointer<BookmarkStore> m_bookmarks;
     QString m_shownPath;
+    std::optional<QString> m_repositoryRoot;
 };
 
 } // namespace tandro

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -32,6 +33,13 @@ ViewerWindowManager::ViewerWindowManager(Dependencies dependencies, QObject *par
     }
     if (!m_deps.lastToggledCollapsed)
         m_deps.lastToggledCollapsed = [] { return true; };
+    if (!m_deps.recordRecentRepository && m_deps.recentRepositories) {
+        m_deps.recordRecentRepository = [recorder = m_deps.recentRepositories](const QString &path,
+                                                                               ManagedViewerWindow *controller) {
+            if (RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr)
+                recorder->recordIfNeeded(path, *host);
+        };
+    }
 }
 
 ViewerWindowManager::~ViewerWindowManager()

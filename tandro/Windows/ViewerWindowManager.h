@@ -21,6 +21,8 @@
 namespace tandro {
 
 class BookmarkStore;
+class RecentRepositoryHost;
+class RecentRepositoryRecorder;
 class SidebarDisplayDefaults;
 class SidebarDisplayDefaultsProviding;
 class UserDefaults;
@@ -43,6 +45,9 @@ public:
     virtual void setDelegate(ViewerWindowControllerDelegate *) {}
     // The sidebar a window opened from this one takes over; none without one.
     virtual SidebarInheritanceSource *sidebarSource() const { return nullptr; }
+    // What the recent-repository recorder reads and writes of the window;
+    // none: its repository is not remembered.
+    virtual RecentRepositoryHost *recentRepositoryHost() { return nullptr; }
 };
 
 // A blank tab as the manager sees it: an empty tab, or a folder tab listing
@@ -102,8 +107,11 @@ public:
         std::function<ViewerWindowControlling *(std::optional<BlankTabSidebarContext> sidebar)> makeBlankTab;
         // Builds a folder tab; the manager owns it from then on.
         std::function<ManagedBlankTab *(NewFolderTab)> makeFolderTab;
+        // Remembers the repositories documents were opened in, with the last
+        // tab group of each; none: nothing is remembered.
+        std::shared_ptr<RecentRepositoryRecorder> recentRepositories;
         // Notes the repository of a file a new window opened (nothing for a
-        // slide window); default: nothing.
+        // slide window); default: the recorder notes it.
         std::function<void(const QString &path, ManagedViewerWindow *controller)> recordRecentRepository;
         // The code font and CSV number format as they are now, which the
         // display broadcaster pushes to every window; default: the page's own.
@@ -172,6 +180,8 @@ public:
     // Pushes global display changes (and refreshed toolbars) to every
     // registered window; made on first use.
     GlobalDisplayBroadcaster &display();
+    // The recorder of recent repositories; none without one.
+    RecentRepositoryRecorder *recentRepositories() const { return m_deps.recentRepositories.get(); }
     // Every viewer window's delegate; made on first use.
     ViewerWindowControllerDelegate &sessionSync();
 

@@ -1,6 +1,8 @@
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
 
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 #include "tandro/Viewer/CLIDisplayOverrides.h"
@@ -73,13 +75,24 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
         settings.csvNegativeStyle = csv->negativeStyle();
         return settings;
     };
-    return makeViewerWindowManager(services, shared.bookmarkStore, shared.displayDefaults, &stores.windowFrame);
+    // The repository of every document a viewer window opens is remembered;
+    // a newly remembered one has its worktrees read for the menu.
+    auto recentRepositories = std::make_shared<RecentRepositoryRecorder>(
+        stores.recentRepositoriesStore, git.fileIndex,
+        [repository = std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>())](
+            const QString &root) { return repository->repositoryIdentity(root); },
+        [catalog = QPointer<WorktreeCatalog>(&stores.worktreeCatalog)](const QString &mainRoot) {
+            if (catalog)
+                catalog->refresh({mainRoot});
+        });
+    return makeViewerWindowManager(services, shared.bookmarkStore, shared.displayDefaults, &stores.windowFrame,
+                                   std::move(recentRepositories));
 }
 
-std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWindow::Services &services,
-                                                             BookmarkStore *bookmarks,
-                                                             SidebarDisplayDefaults *sharedDisplayDefaults,
-                                                             WindowFrameStore *frames)
+std::unique_ptr<ViewerWindowManager>
+makeViewerWindowManager(const PlainViewerWindow::Services &services, BookmarkStore *bookmarks,
+                        SidebarDisplayDefaults *sharedDisplayDefaults, WindowFrameStore *frames,
+                        std::shared_ptr<RecentRepositoryRecorder> recentRepositories)
 {
     // The windows hold the manager weakly: it is filled in once made.
     auto manager = std::make_shared<QPointer<ViewerWindowManager>>();
@@ -93,6 +106,7 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWi
 
     ViewerWindowManager::Dependencies deps;
     deps.bookmarks = bookmarks;
+    deps.recentRepositories = std::move(recentRepositories);
     // Open windows take a changed code font or number format from the same
     // source new ones are built from.
     if (const auto settings = services.displaySettings) {

@@ -11,6 +11,7 @@ class BookmarkStore;
 class GitDiffLoader;
 class GitFileIndexing;
 class GitStatusStore;
+class RecentRepositoryRecorder;
 class SidebarDisplayDefaults;
 class UserDefaults;
 class ViewerWindowManager;
@@ -19,11 +20,12 @@ class WindowFrameStore;
 // The application's window manager, building real viewer windows and blank
 // tabs over the process-wide stores. Without `displayDefaults` the windows
 // share one made over `services.defaults`; without `frames` new windows are
-// placed at the default size and no frame is remembered.
-std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(const PlainViewerWindow::Services &services,
-                                                             BookmarkStore *bookmarks,
-                                                             SidebarDisplayDefaults *displayDefaults = nullptr,
-                                                             WindowFrameStore *frames = nullptr);
+// placed at the default size and no frame is remembered; without
+// `recentRepositories` no repository is remembered.
+std::unique_ptr<ViewerWindowManager>
+makeViewerWindowManager(const PlainViewerWindow::Services &services, BookmarkStore *bookmarks,
+                        SidebarDisplayDefaults *displayDefaults = nullptr, WindowFrameStore *frames = nullptr,
+                        std::shared_ptr<RecentRepositoryRecorder> recentRepositories = nullptr);
 
 // The git services every window shares.
 struct ViewerGitServices {

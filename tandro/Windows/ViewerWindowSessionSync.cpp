@@ -1,5 +1,6 @@
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
+#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
 
@@ -19,14 +20,26 @@ void ViewerWindowSessionSync::viewerWindowDidAdjustFrame(ManagedViewerWindow *co
     m_frames->setLastUserAdjustedFrame(kind, frame);
 }
 
-void ViewerWindowSessionSync::viewerWindowDidBecomeKey(ManagedViewerWindow *)
+void ViewerWindowSessionSync::recordTabGroup(ManagedViewerWindow *controller)
 {
+    // Without force: a group that only lost windows of the one remembered
+    // for its repository does not replace it.
+    RecentRepositoryRecorder *recorder = m_manager ? m_manager->recentRepositories() : nullptr;
+    RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr;
+    if (recorder && host)
+        recorder->recordTabGroup(*host, false);
+}
+
+void ViewerWindowSessionSync::viewerWindowDidBecomeKey(ManagedViewerWindow *controller)
+{
+    recordTabGroup(controller);
     if (m_manager)
         m_manager->syncWindowsMenuMembership();
 }
 
 void ViewerWindowSessionSync::viewerWindowWillClose(ManagedViewerWindow *controller)
 {
+    recordTabGroup(controller);
     const std::optional<QString> path = controller ? controller->currentFilePath() : std::nullopt;
     if (m_manager && path)
         m_manager->detach(controller, ViewerWindowManager::resolvedKey(*path));

@@ -11,8 +11,9 @@ class WindowFrameStore;
 // The windows' delegate as far as the windows themselves need it: the
 // manager's registry (a window moves to its new file's key after a switch or
 // a rename, and leaves it when it closes), the windows menu, and the frame
-// the user last gave a window of each kind. The session's own bookkeeping
-// (open files, recent documents, tab groups) joins it later.
+// the user last gave a window of each kind, and the tab group of a window's
+// repository when the window comes to the front or closes. The session's own
+// bookkeeping (open files, recent documents) joins it later.
 class ViewerWindowSessionSync final : public ViewerWindowControllerDelegate {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ public:
     void viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from, const QString &to) override;
 
 private:
+    void recordTabGroup(ManagedViewerWindow *controller);
+
     QPointer<ViewerWindowManager> m_manager;
     WindowFrameStore *m_frames;
 };

@@ -12,6 +12,7 @@
 #include "tandro/Git/GitRepository.h"
 #include "tandro/Git/GitStatusReader.h"
 #include "tandro/Git/GitStatusStore.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
@@ -455,6 +456,38 @@ TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)
         manager->openViewer(root + "/CMakeLists.txt", {}, OpenDisposition::slideWindow));
     EXPECT_FALSE(slide->comparisonMenuState().isEnabled);
     EXPECT_FALSE(slide->canToggleSidebar());
+}
+
+TEST_F(ViewerWindowsTest, AClosingTabLeavesItsWholeGroupAsItsRepositorysLastTabGroup)
+{
+    const QString root = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
+    RecentRepositoriesStore store(*defaults, 10, std::make_shared<const DefaultFileReader>());
+    auto recorder = std::make_shared<RecentRepositoryRecorder>(
+        store, fileIndex,
+        [](const QString &repository) {
+            return RepositoryIdentity{QStringLiteral("tandro"), repository};
+        },
+        nullptr);
+    manager = makeViewerWindowManager(services, &bookmarks, nullptr, nullptr, recorder);
+    const QString readmePath = root + "/README.md";
+    const QString notesPath = root + "/docs/ARCHITECTURE.md";
+    auto *readme =
+        static_cast<ViewerWindowController *>(manager->openViewer(readmePath, {}, OpenDisposition::currentTab));
+    auto *notes = static_cast<ViewerWindowController *>(
+        manager->openViewer(notesPath, {}, OpenDisposition::newTab, readme->documentWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readme->repositoryRoot() && notes->repositoryRoot(); }, 10000));
+    ASSERT_EQ(store.storedEntries().size(), 1);
+    // Forget what becoming key may have remembered: the close alone decides.
+    const QString repository = *readme->repositoryRoot();
+    store.clear();
+    store.record(repository, QStringLiteral("tandro"), std::nullopt);
+
+    notes->documentWindow()->closeWindow();
+    const QList<RecentRepositoryEntry> entries = store.storedEntries();
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_TRUE(entries.first().lastTabGroup);
+    EXPECT_EQ(entries.first().lastTabGroup->paths, (QStringList{pathKey(readmePath), pathKey(notesPath)}));
+    EXPECT_EQ(entries.first().lastTabGroup->selectedPath, pathKey(readmePath));
 }
 
 TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)

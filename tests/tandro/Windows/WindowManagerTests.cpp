@@ -2,8 +2,10 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
@@ -26,7 +28,7 @@ namespace {
 using Role = ViewerWindowControlling::Role;
 
 // A window controller as the manager sees it; owns its window.
-class FakeViewer final : public ManagedViewerWindow {
+class FakeViewer final : public ManagedViewerWindow, public RecentRepositoryHost {
 public:
     FakeViewer(Role role, QString path, std::optional<bool> collapsed = std::nullopt)
         : m_role(role), m_path(std::move(path)), m_collapsed(collapsed),
@@ -51,10 +53,19 @@ public:
     void setDelegate(ViewerWindowControllerDelegate *delegate) override { m_delegate = delegate; }
     ViewerWindowControllerDelegate *delegate() const { return m_delegate; }
     SidebarInheritanceSource *sidebarSource() const override { return source; }
+    RecentRepositoryHost *recentRepositoryHost() override { return this; }
+    QObject *hostObject() override { return &m_hostObject; }
+    bool isSlideWindow() const override { return m_role == Role::slide; }
+    std::optional<QString> currentDocumentPath() const override { return currentFilePath(); }
+    std::optional<QString> repositoryRoot() const override { return root; }
+    void setRepositoryRoot(const QString &value) override { root = value; }
+    std::optional<SessionTabGroup> tabGroup() const override { return ViewerTabGrouping::tabGroup(m_window.get()); }
     int switches = 0;
     SidebarInheritanceSource *source = nullptr;
+    std::optional<QString> root;
 
 private:
+    QObject m_hostObject;
     Role m_role;
     QString m_path;
     std::optional<bool> m_collapsed;
@@ -663,5 +674,107 @@ TEST_F(WindowManagerTest, AWindowReplacingABlankTabKeepsItsSidebarPositionWhereT
         EXPECT_EQ(seed.listing.has_value(), c.withSidebar);
         // The window's sidebar starts as the tab's was.
         EXPECT_EQ(built.constLast().sidebarCollapsed, c.withSidebar ? false : lastToggle) << c.file;
+    }
+}
+
+namespace {
+
+// Every file below `root` belongs to the repository there.
+class OneRepositoryIndex final : public GitFileIndexing {
+public:
+    explicit OneRepositoryIndex(QString root) : m_root(std::move(root)) {}
+    std::shared_ptr<const SuffixPathIndex> trackedFileIndex(const QString &) override { return nullptr; }
+    std::optional<QString> repositoryRoot(const QString &path) override
+    {
+        if (path.startsWith(m_root + QLatin1Char('/')))
+            return m_root;
+        return std::nullopt;
+    }
+    GitRootLookup repositoryRootLookup(const QString &) override { return GitRootLookup::noRepository(); }
+    void warm(const QString &) override {}
+
+private:
+    QString m_root;
+};
+
+} // namespace
+
+TEST(WindowManagerRecentRepositories, NewViewerWindowsNoteTheirRepositoryAndTheSessionKeepsItsTabGroup)
+{
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath() + QStringLiteral("/app");
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto file = [&](const char *name) {
+        const QString path = root + QLatin1Char('/') + QString::fromLatin1(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    };
+    const QString a = file("a.md"), b = file("b.md"), c = file("c.md"), d = file("d.md"), slidePath = file("s.md");
+    const auto defaults = UserDefaults::makeInMemory();
+    RecentRepositoriesStore store(*defaults, 10, std::make_shared<const DefaultFileReader>());
+    QStringList refreshed;
+    auto recorder = std::make_shared<RecentRepositoryRecorder>(
+        store, std::make_shared<OneRepositoryIndex>(root),
+        [](const QString &repository) {
+            return RepositoryIdentity{QStringLiteral("app"), repository};
+        },
+        [&](const QString &mainRoot) { refreshed.append(mainRoot); });
+    ViewerWindowManager::Dependencies deps;
+    deps.makeController = [](const ViewerWindowManager::NewWindow &request) {
+        return new FakeViewer(request.kind == ViewerWindowKind::slide ? Role::slide : Role::viewer, request.path);
+    };
+    deps.recentRepositories = recorder;
+    ViewerWindowManager manager(std::move(deps));
+    ASSERT_EQ(manager.recentRepositories(), recorder.get());
+    const auto lastGroup = [&]() -> QStringList {
+        const QList<RecentRepositoryEntry> entries = store.storedEntries();
+        if (entries.isEmpty() || !entries.first().lastTabGroup)
+            return {};
+        return entries.first().lastTabGroup->paths;
+    };
+
+    auto *first = static_cast<FakeViewer *>(manager.openViewer(a, {}, OpenDisposition::currentTab));
+    auto *second =
+        static_cast<FakeViewer *>(manager.openViewer(b, {}, OpenDisposition::newTab, first->documentWindow()));
+    auto *slide = static_cast<FakeViewer *>(manager.openViewer(slidePath, {}, OpenDisposition::slideWindow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->root && second->root; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(first->root, root);
+    EXPECT_EQ(slide->root, std::nullopt) << "slide windows are not remembered";
+    ASSERT_EQ(store.storedEntries().size(), 1);
+    EXPECT_EQ(store.storedEntries().first().rootPath, root);
+    EXPECT_EQ(store.storedEntries().first().label, QStringLiteral("app"));
+    EXPECT_EQ(refreshed, (QStringList{root, root}));
+
+    // Coming to the front remembers the window's whole tab group.
+    ViewerWindowControllerDelegate &session = manager.sessionSync();
+    session.viewerWindowDidBecomeKey(first);
+    EXPECT_EQ(lastGroup(), (QStringList{a, b}));
+    auto *third =
+        static_cast<FakeViewer *>(manager.openViewer(c, {}, OpenDisposition::newTab, first->documentWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third->root.has_value(); }, 5000));
+    session.viewerWindowDidBecomeKey(third);
+    EXPECT_EQ(lastGroup(), (QStringList{a, b, c}));
+
+    // Closing tabs one by one does not whittle the group down.
+    session.viewerWindowWillClose(third);
+    third->documentWindow()->closeWindow();
+    session.viewerWindowDidBecomeKey(first);
+    EXPECT_EQ(lastGroup(), (QStringList{a, b, c}));
+    EXPECT_FALSE(manager.hasReusableWindow(c));
+
+    // A group with a window the remembered one lacks replaces it.
+    auto *fourth =
+        static_cast<FakeViewer *>(manager.openViewer(d, {}, OpenDisposition::newTab, first->documentWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fourth->root.has_value(); }, 5000));
+    session.viewerWindowWillClose(fourth);
+    EXPECT_EQ(lastGroup(), (QStringList{a, b, d}));
+    // A window whose repository is not known yet, or a slide window, changes nothing.
+    session.viewerWindowDidBecomeKey(slide);
+    EXPECT_EQ(lastGroup(), (QStringList{a, b, d}));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TabGroupWindow *>(top))
+            delete top;
     }
 }
