@@ -4,6 +4,7 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/SidebarViews/FileListRowDelegate.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace tandro {
@@ -58,21 +60,130 @@ QString folderName(const QString &path)
     return name.isEmpty() ? QStringLiteral("/") : name;
 }
 
+// The header's symbols sit in buttons of this size, so their icons line up
+// with the rows' icons (8 px in) and trailing chevrons (8 px from the end).
+constexpr int controlSize = 22;
+constexpr int controlInset = (controlSize - FileListRowDelegate::iconSize) / 2;
+constexpr int edgeMargin = FileListRowDelegate::rowMargin - controlInset;
+
+constexpr int pathPadding = 4;     // inside the hover background, each side
+constexpr int pathChevronGap = 3;  // between the name and the chevron
+constexpr int pathChevronSize = 8; // the menu's chevron
+
 } // namespace
+
+SidebarPathButton::SidebarPathButton(QWidget *parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setAttribute(Qt::WA_Hover);
+    // It gives up width before the controls beside it do.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QFont SidebarPathButton::nameFont() const
+{
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    return bold;
+}
+
+void SidebarPathButton::setFolder(const QString &path, const QString &name)
+{
+    m_path = path;
+    setText(name);
+    updateGeometry();
+    update();
+}
+
+int SidebarPathButton::nameRoom() const
+{
+    const int chevron = menu() ? pathChevronGap + pathChevronSize : 0;
+    return std::max(0, width() - 2 * pathPadding - chevron);
+}
+
+QString SidebarPathButton::shownName() const
+{
+    return QFontMetrics(nameFont()).elidedText(text(), Qt::ElideMiddle, nameRoom());
+}
+
+QString SidebarPathButton::toolTipText() const
+{
+    QStringList lines;
+    if (menu())
+        lines.append(localized("sidebar.path.menu.help"));
+    if (shownName() != text())
+        lines.append(m_path);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QSize SidebarPathButton::sizeHint() const
+{
+    const QFontMetrics metrics(nameFont());
+    const int chevron = menu() ? pathChevronGap + pathChevronSize : 0;
+    return QSize(metrics.horizontalAdvance(text()) + 2 * pathPadding + chevron + 1, metrics.height() + 6);
+}
+
+QSize SidebarPathButton::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return QSize(std::min(hint.width(), 48), hint.height());
+}
+
+void SidebarPathButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    if (menu() && (underMouse() || isDown())) {
+        QColor fill = ink;
+        fill.setAlphaF(isDown() ? 0.14 : 0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    painter.setFont(nameFont());
+    painter.setPen(ink);
+    const QRect nameRect(pathPadding, 0, nameRoom(), height());
+    painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, shownName());
+    if (menu()) {
+        const int shownWidth = QFontMetrics(nameFont()).horizontalAdvance(shownName());
+        const QRectF chevron(pathPadding + shownWidth + pathChevronGap, (height() - pathChevronSize) / 2.0 + 0.5,
+                             pathChevronSize, pathChevronSize);
+        SidebarSymbols::paint(painter, QStringLiteral("chevron.down"), chevron, secondaryColor(palette()));
+    }
+}
+
+bool SidebarPathButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString tip = toolTipText();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+        return true;
+    }
+    return QToolButton::event(event);
+}
 
 SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
                                      QWidget *parent)
     : QWidget(parent), m_model(model), m_delegate(std::move(delegate)), m_home(std::move(home))
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 6, 12, 6);
+    column->setContentsMargins(edgeMargin, 6, edgeMargin, 6);
     column->setSpacing(2);
 
     m_chip = new QWidget(this);
     auto *chipRow = new QHBoxLayout(m_chip);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(4);
+    // The chip's symbol is centred over the rows' icons and its name starts
+    // where theirs do.
+    chipRow->setContentsMargins(controlInset, 0, 0, 0);
+    chipRow->setSpacing(6);
     m_chipIcon = new QLabel(m_chip);
+    m_chipIcon->setFixedWidth(FileListRowDelegate::iconSize);
+    m_chipIcon->setAlignment(Qt::AlignCenter);
     m_chipName = new ElidedLabel(m_chip);
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -88,12 +199,7 @@ SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileLis
     m_leading->setSpacing(2);
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(2);
-    m_pathButton = new QToolButton(this);
-    m_pathButton->setAutoRaise(true);
-    m_pathButton->setPopupMode(QToolButton::InstantPopup);
-    m_pathButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_pathButton->setStyleSheet(QStringLiteral("QToolButton { font-weight: 600; padding: 2px 4px; }"
-                                               "QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_pathButton = new SidebarPathButton(this);
     row->addLayout(m_leading);
     row->addWidget(m_pathButton, 0);
     row->addStretch(1);
@@ -188,7 +294,8 @@ QToolButton *SidebarHeaderView::makeButton(const SidebarHeaderControl &control, 
 {
     auto *button = new QToolButton(this);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(FileListRowDelegate::iconSize, FileListRowDelegate::iconSize));
+    button->setFixedSize(controlSize, controlSize);
     const QColor accent = palette().color(QPalette::Highlight);
     button->setIcon(
         SidebarSymbols::icon(control.systemImage, secondaryColor(palette()), control.isAccented ? accent : QColor()));
@@ -214,9 +321,8 @@ void SidebarHeaderView::changeEvent(QEvent *event)
     if (event->type() != QEvent::PaletteChange || !m_pathButton)
         return;
     // A new desktop theme: the dimmed texts and the drawn symbols take its
-    // colours, and the style sheet's button its text colour.
+    // colours.
     applyPalette();
-    m_pathButton->setStyleSheet(m_pathButton->styleSheet());
     m_hasShown = false;
     rebuild();
 }
@@ -244,12 +350,11 @@ void SidebarHeaderView::rebuildChip()
 void SidebarHeaderView::rebuildPathMenu()
 {
     const QString directory = m_model ? m_model->currentDirectory() : QString();
-    m_pathButton->setText(folderName(directory));
     const QStringList parents = SidebarPathMenu::ancestors(directory, m_home);
     delete m_pathButton->menu();
     if (parents.isEmpty()) {
         m_pathButton->setMenu(nullptr);
-        m_pathButton->setToolTip(QString());
+        m_pathButton->setFolder(directory, folderName(directory));
         return;
     }
     auto *menu = new QMenu(m_pathButton);
@@ -260,7 +365,7 @@ void SidebarHeaderView::rebuildPathMenu()
         });
     }
     m_pathButton->setMenu(menu);
-    m_pathButton->setToolTip(localized("sidebar.path.menu.help"));
+    m_pathButton->setFolder(directory, folderName(directory));
 }
 
 void SidebarHeaderView::rebuild()
@@ -302,7 +407,7 @@ void SidebarHeaderView::rebuild()
             targets->setPopupMode(QToolButton::InstantPopup);
             targets->setIcon(SidebarSymbols::icon(QStringLiteral("chevron.down"), secondaryColor(palette())));
             targets->setIconSize(QSize(8, 8));
-            targets->setFixedWidth(14);
+            targets->setFixedSize(14, controlSize);
             targets->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
             targets->setToolTip(detail.join(QLatin1Char('\n')));
             targets->setAccessibleName(localized("menu.view.comparisonTarget"));

@@ -6,11 +6,11 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 class QHBoxLayout;
 class QLineEdit;
-class QToolButton;
 
 namespace tandro {
 
@@ -27,6 +27,33 @@ protected:
 
 private:
     QString m_fullText;
+};
+
+// The current folder's name in the header: shortened in the middle to the
+// room it gets, so both ends of the name stay readable; with parent folders to
+// go to, a menu behind a trailing chevron and a faint background under the
+// pointer. Its tool tip carries the full path whenever the name is shortened.
+class SidebarPathButton final : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SidebarPathButton(QWidget *parent = nullptr);
+
+    void setFolder(const QString &path, const QString &name);
+    // The name as drawn at the button's present width.
+    QString shownName() const;
+    QString toolTipText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QFont nameFont() const;
+    int nameRoom() const;
+
+    QString m_path;
 };
 
 // The strip above the sidebar's rows: the base folder chip, the layout
@@ -62,7 +89,7 @@ private:
     QLabel *m_chipIcon;
     ElidedLabel *m_chipName = nullptr;
     QHBoxLayout *m_leading;
-    QToolButton *m_pathButton = nullptr;
+    SidebarPathButton *m_pathButton = nullptr;
     QHBoxLayout *m_trailing;
     QLineEdit *m_filterField;
     SidebarHeaderControlsModel m_shown;

@@ -434,6 +434,42 @@ TEST(SidebarHeaderView, FilterToggleAndEscape)
     EXPECT_TRUE(model.transient().filterText().isEmpty());
 }
 
+// The folder's name in the header never runs past its button: too little
+// room shortens it in the middle, keeping both ends, and the tool tip then
+// carries the full path.
+TEST(SidebarPathButton, ShortensTheNameInTheMiddleToItsWidth)
+{
+    const QString name = "an-unusually-long-folder-name-for-the-header";
+    const QString path = "/home/ann/projects/" + name;
+    for (const bool withMenu : {false, true}) {
+        SidebarPathButton button;
+        QMenu menu;
+        menu.addAction("projects");
+        if (withMenu)
+            button.setMenu(&menu);
+        button.setFolder(path, name);
+        const int full = button.sizeHint().width();
+        for (const int width : {full + 40, full, full - 10, 120, 70, button.minimumSizeHint().width()}) {
+            SCOPED_TRACE(QString("menu %1, width %2").arg(withMenu).arg(width).toStdString());
+            button.resize(width, button.sizeHint().height());
+            const QString shown = button.shownName();
+            const QStringList tip = button.toolTipText().split('\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(tip.contains(localized("sidebar.path.menu.help")), withMenu);
+            if (width >= full) {
+                EXPECT_EQ(shown, name);
+                EXPECT_FALSE(tip.contains(path));
+                continue;
+            }
+            EXPECT_LT(shown.size(), name.size());
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            EXPECT_TRUE(name.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
+            EXPECT_TRUE(name.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)));
+            EXPECT_TRUE(shown.startsWith(name.left(1)) && shown.endsWith(name.right(1)));
+            EXPECT_TRUE(tip.contains(path));
+        }
+    }
+}
+
 TEST(FolderListingView, DerivedValuesAndTaggedListings)
 {
     SampleTree t;
