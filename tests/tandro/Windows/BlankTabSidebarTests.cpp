@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,20 @@ TEST(BlankTabSidebar, TheSidebarStartsAsTheSeedSaysElseAsTheUserLastToggledAndRe
         EXPECT_EQ(tab.toggles, QList<bool>{!c.collapsed});
         EXPECT_EQ(tab.tab->resolvedSidebarCollapsed(), !c.collapsed);
     }
+
+    // The toolbar's button toggles it too, and shows the state.
+    Tab shown(tree, tree.path("p"), tree.path("p"), false);
+    shown.tab->documentWindow()->show();
+    auto *button =
+        qobject_cast<QToolButton *>(shown.tab->toolbarController()->control(ViewerToolbarController::sidebarItem));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isChecked());
+    button->click();
+    EXPECT_EQ(shown.tab->resolvedSidebarCollapsed(), true);
+    EXPECT_TRUE(shown.tab->splitView()->isSidebarCollapsed());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(shown.toggles, QList<bool>{true});
+    button->click();
+    EXPECT_EQ(shown.tab->resolvedSidebarCollapsed(), false);
+    EXPECT_TRUE(button->isChecked());
 }
