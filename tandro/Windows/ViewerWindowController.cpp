@@ -7,6 +7,7 @@
 #include "tandro/Document/ViewerDiffPresenter.h"
 #include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
@@ -288,6 +289,20 @@ void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool fo
     window.store = &m_document->store();
     window.presenter = &m_document->presenter();
     window.documentCommands = &m_document->documentCommands();
+    // The request's listing choices hold for this window only: nothing is
+    // stored as the user's setting.
+    window.setSortOrderAndRelist = [this](CLISortOrderOption order) {
+        m_sidebar->model().display().applyCLIOverride(
+            order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst,
+            std::nullopt);
+        m_sidebar->refreshListing();
+    };
+    window.setShowHiddenFilesAndRelistIfChanged = [this](bool show) {
+        if (m_sidebar->model().display().settings().showHiddenFiles == show)
+            return;
+        m_sidebar->model().display().applyCLIOverride(std::nullopt, show);
+        m_sidebar->refreshListing();
+    };
     window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
     window.refreshToolbar = [this] { refreshToolbar(); };
     ViewerDisplayOptionsApplier::apply(options, window, forceSidebarVisible);

@@ -307,6 +307,45 @@ TEST_F(ViewerWindowsTest, ANewWindowStartsWithTheDisplayTheRequestAsksFor)
     }
 }
 
+TEST_F(ViewerWindowsTest, AReusedWindowListsItsSidebarAsTheRequestAsksWithoutStoringIt)
+{
+    const QString md = write("a.md", "# A\n");
+    write("z.md", "# Z\n");
+    write(".hidden.md", "# Hidden\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("m"));
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    FileListModel &model = controller->sidebar().model();
+    const auto names = [&] {
+        QStringList result;
+        for (const FileListEntry &entry : model.entries())
+            result.append(QFileInfo(entry.url).fileName());
+        return result;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.entries().size() == 3; }, 10000));
+    EXPECT_EQ(names(), (QStringList{"m", "a.md", "z.md"}));
+    struct Step {
+        const char *name;
+        std::optional<CLISortOrderOption> sortOrder;
+        std::optional<bool> showHiddenFiles;
+        QStringList listed;
+    };
+    const Step steps[] = {
+        {"alphabetical", CLISortOrderOption::alphabetical, {}, {"a.md", "m", "z.md"}},
+        {"hidden files shown", {}, true, {".hidden.md", "a.md", "m", "z.md"}},
+        {"both back", CLISortOrderOption::foldersFirst, false, {"m", "a.md", "z.md"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        CLIOpenOptions options;
+        options.sortOrder = step.sortOrder;
+        options.showHiddenFiles = step.showHiddenFiles;
+        ASSERT_EQ(manager->openViewer(md, options, OpenDisposition::currentTab), controller);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names() == step.listed; }, 10000)) << names().join(' ').toStdString();
+    }
+    EXPECT_FALSE(defaults->hasValue(QStringLiteral("ShowHiddenFiles")));
+    EXPECT_FALSE(defaults->hasValue(QStringLiteral("SidebarSortOrder")));
+}
+
 TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryWindow)
 {
     const QString first = write("first.py", "def first():\n    return 1\n");
