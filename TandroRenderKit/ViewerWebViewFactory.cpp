@@ -99,6 +99,7 @@ QStringList ViewerWebViewFactory::userScriptSources(const Options &options)
         ViewerBridge::bannerStringsScript(),
         ViewerBridge::imageStringsScript(),
         ViewerBridge::hostFeaturesScript(interactive, interactive, interactive),
+        ViewerBridge::diagramPreloadScript(interactive),
     };
 }
 

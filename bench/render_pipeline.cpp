@@ -232,6 +232,39 @@ static void BM_MemoryPerAdditionalWebView(benchmark::State &state)
 }
 BENCHMARK(BM_MemoryPerAdditionalWebView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The same, with each view showing a short note and idle afterwards: a
+// document window's page then holds the diagram library it loads while idle.
+static void BM_MemoryPerAdditionalWebViewShowingANote(benchmark::State &state)
+{
+    const int views = 5;
+    const QString path = QDir::temp().filePath(QStringLiteral("note.md"));
+    const auto showNote = [&](ViewerUnderTest &viewer) {
+        viewer.renderAndWait(QStringLiteral("# Note\n\nA short note.\n"), 1, path);
+        // Answers may come after the wait ends: they write into shared state.
+        auto loaded = std::make_shared<bool>(false);
+        waitUntil([&] {
+            viewer.surface->callScript(QStringLiteral("return !!window.tandroMermaid;"),
+                                       [loaded](const ScriptCallResult &result) { *loaded = result.value.toBool(); });
+            wait(50);
+            return *loaded;
+        });
+    };
+    for (auto _ : state) {
+        ViewerUnderTest first;
+        showNote(first);
+        wait(500);
+        const qint64 base = residentTreeKB();
+        std::vector<std::unique_ptr<ViewerUnderTest>> more;
+        for (int i = 0; i < views; ++i) {
+            more.push_back(std::make_unique<ViewerUnderTest>());
+            showNote(*more.back());
+        }
+        wait(1000);
+        state.counters["per_view_MB"] = double(residentTreeKB() - base) / 1024 / views;
+    }
+}
+BENCHMARK(BM_MemoryPerAdditionalWebViewShowingANote)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // The least Qt WebEngine program: one view loads the Markdown file's text as
 // HTML and is grabbed once it has loaded. Drawing as the preview host draws.
 static int runYardstickThumbnail(int argc, char **argv)

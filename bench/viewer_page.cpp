@@ -211,12 +211,51 @@ void BM_MermaidInViewDrawn(benchmark::State &state)
     renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "finished");
 }
 
+// A document window's page that already shows a note loads the diagram
+// library while idle; the first diagrams it is then given are drawn without
+// that wait. "idle_load_ms": from the note's render until the library is up
+// (wall time, the page idle); "first_in_open_view_ms": the diagrams' render
+// to the diagrams in view drawn, as "finished" above.
+void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
+{
+    double idleLoad = 0;
+    double first = 0;
+    for (auto _ : state) {
+        test::ViewerPageHarness page({ViewerBridge::diagramPreloadScript(true)});
+        if (!page.load())
+            qFatal("the viewer page did not load");
+        if (!page.runAwaited(*ViewerBridge::awaitRenderScript(QStringLiteral("# Notes\n\nA short note.\n"),
+                                                              QStringLiteral("md"), std::nullopt)) ||
+            !page.runAwaited(QStringLiteral("const t = performance.now();"
+                                            " while (!window.tandroMermaid) await new Promise(function (r) {"
+                                            " setTimeout(r, 5); });"
+                                            " window.__idleLoadMs = performance.now() - t;"),
+                             30000)) {
+            state.SkipWithError("the library did not load while idle");
+            break;
+        }
+        idleLoad += page.evaluate(QStringLiteral("window.__idleLoadMs")).toDouble();
+        if (!page.runAwaited(
+                *ViewerBridge::awaitRenderScript(markdownWithDiagrams(20), QStringLiteral("md"), std::nullopt),
+                120000)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        const double ms = page.evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().finished")).toDouble();
+        first += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["idle_load_ms"] = idleLoad / double(state.iterations());
+    state.counters["first_in_open_view_ms"] = first / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MermaidInViewDrawnInOpenView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

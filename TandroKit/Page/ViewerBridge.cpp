@@ -239,4 +239,9 @@ QString appearanceScript(Appearance appearance)
                        {appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")});
 }
 
+QString diagramPreloadScript(bool whenIdle)
+{
+    return startupCall("setDiagramPreload", {whenIdle});
+}
+
 } // namespace tandro::ViewerBridge

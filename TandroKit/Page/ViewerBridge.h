@@ -76,6 +76,9 @@ QString uiStringsScript();
 QString bannerStringsScript();
 QString imageStringsScript();
 QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActivation);
+// Whether the page loads the diagram library when idle after a render (pages
+// that stay up), rather than only when a document has diagrams.
+QString diagramPreloadScript(bool whenIdle);
 
 // Light or dark pages, as the host's palette is. Built like a start-up
 // script, so the same text serves at document creation and, sent later, takes

@@ -277,6 +277,45 @@ TEST(RenderEngine, XHTMLWithAStylesheetLineShowsItsText)
     }
 }
 
+// A document window's page loads the diagram library once it is idle after a
+// render, so the first diagram of a later document need not wait for it; a
+// preview's or picture's page leaves it to documents that have diagrams.
+TEST(RenderEngine, OnlyDocumentWindowsLoadTheDiagramLibraryWhileIdle)
+{
+    const struct {
+        const char *name;
+        RendererFeatures features;
+        bool loads;
+    } cases[] = {
+        {"document window", RendererFeatures::allEnabled(), true},
+        {"preview", RendererFeatures::quickLookRestricted(), false},
+    };
+    const QString path = QDir::temp().filePath(QStringLiteral("note.md"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRenderer renderer;
+        renderer.setRendererFeatures(c.features);
+        WebKitRenderSurface *surface =
+            WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true, CsvNegativeStyle::plain,
+                                      HeadingJumpLevels::defaultLevels());
+        surface->webView()->resize(800, 600);
+        surface->webView()->show();
+        ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
+        renderer.updateContent(QStringLiteral("# Note\n\nNo diagram here.\n"), 1, FileType(path), path, std::nullopt,
+                               false, false, {});
+        ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 1; }));
+        const auto loaded = [&] {
+            return callAndWait(*surface, QStringLiteral("return !!window.tandroMermaid;")).value.toBool();
+        };
+        if (c.loads) {
+            EXPECT_TRUE(waitUntil(loaded, 15000));
+        } else {
+            QTest::qWait(1500);
+            EXPECT_FALSE(loaded());
+        }
+    }
+}
+
 TEST(OneShotRenderer, RendersOnceAndReportsRejectedFiles)
 {
     QTemporaryDir dir;

@@ -128,6 +128,7 @@ TEST(ViewerBridgeTests, startUpScriptsQueueUntilThePageRunsAndCallAtOnceAfterwar
         ViewerBridge::hostFeaturesScript(true, false, true),
         ViewerBridge::appearanceScript(ViewerBridge::Appearance::dark),
         ViewerBridge::appearanceScript(ViewerBridge::Appearance::light),
+        ViewerBridge::diagramPreloadScript(true),
     };
     const QList<Call> expected{
         {QStringLiteral("applyZoom"), {1.25}},
@@ -144,6 +145,7 @@ TEST(ViewerBridgeTests, startUpScriptsQueueUntilThePageRunsAndCallAtOnceAfterwar
          {QJsonObject{{"loadMore", true}, {"spaceScroll", false}, {"referenceActivation", true}}}},
         {QStringLiteral("setAppearance"), {QStringLiteral("dark")}},
         {QStringLiteral("setAppearance"), {QStringLiteral("light")}},
+        {QStringLiteral("setDiagramPreload"), {true}},
     };
     expectInertText(scripts);
     expectCalls(scripts, expected, /*pageReady=*/false);

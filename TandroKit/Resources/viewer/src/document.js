@@ -7,7 +7,7 @@ import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
-import { drawDiagrams, forgetDiagrams, preloadDiagrams, renderMermaidFile } from './render/mermaid.js';
+import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
@@ -69,6 +69,9 @@ async function render(content, type, lang) {
   const root = documentRoot();
   root.replaceChildren();
   const source = showsSource(kind);
+  // A document with diagrams loads their library while its text is parsed
+  // and shown.
+  if (kind === 'mmd' || (kind === 'md' && !source && MERMAID_FENCE.test(text))) preloadDiagrams();
   document.body.dataset.renderType = kind;
   document.body.dataset.view = source ? 'source' : 'rendered';
 
@@ -91,8 +94,6 @@ async function render(content, type, lang) {
   } else if (kind === 'pdf') {
     pending = renderPdf(root, text, generation);
   }
-  // A document with diagrams loads their library while its text is shown.
-  if (kind === 'mmd' || (kind === 'md' && !source && MERMAID_FENCE.test(text))) preloadDiagrams();
   const isCurrent = () => generation === state.renderGeneration;
   if (rest) {
     // The first screen is painted before the rest fills in; until then the
@@ -118,6 +119,7 @@ async function render(content, type, lang) {
   if (!isCurrent()) return false;
   emit('diagramsDrawn', { root, generation });
   markSettled(generation);
+  preloadDiagramsWhenIdle();
   return true;
 }
 

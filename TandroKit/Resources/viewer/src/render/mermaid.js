@@ -5,7 +5,7 @@ import { nextTask } from './slices.js';
 import { sanitizeSvg } from '../sanitize.js';
 import { state, text } from '../state.js';
 import { isDarkAppearance } from '../appearance.js';
-import { on } from '../api.js';
+import { defineCommand, on } from '../api.js';
 
 let counter = 0;
 
@@ -140,6 +140,21 @@ function nearView(entries) {
 // some is on its way); a failure is reported by the diagram that needs it.
 export function preloadDiagrams() {
   loadScript('mermaid.js', 'tandroMermaid').catch(() => {});
+}
+
+// A document window's page also loads the library once it is idle after a
+// render, so the first diagram of a later document does not wait for it
+// (fetching, compiling and starting it is most of a first drawing). Pages
+// made for one picture leave it alone.
+let preloadWhenIdle = false;
+defineCommand('setDiagramPreload', (enabled) => {
+  preloadWhenIdle = enabled === true;
+});
+
+export function preloadDiagramsWhenIdle() {
+  if (!preloadWhenIdle) return;
+  if (window.requestIdleCallback) window.requestIdleCallback(preloadDiagrams, { timeout: 5000 });
+  else setTimeout(preloadDiagrams, 1000);
 }
 
 // A new render forgets the diagrams of the document it replaces.
