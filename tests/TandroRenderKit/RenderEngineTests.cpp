@@ -313,6 +313,25 @@ TEST(RenderEngine, OnlyDocumentWindowsLoadTheDiagramLibraryWhileIdle)
             QTest::qWait(1500);
             EXPECT_FALSE(loaded());
         }
+        // A document with a diagram that comes next is drawn, and nothing of
+        // the drawing or of a warm-up drawing is left in the page.
+        renderer.updateContent(QStringLiteral("# Chart\n\n```mermaid\ngraph LR\n  A --> B\n```\n"), 2, FileType(path),
+                               path, std::nullopt, false, false, {});
+        ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 2; }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return callAndWait(*surface,
+                                   QStringLiteral("return !!document.querySelector('.tandro-mermaid-drawn img');"))
+                    .value.toBool();
+            },
+            15000));
+        const QString left =
+            callAndWait(*surface, QStringLiteral("return [...document.body.children].filter((e) => "
+                                                 "e.tagName !== 'SCRIPT' && !['tandro-bars', "
+                                                 "'tandro-document', 'tandro-overlays'].includes(e.id))"
+                                                 ".map((e) => e.outerHTML.slice(0, 80)).join(' | ');"))
+                .value.toString();
+        EXPECT_TRUE(left.isEmpty()) << left.toStdString();
     }
 }
 

@@ -20,9 +20,10 @@ function configure(dark) {
 }
 
 window.tandroMermaid = {
-  async render(id, source, dark) {
+  // `container`, when given, holds the drawing's measuring nodes instead of the body.
+  async render(id, source, dark, container) {
     configure(dark);
-    const { svg } = await mermaid.render(id, source);
+    const { svg } = await mermaid.render(id, source, container);
     return svg;
   },
 };
