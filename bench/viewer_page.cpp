@@ -212,13 +212,11 @@ void BM_MermaidInViewDrawn(benchmark::State &state)
 }
 
 // A document window's page that already shows a note loads the diagram
-// library while idle; the first diagrams it is then given are drawn without
-// that wait. "idle_load_ms": from the note's render until the library is up
-// (wall time, the page idle); "first_in_open_view_ms": the diagrams' render
-// to the diagrams in view drawn, as "finished" above.
+// library while idle (and warms it up); the diagrams it is given as soon as
+// the library is up are timed as "finished" above, a warm-up still running
+// included.
 void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
 {
-    double idleLoad = 0;
     double first = 0;
     for (auto _ : state) {
         test::ViewerPageHarness page({ViewerBridge::diagramPreloadScript(true)});
@@ -226,15 +224,10 @@ void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
             qFatal("the viewer page did not load");
         if (!page.runAwaited(*ViewerBridge::awaitRenderScript(QStringLiteral("# Notes\n\nA short note.\n"),
                                                               QStringLiteral("md"), std::nullopt)) ||
-            !page.runAwaited(QStringLiteral("const t = performance.now();"
-                                            " while (!window.tandroMermaid) await new Promise(function (r) {"
-                                            " setTimeout(r, 5); });"
-                                            " window.__idleLoadMs = performance.now() - t;"),
-                             30000)) {
+            !page.waitFor(QStringLiteral("window.tandroMermaid"), 30000)) {
             state.SkipWithError("the library did not load while idle");
             break;
         }
-        idleLoad += page.evaluate(QStringLiteral("window.__idleLoadMs")).toDouble();
         if (!page.runAwaited(
                 *ViewerBridge::awaitRenderScript(markdownWithDiagrams(20), QStringLiteral("md"), std::nullopt),
                 120000)) {
@@ -245,7 +238,6 @@ void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
         first += ms;
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["idle_load_ms"] = idleLoad / double(state.iterations());
     state.counters["first_in_open_view_ms"] = first / double(state.iterations());
 }
 
