@@ -312,3 +312,44 @@ TEST(ViewerPageCsv, CopyTakesSelectedRowsNotBuiltYet)
                               " && window.__copied.includes('name 10000') && !window.__copied.includes('name 12000')")
                     .toBool());
 }
+
+// The copy of the header row takes the columns' new widths as soon as they
+// change (zoom, the code font), not at the next scroll.
+TEST(ViewerPageCsv, HeaderCopyFollowsZoomAndFontWithoutAScroll)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString csv = QStringLiteral("id,name,amount,note\n");
+    for (int i = 1; i <= 400; ++i)
+        csv += QStringLiteral("%1,name %1,%2,note %1\n").arg(i).arg(i * -13);
+    PageDocument table;
+    table.content = csv;
+    table.type = QStringLiteral("csv");
+    ASSERT_TRUE(page.show(table));
+    const QString twoFrames =
+        QStringLiteral("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+    ASSERT_FALSE(page.run(QStringLiteral("document.querySelector('tr[data-source-line=\"150\"]').scrollIntoView(); ") +
+                          twoFrames));
+    // Each copied cell against the cell of the same column in a row below it.
+    const QString misaligned =
+        QStringLiteral("(() => { const copy = [...document.querySelectorAll('.tandro-csv-head td')];"
+                       " const row = [...document.querySelectorAll('.tandro-csv tbody tr')].find((r) =>"
+                       " r.getBoundingClientRect().top > 80);"
+                       " if (!copy.length || !row) return 'no copy or row';"
+                       " return JSON.stringify(copy.map((c, i) => { const a = c.getBoundingClientRect(),"
+                       " b = row.cells[i].getBoundingClientRect();"
+                       " return [Math.round(a.left - b.left), Math.round(a.right - b.right), a.right - b.right]; })"
+                       " .filter((d) => Math.abs(d[2]) > 0.5)); })()");
+    ASSERT_EQ(page.read(misaligned).toString().toStdString(), "[]");
+    const QStringList changes{
+        ViewerBridge::applyZoomScript(1.5),  ViewerBridge::applyZoomScript(0.75),
+        ViewerBridge::applyZoomScript(1.25), ViewerBridge::applyZoomScript(1.75),
+        ViewerBridge::applyZoomScript(2),    ViewerBridge::applyCodeFontScript(std::nullopt, 19),
+        ViewerBridge::applyZoomScript(1),
+    };
+    for (const QString &change : changes) {
+        ASSERT_TRUE(page.send(change));
+        ASSERT_FALSE(page.run(twoFrames));
+        EXPECT_EQ(page.read(misaligned).toString().toStdString(), "[]") << change.toStdString();
+    }
+}

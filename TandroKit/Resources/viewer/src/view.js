@@ -1,5 +1,5 @@
 // Zoom, scroll position, line reveal, fonts and the page's string tables.
-import { defineCommand, on } from './api.js';
+import { defineCommand, emit, on } from './api.js';
 import { state } from './state.js';
 import { post } from './host.js';
 import { documentRoot } from './document.js';
@@ -12,6 +12,7 @@ const ZOOM_MAX = 2;
 function setZoom(zoom) {
   state.zoom = Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, zoom));
   document.documentElement.style.setProperty('--tandro-zoom', String(state.zoom));
+  emit('metricsChanged');
 }
 
 // Zoom the user asked for in the page: reported to the host, which keeps it per file.
@@ -133,6 +134,7 @@ defineCommand('setCodeFontSize', setCodeSize);
 defineCommand('applyCodeFont', (family, points) => {
   setMonoFamily(family);
   setCodeSize(points);
+  emit('metricsChanged');
 });
 
 function table(value) {

@@ -712,3 +712,6 @@ if (typeof window !== 'undefined') {
   window.addEventListener('scroll', updateHeads, { passive: true });
   window.addEventListener('resize', queueHeadUpdate);
 }
+// Zoom and the code font change the columns' widths and where the real
+// header is, with no scroll to tell.
+on('metricsChanged', queueHeadUpdate);
