@@ -3,12 +3,14 @@
 // Markdown and code colours and the diagrams; a view that follows the
 // application's palette is told on every change.
 #include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPalette>
 #include <QWebEngineView>
 #include <QWidget>
@@ -78,6 +80,23 @@ TEST(ViewerPageAppearance, TheToldAppearanceColoursThePageMarkdownAndCodeAndCanC
     }
 }
 
+// An HTML document owns its canvas: white around its frame in the dark
+// appearance too, while the page's other documents turn dark.
+TEST(ViewerPageAppearance, AnHtmlDocumentKeepsItsWhiteCanvasWhenDark)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.send(ViewerBridge::appearanceScript(Appearance::dark)));
+    PageDocument html;
+    html.content = QStringLiteral("<html><body><h1>Page</h1><p>Text.</p></body></html>");
+    html.type = QStringLiteral("html");
+    html.lang = QStringLiteral("xml");
+    ASSERT_TRUE(page.show(html));
+    EXPECT_EQ(page.read(bodyBackground).toString(), "rgb(255, 255, 255)");
+    ASSERT_TRUE(page.show(markdown(QStringLiteral("# Notes\n"))));
+    EXPECT_EQ(page.read(bodyBackground).toString(), "rgb(30, 30, 30)");
+}
+
 TEST(ViewerPageAppearance, DiagramsAreDrawnAgainForTheNewAppearance)
 {
     ViewerPageFixture page;
@@ -132,4 +151,74 @@ TEST(ViewerPageAppearance, APageFollowingThePaletteTurnsDarkAndBackWhileShownAnd
     QApplication::setPalette(light);
     EXPECT_TRUE(waitUntil([&] { return page.read(bodyBackground).toString() == "rgb(255, 255, 255)"; }))
         << page.read(bodyBackground).toString().toStdString();
+}
+
+// Pictures for looking at, taken only when TANDRO_PAGE_SHOTS names a folder:
+// each kind of page light, dark, and light again after the switch.
+TEST(ViewerPageAppearance, ShotsLightDarkAndBack)
+{
+    const QString folder = qEnvironmentVariable("TANDRO_PAGE_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "screenshots only";
+    const auto read = [](const QString &path) {
+        QFile file(fixturePath(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QString::fromUtf8(file.readAll());
+    };
+    QString csv = QStringLiteral("id,name,amount,note\n");
+    for (int i = 1; i <= 300; ++i)
+        csv += QStringLiteral("%1,name %1,%2,note %1\n").arg(i).arg(i * -13);
+    struct Shot {
+        const char *name;
+        PageDocument document;
+        const char *after; // script run once shown (scrolling)
+    };
+    PageDocument md = markdown(read(QStringLiteral("viewer-page/document.md")));
+    PageDocument table;
+    table.content = csv;
+    table.type = QStringLiteral("csv");
+    PageDocument code;
+    code.content = read(QStringLiteral("viewer-diff/calc.c"));
+    code.lang = QStringLiteral("c");
+    code.source = true;
+    PageDocument diff = code;
+    diff.diffText = read(QStringLiteral("viewer-diff/calc.c.patch"));
+    diff.path = QStringLiteral("/work/repo/calc.c");
+    PageDocument sideBySide = diff;
+    sideBySide.sideBySide = true;
+    PageDocument html;
+    html.content = read(QStringLiteral("viewer-page/page.html"));
+    html.type = QStringLiteral("html");
+    html.lang = QStringLiteral("xml");
+    PageDocument svg;
+    svg.content = read(QStringLiteral("viewer-page/picture.svg"));
+    svg.type = QStringLiteral("svg");
+    svg.lang = QStringLiteral("xml");
+    const Shot shots[] = {
+        {"markdown", md, ""},
+        {"csv", table, "document.querySelector('tr[data-source-line=\"120\"]').scrollIntoView();"},
+        {"code", code,
+         "window.tandroViewer.toggleBarMode('search'); const field = document.querySelector('.tfind-input');"
+         " field.value = 'int'; field.dispatchEvent(new Event('input'));"},
+        {"diff-inline", diff, ""},
+        {"diff-side-by-side", sideBySide, ""},
+        {"html", html, ""},
+        {"svg", svg, ""},
+    };
+    for (const Shot &shot : shots) {
+        ViewerPageFixture page({}, QSize(1000, 700));
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.show(shot.document));
+        ASSERT_FALSE(page.run(QString::fromLatin1(shot.after) +
+                              "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"));
+        const struct {
+            Appearance told;
+            const char *suffix;
+        } steps[] = {{Appearance::light, "light"}, {Appearance::dark, "dark"}, {Appearance::light, "light-again"}};
+        for (const auto &step : steps) {
+            ASSERT_TRUE(page.send(ViewerBridge::appearanceScript(step.told)));
+            page.settle(1200); // diagrams drawn again
+            page.grab().save(QStringLiteral("%1/appearance-%2-%3.png").arg(folder, shot.name, step.suffix));
+        }
+    }
 }
