@@ -6,6 +6,7 @@
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
 #include "tandro/Windows/AppStores.h"
+#include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
@@ -158,4 +159,16 @@ TEST_F(WindowFramesTest, TheSidebarOpensAtTheWidthTheUserLastGaveIt)
     // Widths outside the sidebar's limits are kept within them.
     controller->splitView().setSidebarWidth(5000);
     EXPECT_EQ(controller->splitView().sidebarWidth(), ViewerSplitView::maximumSidebarWidth);
+}
+
+TEST_F(WindowFramesTest, AFolderTabsSidebarOpensAtTheWidthTheUserLastGaveOne)
+{
+    defaults->setInteger("ViewerSplitViewSidebarWidth", 290);
+    write("a.md");
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(dir.path(), {}, OpenDisposition::newWindow));
+    ASSERT_TRUE(tab && tab->splitView());
+    TabGroupWindow *group = TabGroupWindow::groupOf(tab->documentWindow());
+    group->resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    EXPECT_EQ(tab->splitView()->sidebarWidth(), 290);
 }
