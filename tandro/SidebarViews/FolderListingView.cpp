@@ -109,6 +109,23 @@ private:
     FileListRowDelegate m_cell;
 };
 
+// Qt makes the first row current when the list takes the focus; it would show
+// as chosen though the user chose nothing. Until the user moves or picks, no
+// row is current: the first arrow key then lands on the first row.
+class ListingTable final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        const bool hadCurrent = currentIndex().isValid();
+        QTreeView::focusInEvent(event);
+        if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
+            selectionModel()->clearCurrentIndex();
+    }
+};
+
 } // namespace
 
 FolderListingView::FolderListingView(QWidget *parent) : QWidget(parent), m_rows(new Rows(this))
@@ -126,7 +143,7 @@ FolderListingView::FolderListingView(QWidget *parent) : QWidget(parent), m_rows(
     m_header->hide();
     layout->addWidget(m_header);
 
-    m_table = new QTreeView(this);
+    m_table = new ListingTable(this);
     m_table->setModel(m_rows);
     m_table->setRootIsDecorated(false);
     m_table->setUniformRowHeights(true);

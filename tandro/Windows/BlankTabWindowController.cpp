@@ -103,7 +103,6 @@ QWidget *BlankTabWindowController::makePlaceholder()
     layout->addStretch(1);
     auto *label = new QLabel(localized("windows.blankTab.title"));
     label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false); // the placeholder's muted text
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 1.3);
     label->setFont(font);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -527,6 +528,34 @@ TEST(FolderListingView, DerivedValuesAndTaggedListings)
     emit view.table()->doubleClicked(view.table()->model()->index(0, 0));
     emit view.table()->doubleClicked(view.table()->model()->index(4, 0));
     EXPECT_EQ(opened, QStringList({"folder " + p + "/a", p + "/x.md"}));
+}
+
+// The listing taking the keyboard focus chooses no row: nothing is current
+// or selected until the user moves, and the first Down lands on the first row.
+TEST(FolderListingView, TakingTheFocusChoosesNoRow)
+{
+    SampleTree t;
+    const QString p = t.path("p");
+    FolderListingView view;
+    const SharedFolderListing shared{{folderRow(p + "/a"), fileRow(p + "/x.md"), fileRow(p + "/y.md")}, false};
+    view.setInputs({p, SortOrder::foldersFirst, false, {}, FolderListingSource::shared(shared), {}, 0});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTreeView *table = view.table();
+    view.activateWindow();
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->hasFocus(); }, 2000));
+    EXPECT_FALSE(table->currentIndex().isValid());
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(0, {}));
+
+    // A row the user chose stays current when the focus leaves and returns.
+    QTest::keyClick(table, Qt::Key_Down);
+    table->clearFocus();
+    table->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(table->currentIndex().row(), 1);
 }
 
 TEST(FolderListingView, SharesTheSidebarsFilteredTopLevelRows)
