@@ -388,6 +388,102 @@ TEST(ViewerPageProgressive, MarkdownWithoutRawHtmlShowsWhatTheSanitizerWouldKeep
     }
 }
 
+// A long document's later pieces are written by a worker. What the page shows
+// must not depend on who wrote a piece: the worker, the page itself (no
+// worker), or the page after the worker failed to start. The pieces hold
+// every kind of block whose HTML depends on a rule: addresses the sanitizer
+// rewrites, images it blocks (their titles name the reason), fence
+// languages, raw HTML (sanitized), a nesting too deep to draw, references
+// defined at the end.
+TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
+{
+    QString text = QStringLiteral("# Pieces\n\n");
+    for (int i = 0; i < 100; ++i) {
+        text += QStringLiteral(
+                    "## Section %1\n\nA paragraph with *some* `code`, a [reference][r1] and [another][R2].\n\n"
+                    "![remote](https://example.com/%1.png \"tip\") ![rel](pics/%1.png) ![out](../../x%1.png) "
+                    "![abs](/etc/x%1.png) ![inline](data:image/png;base64,iVBORw0KGgo=)\n\n"
+                    "[run](javascript:alert(%1)) [mail](mailto:a@b.c) <https://auto.link/%1> www.linkified.org\n\n"
+                    "```cpp\nint f%1() { return %1; }\n```\n\n```C++\nx\n```\n\n```Objective-C\ny\n```\n\n"
+                    "```TEXT\nplain\n```\n\n```nosuchlanguage\n<b>%1</b>\n```\n\n```\nbare\n```\n\n"
+                    "```js\"><img src=x onerror=alert(1)>\nz\n```\n\n```mermaid\ngraph LR\n  A%1 --> B%1\n```\n\n"
+                    "| l | c | r |\n|:--|:-:|--:|\n| %1 | two | 3 |\n\n- [ ] open\n- [x] done\n\n"
+                    "1. first\n2. second\n   > quoted\n\n---\n\n")
+                    .arg(i);
+        if (i == 60)
+            text += QStringLiteral("<div class=\"note\"><b>raw</b> <img src=\"https://x.org/y.png\"> "
+                                   "<a href=\"javascript:alert(2)\">x</a></div>\n\n"
+                                   "<table><tr><td>raw table</td></tr></table>\n\n");
+        if (i == 80)
+            text += QString(QLatin1Char('>')).repeated(120) + QStringLiteral(" too deep\n\n");
+    }
+    text += QStringLiteral("[r1]: https://example.org/r1 \"First\"\n[r2]: <https://example.org/r 2>\n");
+    ASSERT_GT(text.size(), 64 * 1024);
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    document.path = QStringLiteral("/work/repo/docs/pieces.md");
+
+    // `setUp` runs in the page before it renders.
+    auto shown = [&](const QString &setUp) {
+        ViewerPageFixture page;
+        EXPECT_TRUE(page.load());
+        EXPECT_FALSE(page.run(setUp));
+        EXPECT_TRUE(page.show(document));
+        return std::tuple{page.read("document.querySelector('.markdown-body').innerHTML").toString(),
+                          page.read("window.__pieces ?? -1").toInt(), page.read("!!window.__failed").toBool()};
+    };
+    const auto [byWorker, messages, workerFailed] =
+        shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0;"
+                             " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
+                             " this.addEventListener('message', () => window.__pieces++);"
+                             " } };"));
+    const auto [byPage, unused, noWorker] = shown(QStringLiteral("window.Worker = undefined;"));
+    const auto [afterFailure, none, failed] =
+        shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0;"
+                             " window.Worker = class extends Real { constructor(url, options) { "
+                             " super(URL.createObjectURL(new Blob(['throw new Error(\\'broken\\');'])), options);"
+                             " this.addEventListener('message', () => window.__pieces++);"
+                             " this.addEventListener('error', () => window.__failed = true); } };"));
+    EXPECT_GT(messages, 3);
+    EXPECT_FALSE(workerFailed);
+    EXPECT_EQ(none, 0);
+    EXPECT_TRUE(failed);
+    ASSERT_FALSE(byPage.isEmpty());
+    EXPECT_EQ(byWorker, byPage);
+    EXPECT_EQ(afterFailure, byPage);
+    // The rules held: nothing that runs or reaches out, every piece there.
+    EXPECT_FALSE(byPage.contains(
+        QRegularExpression(QStringLiteral("href=\"(javascript|vbscript|file):| src=\"(?!data:image/)|onerror=\""))));
+    EXPECT_TRUE(byPage.contains(QStringLiteral("raw table")));
+    EXPECT_TRUE(byPage.contains(QStringLiteral("tandro-render-note")));
+    EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"https://example.org/r1\" title=\"First\"")));
+    EXPECT_GT(byPage.count(QStringLiteral("tandro-highlight-pending")), 0);
+    EXPECT_TRUE(byPage.contains(QStringLiteral(">Section 99</h2>")));
+}
+
+// A render that replaces a long document while its later pieces are being
+// written shows only itself.
+TEST(ViewerPageProgressive, ALongDocumentReplacedWhileFillingInLeavesNothingBehind)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const LongMarkdown doc = longMarkdown();
+    QString other = doc.text;
+    other.replace(QStringLiteral("## Section"), QStringLiteral("## Other"));
+    ASSERT_FALSE(page.run(QStringLiteral("const first = window.tandroViewer.render(%1, 'md', null);"
+                                         " while (window.tandroViewer.lastRenderTimings().firstScreen === null)"
+                                         " await new Promise((r) => setTimeout(r, 1));"
+                                         " const second = window.tandroViewer.render(%2, 'md', null);"
+                                         " window.__results = [await first, await second];")
+                              .arg(json(doc.text), json(other))));
+    EXPECT_EQ(page.read("window.__results").toArray(), (QJsonArray{false, true}));
+    EXPECT_EQ(page.read("document.querySelectorAll('.markdown-body').length").toInt(), 1);
+    EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
+    EXPECT_EQ(page.read("document.body.textContent.includes('Section 1')").toBool(), false);
+    EXPECT_EQ(page.read(QStringLiteral("document.body.textContent.includes('Other %1')").arg(sections)).toBool(), true);
+}
+
 // A document with a diagram far below loads the diagram library while its
 // text is read, so the diagram is drawn without that wait when it comes near.
 TEST(ViewerPageProgressive, DiagramLibraryLoadsAheadOfTheFirstDiagram)

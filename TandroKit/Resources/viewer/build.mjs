@@ -45,18 +45,22 @@ const generatedDir = path.join(outDir, '.generated');
 fs.mkdirSync(generatedDir, { recursive: true });
 fs.writeFileSync(path.join(generatedDir, 'hljs-themes.css'), themes);
 
-// The find worker's script goes into viewer.js as text and starts from a
-// blob: the page's origin is opaque, so a worker file beside it is refused.
-const findWorker = await esbuild.build({
-  ...common,
-  entryPoints: [path.join(here, 'src', 'lazy', 'find-worker.js')],
-  write: false,
-});
+// The workers' scripts (find, Markdown pieces) go into viewer.js as text and
+// start from a blob: the page's origin is opaque, so a worker file beside it
+// is refused.
+const workerSource = async (file) =>
+  (await esbuild.build({ ...common, entryPoints: [path.join(here, 'src', 'lazy', file)], write: false })).outputFiles[0]
+    .text;
+const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worker.js'), workerSource('markdown-worker.js')]);
 
 await Promise.all([
   esbuild.build({
     ...common,
-    define: { ...common.define, FIND_WORKER_SOURCE: JSON.stringify(findWorker.outputFiles[0].text) },
+    define: {
+      ...common.define,
+      FIND_WORKER_SOURCE: JSON.stringify(findWorker),
+      MARKDOWN_WORKER_SOURCE: JSON.stringify(markdownWorker),
+    },
     entryPoints: { viewer: path.join(here, 'src', 'main.js') },
     outdir: outDir,
     alias: { 'tandro-hljs-themes': path.join(generatedDir, 'hljs-themes.css') },

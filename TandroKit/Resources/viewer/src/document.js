@@ -1,7 +1,7 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingHighlights } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
@@ -64,7 +64,7 @@ async function render(content, type, lang) {
   state.lang = typeof lang === 'string' ? lang : null;
   emit('willRender', { type: kind });
   releaseObjectUrls();
-  forgetPendingHighlights();
+  forgetPendingWork();
   forgetDiagrams();
   const root = documentRoot();
   root.replaceChildren();

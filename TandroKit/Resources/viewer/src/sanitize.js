@@ -2,6 +2,9 @@
 import DOMPurify from 'dompurify';
 import { state, text } from './state.js';
 import { isInlineImageSource } from './render/plainMarkdown.js';
+import { blockedImageReason } from './render/imagePolicy.js';
+
+export { escapeHtml } from './escapeHtml.js';
 
 // Tags that could run, navigate, submit, embed or restyle the host page.
 const ALWAYS_FORBIDDEN = [
@@ -16,41 +19,12 @@ let hooksInstalled = false;
 // images inside its folder arrive embedded.
 let sanitizingDocument = false;
 
-// Whether a local image path stays inside the document's folder, judged by
-// its text as the host judges it before embedding (an absolute path needs
-// the document's path to be known).
-function isInsideDocumentFolder(source) {
-  let path = source.replace(/[?#].*$/, '');
-  try {
-    path = decodeURIComponent(path);
-  } catch {
-    // left as written
-  }
-  if (path.startsWith('/')) {
-    const folder = state.docPath ? state.docPath.replace(/\/[^/]*$/, '') : null;
-    if (!folder || !path.startsWith(`${folder}/`)) return false;
-    path = path.slice(folder.length + 1);
-  }
-  let depth = 0;
-  for (const part of path.split('/')) {
-    if (part === '..') {
-      depth -= 1;
-      if (depth < 0) return false;
-    } else if (part !== '' && part !== '.') {
-      depth += 1;
-    }
-  }
-  return true;
-}
-
 // Why an image source was not kept, as it is: a web address, a file outside
 // the document's folder, an in-folder file of an HTML document, or an
 // in-folder file that could not be embedded (missing, no image, too large).
 export function blockedImageTitle(value) {
-  const source = value.trim();
-  if (/^\/\//.test(source) || /^(?:https?|ftp):/i.test(source)) return text('image', 'blockedRemote', '');
-  if (/^[a-z][a-z0-9+.-]*:/i.test(source)) return text('image', 'failed', '');
-  if (!isInsideDocumentFolder(source)) return text('image', 'blocked', '');
+  const reason = blockedImageReason(value, state.docPath);
+  if (reason) return text('image', reason, '');
   return sanitizingDocument ? text('image', 'notLoadedInHtml', '') : text('image', 'notEmbedded', '');
 }
 
@@ -133,13 +107,4 @@ export function sanitizeSvg(svg) {
     FORBID_TAGS: ALWAYS_FORBIDDEN,
     FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
   });
-}
-
-export function escapeHtml(text) {
-  return String(text)
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;');
 }

@@ -1,7 +1,7 @@
 // Syntax highlighting and the line-by-line code view.
 // The full set: the core library names every language highlight.js knows.
 import hljs from 'highlight.js';
-import { escapeHtml } from '../sanitize.js';
+import { escapeHtml } from '../escapeHtml.js';
 
 // Language names the host passes that highlight.js knows by another name.
 const ALIASES = {
@@ -25,6 +25,16 @@ export function languageFor(lang) {
   const key = String(lang).toLowerCase();
   if (Object.prototype.hasOwnProperty.call(ALIASES, key)) return ALIASES[key];
   return hljs.getLanguage(key) ? key : null;
+}
+
+// Every name languageFor() knows, for code that cannot ask it (a worker).
+export function knownLanguages() {
+  const names = new Set(Object.keys(ALIASES));
+  for (const name of hljs.listLanguages()) {
+    names.add(name);
+    for (const alias of hljs.getLanguage(name)?.aliases ?? []) names.add(String(alias).toLowerCase());
+  }
+  return [...names].filter((name) => languageFor(name));
 }
 
 // Highlighted HTML of `code` (escaped text when the language is unknown).

@@ -1,69 +1,21 @@
-// Markdown: CommonMark with tables, task lists, strikethrough, autolinks and
-// footnotes; fenced code highlighted; Mermaid fences left as placeholders
-// that the Mermaid module draws after the text is shown.
+// Markdown on the page: rendered to HTML (render/markdownHtml.js), sanitized
+// and shown. Fenced code is highlighted; Mermaid fences are drawn by the
+// Mermaid module after the text is shown.
 //
 // A long document is rendered in pieces: the first at once, so the first
-// screen is painted quickly, the others in slices after it. Code below the
-// first piece is highlighted when it comes near the view.
-import MarkdownIt from 'markdown-it';
-import footnote from 'markdown-it-footnote';
-import taskLists from 'markdown-it-task-lists';
-import { highlightToHtml, languageFor } from './highlight.js';
+// screen is painted quickly, the others in slices after it, their HTML
+// written by a worker while the page builds the nodes of the pieces before.
+// Code below the first piece is highlighted when it comes near the view.
+import { highlightToHtml, knownLanguages, languageFor } from './highlight.js';
+import { countLines, markdownPieces, markdownRenderer } from './markdownHtml.js';
 import { sliceClock } from './slices.js';
-import { blockedImageTitle, escapeHtml, sanitizeFragment } from '../sanitize.js';
-import { applyPagePolicy, isPlainMarkdown } from './plainMarkdown.js';
-import { text as textOf } from '../state.js';
+import { blockedImageTitle, sanitizeFragment } from '../sanitize.js';
+import { state, text as textOf } from '../state.js';
 
-const md = new MarkdownIt({ html: true, linkify: true, typographer: false });
-md.use(footnote);
-md.use(taskLists, { enabled: false });
+const markdown = markdownRenderer({ knows: (lang) => !!languageFor(lang), toHtml: highlightToHtml });
 
-// Source lines on every block, so a line can be revealed and diffs marked.
-md.core.ruler.push('tandro_source_lines', (state) => {
-  for (const token of state.tokens) {
-    // Column alignment as an attribute: documents keep no style attributes.
-    const style = token.attrGet('style');
-    if (style && (token.type === 'th_open' || token.type === 'td_open')) {
-      const align = /text-align:\s*(left|right|center)/.exec(style);
-      token.attrs = token.attrs.filter(([name]) => name !== 'style');
-      if (align) token.attrSet('align', align[1]);
-    }
-    if (token.map && token.nesting >= 0 && token.level === 0) {
-      token.attrSet('data-source-line', String(token.map[0] + 1 + (state.env.tandroLineOffset || 0)));
-    }
-  }
-});
-
-md.renderer.rules.fence = (tokens, idx, options, env, self) => {
-  const token = tokens[idx];
-  const info = token.info ? md.utils.unescapeAll(token.info).trim() : '';
-  const lang = info.split(/\s+/)[0] || '';
-  const line = token.attrGet('data-source-line');
-  const lineAttr = line ? ` data-source-line="${escapeHtml(line)}"` : '';
-  if (lang.toLowerCase() === 'mermaid') {
-    return `<div class="tandro-mermaid"${lineAttr}><pre class="tandro-mermaid-source">${escapeHtml(token.content)}</pre></div>\n`;
-  }
-  const langClass = lang ? ` class="language-${escapeHtml(lang)}"` : '';
-  if (env.tandroLazyHighlight && languageFor(lang)) {
-    return `<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="${escapeHtml(lang)}"${lineAttr}><code${langClass}>${escapeHtml(token.content)}</code></pre>\n`;
-  }
-  return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlightToHtml(token.content, lang)}</code></pre>\n`;
-};
-
-// Tables scroll sideways in a box of their own (see wrapTables), written
-// with the table so a long document is not searched for its tables again.
-md.renderer.rules.table_open = (tokens, idx, options, env, self) =>
-  `<div class="tandro-table-scroll">${self.renderToken(tokens, idx, options)}`;
-md.renderer.rules.table_close = () => '</table></div>\n';
-
-// Past its nesting limit the parser drops the rest of a document without a
-// word (10,000 nested quotes drew a blank page). Note when that happens, so
-// the text can be shown as written instead.
-const tokenizeBlocks = md.block.tokenize.bind(md.block);
-md.block.tokenize = (state, startLine, endLine) => {
-  if (state.level >= state.md.options.maxNesting && startLine < endLine) state.env.tandroTooDeep = true;
-  return tokenizeBlocks(state, startLine, endLine);
-};
+const PROGRESSIVE_FROM = 48 * 1024;
+const FOOTNOTE_DEFINITION = /^ {0,3}\[\^[^\]\n]+\]:/m;
 
 function tooDeepFragment(text) {
   const fragment = document.createDocumentFragment();
@@ -77,120 +29,103 @@ function tooDeepFragment(text) {
   return fragment;
 }
 
-// The sanitized nodes of a Markdown text (a fragment: no second parse),
-// tables in their scroll boxes. `env` is shared by the pieces of one document.
-export function markdownToFragment(text, lineOffset = 0, env = {}) {
-  env.tandroLineOffset = lineOffset;
-  env.tandroTooDeep = false;
-  const tokens = md.parse(text, env);
-  if (env.tandroTooDeep) return tooDeepFragment(text);
-  if (!isPlainMarkdown(tokens, md.renderer)) {
+// The nodes of rendered Markdown `text`: HTML the sanitizer would keep whole
+// is parsed once; anything else goes through the sanitizer.
+function fragmentOf({ html, plain, tooDeep }, text) {
+  if (tooDeep) return tooDeepFragment(text);
+  if (!plain) {
+    const fragment = sanitizeFragment(html, true);
     // Raw HTML may bring tables of its own.
-    const fragment = sanitizeFragment(md.renderer.render(tokens, md.options, env), true);
     wrapTables(fragment);
     return fragment;
   }
-  applyPagePolicy(tokens, blockedImageTitle);
   // An inert template: nothing in it loads or runs until it is shown.
   const template = document.createElement('template');
-  template.innerHTML = md.renderer.render(tokens, md.options, env);
+  template.innerHTML = html;
   return template.content;
 }
 
-const FIRST_PIECE = 12 * 1024;
-const PIECE = 8 * 1024;
-const PROGRESSIVE_FROM = 48 * 1024;
-
-const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
-const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
-const FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
-const LIST_OR_INDENT = /^(?:[ \t]|[-+*](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
-// Raw HTML blocks that run on over blank lines until their end marker.
-const HTML_BLOCKS = [
-  [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
-  [/^ {0,3}<!--/, /-->/],
-  [/^ {0,3}<\?/, /\?>/],
-  [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
-  [/^ {0,3}<![A-Za-z]/, />/],
-];
-const FOOTNOTE_DEFINITION = /^ {0,3}\[\^[^\]\n]+\]:/m;
-const REFERENCE_DEFINITION = /^ {0,3}\[[^\]\n]+\]:.*$/gm;
-
-// Cuts Markdown into pieces that render on their own as they do inside the
-// whole text: only before a heading, or after a blank line where a new
-// top-level block starts; never inside fenced code or a raw HTML block, and
-// never between the items of a list. Yields { text, lineOffset }.
-export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
-  let start = 0;
-  let startLine = 0;
-  let line = 0;
-  let pos = 0;
-  let fence = null;
-  let htmlEnd = null;
-  let previousBlank = false;
-  let target = firstSize;
-  while (pos < text.length) {
-    let end = text.indexOf('\n', pos);
-    if (end < 0) end = text.length;
-    const content = text.slice(pos, end);
-    if (fence) {
-      const close = FENCE_CLOSE.exec(content);
-      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) fence = null;
-    } else if (htmlEnd) {
-      if (htmlEnd.test(content)) htmlEnd = null;
-    } else {
-      const blockStart = ATX_HEADING.test(content) || (previousBlank && content !== '' && !LIST_OR_INDENT.test(content));
-      if (blockStart && pos - start >= target) {
-        yield { text: text.slice(start, pos), lineOffset: startLine };
-        start = pos;
-        startLine = line;
-        target = size;
-      }
-      const open = FENCE_OPEN.exec(content);
-      // A backtick fence's info string holds no backtick; otherwise it is inline code.
-      if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
-        fence = open[1];
-      } else {
-        for (const [opening, closing] of HTML_BLOCKS) {
-          if (opening.test(content)) {
-            if (!closing.test(content)) htmlEnd = closing;
-            break;
-          }
-        }
-      }
-    }
-    previousBlank = content.trim() === '';
-    pos = end + 1;
-    line++;
-  }
-  if (start < text.length) yield { text: text.slice(start), lineOffset: startLine };
-}
-
-// Link references defined anywhere in the text, known to every piece.
-function sharedEnv(text) {
-  const env = {};
-  const definitions = text.match(REFERENCE_DEFINITION);
-  if (definitions) md.parse(definitions.join('\n\n'), env);
-  return env;
+// The sanitized nodes of a Markdown text (a fragment: no second parse),
+// tables in their scroll boxes. `env` is shared by the pieces of one document.
+export function markdownToFragment(text, lineOffset = 0, env = {}) {
+  return fragmentOf(markdown.render(text, lineOffset, env, blockedImageTitle), text);
 }
 
 // Each piece of a long document is one box, laid out and painted only near
 // the view: the page keeps a few hundred boxes instead of every block of the
 // document, so laying out the whole costs little. Its height until then is
 // estimated from its lines.
-function appendPiece(target, piece, env) {
+function appendPiece(target, fragment, lines) {
   const box = document.createElement('div');
   box.className = 'tandro-md-piece';
-  box.appendChild(markdownToFragment(piece.text, piece.lineOffset, env));
+  box.appendChild(fragment);
   highlightWhenNear(box);
-  box.style.containIntrinsicSize = `auto ${(countLines(piece.text) * 1.5).toFixed(1)}em`;
+  box.style.containIntrinsicSize = `auto ${(lines * 1.5).toFixed(1)}em`;
   target.appendChild(box);
 }
 
-function countLines(text) {
-  let count = 1;
-  for (let i = text.indexOf('\n'); i >= 0 && i < text.length - 1; i = text.indexOf('\n', i + 1)) count++;
-  return count;
+// The worker that writes the HTML of later pieces, made for the first long
+// document and kept for the next; null where it cannot run (the page then
+// writes every piece itself).
+/* global MARKDOWN_WORKER_SOURCE */
+let pieceWorker;
+let jobs = 0;
+let currentJob = null;
+
+function markdownWorker() {
+  if (pieceWorker !== undefined) return pieceWorker;
+  pieceWorker = null;
+  if (typeof Worker === 'undefined') return null;
+  try {
+    // Its script is the page's own, built into it: the page's origin is
+    // opaque, so a worker file beside it would be refused.
+    const worker = new Worker(URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' })));
+    worker.onmessage = (event) => currentJob?.receive(event.data);
+    worker.onerror = () => {
+      worker.terminate();
+      pieceWorker = null;
+      currentJob?.receive({ failed: true });
+    };
+    worker.postMessage({ languages: knownLanguages() });
+    pieceWorker = worker;
+  } catch {
+    pieceWorker = null;
+  }
+  return pieceWorker;
+}
+
+// Asks the worker for the pieces of `text` after the first. `next()` answers
+// the next piece ({ html, plain, tooDeep, text, lines }), null after the
+// last, or { failed } when the worker stopped working; `waiting()` says the
+// next piece is not there yet. A newer job ends this one (null).
+function workerPieces(worker, text) {
+  const job = ++jobs;
+  const results = [];
+  let wake = null;
+  const stream = {
+    receive(data) {
+      if (!data.failed && !data.superseded) {
+        if (data.job !== job) return;
+        if (!data.done) {
+          results.push(data);
+          wake?.();
+          return;
+        }
+      }
+      if (currentJob === stream) currentJob = null;
+      results.push(data.failed ? { failed: true } : null);
+      wake?.();
+    },
+    waiting: () => results.length === 0,
+    async next() {
+      while (results.length === 0) await new Promise((resolve) => (wake = resolve));
+      wake = null;
+      return results.shift();
+    },
+  };
+  currentJob = stream;
+  worker.postMessage({ job, text, docPath: state.docPath, imageStrings: state.strings.image });
+  return stream;
 }
 
 // Renders Markdown into container. A short text is rendered whole and the
@@ -207,25 +142,51 @@ export function renderMarkdown(container, text) {
     article.appendChild(markdownToFragment(text));
     return { article, rest: null };
   }
-  const env = sharedEnv(text);
+  const env = markdown.sharedEnv(text);
   const pieces = markdownPieces(text);
   // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
-  if (!first.done) {
-    article.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
-  }
+  if (!first.done) article.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
   // in between lays out or paints a document still growing.
   const rest = async (isCurrent) => {
-    const clock = sliceClock();
-    const built = document.createDocumentFragment();
-    for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
-      if (clock.due()) {
-        await clock.yield();
+    // Asked for once the first piece is painted: nothing competes with it.
+    const worker = markdownWorker();
+    const fromWorker = worker ? workerPieces(worker, text) : null;
+    let clock = sliceClock();
+    let built = document.createDocumentFragment();
+    let ownPieces = pieces;
+    if (fromWorker) {
+      for (;;) {
+        const waited = fromWorker.waiting();
+        const piece = await fromWorker.next();
         if (!isCurrent()) return false;
+        if (piece === null) break;
+        if (piece.failed) {
+          // Written here instead, from the start: what the worker wrote is dropped.
+          built = document.createDocumentFragment();
+          ownPieces = markdownPieces(text);
+          ownPieces.next();
+          break;
+        }
+        if (waited) clock = sliceClock();
+        else if (clock.due()) {
+          await clock.yield();
+          if (!isCurrent()) return false;
+        }
+        appendPiece(built, fragmentOf(piece, piece.text), piece.lines);
       }
-      appendPiece(built, piece.value, env);
+    }
+    if (!fromWorker || ownPieces !== pieces) {
+      for (let piece = ownPieces.next(); !piece.done; piece = ownPieces.next()) {
+        if (clock.due()) {
+          await clock.yield();
+          if (!isCurrent()) return false;
+        }
+        const { text: pieceText, lineOffset } = piece.value;
+        appendPiece(built, markdownToFragment(pieceText, lineOffset, env), countLines(pieceText));
+      }
     }
     if (!isCurrent()) return false;
     article.appendChild(built);
@@ -234,9 +195,9 @@ export function renderMarkdown(container, text) {
   return { article, rest };
 }
 
-// Code blocks waiting for their colours get them when they come near the view.
-// Each piece's blocks are watched as the piece is built, so the finished
-// document is not searched for them.
+// Code blocks waiting for their colours get them when their piece comes near
+// the view. Pieces are watched as they are built, so the finished document
+// is not searched for its code.
 let highlightObserver = null;
 
 function highlightNow(pre) {
@@ -246,25 +207,30 @@ function highlightNow(pre) {
   if (code) code.innerHTML = highlightToHtml(code.textContent, pre.getAttribute('data-tandro-lang'));
 }
 
-export function highlightWhenNear(root) {
+function highlightWhenNear(piece) {
   if (!highlightObserver) {
     highlightObserver = new IntersectionObserver(
       (entries) => {
         for (const entry of entries) {
           if (!entry.isIntersecting) continue;
           highlightObserver.unobserve(entry.target);
-          highlightNow(entry.target);
+          for (const pre of entry.target.querySelectorAll('pre.tandro-highlight-pending')) highlightNow(pre);
         }
       },
       { rootMargin: '1500px 0px' }
     );
   }
-  for (const pre of root.querySelectorAll('pre.tandro-highlight-pending')) highlightObserver.observe(pre);
+  highlightObserver.observe(piece);
 }
 
-// A new render lets go of the old document's blocks.
-export function forgetPendingHighlights() {
+// A new render lets go of the old document's blocks, and the worker of the
+// pieces it still writes.
+export function forgetPendingWork() {
   highlightObserver?.disconnect();
+  if (currentJob) {
+    currentJob.receive({ superseded: true });
+    pieceWorker?.postMessage({ stop: true });
+  }
 }
 
 // Wide tables scroll sideways inside their own box instead of the page.

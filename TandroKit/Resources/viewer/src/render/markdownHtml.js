@@ -1,0 +1,171 @@
+// Markdown to HTML text, without touching a page: the page and the worker
+// that renders a long document's later pieces run this same code.
+// CommonMark with tables, task lists, strikethrough, autolinks and
+// footnotes; Mermaid fences left as placeholders that the Mermaid module
+// draws after the text is shown.
+import MarkdownIt from 'markdown-it';
+import footnote from 'markdown-it-footnote';
+import taskLists from 'markdown-it-task-lists';
+import { escapeHtml } from '../escapeHtml.js';
+import { applyPagePolicy, isPlainMarkdown } from './plainMarkdown.js';
+
+// `highlighter`: { knows(lang), toHtml(code, lang) }. Fenced code in a
+// language it knows is coloured now, or marked to be coloured later when
+// `env.tandroLazyHighlight` is set.
+export function markdownRenderer(highlighter) {
+  const md = new MarkdownIt({ html: true, linkify: true, typographer: false });
+  md.use(footnote);
+  md.use(taskLists, { enabled: false });
+
+  // Source lines on every block, so a line can be revealed and diffs marked.
+  md.core.ruler.push('tandro_source_lines', (state) => {
+    for (const token of state.tokens) {
+      // Column alignment as an attribute: documents keep no style attributes.
+      const style = token.attrGet('style');
+      if (style && (token.type === 'th_open' || token.type === 'td_open')) {
+        const align = /text-align:\s*(left|right|center)/.exec(style);
+        token.attrs = token.attrs.filter(([name]) => name !== 'style');
+        if (align) token.attrSet('align', align[1]);
+      }
+      if (token.map && token.nesting >= 0 && token.level === 0) {
+        token.attrSet('data-source-line', String(token.map[0] + 1 + (state.env.tandroLineOffset || 0)));
+      }
+    }
+  });
+
+  md.renderer.rules.fence = (tokens, idx, options, env) => {
+    const token = tokens[idx];
+    const info = token.info ? md.utils.unescapeAll(token.info).trim() : '';
+    const lang = info.split(/\s+/)[0] || '';
+    const line = token.attrGet('data-source-line');
+    const lineAttr = line ? ` data-source-line="${escapeHtml(line)}"` : '';
+    if (lang.toLowerCase() === 'mermaid') {
+      return `<div class="tandro-mermaid"${lineAttr}><pre class="tandro-mermaid-source">${escapeHtml(token.content)}</pre></div>\n`;
+    }
+    const langClass = lang ? ` class="language-${escapeHtml(lang)}"` : '';
+    if (env.tandroLazyHighlight && highlighter.knows(lang)) {
+      return `<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="${escapeHtml(lang)}"${lineAttr}><code${langClass}>${escapeHtml(token.content)}</code></pre>\n`;
+    }
+    return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlighter.toHtml(token.content, lang)}</code></pre>\n`;
+  };
+
+  // Tables scroll sideways in a box of their own, written with the table so
+  // a long document is not searched for its tables afterwards.
+  md.renderer.rules.table_open = (tokens, idx, options, env, self) =>
+    `<div class="tandro-table-scroll">${self.renderToken(tokens, idx, options)}`;
+  md.renderer.rules.table_close = () => '</table></div>\n';
+
+  // Past its nesting limit the parser drops the rest of a document without a
+  // word (10,000 nested quotes drew a blank page). Note when that happens, so
+  // the text can be shown as written instead.
+  const tokenizeBlocks = md.block.tokenize.bind(md.block);
+  md.block.tokenize = (state, startLine, endLine) => {
+    if (state.level >= state.md.options.maxNesting && startLine < endLine) state.env.tandroTooDeep = true;
+    return tokenizeBlocks(state, startLine, endLine);
+  };
+
+  return {
+    // The HTML of `text` whose first line is line `lineOffset` + 1 of the
+    // document: { html, plain } where `plain` says the sanitizer would keep
+    // it whole (links and images then follow the page's rules already; an
+    // image's `titleFor(src)` says why it was not loaded), or { tooDeep }.
+    // `env` is shared by the pieces of one document.
+    render(text, lineOffset, env, titleFor) {
+      env.tandroLineOffset = lineOffset;
+      env.tandroTooDeep = false;
+      const tokens = md.parse(text, env);
+      if (env.tandroTooDeep) return { tooDeep: true };
+      const plain = isPlainMarkdown(tokens, md.renderer);
+      if (plain) applyPagePolicy(tokens, titleFor);
+      return { html: md.renderer.render(tokens, md.options, env), plain };
+    },
+
+    // An env that knows the link references defined anywhere in `text`.
+    sharedEnv(text) {
+      const env = {};
+      const definitions = text.match(REFERENCE_DEFINITION);
+      if (definitions) md.parse(definitions.join('\n\n'), env);
+      return env;
+    },
+  };
+}
+
+// A `knows(lang)` for code that cannot ask the highlighter itself: `names`
+// are every name it knows (knownLanguages() in highlight.js).
+export function knowsLanguageOf(names) {
+  const known = new Set(names);
+  return (lang) => known.has(String(lang).toLowerCase());
+}
+
+export const FIRST_PIECE = 12 * 1024;
+export const PIECE = 8 * 1024;
+
+const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
+const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
+const FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+const LIST_OR_INDENT = /^(?:[ \t]|[-+*](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
+// Raw HTML blocks that run on over blank lines until their end marker.
+const HTML_BLOCKS = [
+  [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
+  [/^ {0,3}<!--/, /-->/],
+  [/^ {0,3}<\?/, /\?>/],
+  [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
+  [/^ {0,3}<![A-Za-z]/, />/],
+];
+const REFERENCE_DEFINITION = /^ {0,3}\[[^\]\n]+\]:.*$/gm;
+
+// Cuts Markdown into pieces that render on their own as they do inside the
+// whole text: only before a heading, or after a blank line where a new
+// top-level block starts; never inside fenced code or a raw HTML block, and
+// never between the items of a list. Yields { text, lineOffset }.
+export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
+  let start = 0;
+  let startLine = 0;
+  let line = 0;
+  let pos = 0;
+  let fence = null;
+  let htmlEnd = null;
+  let previousBlank = false;
+  let target = firstSize;
+  while (pos < text.length) {
+    let end = text.indexOf('\n', pos);
+    if (end < 0) end = text.length;
+    const content = text.slice(pos, end);
+    if (fence) {
+      const close = FENCE_CLOSE.exec(content);
+      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) fence = null;
+    } else if (htmlEnd) {
+      if (htmlEnd.test(content)) htmlEnd = null;
+    } else {
+      const blockStart = ATX_HEADING.test(content) || (previousBlank && content !== '' && !LIST_OR_INDENT.test(content));
+      if (blockStart && pos - start >= target) {
+        yield { text: text.slice(start, pos), lineOffset: startLine };
+        start = pos;
+        startLine = line;
+        target = size;
+      }
+      const open = FENCE_OPEN.exec(content);
+      // A backtick fence's info string holds no backtick; otherwise it is inline code.
+      if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
+        fence = open[1];
+      } else {
+        for (const [opening, closing] of HTML_BLOCKS) {
+          if (opening.test(content)) {
+            if (!closing.test(content)) htmlEnd = closing;
+            break;
+          }
+        }
+      }
+    }
+    previousBlank = content.trim() === '';
+    pos = end + 1;
+    line++;
+  }
+  if (start < text.length) yield { text: text.slice(start), lineOffset: startLine };
+}
+
+export function countLines(text) {
+  let count = 1;
+  for (let i = text.indexOf('\n'); i >= 0 && i < text.length - 1; i = text.indexOf('\n', i + 1)) count++;
+  return count;
+}
