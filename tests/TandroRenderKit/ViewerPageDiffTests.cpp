@@ -203,6 +203,26 @@ TEST(ViewerPageDiff, RenderedMarkdownDiffMarksTheChangedBlocks)
     page.grab().save(QStringLiteral("/tmp/tandro-diff-rendered.png"));
 }
 
+// The change list names a changed list or table by its words, the words of
+// two items or cells kept apart.
+TEST(ViewerPageDiff, ChangeListLabelsKeepTheWordsOfItemsAndCellsApart)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument notes;
+    notes.content = QStringLiteral("- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    notes.type = QStringLiteral("md");
+    notes.diffText = QStringLiteral("--- /dev/null\n+++ b/notes.md\n@@ -0,0 +1,6 @@\n+- one\n+- two\n+\n"
+                                    "+| a | b |\n+|---|---|\n+| 1 | 2 |\n");
+    notes.path = QStringLiteral("/work/repo/notes.md");
+    ASSERT_TRUE(page.show(notes));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+    EXPECT_EQ(
+        strings(page.read("[...document.querySelectorAll('.tjump-item .tjump-label')].map((e) => e.textContent)")),
+        (QStringList{"one two", "a b 1 2"}));
+}
+
 TEST(ViewerPageDiff, RenderedCsvDiffMarksTheChangedRows)
 {
     ViewerPageFixture page;

@@ -4,6 +4,7 @@
 // mode Markdown and CSV get their changed blocks marked.
 
 import { buildDiffView, markAppended, markRenderedDiff, parsePatch, renderedChanges } from './diffView.js';
+import { DomTextIndex } from './findEngine.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
 
@@ -199,5 +200,7 @@ function blockLabel(element) {
     const line = numbers.length ? numbers[numbers.length - 1] : '';
     return { line, text: text ?? '' };
   }
-  return { line: '', text: element.textContent.trim().replace(/\s+/g, ' ').slice(0, 120) };
+  // Words of two cells or items are apart even with no white space between
+  // the elements.
+  return { line: '', text: new DomTextIndex(element).text.trim().replace(/\s+/g, ' ').slice(0, 120) };
 }

@@ -40,20 +40,31 @@ export function markdownRenderer(highlighter) {
     const line = token.attrGet('data-source-line');
     const lineAttr = line ? ` data-source-line="${escapeHtml(line)}"` : '';
     if (lang.toLowerCase() === 'mermaid') {
-      return `<div class="tandro-mermaid"${lineAttr}><pre class="tandro-mermaid-source">${escapeHtml(token.content)}</pre></div>\n`;
+      return `<div class="tandro-mermaid"${lineAttr}><pre class="tandro-mermaid-source">${escapeHtml(token.content)}</pre></div>`;
     }
     const langClass = lang ? ` class="language-${escapeHtml(lang)}"` : '';
     if (env.tandroLazyHighlight && highlighter.knows(lang)) {
-      return `<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="${escapeHtml(lang)}"${lineAttr}><code${langClass}>${escapeHtml(token.content)}</code></pre>\n`;
+      return `<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="${escapeHtml(lang)}"${lineAttr}><code${langClass}>${escapeHtml(token.content)}</code></pre>`;
     }
-    return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlighter.toHtml(token.content, lang)}</code></pre>\n`;
+    return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlighter.toHtml(token.content, lang)}</code></pre>`;
   };
+
+  // Blocks follow one another without the line feed the renderer writes
+  // after each: the page never shows white space between blocks, and a long
+  // document would hold a text node for each (a third of all its nodes).
+  const renderToken = md.renderer.renderToken.bind(md.renderer);
+  md.renderer.renderToken = (tokens, idx, options) => {
+    const html = renderToken(tokens, idx, options);
+    return tokens[idx].block && html.endsWith('>\n') ? html.slice(0, -1) : html;
+  };
+  const codeBlock = md.renderer.rules.code_block;
+  md.renderer.rules.code_block = (...args) => codeBlock(...args).replace(/\n$/, '');
 
   // Tables scroll sideways in a box of their own, written with the table so
   // a long document is not searched for its tables afterwards.
   md.renderer.rules.table_open = (tokens, idx, options, env, self) =>
     `<div class="tandro-table-scroll">${self.renderToken(tokens, idx, options)}`;
-  md.renderer.rules.table_close = () => '</table></div>\n';
+  md.renderer.rules.table_close = () => '</table></div>';
 
   // Past its nesting limit the parser drops the rest of a document without a
   // word (10,000 nested quotes drew a blank page). Note when that happens, so
