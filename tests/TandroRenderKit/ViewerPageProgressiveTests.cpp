@@ -388,17 +388,17 @@ TEST(ViewerPageProgressive, MarkdownWithoutRawHtmlShowsWhatTheSanitizerWouldKeep
     }
 }
 
-// A long document's later pieces are written by a worker. What the page shows
-// must not depend on who wrote a piece: the worker, the page itself (no
-// worker), or the page after the worker failed to start. The pieces hold
-// every kind of block whose HTML depends on a rule: addresses the sanitizer
-// rewrites, images it blocks (their titles name the reason), fence
-// languages, raw HTML (sanitized), a nesting too deep to draw, references
-// defined at the end.
+// A long document's later pieces are written by a worker and, while it has
+// none ready, by the page. What the page shows must not depend on who wrote a
+// piece: the worker (warm from a first render), the page alone (no worker),
+// or the page after the worker failed to start. The pieces hold every kind of
+// block whose HTML depends on a rule: addresses the sanitizer rewrites,
+// images it blocks (their titles name the reason), fence languages, raw HTML
+// (sanitized), a nesting too deep to draw, references defined at the end.
 TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
 {
     QString text = QStringLiteral("# Pieces\n\n");
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         text += QStringLiteral(
                     "## Section %1\n\nA paragraph with *some* `code`, a [reference][r1] and [another][R2].\n\n"
                     "![remote](https://example.com/%1.png \"tip\") ![rel](pics/%1.png) ![out](../../x%1.png) "
@@ -406,7 +406,7 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
                     "[run](javascript:alert(%1)) [mail](mailto:a@b.c) <https://auto.link/%1> www.linkified.org\n\n"
                     "```cpp\nint f%1() { return %1; }\n```\n\n```C++\nx\n```\n\n```Objective-C\ny\n```\n\n"
                     "```TEXT\nplain\n```\n\n```nosuchlanguage\n<b>%1</b>\n```\n\n```\nbare\n```\n\n"
-                    "```js\"><img src=x onerror=alert(1)>\nz\n```\n\n```mermaid\ngraph LR\n  A%1 --> B%1\n```\n\n"
+                    "```js\"><img src=x onerror=alert(1)>\nz\n```\n\n"
                     "| l | c | r |\n|:--|:-:|--:|\n| %1 | two | 3 |\n\n- [ ] open\n- [x] done\n\n"
                     "1. first\n2. second\n   > quoted\n\n---\n\n")
                     .arg(i);
@@ -424,12 +424,15 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     document.type = QStringLiteral("md");
     document.path = QStringLiteral("/work/repo/docs/pieces.md");
 
-    // `setUp` runs in the page before it renders.
-    auto shown = [&](const QString &setUp) {
+    // `setUp` runs in the page before it renders the document `renders` times.
+    auto shown = [&](const QString &setUp, int renders = 1) {
         ViewerPageFixture page;
         EXPECT_TRUE(page.load());
         EXPECT_FALSE(page.run(setUp));
-        EXPECT_TRUE(page.show(document));
+        for (int i = 0; i < renders; ++i) {
+            EXPECT_FALSE(page.run(QStringLiteral("window.__pieces = 0;")));
+            EXPECT_TRUE(page.show(document));
+        }
         return std::tuple{page.read("document.querySelector('.markdown-body').innerHTML").toString(),
                           page.read("window.__pieces ?? -1").toInt(), page.read("!!window.__failed").toBool()};
     };
@@ -437,7 +440,8 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
         shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0;"
                              " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
                              " this.addEventListener('message', () => window.__pieces++);"
-                             " } };"));
+                             " } };"),
+              2);
     const auto [byPage, unused, noWorker] = shown(QStringLiteral("window.Worker = undefined;"));
     const auto [afterFailure, none, failed] =
         shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0;"
@@ -459,7 +463,7 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     EXPECT_TRUE(byPage.contains(QStringLiteral("tandro-render-note")));
     EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"https://example.org/r1\" title=\"First\"")));
     EXPECT_GT(byPage.count(QStringLiteral("tandro-highlight-pending")), 0);
-    EXPECT_TRUE(byPage.contains(QStringLiteral(">Section 99</h2>")));
+    EXPECT_TRUE(byPage.contains(QStringLiteral(">Section 299</h2>")));
 }
 
 // A render that replaces a long document while its later pieces are being

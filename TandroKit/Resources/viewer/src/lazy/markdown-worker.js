@@ -16,6 +16,8 @@ const markdown = markdownRenderer({
 
 // A newer document's job ends the one running.
 let current = 0;
+// The pieces of the current job the page wrote itself.
+let written = 0;
 
 const channel = new MessageChannel();
 const waiting = [];
@@ -29,21 +31,28 @@ function nextTask() {
 
 async function render({ job, text, docPath, imageStrings }) {
   current = job;
+  written = 0;
   const titleFor = (src) => {
     const value = imageStrings?.[blockedImageReason(src, docPath) ?? 'notEmbedded'];
     return typeof value === 'string' ? value : '';
   };
   const env = markdown.sharedEnv(text);
   const pieces = markdownPieces(text);
-  // The page renders the first piece itself; parsed here as well, it leaves
-  // in `env` what it leaves there on the page.
+  // Pieces the page writes itself are parsed here too: each leaves in `env`
+  // what it leaves there on the page.
   const first = pieces.next();
-  if (!first.done) markdown.render(first.value.text, first.value.lineOffset, env, titleFor);
+  if (!first.done) markdown.advance(first.value.text, first.value.lineOffset, env);
   env.tandroLazyHighlight = true;
+  let index = 0;
   for (const piece of pieces) {
     await nextTask();
     if (current !== job) return;
+    if (++index <= written) {
+      markdown.advance(piece.text, piece.lineOffset, env);
+      continue;
+    }
     const result = markdown.render(piece.text, piece.lineOffset, env, titleFor);
+    result.index = index;
     if (result.tooDeep) result.text = piece.text;
     result.lines = countLines(piece.text);
     result.job = job;
@@ -56,5 +65,6 @@ self.onmessage = (event) => {
   const data = event.data;
   if (Array.isArray(data.languages)) knows = knowsLanguageOf(data.languages);
   if (data.stop) current = 0;
+  if (typeof data.written === 'number' && data.job === current) written = Math.max(written, data.written);
   if (typeof data.job === 'number' && typeof data.text === 'string') render(data);
 };

@@ -55,13 +55,13 @@ export function markdownToFragment(text, lineOffset = 0, env = {}) {
 // the view: the page keeps a few hundred boxes instead of every block of the
 // document, so laying out the whole costs little. Its height until then is
 // estimated from its lines.
-function appendPiece(target, fragment, lines) {
+function pieceBox(fragment, lines) {
   const box = document.createElement('div');
   box.className = 'tandro-md-piece';
   box.appendChild(fragment);
   highlightWhenNear(box);
   box.style.containIntrinsicSize = `auto ${(lines * 1.5).toFixed(1)}em`;
-  target.appendChild(box);
+  return box;
 }
 
 // The worker that writes the HTML of later pieces, made for the first long
@@ -94,14 +94,19 @@ function markdownWorker() {
   return pieceWorker;
 }
 
-// Asks the worker for the pieces of `text` after the first. `next()` answers
-// the next piece ({ html, plain, tooDeep, text, lines }), null after the
-// last, or { failed } when the worker stopped working; `waiting()` says the
-// next piece is not there yet. A newer job ends this one (null).
+// Asks the worker for the pieces of `text` after the first, numbered from 1.
+// `next(after)` answers the next piece after piece `after` ({ index, html,
+// plain, tooDeep, text, lines }), null after the last, or { failed } when
+// the worker stopped working; `readyAfter(after)` says whether it has one.
+// `wroteUpTo(index)` tells the worker the page wrote the pieces up to
+// `index` itself. A newer job ends this one (null).
 function workerPieces(worker, text) {
   const job = ++jobs;
   const results = [];
   let wake = null;
+  const drop = (after) => {
+    while (results.length && results[0] && results[0].index <= after) results.shift();
+  };
   const stream = {
     receive(data) {
       if (!data.failed && !data.superseded) {
@@ -116,17 +121,29 @@ function workerPieces(worker, text) {
       results.push(data.failed ? { failed: true } : null);
       wake?.();
     },
-    waiting: () => results.length === 0,
-    async next() {
-      while (results.length === 0) await new Promise((resolve) => (wake = resolve));
+    readyAfter(after) {
+      drop(after);
+      return results.length > 0;
+    },
+    async next(after) {
+      while (!stream.readyAfter(after)) await new Promise((resolve) => (wake = resolve));
       wake = null;
       return results.shift();
+    },
+    wroteUpTo(index) {
+      if (currentJob === stream) worker.postMessage({ job, written: index });
     },
   };
   currentJob = stream;
   worker.postMessage({ job, text, docPath: state.docPath, imageStrings: state.strings.image });
   return stream;
 }
+
+// The page writes this many pieces after the first itself, and more while
+// the worker has none ready: its own renderer stays warm for the first
+// pieces of the next document, and a worker still starting keeps no one
+// waiting.
+const OWN_PIECES = 4;
 
 // Renders Markdown into container. A short text is rendered whole and the
 // answer's `rest` is null; a long one shows its first piece now, and
@@ -155,19 +172,40 @@ export function renderMarkdown(container, text) {
     const worker = markdownWorker();
     const fromWorker = worker ? workerPieces(worker, text) : null;
     let clock = sliceClock();
-    let built = document.createDocumentFragment();
-    let ownPieces = pieces;
-    if (fromWorker) {
+    const boxes = [];
+    let written = 0; // pieces after the first the page wrote itself, in order
+    let allWritten = false;
+    const writeOwn = async (until) => {
       for (;;) {
-        const waited = fromWorker.waiting();
-        const piece = await fromWorker.next();
+        if (until()) return true;
+        const piece = pieces.next();
+        if (piece.done) {
+          allWritten = true;
+          return true;
+        }
+        if (clock.due()) {
+          await clock.yield();
+          if (!isCurrent()) return false;
+        }
+        const { text: pieceText, lineOffset } = piece.value;
+        boxes.push(pieceBox(markdownToFragment(pieceText, lineOffset, env), countLines(pieceText)));
+        written++;
+        fromWorker?.wroteUpTo(written);
+      }
+    };
+    const workerReady = () => written >= OWN_PIECES && fromWorker.readyAfter(written);
+    if (!(await writeOwn(fromWorker ? workerReady : () => false))) return false;
+    if (fromWorker && !allWritten) {
+      for (;;) {
+        const waited = !fromWorker.readyAfter(boxes.length);
+        const piece = await fromWorker.next(boxes.length);
         if (!isCurrent()) return false;
         if (piece === null) break;
         if (piece.failed) {
-          // Written here instead, from the start: what the worker wrote is dropped.
-          built = document.createDocumentFragment();
-          ownPieces = markdownPieces(text);
-          ownPieces.next();
+          // The page writes the rest, from where it stopped: what the worker
+          // wrote is dropped.
+          boxes.length = written;
+          if (!(await writeOwn(() => false))) return false;
           break;
         }
         if (waited) clock = sliceClock();
@@ -175,20 +213,14 @@ export function renderMarkdown(container, text) {
           await clock.yield();
           if (!isCurrent()) return false;
         }
-        appendPiece(built, fragmentOf(piece, piece.text), piece.lines);
+        boxes.push(pieceBox(fragmentOf(piece, piece.text), piece.lines));
       }
     }
-    if (!fromWorker || ownPieces !== pieces) {
-      for (let piece = ownPieces.next(); !piece.done; piece = ownPieces.next()) {
-        if (clock.due()) {
-          await clock.yield();
-          if (!isCurrent()) return false;
-        }
-        const { text: pieceText, lineOffset } = piece.value;
-        appendPiece(built, markdownToFragment(pieceText, lineOffset, env), countLines(pieceText));
-      }
-    }
+    // The page wrote the last pieces itself: the worker need not.
+    if (fromWorker && currentJob === fromWorker) forgetWorkerJob();
     if (!isCurrent()) return false;
+    const built = document.createDocumentFragment();
+    built.append(...boxes);
     article.appendChild(built);
     return true;
   };
@@ -227,6 +259,10 @@ function highlightWhenNear(piece) {
 // pieces it still writes.
 export function forgetPendingWork() {
   highlightObserver?.disconnect();
+  forgetWorkerJob();
+}
+
+function forgetWorkerJob() {
   if (currentJob) {
     currentJob.receive({ superseded: true });
     pieceWorker?.postMessage({ stop: true });

@@ -91,6 +91,13 @@ export function markdownRenderer(highlighter) {
       return { html: md.renderer.render(tokens, md.options, env), plain };
     },
 
+    // Parses `text` only for what it leaves in `env` (link references).
+    advance(text, lineOffset, env) {
+      env.tandroLineOffset = lineOffset;
+      env.tandroTooDeep = false;
+      md.parse(text, env);
+    },
+
     // An env that knows the link references defined anywhere in `text`.
     sharedEnv(text) {
       const env = {};
