@@ -156,9 +156,15 @@ PlainViewerWindow::~PlainViewerWindow()
 ViewerCapabilities PlainViewerWindow::capabilities() const
 {
     const bool directHTML = m_surfaces->web()->isDirectHTMLMode;
-    return ViewerCapabilitiesFactory::make(m_store, !m_intent->target().isFolder(),
-                                           m_store.pendingPath().value_or(m_initialPath), GitDiffAvailability::unknown,
-                                           directHTML);
+    const QString file = m_store.pendingPath().value_or(m_initialPath);
+    return ViewerCapabilitiesFactory::make(
+        m_store, !m_intent->target().isFolder(), file,
+        m_gitDiffAvailability ? m_gitDiffAvailability(file) : GitDiffAvailability::unknown, directHTML);
+}
+
+void PlainViewerWindow::setGitDiffAvailabilitySource(std::function<GitDiffAvailability(const QString &file)> source)
+{
+    m_gitDiffAvailability = std::move(source);
 }
 
 void PlainViewerWindow::closeEvent(QCloseEvent *event)

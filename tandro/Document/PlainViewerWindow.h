@@ -3,6 +3,7 @@
 #include "TandroRenderKit/ViewerRendererDelegate.h"
 #include "tandro/Document/DocumentSurfaceStack.h"
 #include "tandro/Viewer/CLIDisplayOverrides.h"
+#include "tandro/Viewer/GitDiffAvailability.h"
 #include "tandro/Viewer/NavigationHistory.h"
 #include "tandro/Viewer/ViewerStore.h"
 
@@ -84,6 +85,9 @@ public:
     ViewerContentView &contentView() { return *m_contentView; }
     PresentationIntent &presentationIntent() { return *m_intent; }
     ViewerCapabilities capabilities() const;
+    // Whether the diff modes make sense for a file; until set, not known
+    // (the diff modes stay selectable).
+    void setGitDiffAvailabilitySource(std::function<GitDiffAvailability(const QString &file)> source);
 
     // Shows another file in this window, as a file switch does, and records
     // it in the window's history.
@@ -134,6 +138,7 @@ private:
     void openReference(const QString &path, OpenDisposition disposition);
 
     Services m_services;
+    std::function<GitDiffAvailability(const QString &file)> m_gitDiffAvailability;
     ViewerStore m_store;
     QString m_initialPath;
     std::unique_ptr<PresentationIntent> m_intent;

@@ -7,6 +7,7 @@
 #include "tandro/Document/ViewerDiffPresenter.h"
 #include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/Sidebar/GitDiffAvailabilityRule.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 #include "tandro/SidebarViews/FileListView.h"
@@ -153,6 +154,14 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         sidebarSetup.dependencies.git = std::make_shared<SidebarGitReader>(
             services.gitFileIndex, QPointer<GitStatusStore>(services.gitStatusStore));
     m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(sidebarSetup));
+    // The diff modes follow what the sidebar learns about git.
+    QPointer<FileListModel> sidebarModel(&m_sidebar->model());
+    m_document->setGitDiffAvailabilitySource([sidebarModel](const QString &file) {
+        return sidebarModel ? makeGitDiffAvailability(sidebarModel->baseDirectory(), sidebarModel->gitStatus(), file)
+                            : GitDiffAvailability::unknown;
+    });
+    connect(sidebarModel, &FileListModel::baseDirectoryChanged, this, &ViewerWindowController::gitContextChanged);
+    connect(sidebarModel, &FileListModel::gitStatusChanged, this, &ViewerWindowController::gitContextChanged);
 
     QWidget *sidebar = m_sidebar->view();
     m_sidebarPane = sidebar;
@@ -417,6 +426,22 @@ void ViewerWindowController::refreshToolbar()
         for (QAction *action : m_window->actions())
             ViewerMenuValidator::validate(*action, *this);
     }
+}
+
+void ViewerWindowController::gitContextChanged()
+{
+    if (!m_document)
+        return;
+    // A diff shown or asked for is loaded, or given up, once the file turns
+    // out to be changed, unchanged or outside any repository.
+    const QString file = m_document->store().pendingPath().value_or(m_shownPath);
+    const auto availability = std::make_pair(
+        file, makeGitDiffAvailability(m_sidebar->model().baseDirectory(), m_sidebar->model().gitStatus(), file));
+    if (availability != m_lastDiffAvailability) {
+        m_lastDiffAvailability = availability;
+        m_document->diffPresenter().refresh();
+    }
+    refreshChrome();
 }
 
 void ViewerWindowController::refreshChrome()

@@ -133,6 +133,8 @@ private:
     void makeToolbar();
     void retitle();
     void noteFileChanged(const QString &from, const QString &to, bool renamed);
+    // The sidebar learnt the folder's repository or the files' git status.
+    void gitContextChanged();
 
     ViewerWindowKind m_kind;
     Callbacks m_callbacks;
@@ -148,6 +150,9 @@ private:
     QPointer<ViewerWindowControllerDelegate> m_delegate;
     QPointer<BookmarkStore> m_bookmarks;
     QString m_shownPath;
+    // The file and what was last known about its diff, so that a diff is
+    // only loaded again when that changes.
+    std::pair<QString, GitDiffAvailability> m_lastDiffAvailability;
     std::optional<QString> m_repositoryRoot;
 };
 

@@ -4,6 +4,7 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/GitIndexing/BaseDirectoryDescriptor.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitCommandFileIndex.h"
@@ -13,6 +14,7 @@
 #include "tandro/Git/GitStatusReader.h"
 #include "tandro/Git/GitStatusStore.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Sidebar/SidebarGitStatus.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
@@ -26,6 +28,7 @@
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerFactory.h"
+#include "tests/tandro/Git/GitTestRepository.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
 #include <QAbstractButton>
@@ -346,10 +349,73 @@ TEST_F(ViewerWindowsTest, AReusedWindowListsItsSidebarAsTheRequestAsksWithoutSto
     EXPECT_FALSE(defaults->hasValue(QStringLiteral("SidebarSortOrder")));
 }
 
+TEST_F(ViewerWindowsTest, TheDiffFollowsWhatTheSidebarKnowsAboutGit)
+{
+    const QString md = write("notes.md", "# Notes\n");
+    const QString folder = QFileInfo(md).absolutePath();
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    FileListModel &model = controller->sidebar().model();
+    auto *diffButton =
+        qobject_cast<QToolButton *>(controller->toolbarController()->control(ViewerToolbarController::diffItem));
+    ViewerStore &store = controller->documentArea().store();
+
+    // A folder in no repository: once the sidebar found that out, there is
+    // no diff to show.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.baseDirectory().has_value(); }, 10000));
+    EXPECT_EQ(model.baseDirectory()->kind, BaseDirectoryDescriptor::Kind::plainFolder);
+    EXPECT_FALSE(diffButton->isEnabled());
+    EXPECT_FALSE(controller->perform(ViewerCommand::toggleDiff));
+    EXPECT_FALSE(showsDiff(store.displayMode()));
+
+    const auto status = [&](std::optional<GitFileStatus> file) {
+        SidebarGitStatus result;
+        result.repositoryRootKey = pathKey(folder);
+        if (file)
+            result.files.insert(pathKey(md), *file);
+        return result;
+    };
+    GitFileStatus modified;
+    modified.worktreeChange = GitFileStatus::Change::modified;
+    const BaseDirectoryDescriptor repository{BaseDirectoryDescriptor::Kind::repository, folder};
+    struct Case {
+        const char *name;
+        std::optional<BaseDirectoryDescriptor> base;
+        std::optional<SidebarGitStatus> status;
+        bool diffAllowed;
+    };
+    const Case cases[] = {
+        {"changed", repository, status(modified), true},
+        {"unchanged", repository, status(std::nullopt), false},
+        {"not known yet", std::nullopt, std::nullopt, true},
+        {"no repository", BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::plainFolder, folder}, std::nullopt,
+         false},
+        {"repository without a status yet", repository, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setBaseDirectory(c.base);
+        model.setGitStatus(c.status);
+        EXPECT_EQ(diffButton->isEnabled(), c.diffAllowed);
+        EXPECT_EQ(controller->perform(ViewerCommand::toggleDiff), c.diffAllowed);
+        EXPECT_EQ(showsDiff(store.displayMode()), c.diffAllowed);
+        if (c.diffAllowed) {
+            EXPECT_TRUE(diffButton->isChecked());
+            ASSERT_TRUE(controller->perform(ViewerCommand::toggleDiff));
+            EXPECT_FALSE(diffButton->isChecked());
+        }
+    }
+}
+
 TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryWindow)
 {
-    const QString first = write("first.py", "def first():\n    return 1\n");
-    const QString second = write("second.py", "def second():\n    return 2\n");
+    // Files changed in a repository: the diff may be shown.
+    test::GitScratch scratch;
+    scratch.makeRepository(
+        "repo", {{"first.py", "def first():\n    return 0\n"}, {"second.py", "def second():\n    return 0\n"}});
+    scratch.write("repo/first.py", "def first():\n    return 1\n");
+    scratch.write("repo/second.py", "def second():\n    return 2\n");
+    const QString first = scratch.path("repo/first.py");
+    const QString second = scratch.path("repo/second.py");
     auto *a = static_cast<ViewerWindowController *>(manager->openViewer(first, {}, OpenDisposition::currentTab));
     auto *b = static_cast<ViewerWindowController *>(
         manager->openViewer(second, {}, OpenDisposition::newTab, a->documentWindow()));
