@@ -12,13 +12,18 @@
 
 #include "tests/tandro/Document/DocumentFakes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 using namespace tandro;
 using namespace tandro::test;
@@ -166,6 +171,44 @@ TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)
     EXPECT_FALSE(view->folderListing());
     EXPECT_TRUE(view->surfaceStack().isVisibleTo(view.get()));
     EXPECT_TRUE(view->surfaceStack().pdfLayer()->isVisibleTo(view.get())) << "the document's state is intact";
+}
+
+// A desktop switching between light and dark while a window is open: the
+// canvas and the page on it follow, there and back.
+TEST_F(ContentViewTest, TheCanvasAndThePageFollowThePaletteWhileOpen)
+{
+    auto view = makeView("/docs/notes.md");
+    doc.show("/docs/notes.md");
+    settle();
+    ASSERT_TRUE(surfaces.web()->webView);
+    QWebEnginePage *page = surfaces.web()->webView->page();
+    const auto pageBackground = [page] {
+        // Shared: an answer arriving after the wait gave up writes nowhere stale.
+        auto answer = std::make_shared<std::optional<QString>>();
+        page->runJavaScript(QStringLiteral("document.body ? getComputedStyle(document.body).backgroundColor : ''"),
+                            [answer](const QVariant &value) { *answer = value.toString(); });
+        return QTest::qWaitFor([&] { return answer->has_value(); }, 5000) ? **answer : QString();
+    };
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    const struct {
+        QPalette palette;
+        QColor canvas;
+        QString page;
+    } steps[] = {
+        {light, QColor(Qt::white), QStringLiteral("rgb(255, 255, 255)")},
+        {dark, QColor(30, 30, 30), QStringLiteral("rgb(30, 30, 30)")},
+        {light, QColor(Qt::white), QStringLiteral("rgb(255, 255, 255)")},
+    };
+    for (const auto &step : steps) {
+        QApplication::setPalette(step.palette);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageBackground() == step.page; }, 10000))
+            << pageBackground().toStdString();
+        EXPECT_EQ(view->palette().color(QPalette::Window), step.canvas);
+    }
+    QApplication::setPalette(light);
 }
 
 TEST(ViewerThemeTest, CanvasIsWhiteInLightAndDarkGreyInDark)
