@@ -62,6 +62,21 @@ QTabBar::ButtonPosition closeButtonSide(const QTabBar *tabBar)
     return QTabBar::ButtonPosition(tabBar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabBar));
 }
 
+// Tabs grow with their titles up to a width; longer titles are shortened in
+// the middle, so one long name does not crowd the other tabs out.
+class GroupTabBar final : public QTabBar {
+public:
+    static constexpr int maximumTabWidth = 240;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(std::min(size.width(), maximumTabWidth));
+        return size;
+    }
+};
+
 // A tab's close button: a small cross in the tab's text colour, shown on the
 // selected tab and on the tab under the pointer, with a faint rounded
 // background while the pointer is on the cross itself.
@@ -94,9 +109,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const int index = tabIndex();
+        // Where the pointer is now: the hover flags go stale when a closed
+        // tab slides the next one under a pointer that has not moved.
         const QPoint pointer = m_tabBar->mapFromGlobal(QCursor::pos());
-        const bool onTab = m_tabBar->rect().contains(pointer) && m_tabBar->tabAt(pointer) == index;
-        const bool onButton = underMouse();
+        const bool onTab =
+            m_tabBar->underMouse() && m_tabBar->rect().contains(pointer) && m_tabBar->tabAt(pointer) == index;
+        const bool onButton = onTab && rect().contains(mapFromGlobal(QCursor::pos()));
         if (index < 0 || (index != m_tabBar->currentIndex() && !onTab && !onButton))
             return;
         QPainter painter(this);
@@ -129,7 +147,7 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
     setMinimumSize(400, 300);
     resize(1000, 720);
 
-    m_tabBar = new QTabBar;
+    m_tabBar = new GroupTabBar;
     m_tabBar->setDocumentMode(true);
     m_tabBar->setMovable(true);
     // Our own close buttons (see addWindow): the style's own is a loud box.
