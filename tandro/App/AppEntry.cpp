@@ -1,6 +1,5 @@
 #include "tandro/App/AppEntry.h"
 
-#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/UserDefaults.h"
@@ -55,7 +54,6 @@ int runApplication(int argc, char *argv[])
 
     // Requests from the command-line tool and the desktop; one instance per
     // user session. The files of one request open as tabs of one window.
-    BookmarkStore &bookmarks = stores.bookmarkStore;
     std::unique_ptr<ViewerWindowManager> windows =
         makeViewerWindowManager(stores, ViewerGitServices{&git.diffLoader(), git.fileIndex(), &git.statusStore()});
     QPointer<ViewerDocumentWindow> lastWindow;
@@ -79,10 +77,8 @@ int runApplication(int argc, char *argv[])
     };
     AppCLIRequestReceiver receiver(
         open,
-        [&](const QStringList &paths) {
-            for (const QString &path : paths)
-                bookmarks.add(path);
-        },
+        // Through the windows, so their bookmark buttons show it at once.
+        [&](const QStringList &paths) { windows->display().addBookmarks(paths); },
         [&] {
             if (lastWindow)
                 lastWindow->showWindow();

@@ -128,6 +128,9 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, con
     if (starting.showLineNumbers)
         m_store.lineNumbersSetting().applyOverride(*starting.showLineNumbers);
     m_store.openFile(path);
+    // Links resolve against the repository's tracked files: have them ready.
+    if (m_services.gitFileIndex)
+        m_services.gitFileIndex->warm(path);
     m_presenter->applyCLIDisplay(starting.overrides);
     if (!starting.overrides.displayMode)
         m_presenter->applyDisplayMode(
@@ -137,7 +140,7 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, con
     updateTitle();
     recordHistory();
     m_swipeMonitor = new SwipeHistoryMonitor(
-        this,
+        m_services.historyGestureWindow ? m_services.historyGestureWindow : this,
         [self](int offset) {
             if (self)
                 self->navigateHistory(offset);
@@ -231,6 +234,8 @@ bool PlainViewerWindow::showFile(const QString &path)
 {
     if (pathKey(path) == pathKey(m_store.pendingPath().value_or(m_initialPath)))
         return false;
+    if (m_services.gitFileIndex)
+        m_services.gitFileIndex->warm(path);
     if (!m_store.fileReader()->fileExists(path))
         return false;
     const QString from = m_store.pendingPath().value_or(m_initialPath);
@@ -407,10 +412,12 @@ ReferenceMenuPresenter &PlainViewerWindow::referenceMenu()
         return *m_referenceMenu;
     QPointer<PlainViewerWindow> self(this);
     m_referenceMenu = new ReferenceMenuPresenter(
-        // Relative to the shown document's folder: this window has no sidebar.
         [self](const QString &path) -> std::optional<QString> {
             if (!self)
                 return std::nullopt;
+            if (self->m_services.relativePathForCopy)
+                return self->m_services.relativePathForCopy(path);
+            // On its own the view knows no repository: the document's folder.
             const QString document = self->m_store.pendingPath().value_or(self->m_initialPath);
             return PathRelativizer::relativePath(path, QFileInfo(document).absolutePath());
         },

@@ -65,6 +65,13 @@ public:
         // The code font and CSV number format the page starts with, read
         // when the document area is built; none: the page's own.
         std::function<DocumentDisplaySettings()> displaySettings;
+        // The window whose mouse back and forward buttons, swipes and
+        // Alt+Left/Right step the history, sidebar and toolbar included;
+        // none: this view.
+        QWidget *historyGestureWindow = nullptr;
+        // The path that copying a link's path puts on the clipboard; none:
+        // relative to the shown document's folder.
+        std::function<std::optional<QString>(const QString &path)> relativePathForCopy;
     };
 
     // What the request that opened the window asks it to start with.
@@ -84,6 +91,8 @@ public:
     DocumentCommandController &documentCommands() { return *m_commands; }
     ViewerContentView &contentView() { return *m_contentView; }
     PresentationIntent &presentationIntent() { return *m_intent; }
+    // What the link context menu's items do.
+    ReferenceMenuPresenter &referenceMenu();
     ViewerCapabilities capabilities() const;
     // Whether the diff modes make sense for a file; until set, not known
     // (the diff modes stay selectable).
@@ -134,7 +143,6 @@ private:
     bool showFile(const QString &path);
     void recordHistory();
     ReferenceResolutionCoordinator &referenceCoordinator();
-    ReferenceMenuPresenter &referenceMenu();
     void openReference(const QString &path, OpenDisposition disposition);
 
     Services m_services;

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QTabBar>
@@ -217,17 +218,14 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
                 &TabGroupWindow::selectPreviousTab);
 }
 
-void TabGroupWindow::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (isVisible())
-        m_frameSettled->start();
-}
-
 void TabGroupWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (isVisible())
+    // Only the user's resizing counts, reported once it came to rest: it
+    // reaches us from the desktop. A size we set ourselves (the placement
+    // at show, a tab moved out) arrives as our own event and is not the
+    // user's frame; a move alone is not reported either.
+    if (isVisible() && event->spontaneous())
         m_frameSettled->start();
 }
 

@@ -67,7 +67,6 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -80,7 +79,7 @@ private:
     bool m_allowsTabbing;
     bool m_closing = false;
     QWidget *m_tabRow = nullptr;
-    QTimer *m_frameSettled = nullptr; // a move or resize came to rest
+    QTimer *m_frameSettled = nullptr; // the user's resizing came to rest
     QTabBar *m_tabBar = nullptr;
     QToolButton *m_newTabButton = nullptr;
     QStackedWidget *m_stack = nullptr;

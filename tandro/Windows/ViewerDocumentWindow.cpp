@@ -77,19 +77,9 @@ void ViewerDocumentWindow::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), ViewerTheme::canvas(palette()));
 }
 
-void ViewerDocumentWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Selecting a tab of the active window makes it the key window.
-    if (isActiveWindow())
-        emit becameKey();
-}
-
 void ViewerDocumentWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
-        emit becameKey();
     if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange) {
         if (TabGroupWindow *group = tabGroup())
             group->windowTitleChanged(this);

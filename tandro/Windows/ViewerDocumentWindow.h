@@ -65,16 +65,12 @@ signals:
     void windowWillClose(ViewerDocumentWindow *window);
     // After the tab was closed and left its group.
     void windowClosed(ViewerDocumentWindow *window);
-    // The user moved or resized the window this tab is selected in.
+    // The user finished resizing the window this tab is selected in.
     void frameAdjusted(const QRect &frame);
-    // The window became the one the keyboard works in: its group is active
-    // and it is the selected tab.
-    void becameKey();
 
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     ViewerWindowKind m_kind;

@@ -44,7 +44,7 @@ public:
     // The width the sidebar opens with (kept within its limits).
     void setSidebarWidth(int width);
 
-    static constexpr int minimumSidebarWidth = 150;
+    static constexpr int minimumSidebarWidth = 200;
     static constexpr int maximumSidebarWidth = 480;
 
     std::function<void(bool collapsed)> onCollapsedChange;

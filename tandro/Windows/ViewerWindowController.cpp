@@ -128,6 +128,14 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         if (self && self->m_sidebar)
             self->m_sidebar->navigateHistory(offset);
     };
+    // Back and forward gestures work over the whole tab, sidebar and
+    // toolbar too; a copied link path is the sidebar's (repository-relative).
+    services.historyGestureWindow = m_window.get();
+    services.relativePathForCopy = [self](const QString &target) -> std::optional<QString> {
+        if (!self || !self->m_sidebar)
+            return std::nullopt;
+        return self->m_sidebar->model().relativePathForCopy(target);
+    };
     services.closeWindow = [self] {
         if (self && self->m_window)
             self->m_window->closeWindow();
@@ -198,10 +206,6 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
     connect(&m_document->store(), &ViewerStore::comparisonTargetChanged, this,
             [this] { m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always); });
-    connect(m_window.get(), &ViewerDocumentWindow::becameKey, this, [this] {
-        if (m_delegate)
-            m_delegate->viewerWindowDidBecomeKey(this);
-    });
     connect(m_window.get(), &ViewerDocumentWindow::frameAdjusted, this, [this](const QRect &frame) {
         if (m_delegate)
             m_delegate->viewerWindowDidAdjustFrame(this, frame);
@@ -211,8 +215,11 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     connect(m_document, &PlainViewerWindow::fileRenamed, this,
             [this](const QString &from, const QString &to) { noteFileChanged(from, to, true); });
     connect(m_document, &PlainViewerWindow::presentationChanged, this, [this] {
+        refreshChrome();
         retitle();
-        refreshToolbar();
+        // A folder listing appeared: the keyboard goes to the sidebar's list.
+        if (presentedFolder())
+            m_sidebar->model().tableFocuser().requestFocus();
     });
     m_document->setFolderListingSlot(
         [self](const QString &folder, const std::optional<QString> &openFile) -> QWidget * {

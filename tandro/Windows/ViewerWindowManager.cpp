@@ -5,6 +5,7 @@
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Viewer/FileNotFoundUI.h"
+#include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
@@ -333,6 +334,15 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     if (!window)
         return;
     window->setNewTabHandler([this](ViewerDocumentWindow *sender) { openBlankTab(sender); });
+    // Files and folders dropped on the window open as tabs right after it.
+    QPointer<ViewerWindowManager> self(this);
+    QPointer<ViewerDocumentWindow> dropTarget(window);
+    DocumentFileDropView::install(window, [self, dropTarget](const QStringList &paths) {
+        for (const QString &path : paths) {
+            if (self && dropTarget)
+                self->openPath(path, {}, OpenDisposition::newTab, dropTarget, NewTabPlacement::afterSource);
+        }
+    });
     connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
 }
 

@@ -179,6 +179,8 @@ public:
     // inherited from the source, and last the way the user last toggled one.
     // Pushes global display changes (and refreshed toolbars) to every
     // registered window; made on first use.
+    // The bookmarks the windows offer and follow renames in; none without.
+    BookmarkStore *bookmarks() const { return m_deps.bookmarks; }
     GlobalDisplayBroadcaster &display();
     // The recorder of recent repositories; none without one.
     RecentRepositoryRecorder *recentRepositories() const { return m_deps.recentRepositories.get(); }

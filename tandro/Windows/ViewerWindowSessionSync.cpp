@@ -1,5 +1,6 @@
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
+#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
@@ -48,8 +49,13 @@ void ViewerWindowSessionSync::viewerWindowWillClose(ManagedViewerWindow *control
 void ViewerWindowSessionSync::viewerWindowDidRename(ManagedViewerWindow *controller, const QString &from,
                                                     const QString &to)
 {
-    if (m_manager && controller)
-        m_manager->noteFileSwitched(controller, from, to);
+    if (!m_manager || !controller)
+        return;
+    m_manager->noteFileSwitched(controller, from, to);
+    // A bookmarked file stays bookmarked under its new name; every window's
+    // bookmark button follows.
+    if (BookmarkStore *bookmarks = m_manager->bookmarks(); bookmarks && bookmarks->noteRenamed(from, to))
+        m_manager->display().refreshAllWindows();
 }
 
 void ViewerWindowSessionSync::viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from,

@@ -19,6 +19,7 @@
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/ReferenceContextMenu.h"
 #include "tandro/Viewer/ZoomStore.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -33,11 +34,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPalette>
+#include <QProcess>
+#include <QResizeEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,19 +127,27 @@ TEST_F(ViewerWindowsTest, ThreeFilesOpenAsThreeTabsThatTheKeyboardSwitchesAndClo
     EXPECT_EQ(group->windowFilePath(), md);
     test::shootWindowLightAndDark(*group, "three-tabs");
 
+    // On a real display (the suite also runs under Xvfb, without a window
+    // manager) the keys go where a person's would: to the focused widget of
+    // the active window.
     group->activateWindow();
-    QTest::keyClick(group, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    const auto press = [&](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == group ? focus : group, key, Qt::ControlModifier);
+    };
+    press(Qt::Key_Tab);
     EXPECT_EQ(group->selectedWindow()->windowTitle(), "table.csv");
     EXPECT_EQ(group->windowTitle(), "table.csv");
-    QTest::keyClick(group, Qt::Key_PageDown, Qt::ControlModifier);
+    press(Qt::Key_PageDown);
     EXPECT_EQ(group->selectedWindow()->windowTitle(), "script.py");
-    QTest::keyClick(group, Qt::Key_W, Qt::ControlModifier);
+    press(Qt::Key_W);
     ASSERT_EQ(group->count(), 2);
     EXPECT_FALSE(manager->hasReusableWindow(code));
     EXPECT_TRUE(manager->hasReusableWindow(csv));
 
     // Ctrl+T: a blank tab, selected.
-    QTest::keyClick(group, Qt::Key_T, Qt::ControlModifier);
+    press(Qt::Key_T);
     ASSERT_EQ(group->count(), 3);
     EXPECT_EQ(group->selectedWindow()->controller()->windowRole(), ViewerWindowControlling::Role::blankTab);
     test::shootWindowLightAndDark(*group, "blank-tab");
@@ -702,16 +716,28 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
     ASSERT_TRUE(QTest::qWaitForWindowActive(group));
     delegate.calls.clear();
 
+    group->selectWindow(a->documentWindow());
     group->selectWindow(b->documentWindow());
-    EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(b))));
+    // Once per time it came to the front: the session records tab groups on it.
+    EXPECT_EQ(delegate.calls.count(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(b))), 1);
 
     b->switchFile(write("c.md", "# C\n"));
     EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("switch"), static_cast<ManagedViewerWindow *>(b))));
 
-    group->setGeometry(group->geometry().adjusted(0, 0, 40, 30));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return delegate.calls.contains(qMakePair(QString("frame"), static_cast<ManagedViewerWindow *>(b))); },
-        3000));
+    // A frame we set ourselves (a placement) is not the user's; a resize
+    // the desktop reports is, once it came to rest.
+    const auto framesOfB = [&] {
+        return delegate.calls.count(qMakePair(QString("frame"), static_cast<ManagedViewerWindow *>(b)));
+    };
+    group->setGeometry(group->geometry().adjusted(10, 10, 40, 30));
+    QTest::qWait(800);
+    EXPECT_EQ(framesOfB(), 0);
+    const QSize before = group->size();
+    group->resize(before + QSize(30, 20));
+    QResizeEvent userResize(group->size(), before);
+    QSpontaneKeyEvent::setSpontaneous(&userResize);
+    QApplication::instance()->notify(group, &userResize);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return framesOfB() == 1; }, 3000));
 
     delegate.calls.clear();
     b->documentWindow()->closeWindow();
@@ -723,4 +749,208 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
     }
     EXPECT_EQ(ofB, (QList<QPair<QString, ManagedViewerWindow *>>{{"close", b}}));
     EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(a))));
+}
+
+namespace {
+
+// A drag of these URLs from another program, let go over `target`.
+bool dropOn(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QStringList tabTitles(TabGroupWindow *group)
+{
+    QStringList titles;
+    for (ViewerDocumentWindow *window : group->windows())
+        titles.append(window->windowTitle());
+    return titles;
+}
+
+} // namespace
+
+TEST_F(ViewerWindowsTest, FilesAndFoldersDroppedOnAWindowOpenAsTabsNextToIt)
+{
+    auto *a = static_cast<ViewerWindowController *>(
+        manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
+    manager->openViewer(write("b.md", "# B\n"), {}, OpenDisposition::newTab, a->documentWindow(), NewTabPlacement::end);
+    const QString c = write("c.md", "# C\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("notes"));
+    TabGroupWindow *group = TabGroupWindow::groupOf(a->documentWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+
+    struct Case {
+        const char *name;
+        QList<QUrl> urls;
+        bool accepted;
+    };
+    const QList<Case> refused{
+        {"a web address", {QUrl("https://example.com/x.md")}, false},
+        {"a file that is not there", {QUrl::fromLocalFile(dir.filePath("gone.md"))}, false},
+        {"no URL at all", {}, false},
+    };
+    for (const Case &refusedDrop : refused) {
+        EXPECT_EQ(dropOn(&a->documentArea(), refusedDrop.urls), refusedDrop.accepted) << refusedDrop.name;
+        EXPECT_EQ(group->count(), 2) << refusedDrop.name;
+    }
+
+    // On the document: the file opens right after the window, the folder as
+    // a folder tab at the group's end; the web address among them is left out.
+    ASSERT_TRUE(dropOn(&a->documentArea(), {QUrl::fromLocalFile(c), QUrl("https://example.com/"),
+                                            QUrl::fromLocalFile(dir.filePath("notes"))}));
+    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes"}));
+    // On the toolbar too; an open file is reused, not opened twice.
+    ASSERT_TRUE(dropOn(a->toolbar(), {QUrl::fromLocalFile(c)}));
+    EXPECT_EQ(group->count(), 4);
+
+    // A blank tab takes drops as well: the file opens next to it.
+    ViewerWindowControlling *blank = manager->openBlankTab(a->documentWindow());
+    ASSERT_TRUE(blank);
+    ASSERT_TRUE(dropOn(blank->documentWindow(), {QUrl::fromLocalFile(write("d.md", "# D\n"))}));
+    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "d.md"}));
+}
+
+TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
+{
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    auto *controller = static_cast<ViewerWindowController *>(
+        manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
+    const QString b = write("b.md", "# B\n");
+    TabGroupWindow *group = TabGroupWindow::groupOf(controller->documentWindow());
+    group->resize(1000, 700);
+    group->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    controller->switchFile(b);
+    ASSERT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+
+    QWidget *toolbar = controller->toolbar();
+    QWindow *window = group->windowHandle();
+    const auto inGroup = [&](QWidget *widget) { return widget->mapTo(group, widget->rect().center()); };
+    // The mouse's back button over the toolbar, forward over the sidebar.
+    QTest::mouseClick(window, Qt::BackButton, {}, inGroup(toolbar));
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+    QWidget *list = controller->sidebar().view()->list();
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(window, Qt::ForwardButton, {}, inGroup(list));
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+
+    // Alt+Left with the keyboard in the sidebar's list goes back too.
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+}
+
+TEST_F(ViewerWindowsTest, AFolderListingTakesTheKeyboardToTheSidebarList)
+{
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    auto *controller = static_cast<ViewerWindowController *>(
+        manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    TabGroupWindow *group = TabGroupWindow::groupOf(controller->documentWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    controller->documentArea().setFocus();
+    controller->presentFolder(dir.filePath("sub"));
+    ASSERT_TRUE(controller->presentedFolder());
+    EXPECT_EQ(group->focusWidget(), controller->sidebar().view()->list());
+}
+
+TEST_F(ViewerWindowsTest, ALinksCopiedPathIsTheSidebarsRepositoryRelativeOne)
+{
+    QProcess git;
+    git.start("git", {"init", "-q", dir.path()});
+    ASSERT_TRUE(git.waitForFinished(10000));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("docs/img"));
+    const QString guide = write("docs/guide.md", "[x](img/x.md)\n");
+    const QString linked = write("docs/img/x.md", "# X\n");
+    auto *controller =
+        static_cast<ViewerWindowController *>(manager->openViewer(guide, {}, OpenDisposition::currentTab));
+    FileListModel &model = controller->sidebar().model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.baseDirectory().has_value(); }, 10000));
+
+    QMenu *menu =
+        ReferenceContextMenu::makeMenu(QUrl::fromLocalFile(linked), false, &controller->documentArea().referenceMenu());
+    QAction *copyPath = nullptr;
+    for (QAction *action : menu->actions()) {
+        const auto invocation = action->data().value<ReferenceMenuInvocation>();
+        if (invocation.action.kind == ReferenceContextMenu::Action::Kind::copyRelativePath)
+            copyPath = action;
+    }
+    ASSERT_TRUE(copyPath);
+    copyPath->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "docs/img/x.md");
+    delete menu;
+}
+
+TEST_F(ViewerWindowsTest, ABookmarkedFileRenamedOnDiskStaysBookmarked)
+{
+    const QString before = write("notes.md", "# Notes\n");
+    bookmarks.add(before);
+    auto *controller =
+        static_cast<ViewerWindowController *>(manager->openViewer(before, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentArea().store().contentState().contentRevision() > 0; },
+                                10000));
+    const QString after = dir.filePath("renamed.md");
+    ASSERT_TRUE(QFile::rename(before, after));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowFilePath() == after; }, 5000));
+    EXPECT_TRUE(bookmarks.isBookmarked(after));
+    EXPECT_FALSE(bookmarks.isBookmarked(before));
+    auto *star =
+        qobject_cast<QToolButton *>(controller->toolbarController()->control(ViewerToolbarController::bookmarkItem));
+    EXPECT_TRUE(star->isChecked());
+    EXPECT_EQ(star->accessibleName(), "Remove Bookmark");
+}
+
+namespace {
+
+// The application's index, noting which files it was asked to warm up for.
+class WarmRecordingIndex final : public GitFileIndexing {
+public:
+    explicit WarmRecordingIndex(std::shared_ptr<GitFileIndexing> real) : m_real(std::move(real)) {}
+    std::shared_ptr<const SuffixPathIndex> trackedFileIndex(const QString &path) override
+    {
+        return m_real->trackedFileIndex(path);
+    }
+    std::optional<QString> repositoryRoot(const QString &path) override { return m_real->repositoryRoot(path); }
+    GitRootLookup repositoryRootLookup(const QString &path) override { return m_real->repositoryRootLookup(path); }
+    void warm(const QString &path) override
+    {
+        warmed.append(QFileInfo(path).fileName());
+        m_real->warm(path);
+    }
+    QStringList warmed;
+
+private:
+    std::shared_ptr<GitFileIndexing> m_real;
+};
+
+} // namespace
+
+TEST_F(ViewerWindowsTest, TheLinkIndexIsWarmedForEveryFileAWindowShows)
+{
+    auto index = std::make_shared<WarmRecordingIndex>(fileIndex);
+    services.gitFileIndex = index;
+    manager = makeViewerWindowManager(services, &bookmarks);
+    auto *controller = static_cast<ViewerWindowController *>(
+        manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
+    EXPECT_EQ(index->warmed, QStringList{"a.md"});
+    controller->switchFile(write("b.md", "# B\n"));
+    EXPECT_EQ(index->warmed, (QStringList{"a.md", "b.md"}));
+    // The file already shown is not loaded again, nor warmed.
+    controller->switchFile(dir.filePath("b.md"));
+    EXPECT_EQ(index->warmed, (QStringList{"a.md", "b.md"}));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TabGroupWindow *>(top))
+            delete top;
+    }
+    manager.reset();
 }

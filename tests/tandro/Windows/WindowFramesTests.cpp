@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,7 +130,11 @@ TEST_F(WindowFramesTest, AWindowTheUserResizedIsWhereTheNextOneOpens)
     TabGroupWindow *group = TabGroupWindow::groupOf(first->documentWindow());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
     const QRect adjusted(60, 50, 820, 610);
+    // The user resizes the window: the desktop reports the new size.
     group->setGeometry(adjusted);
+    QResizeEvent userResize(adjusted.size(), QSize(1100, 850));
+    QSpontaneKeyEvent::setSpontaneous(&userResize);
+    QApplication::instance()->notify(group, &userResize);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return stores.windowFrame.lastUserAdjustedFrame(ViewerWindowKind::viewer) == group->geometry(); }, 5000));
     const QRect remembered = *stores.windowFrame.lastUserAdjustedFrame(ViewerWindowKind::viewer);
@@ -158,7 +163,9 @@ TEST_F(WindowFramesTest, TheSidebarOpensAtTheWidthTheUserLastGaveIt)
 
     // Widths outside the sidebar's limits are kept within them.
     controller->splitView().setSidebarWidth(5000);
-    EXPECT_EQ(controller->splitView().sidebarWidth(), ViewerSplitView::maximumSidebarWidth);
+    EXPECT_EQ(controller->splitView().sidebarWidth(), 480);
+    controller->splitView().setSidebarWidth(120);
+    EXPECT_EQ(controller->splitView().sidebarWidth(), 200);
 }
 
 TEST_F(WindowFramesTest, AFolderTabsSidebarOpensAtTheWidthTheUserLastGaveOne)

@@ -1,0 +1,60 @@
+#include "tandro/Windows/DocumentFileDropView.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace tandro {
+
+DocumentFileDropView::DocumentFileDropView(QWidget *window, Open open)
+    : QObject(window), m_window(window), m_open(std::move(open))
+{
+    // The window itself takes a drop where no widget inside it would; the
+    // filter sees the drag first wherever it lands, so the page never
+    // navigates to a dropped file.
+    window->setAcceptDrops(true);
+    qApp->installEventFilter(this);
+}
+
+DocumentFileDropView *DocumentFileDropView::install(QWidget *window, Open open)
+{
+    return window ? new DocumentFileDropView(window, std::move(open)) : nullptr;
+}
+
+QStringList DocumentFileDropView::droppedPaths(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.exists())
+            paths.append(info.absoluteFilePath());
+    }
+    return paths;
+}
+
+bool DocumentFileDropView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!m_window || !widget || (widget != m_window && !m_window->isAncestorOf(widget)))
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList paths = droppedPaths(drop->mimeData());
+    if (paths.isEmpty())
+        return false;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop && m_open)
+        m_open(paths);
+    return true;
+}
+
+} // namespace tandro

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QMimeData;
+
+namespace tandro {
+
+// Files and folders dropped anywhere on a window (its document, sidebar or
+// toolbar) go to the window's opener instead of the widget under the
+// pointer. Drags that carry no local file or folder are left to the widgets
+// (text into a search field, for instance). Main thread only.
+class DocumentFileDropView final : public QObject {
+    Q_OBJECT
+
+public:
+    using Open = std::function<void(const QStringList &paths)>;
+
+    // Lays the drop layer over the window; it lives as long as the window.
+    static DocumentFileDropView *install(QWidget *window, Open open);
+
+    // The local files and folders a drag carries, in its order; web
+    // addresses and paths that do not exist are left out.
+    static QStringList droppedPaths(const QMimeData *mime);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    DocumentFileDropView(QWidget *window, Open open);
+
+    QPointer<QWidget> m_window;
+    Open m_open;
+};
+
+} // namespace tandro
