@@ -21,6 +21,7 @@
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ReferenceContextMenu.h"
 #include "tandro/Viewer/ZoomStore.h"
+#include "tandro/Windows/BlankTabView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerMenuValidator.h"
@@ -43,6 +44,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QProcess>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -829,8 +831,12 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     group->resize(1000, 700);
     group->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    // The window's history starts once its sidebar has listed the folder.
+    const NavigationHistory &history = controller->sidebar().navigator().historyController().history();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.currentIndex() == 0; }, 10000));
     controller->switchFile(b);
     ASSERT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+    ASSERT_EQ(history.currentIndex(), 1);
 
     QWidget *toolbar = controller->toolbar();
     QWindow *window = group->windowHandle();
@@ -843,10 +849,15 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     QTest::mouseClick(window, Qt::ForwardButton, {}, inGroup(list));
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "b.md");
 
-    // Alt+Left with the keyboard in the sidebar's list goes back too.
+    // Alt+Left with the keyboard in the sidebar's list goes back too (the
+    // list taking the focus may select a row itself: start again from b).
     list->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    controller->switchFile(b);
+    ASSERT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+    const int before = history.currentIndex();
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(history.currentIndex(), before - 1);
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
 }
 
@@ -953,4 +964,24 @@ TEST_F(ViewerWindowsTest, TheLinkIndexIsWarmedForEveryFileAWindowShows)
             delete top;
     }
     manager.reset();
+}
+
+TEST_F(ViewerWindowsTest, AnEmptyTabInvitesToOpenAFile)
+{
+    ViewerWindowControlling *blank = manager->openBlankTab();
+    ASSERT_TRUE(blank);
+    auto *view = blank->documentWindow()->findChild<BlankTabView *>();
+    ASSERT_TRUE(view);
+    QStringList texts;
+    for (QLabel *label : view->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            texts.append(label->text());
+    }
+    EXPECT_EQ(texts, (QStringList{"No File Open", "Open a file to view it here, or drop one on this window."}));
+    EXPECT_EQ(view->openButton()->text(), "Open…");
+    EXPECT_EQ(view->focusProxy(), view->openButton());
+    TabGroupWindow *group = TabGroupWindow::groupOf(blank->documentWindow());
+    group->resize(900, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    test::shootWindowLightAndDark(*group, "empty-tab");
 }
