@@ -6,6 +6,7 @@
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Windows/BlankTabView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
@@ -18,8 +19,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -98,27 +97,9 @@ BlankTabWindowController::~BlankTabWindowController()
 
 QWidget *BlankTabWindowController::makePlaceholder()
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    auto *label = new QLabel(localized("windows.blankTab.title"));
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    label->setFont(font);
-    layout->addWidget(label);
-    auto *button = new QPushButton(localized("windows.blankTab.open"));
-    button->setAccessibleName(localized("windows.blankTab.open"));
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(button);
-    row->addStretch(1);
-    layout->addSpacing(8);
-    layout->addLayout(row);
-    layout->addStretch(1);
-    connect(button, &QPushButton::clicked, this, &BlankTabWindowController::showOpenPanel);
-    page->setFocusProxy(button);
-    return page;
+    auto *view = new BlankTabView;
+    connect(view, &BlankTabView::openRequested, this, &BlankTabWindowController::showOpenPanel);
+    return view;
 }
 
 QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
