@@ -212,9 +212,8 @@ void BM_MermaidInViewDrawn(benchmark::State &state)
 }
 
 // A document window's page that already shows a note loads the diagram
-// library while idle (and warms it up); the diagrams it is given as soon as
-// the library is up are timed as "finished" above, a warm-up still running
-// included.
+// library while idle; the diagrams it is given as soon as the library is up
+// are timed as "finished" above.
 void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
 {
     double first = 0;

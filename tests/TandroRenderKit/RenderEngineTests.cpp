@@ -314,7 +314,7 @@ TEST(RenderEngine, OnlyDocumentWindowsLoadTheDiagramLibraryWhileIdle)
             EXPECT_FALSE(loaded());
         }
         // A document with a diagram that comes next is drawn, and nothing of
-        // the drawing or of a warm-up drawing is left in the page.
+        // the drawing is left in the page.
         renderer.updateContent(QStringLiteral("# Chart\n\n```mermaid\ngraph LR\n  A --> B\n```\n"), 2, FileType(path),
                                path, std::nullopt, false, false, {});
         ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 2; }));

@@ -20,10 +20,9 @@ function configure(dark) {
 }
 
 window.tandroMermaid = {
-  // `container`, when given, holds the drawing's measuring nodes instead of the body.
-  async render(id, source, dark, container) {
+  async render(id, source, dark) {
     configure(dark);
-    const { svg } = await mermaid.render(id, source, container);
+    const { svg } = await mermaid.render(id, source);
     return svg;
   },
 };

@@ -8,9 +8,6 @@ import { isDarkAppearance } from '../appearance.js';
 import { defineCommand, on } from '../api.js';
 
 let counter = 0;
-// Whether this page has drawn a diagram (or is drawing its warm-up one).
-let warmed = false;
-let warming = null;
 
 // Gives the drawing an intrinsic size so it keeps its proportions as an image.
 function sizedSvg(svg) {
@@ -55,7 +52,6 @@ async function drawOne(box, generation) {
   box.tandroSource ??= sourceNode ? sourceNode.textContent : '';
   const source = box.tandroSource;
   const dark = isDarkAppearance();
-  warmed = true;
   box.classList.add('tandro-mermaid-pending');
   try {
     const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
@@ -112,7 +108,6 @@ function finish(box, done) {
 function drain() {
   if (!draining) {
     draining = (async () => {
-      if (warming) await warming;
       while (queue.length) {
         const box = queue.shift();
         if (box.tandroGeneration !== state.renderGeneration || !box.isConnected) {
@@ -156,40 +151,10 @@ defineCommand('setDiagramPreload', (enabled) => {
   preloadWhenIdle = enabled === true;
 });
 
-function whenIdle(task) {
-  if (window.requestIdleCallback) window.requestIdleCallback(task, { timeout: 5000 });
-  else setTimeout(task, 1000);
-}
-
 export function preloadDiagramsWhenIdle() {
-  if (!preloadWhenIdle || warmed) return;
-  whenIdle(() => loadScript('mermaid.js', 'tandroMermaid').then(() => whenIdle(warmUp), () => {}));
-}
-
-// Then it draws a small diagram nobody sees, off screen: a page's first
-// drawing sets up and compiles most of what every later one uses and costs
-// about as much as three later ones. Real diagrams wait for it, never the
-// other way round.
-function warmUp() {
-  if (warmed || draining) return;
-  warmed = true;
-  warming = (async () => {
-    const scratch = document.createElement('div');
-    scratch.setAttribute('aria-hidden', 'true');
-    scratch.setAttribute('data-find-skip', '');
-    scratch.style.cssText = 'position:absolute;left:-10000px;top:0;width:800px;visibility:hidden;pointer-events:none';
-    document.body.appendChild(scratch);
-    try {
-      const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
-      const source = 'flowchart LR\n  a[Start] --> b{Check}\n  b -->|yes| c[Done]';
-      await mermaid.render(`tandro-mermaid-${++counter}`, source, isDarkAppearance(), scratch);
-    } catch {
-      // Only a head start: a real diagram reports its own failure.
-    } finally {
-      scratch.remove();
-      warming = null;
-    }
-  })();
+  if (!preloadWhenIdle) return;
+  if (window.requestIdleCallback) window.requestIdleCallback(preloadDiagrams, { timeout: 5000 });
+  else setTimeout(preloadDiagrams, 1000);
 }
 
 // A new render forgets the diagrams of the document it replaces.
