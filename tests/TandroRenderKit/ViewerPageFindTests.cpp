@@ -148,6 +148,62 @@ TEST(ViewerPageFind, MatchesInAppendedTextAreCountedAndMarked)
               (QVariantList{"1", "3", "4"}));
 }
 
+// Matches are marked on the rows they are in: in every block of a long
+// file, on appended lines, and in a row that continues a line grown past the
+// merge limit (a row of its own in the last block).
+TEST(ViewerPageFind, MatchesAreMarkedOnTheirOwnRows)
+{
+    QString lines;
+    for (int i = 1; i <= 1200; ++i)
+        lines += (i == 1 || i == 499 || i == 500 || i == 501 || i == 1200 ? QStringLiteral("line %1 needle\n")
+                                                                          : QStringLiteral("line %1\n"))
+                     .arg(i);
+    const struct {
+        const char *name;
+        QString content;
+        QStringList appends;
+        QString rows; // the data-line of each marked row, or its row index when
+                      // unnumbered
+    } cases[] = {
+        {"blocks", lines, {}, QStringLiteral("1,499,500,501,1200")},
+        {"appended lines",
+         QStringLiteral("one\ntwo needle\n"),
+         {QStringLiteral("three\nfour needle\n")},
+         QStringLiteral("2,4")},
+        {"continued row",
+         QString(300 * 1024, QLatin1Char('a')),
+         {QStringLiteral("b needle ") + QString(100 * 1024, QLatin1Char('b'))},
+         QStringLiteral("#1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        PageDocument document = code(c.content);
+        document.truncated = !c.appends.isEmpty();
+        ASSERT_TRUE(page.show(document));
+        for (const QString &chunk : c.appends)
+            ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(chunk, QStringLiteral("code"))));
+        page.settle(100);
+        ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+        ASSERT_FALSE(page.run(typeQuery(QStringLiteral("needle"), false, false, false)));
+        page.settle(100);
+        const int expected = int(c.rows.count(QLatin1Char(',')) + 1);
+        EXPECT_EQ(page.read(status).toString(), QStringLiteral("1 of %1").arg(expected));
+        EXPECT_EQ(page.read("Array.from(document.querySelectorAll('mark.tfind-"
+                            "match'), (m) => {"
+                            "  const row = m.closest('.tandro-line');"
+                            "  return row.querySelector('.tandro-ln').dataset.ln ? "
+                            "row.dataset.line"
+                            "    : '#' + "
+                            "Array.from(document.querySelectorAll('.tandro-line'))."
+                            "indexOf(row);"
+                            "}).join(',')")
+                      .toString(),
+                  c.rows);
+    }
+}
+
 TEST(ViewerPageFind, RenderedTextIsSearchedAcrossFormattingButNotAcrossBlocks)
 {
     ViewerPageFixture page;

@@ -150,7 +150,10 @@ export class LineTextIndex {
     for (const child of view.children) {
       this.groups.push(child);
       this.groupStarts.push(this.lineCount);
-      this.lineCount += child.classList.contains('tandro-line') ? 1 : child.childElementCount;
+      // A block says how many rows it holds: counting the rows of every
+      // block of a long file cost a first search more than its matching.
+      const rows = Number(child.dataset.lines);
+      this.lineCount += child.classList.contains('tandro-line') ? 1 : rows > 0 ? rows : child.childElementCount;
     }
     this.lineIndexes = new Map();
     if (sourceText !== null) {

@@ -100,6 +100,8 @@ export function appendCode(container, chunk, lang) {
       } else {
         const { html } = codeLinesHtml(head, lang, count);
         lastLine.insertAdjacentHTML('afterend', unnumbered(html));
+        const block = lastLine.parentElement;
+        if (block?.dataset.lines) block.dataset.lines = String(Number(block.dataset.lines) + 1);
       }
     }
     if (firstBreak < 0) {

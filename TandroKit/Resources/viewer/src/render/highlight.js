@@ -101,7 +101,8 @@ export function codeBlocksHtml(code, lang, firstLine) {
   for (let start = 0; start < lines.length; start += BLOCK_LINES) {
     const end = Math.min(lines.length, start + BLOCK_LINES);
     // Lines do not wrap: the block's height is known before it is laid out.
-    html += `<div class="tandro-code-block" style="contain-intrinsic-size: auto ${((end - start) * 1.45).toFixed(2)}em">`;
+    // data-lines: its row count, kept by appends, so find need not count rows.
+    html += `<div class="tandro-code-block" data-lines="${end - start}" style="contain-intrinsic-size: auto ${((end - start) * 1.45).toFixed(2)}em">`;
     for (let i = start; i < end; i++) html += lineHtml(firstLine + i, lines[i]);
     html += '</div>';
   }
