@@ -466,6 +466,29 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     EXPECT_TRUE(byPage.contains(QStringLiteral(">Section 299</h2>")));
 }
 
+// The worker is replaced after a few long documents (a worker keeps what it
+// parsed for a while); the document after the replacement is whole.
+TEST(ViewerPageProgressive, TheMarkdownWorkerIsReplacedAfterAFewDocuments)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_FALSE(page.run(QStringLiteral("const Real = window.Worker; window.__made = 0; window.__ended = 0;"
+                                         " window.Worker = class extends Real { constructor(url, options) {"
+                                         " super(url, options); window.__made++; }"
+                                         " terminate() { window.__ended++; super.terminate(); } };")));
+    const LongMarkdown doc = longMarkdown();
+    PageDocument document;
+    document.content = doc.text;
+    document.type = QStringLiteral("md");
+    QJsonArray made;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(page.show(document));
+        made.append(page.read("[window.__made, window.__ended]"));
+        EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
+    }
+    EXPECT_EQ(made, (QJsonArray{QJsonArray{1, 0}, QJsonArray{1, 0}, QJsonArray{1, 1}, QJsonArray{2, 1}}));
+}
+
 // A render that replaces a long document while its later pieces are being
 // written shows only itself.
 TEST(ViewerPageProgressive, ALongDocumentReplacedWhileFillingInLeavesNothingBehind)

@@ -65,10 +65,15 @@ function pieceBox(fragment, lines) {
 }
 
 // The worker that writes the HTML of later pieces, made for the first long
-// document and kept for the next; null where it cannot run (the page then
-// writes every piece itself).
+// document; null where it cannot run (the page then writes every piece
+// itself). It is replaced after a few documents: a worker keeps much of what
+// it parsed until it collects, which grew the page's memory render after
+// render of a long document.
 /* global MARKDOWN_WORKER_SOURCE */
 let pieceWorker;
+let workerUrl = null;
+let workerDocuments = 0;
+const DOCUMENTS_PER_WORKER = 3;
 let jobs = 0;
 let currentJob = null;
 
@@ -79,7 +84,8 @@ function markdownWorker() {
   try {
     // Its script is the page's own, built into it: the page's origin is
     // opaque, so a worker file beside it would be refused.
-    const worker = new Worker(URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' })));
+    workerUrl ??= URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' }));
+    const worker = new Worker(workerUrl);
     worker.onmessage = (event) => currentJob?.receive(event.data);
     worker.onerror = () => {
       worker.terminate();
@@ -88,6 +94,7 @@ function markdownWorker() {
     };
     worker.postMessage({ languages: knownLanguages() });
     pieceWorker = worker;
+    workerDocuments = 0;
   } catch {
     pieceWorker = null;
   }
@@ -218,6 +225,10 @@ export function renderMarkdown(container, text) {
     }
     // The page wrote the last pieces itself: the worker need not.
     if (fromWorker && currentJob === fromWorker) forgetWorkerJob();
+    if (worker && pieceWorker === worker && ++workerDocuments >= DOCUMENTS_PER_WORKER) {
+      worker.terminate();
+      pieceWorker = undefined;
+    }
     if (!isCurrent()) return false;
     const built = document.createDocumentFragment();
     built.append(...boxes);

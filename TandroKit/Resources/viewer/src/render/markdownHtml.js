@@ -115,7 +115,8 @@ export function knowsLanguageOf(names) {
   return (lang) => known.has(String(lang).toLowerCase());
 }
 
-export const FIRST_PIECE = 12 * 1024;
+// The first piece fills the first screen of the largest window.
+export const FIRST_PIECE = 8 * 1024;
 export const PIECE = 8 * 1024;
 
 const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
