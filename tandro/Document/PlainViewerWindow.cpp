@@ -121,6 +121,7 @@ PlainViewerWindow::PlainViewerWindow(const QString &path, Services services, con
             return;
         self->m_commands->syncJumpAvailability();
         self->refreshGitContext();
+        emit self->contentReloaded();
     });
     connect(m_services.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this,
             [this] { m_commands->syncJumpAvailability(); });

@@ -131,6 +131,8 @@ signals:
     void fileRenamed(const QString &from, const QString &to);
     // A folder listing appeared or gave way to the document.
     void presentationChanged();
+    // The shown file's content was read again after it changed on disk.
+    void contentReloaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -214,6 +214,12 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
             [this](const QString &from, const QString &to) { noteFileChanged(from, to, false); });
     connect(m_document, &PlainViewerWindow::fileRenamed, this,
             [this](const QString &from, const QString &to) { noteFileChanged(from, to, true); });
+    // An edit of the shown file changes its badge and whether the changed
+    // files' filter lists it.
+    connect(m_document, &PlainViewerWindow::contentReloaded, this, [this] {
+        refreshChrome();
+        m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always);
+    });
     connect(m_document, &PlainViewerWindow::presentationChanged, this, [this] {
         refreshChrome();
         retitle();

@@ -422,6 +422,47 @@ TEST_F(ViewerWindowsTest, TheDiffFollowsWhatTheSidebarKnowsAboutGit)
     }
 }
 
+TEST_F(ViewerWindowsTest, EditingTheShownFileBringsItsGitStatusUpToDate)
+{
+    test::GitScratch scratch;
+    scratch.makeRepository("repo", {{"notes.md", "# Notes\n"}, {"other.md", "# Other\n"}});
+    const QString md = scratch.path("repo/notes.md");
+    const auto fileReader = std::make_shared<const DefaultFileReader>();
+    GitStatusStore statusStore(
+        std::make_shared<const GitStatusReader>(std::make_shared<const GitRepository>(fileReader),
+                                                std::make_shared<const GitComparisonBaseResolver>(), fileReader),
+        [index = fileIndex](const QString &directory) { return index->repositoryRootForDirectory(directory); });
+    services.gitStatusStore = &statusStore;
+    manager = makeViewerWindowManager(services, &bookmarks);
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    FileListModel &model = controller->sidebar().model();
+    ViewerStore &store = controller->documentArea().store();
+    auto *diffButton =
+        qobject_cast<QToolButton *>(controller->toolbarController()->control(ViewerToolbarController::diffItem));
+    const auto changed = [&] {
+        const std::optional<GitFileStatus> status =
+            model.gitStatus() ? model.gitStatus()->fileStatus(pathKey(md)) : std::nullopt;
+        return status && status->worktreeChange.has_value();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model.gitStatus().has_value() && store.contentState().contentRevision() > 0; }, 20000));
+    EXPECT_FALSE(changed());
+    EXPECT_FALSE(diffButton->isEnabled());
+
+    const qint64 revision = store.contentState().contentRevision();
+    scratch.write("repo/notes.md", "# Notes\n\nEdited.\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.contentState().contentRevision() > revision; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(changed, 10000));
+    EXPECT_TRUE(diffButton->isEnabled());
+
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TabGroupWindow *>(top))
+            delete top;
+    }
+    manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryWindow)
 {
     // Files changed in a repository: the diff may be shown.
