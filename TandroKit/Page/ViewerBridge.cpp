@@ -235,8 +235,17 @@ QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActiva
 
 QString appearanceScript(Appearance appearance)
 {
-    return startupCall("setAppearance",
-                       {appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")});
+    const QString name = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    // The root element is marked as soon as it exists, so the page's first
+    // frame has the told colours already (its style sheet reads the mark);
+    // the call itself waits for the page's script, which switches the rest.
+    const QString mark = QStringLiteral("(function(a){if(typeof document!=='object')return;"
+                                        "var m=function(){var r=document.documentElement;if(!r)return false;"
+                                        "r.setAttribute('data-tandro-appearance',a);return true;};"
+                                        "if(!m())new MutationObserver(function(l,o){if(m())o.disconnect();})"
+                                        ".observe(document,{childList:true});})(") +
+                         ViewerScript::jsonArgument(name) + QStringLiteral(");");
+    return mark + startupCall("setAppearance", {name});
 }
 
 QString diagramPreloadScript(bool whenIdle)

@@ -97,6 +97,25 @@ TEST(ViewerPageAppearance, AnHtmlDocumentKeepsItsWhiteCanvasWhenDark)
     EXPECT_EQ(page.read(bodyBackground).toString(), "rgb(30, 30, 30)");
 }
 
+// A page told its appearance at start-up shows it from its first frame, not
+// only once its script runs: a new tab after the desktop turned dark must not
+// flash white. Measured as soon as the page's style sheet has loaded, which
+// may be a frame before the page's own script runs.
+TEST(ViewerPageAppearance, APageToldAtStartUpIsInItsAppearanceBeforeItsScriptRuns)
+{
+    const QString probe =
+        QStringLiteral("document.addEventListener('load', (event) => { if (event.target.localName !== 'link') return;"
+                       " window.tandroEarly = [getComputedStyle(document.documentElement).backgroundColor,"
+                       " getComputedStyle(document.documentElement).colorScheme, !!(window.tandroViewer &&"
+                       " window.tandroViewer.isReady)].join(' | '); }, true);");
+    for (const Appearance told : {Appearance::dark, Appearance::light}) {
+        ViewerPageFixture page({ViewerBridge::appearanceScript(told), probe});
+        ASSERT_TRUE(page.load());
+        EXPECT_EQ(page.read("window.tandroEarly").toString().toStdString(),
+                  told == Appearance::dark ? "rgb(30, 30, 30) | dark | false" : "rgb(255, 255, 255) | light | false");
+    }
+}
+
 TEST(ViewerPageAppearance, DiagramsAreDrawnAgainForTheNewAppearance)
 {
     ViewerPageFixture page;
