@@ -66,7 +66,7 @@ constexpr int controlSize = 22;
 constexpr int controlInset = (controlSize - FileListRowDelegate::iconSize) / 2;
 constexpr int edgeMargin = FileListRowDelegate::rowMargin - controlInset;
 
-constexpr int pathPadding = 4;     // inside the hover background, each side
+constexpr int pathPadding = 3;     // inside the hover background, each side
 constexpr int pathChevronGap = 3;  // between the name and the chevron
 constexpr int pathChevronSize = 8; // the menu's chevron
 
@@ -194,7 +194,7 @@ SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileLis
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(0); // the folder name then starts where the rows' names do
     m_leading = new QHBoxLayout;
     m_leading->setSpacing(2);
     m_trailing = new QHBoxLayout;
