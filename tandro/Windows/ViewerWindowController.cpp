@@ -12,6 +12,7 @@
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/SlideKeyMonitor.h"
@@ -204,6 +205,12 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     }
     layout->addWidget(m_split, 1);
     connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
+    // However the line numbers or the shared diff layout change (toolbar,
+    // menu, keys, another window), the toolbar shows it.
+    connect(&m_document->store().lineNumbersSetting(), &ShowLineNumbersSetting::isEnabledChanged, this,
+            &ViewerWindowController::refreshChrome);
+    connect(&m_document->diffPresenter().displayPreference(), &DiffDisplayPreference::layoutChanged, this,
+            &ViewerWindowController::refreshChrome);
     connect(&m_document->store(), &ViewerStore::comparisonTargetChanged, this,
             [this] { m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always); });
     connect(m_window.get(), &ViewerDocumentWindow::frameAdjusted, this, [this](const QRect &frame) {

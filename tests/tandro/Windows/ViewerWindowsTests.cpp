@@ -509,6 +509,54 @@ TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryW
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
 }
 
+TEST_F(ViewerWindowsTest, TheKeysForLineNumbersAndDiffLayoutKeepTheToolbarsTrue)
+{
+    test::GitScratch scratch;
+    scratch.makeRepository(
+        "repo", {{"first.py", "def first():\n    return 0\n"}, {"second.py", "def second():\n    return 0\n"}});
+    scratch.write("repo/first.py", "def first():\n    return 1\n");
+    scratch.write("repo/second.py", "def second():\n    return 2\n");
+    auto *a = static_cast<ViewerWindowController *>(
+        manager->openViewer(scratch.path("repo/first.py"), {}, OpenDisposition::currentTab));
+    auto *b = static_cast<ViewerWindowController *>(
+        manager->openViewer(scratch.path("repo/second.py"), {}, OpenDisposition::newTab, a->documentWindow()));
+    for (ViewerWindowController *controller : {a, b}) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return controller->documentArea().store().contentState().contentRevision() > 0; }, 10000));
+        controller->documentArea().presenter().setDisplayMode(ViewerDisplayMode::diff);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->capabilities().canToggleDiffLayout; }, 10000));
+        controller->refreshToolbar();
+    }
+    const auto button = [](ViewerWindowController *controller, const QString &item) {
+        return qobject_cast<QToolButton *>(controller->toolbarController()->control(item));
+    };
+    TabGroupWindow *group = TabGroupWindow::groupOf(a->documentWindow());
+    group->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    ASSERT_EQ(group->selectedWindow(), a->documentWindow());
+    ASSERT_FALSE(button(a, ViewerToolbarController::diffLayoutItem)->isChecked());
+    ASSERT_FALSE(button(a, ViewerToolbarController::lineNumbersItem)->isChecked());
+
+    // The shared layout: every window's toolbar follows.
+    QTest::keyClick(group, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::sideBySide);
+    EXPECT_TRUE(button(a, ViewerToolbarController::diffLayoutItem)->isChecked());
+    EXPECT_TRUE(button(b, ViewerToolbarController::diffLayoutItem)->isChecked());
+
+    // Line numbers: this window's.
+    QTest::keyClick(group, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(a->documentArea().store().lineNumbersSetting().isEnabled());
+    EXPECT_TRUE(button(a, ViewerToolbarController::lineNumbersItem)->isChecked());
+    EXPECT_FALSE(button(b, ViewerToolbarController::lineNumbersItem)->isChecked());
+
+    // And back, from the other tab.
+    group->selectWindow(b->documentWindow());
+    QTest::keyClick(group, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
+    EXPECT_FALSE(button(a, ViewerToolbarController::diffLayoutItem)->isChecked());
+    EXPECT_FALSE(button(b, ViewerToolbarController::diffLayoutItem)->isChecked());
+}
+
 // The point at the middle of a file's row in a window's sidebar list.
 QPoint rowCenter(ViewerWindowController &controller, const QString &path)
 {
