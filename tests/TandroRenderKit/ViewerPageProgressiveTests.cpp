@@ -467,15 +467,19 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
 }
 
 // The worker is replaced after a few long documents (a worker keeps what it
-// parsed for a while); the document after the replacement is whole.
-TEST(ViewerPageProgressive, TheMarkdownWorkerIsReplacedAfterAFewDocuments)
+// parsed for a while) and let go once idle; the document after either is
+// whole. The idle wait is cut short: its timer is run when asked.
+TEST(ViewerPageProgressive, TheMarkdownWorkerIsReplacedAfterAFewDocumentsAndLetGoWhenIdle)
 {
     ViewerPageFixture page;
     ASSERT_TRUE(page.load());
     ASSERT_FALSE(page.run(QStringLiteral("const Real = window.Worker; window.__made = 0; window.__ended = 0;"
                                          " window.Worker = class extends Real { constructor(url, options) {"
                                          " super(url, options); window.__made++; }"
-                                         " terminate() { window.__ended++; super.terminate(); } };")));
+                                         " terminate() { window.__ended++; super.terminate(); } };"
+                                         " const realTimeout = window.setTimeout; window.__idle = [];"
+                                         " window.setTimeout = (fn, ms, ...rest) => ms === 10000"
+                                         " ? (window.__idle.push(fn), 0) : realTimeout(fn, ms, ...rest);")));
     const LongMarkdown doc = longMarkdown();
     PageDocument document;
     document.content = doc.text;
@@ -487,6 +491,13 @@ TEST(ViewerPageProgressive, TheMarkdownWorkerIsReplacedAfterAFewDocuments)
         EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
     }
     EXPECT_EQ(made, (QJsonArray{QJsonArray{1, 0}, QJsonArray{1, 0}, QJsonArray{1, 1}, QJsonArray{2, 1}}));
+
+    // Idle: the latest wait ends the worker; a long document after it makes another.
+    ASSERT_FALSE(page.run(QStringLiteral("window.__idle.pop()();")));
+    EXPECT_EQ(page.read("[window.__made, window.__ended]"), (QJsonArray{2, 2}));
+    ASSERT_TRUE(page.show(document));
+    EXPECT_EQ(page.read("[window.__made, window.__ended]"), (QJsonArray{3, 2}));
+    EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
 }
 
 // A render that replaces a long document while its later pieces are being

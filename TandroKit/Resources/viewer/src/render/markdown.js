@@ -74,10 +74,25 @@ let pieceWorker;
 let workerUrl = null;
 let workerDocuments = 0;
 const DOCUMENTS_PER_WORKER = 3;
+// A worker left idle this long is let go: a window of long documents would
+// otherwise keep one in every view.
+const WORKER_IDLE_MS = 10000;
+let idleTimer = 0;
+
+function releaseWorkerWhenIdle() {
+  clearTimeout(idleTimer);
+  if (!pieceWorker) return;
+  idleTimer = setTimeout(() => {
+    if (!pieceWorker || currentJob) return;
+    pieceWorker.terminate();
+    pieceWorker = undefined;
+  }, WORKER_IDLE_MS);
+}
 let jobs = 0;
 let currentJob = null;
 
 function markdownWorker() {
+  clearTimeout(idleTimer);
   if (pieceWorker !== undefined) return pieceWorker;
   pieceWorker = null;
   if (typeof Worker === 'undefined') return null;
@@ -229,6 +244,7 @@ export function renderMarkdown(container, text) {
       worker.terminate();
       pieceWorker = undefined;
     }
+    releaseWorkerWhenIdle();
     if (!isCurrent()) return false;
     const built = document.createDocumentFragment();
     built.append(...boxes);
@@ -271,6 +287,7 @@ function highlightWhenNear(piece) {
 export function forgetPendingWork() {
   highlightObserver?.disconnect();
   forgetWorkerJob();
+  releaseWorkerWhenIdle();
 }
 
 function forgetWorkerJob() {
