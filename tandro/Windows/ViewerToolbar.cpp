@@ -418,7 +418,7 @@ void ViewerToolbarController::applyDiffState(Item &item)
         return;
     const ViewerDisplayMode mode = m_host->effectiveDisplayMode();
     const bool shown = showsDiff(mode);
-    const QString title = localized(shown ? "menu.view.hideDiff" : "menu.view.showDiff");
+    const QString title = ViewerCommandTitles::diff(shown);
     ViewerToolbarHost *host = m_host;
     button->setEnabled(togglingDiff(mode, [host](ViewerDisplayMode m) { return host->canSelect(m); }).has_value());
     button->setAccessibleName(title);
@@ -447,7 +447,7 @@ void ViewerToolbarController::applyLineNumbersState(Item &item)
     const bool shown = m_host->showLineNumbers();
     button->setEnabled(canToggle);
     setToggle(button, QStringLiteral("list.number"), canToggle && shown);
-    const QString title = localized(shown ? "menu.view.hideLineNumbers" : "menu.view.showLineNumbers");
+    const QString title = ViewerCommandTitles::lineNumbers(shown);
     button->setToolTip(title);
     button->setAccessibleName(title);
 }
@@ -458,7 +458,7 @@ void ViewerToolbarController::applyBookmarkState(Item &item)
     if (!m_host || !button)
         return;
     const bool marked = m_host->isBookmarked();
-    const QString title = localized(marked ? "menu.bookmarks.remove" : "menu.bookmarks.add");
+    const QString title = ViewerCommandTitles::bookmark(marked);
     button->setEnabled(m_host->capabilities().canBookmark);
     button->setAccessibleName(title);
     setToggle(button, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"), marked);
