@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <exception>
@@ -28,8 +31,8 @@ bool finishBlockingWork(int msecs = -1);
 
 // Runs a blocking callable away from the calling thread and hands its result
 // back as a future. Continue on the main thread with
-// `future.then(contextObject, ...)`; an exception thrown by `fn` is carried by
-// the future and never escapes the pool thread.
+// `continueOnMainThread(future, contextObject, ...)`; an exception thrown by
+// `fn` is carried by the future and never escapes the pool thread.
 template <typename F>
 auto withBlockingWork(WorkPriority priority, F &&fn) -> QFuture<std::invoke_result_t<std::decay_t<F>>>
 {
@@ -51,6 +54,42 @@ auto withBlockingWork(WorkPriority priority, F &&fn) -> QFuture<std::invoke_resu
         promise->finish();
     });
     return future;
+}
+
+// Calls `fn` with the future's result on the main thread, and only while
+// `context` (a main-thread object) still lives; nothing is called when the
+// future is cancelled or carries an exception. Use it instead of
+// `future.then(context, ...)`: Qt 6.4 turns the context's guard into a plain
+// pointer on the thread that finishes the future and posts to it from there,
+// so a context destroyed on the main thread at that moment is used after it
+// was freed. Here the guard is only ever read on the main thread.
+template <typename T, typename F> void continueOnMainThread(QFuture<T> future, QObject *context, F &&fn)
+{
+    QPointer<QObject> guard(context);
+    auto deliver = [guard, fn = std::forward<F>(fn)](QFuture<T> finished) mutable {
+        if (!guard || finished.isCanceled())
+            return;
+        if constexpr (std::is_void_v<T>) {
+            fn();
+        } else {
+            if (finished.resultCount() == 0)
+                return;
+            fn(finished.result());
+        }
+    };
+    future.then(QtFuture::Launch::Sync, [deliver = std::move(deliver)](QFuture<T> finished) mutable {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        if (QThread::currentThread() == app->thread()) {
+            deliver(std::move(finished)); // finished on the main thread: at once, as Qt does
+            return;
+        }
+        // The application object outlives the pools' work (see
+        // finishBlockingWork), so posting to it from here is safe.
+        QMetaObject::invokeMethod(
+            app, [deliver = std::move(deliver), finished]() mutable { deliver(finished); }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace tandro

@@ -64,8 +64,8 @@ void SidebarGitStatusCoordinator::applyWhenReady(const StatusRequest &request)
 {
     m_pendingRead = request.task;
     // Earlier reads run on; the model's sequence gate refuses their results.
-    QFuture<GitStatusResult> task = request.task;
-    task.then(this, [this, request](const GitStatusResult &result) { apply(result, request); });
+    continueOnMainThread(request.task, this,
+                         [this, request](const GitStatusResult &result) { apply(result, request); });
 }
 
 void SidebarGitStatusCoordinator::apply(const GitStatusResult &result, const StatusRequest &request)
@@ -112,7 +112,7 @@ void SidebarBaseDirectoryResolver::refresh()
     const QString root = m_model->rootDirectory();
     const qint64 generation = ++m_generation;
     m_pendingLookup = m_git->repositoryRootLookup(current);
-    m_pendingLookup.then(this, [this, generation, root](const GitRootLookup &lookup) {
+    continueOnMainThread(m_pendingLookup, this, [this, generation, root](const GitRootLookup &lookup) {
         if (generation != m_generation || !m_model)
             return;
         switch (lookup.kind()) {

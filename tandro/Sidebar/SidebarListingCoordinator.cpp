@@ -1,6 +1,7 @@
 #include "tandro/Sidebar/SidebarListingCoordinator.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 
 namespace tandro {
 
@@ -49,22 +50,24 @@ void SidebarListingCoordinator::performListing(const QString &directory, OnAppli
 
     // An earlier listing is not cancelled: its result meets the generation test.
     m_pendingListing = m_directoryLister(directory, settings.sortOrder, settings.showHiddenFiles);
-    m_pendingListing.then(this, [this, finish, request, changedOnly = settings.showChangedFilesOnly,
-                                 generation](DirectoryListing listing) {
-        // The one copy out of the future's store; moved from here on. (Taking
-        // the result instead races with the worker's promise in Qt 6.4.)
-        if (!changedOnly) {
-            finish(std::move(listing), std::nullopt, request);
-            return;
-        }
-        if (generation != m_generation)
-            return;
-        m_awaitedStatus = request.task;
-        QFuture<GitStatusResult> task = request.task;
-        task.then(this, [finish, listing = std::move(listing), request](const GitStatusResult &status) mutable {
-            finish(std::move(listing), status, request);
+    continueOnMainThread(
+        m_pendingListing, this,
+        [this, finish, request, changedOnly = settings.showChangedFilesOnly, generation](DirectoryListing listing) {
+            // The one copy out of the future's store; moved from here on. (Taking
+            // the result instead races with the worker's promise in Qt 6.4.)
+            if (!changedOnly) {
+                finish(std::move(listing), std::nullopt, request);
+                return;
+            }
+            if (generation != m_generation)
+                return;
+            m_awaitedStatus = request.task;
+            continueOnMainThread(
+                request.task, this,
+                [finish, listing = std::move(listing), request](const GitStatusResult &status) mutable {
+                    finish(std::move(listing), status, request);
+                });
         });
-    });
 }
 
 void SidebarListingCoordinator::refreshFileList(CustomSelection applyCustomSelection)

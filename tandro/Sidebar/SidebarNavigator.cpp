@@ -43,6 +43,10 @@ SidebarNavigator::SidebarNavigator(const QString &currentDirectory, std::vector<
         dependencies.directoryLister = defaultDirectoryLister();
     if (!dependencies.childrenLister)
         dependencies.childrenLister = defaultChildrenLister();
+    // Without a git reader the sidebar shows plain folders, as outside any
+    // repository: no badges, no repository chip.
+    if (!dependencies.git)
+        dependencies.git = std::make_shared<SidebarGitReader>(nullptr, nullptr);
     if (!dependencies.makeGitIndexWatcher)
         dependencies.makeGitIndexWatcher = defaultFileWatcherFactory();
     m_model = new FileListModel(currentDirectory, std::move(entries), selection,

@@ -39,8 +39,8 @@ public:
     struct Dependencies {
         DirectoryListerFunction directoryLister; // defaults to a background listing
         ChildrenLister childrenLister;           // defaults to a background listing
-        std::shared_ptr<SidebarGitReading> git;
-        FileWatcherFactory makeGitIndexWatcher; // defaults to the application's watcher
+        std::shared_ptr<SidebarGitReading> git;  // defaults to no repository anywhere
+        FileWatcherFactory makeGitIndexWatcher;  // defaults to the application's watcher
     };
 
     SidebarNavigator(const QString &currentDirectory, std::vector<FileListEntry> entries,

@@ -1,6 +1,7 @@
 #include "tandro/Sidebar/SidebarTreePresenter.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 
 namespace tandro {
 
@@ -78,16 +79,16 @@ void SidebarTreePresenter::loadChildren(const SidebarExpansion::ExpansionToken &
     const SidebarDisplaySettings settings = m_model->display().settings();
     m_childTasks.insert(token.key, token);
     // No load is ever cancelled: its token decides whether it still counts.
-    m_childrenLister(token.url, settings.sortOrder, settings.showHiddenFiles)
-        .then(this, [this, token](const std::optional<std::vector<FileListEntry>> &children) {
-            const auto running = m_childTasks.constFind(token.key);
-            if (running != m_childTasks.constEnd() && *running == token)
-                m_childTasks.remove(token.key);
-            // A stale result changes no row, but may be the load a waiting
-            // rebuild was held back for.
-            if (m_expansion.apply(children, token) || m_pendingRebuild.isActive())
-                scheduleRebuild();
-        });
+    continueOnMainThread(m_childrenLister(token.url, settings.sortOrder, settings.showHiddenFiles), this,
+                         [this, token](const std::optional<std::vector<FileListEntry>> &children) {
+                             const auto running = m_childTasks.constFind(token.key);
+                             if (running != m_childTasks.constEnd() && *running == token)
+                                 m_childTasks.remove(token.key);
+                             // A stale result changes no row, but may be the load a waiting
+                             // rebuild was held back for.
+                             if (m_expansion.apply(children, token) || m_pendingRebuild.isActive())
+                                 scheduleRebuild();
+                         });
 }
 
 void SidebarTreePresenter::scheduleRebuild()

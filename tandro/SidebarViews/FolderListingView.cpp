@@ -268,16 +268,18 @@ void FolderListingView::refreshListing()
     const QString directory = m_inputs.directory;
     const SortOrder order = m_inputs.sortOrder;
     const bool hidden = m_inputs.showHiddenFiles;
-    withBlockingWork(WorkPriority::userInitiated, [directory, order, hidden] {
+    const auto listing = withBlockingWork(WorkPriority::userInitiated, [directory, order, hidden] {
         return DirectoryLister::childEntries(directory, order, hidden);
-    }).then(this, [this, run, directory](const std::optional<std::vector<FileListEntry>> &children) {
-        if (run != m_listingRun)
-            return; // a newer run is on its way: store nothing from this one
-        const std::vector<FileListEntry> rows =
-            SidebarRowBuilder::rows(children.value_or(std::vector<FileListEntry>{}), {}, false);
-        m_cached = CachedListing{pathKey(directory), SharedFolderListing{rows, !children}};
-        present();
     });
+    continueOnMainThread(listing, this,
+                         [this, run, directory](const std::optional<std::vector<FileListEntry>> &children) {
+                             if (run != m_listingRun)
+                                 return; // a newer run is on its way: store nothing from this one
+                             const std::vector<FileListEntry> rows =
+                                 SidebarRowBuilder::rows(children.value_or(std::vector<FileListEntry>{}), {}, false);
+                             m_cached = CachedListing{pathKey(directory), SharedFolderListing{rows, !children}};
+                             present();
+                         });
 }
 
 void FolderListingView::refreshMetadata()
@@ -292,13 +294,14 @@ void FolderListingView::refreshMetadata()
         return;
     m_metadataURLs = urls;
     const quint64 run = ++m_metadataRun;
-    FolderListingMetadata::load(urls).then(this, [this, run](const QHash<QString, FolderListingMetadata> &details) {
-        if (run != m_metadataRun)
-            return;
-        m_metadata = details;
-        if (m_rows->rowCount({}) > 0)
-            emit m_rows->dataChanged(m_rows->index(0, 0), m_rows->index(m_rows->rowCount({}) - 1, kindColumn));
-    });
+    continueOnMainThread(
+        FolderListingMetadata::load(urls), this, [this, run](const QHash<QString, FolderListingMetadata> &details) {
+            if (run != m_metadataRun)
+                return;
+            m_metadata = details;
+            if (m_rows->rowCount({}) > 0)
+                emit m_rows->dataChanged(m_rows->index(0, 0), m_rows->index(m_rows->rowCount({}) - 1, kindColumn));
+        });
 }
 
 void FolderListingView::present()

@@ -41,16 +41,18 @@ QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<Fil
     remote->setEnabled(false);
     remote->setObjectName(QStringLiteral("copyRemoteLink"));
     // Opening the repository may take a while: never on the main thread.
-    withBlockingWork(WorkPriority::userInitiated, [path] {
+    const auto lookup = withBlockingWork(WorkPriority::userInitiated, [path] {
         return GitRepository(std::make_shared<DefaultFileReader>()).remoteFileLink(path);
-    }).then(menu, [remote = QPointer<QAction>(remote)](const std::optional<GitRepository::RemoteFileLink> &link) {
-        if (!remote || !link)
-            return;
-        remote->setText(localized("sidebar.context.copyForgeLink").arg(RemoteForgeRules::displayName(link->forge)));
-        remote->setEnabled(true);
-        QObject::connect(remote, &QAction::triggered, remote,
-                         [url = link->url] { Desktop::copyText(url.toString(QUrl::FullyEncoded)); });
     });
+    continueOnMainThread(
+        lookup, menu, [remote = QPointer<QAction>(remote)](const std::optional<GitRepository::RemoteFileLink> &link) {
+            if (!remote || !link)
+                return;
+            remote->setText(localized("sidebar.context.copyForgeLink").arg(RemoteForgeRules::displayName(link->forge)));
+            remote->setEnabled(true);
+            QObject::connect(remote, &QAction::triggered, remote,
+                             [url = link->url] { Desktop::copyText(url.toString(QUrl::FullyEncoded)); });
+        });
     menu->addAction(localized("sidebar.context.revealInFinder"), menu, [path] { Desktop::revealInFileManager(path); });
     return menu;
 }

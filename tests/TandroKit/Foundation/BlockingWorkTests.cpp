@@ -123,3 +123,62 @@ TEST(BlockingWork, LateResultsAreDroppedByGeneration)
     QTest::qWait(100);
     EXPECT_EQ(applied, QList<int>{2});
 }
+
+TEST(BlockingWork, ContinuesOnTheMainThreadOnlyWithAResultAndALivingContext)
+{
+    enum class Ending { value, exception, cancelled };
+    struct Case {
+        const char *name;
+        Ending ending;
+        bool contextGoneFirst;
+        bool continues;
+    };
+    const Case cases[] = {
+        {"value, context alive", Ending::value, false, true},
+        {"value, context gone", Ending::value, true, false},
+        {"exception", Ending::exception, false, false},
+        {"cancelled", Ending::cancelled, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = std::make_unique<QObject>();
+        QSemaphore release;
+        std::atomic<bool> workDone{false};
+        QFuture<int> future = withBlockingWork(WorkPriority::utility, [&, ending = c.ending] {
+            release.acquire();
+            workDone = true;
+            if (ending == Ending::exception)
+                throw std::runtime_error("failed");
+            return 7;
+        });
+        int seen = 0;
+        QThread *thread = nullptr;
+        continueOnMainThread(future, context.get(), [&](int value) {
+            seen = value;
+            thread = QThread::currentThread();
+        });
+        if (c.ending == Ending::cancelled)
+            future.cancel(); // before it finished, so its result is refused
+        if (c.contextGoneFirst)
+            context.reset();
+        release.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workDone.load(); }, 5000));
+        ASSERT_TRUE(finishBlockingWork(5000));
+        QTest::qWait(20); // let the queued call run, if one were queued
+        EXPECT_EQ(seen, c.continues ? 7 : 0);
+        EXPECT_EQ(thread, c.continues ? QCoreApplication::instance()->thread() : nullptr);
+    }
+}
+
+// Finished on the main thread (a ready future): delivered before returning,
+// as Qt's own continuation is; a void future calls without arguments.
+TEST(BlockingWork, AReadyFutureContinuesAtOnce)
+{
+    QObject context;
+    int value = 0;
+    continueOnMainThread(QtFuture::makeReadyFuture(3), &context, [&](int v) { value = v; });
+    EXPECT_EQ(value, 3);
+    bool called = false;
+    continueOnMainThread(QtFuture::makeReadyFuture(), &context, [&] { called = true; });
+    EXPECT_TRUE(called);
+}
