@@ -46,13 +46,17 @@ bool DocumentFileDropView::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!m_window || !widget || (widget != m_window && !m_window->isAncestorOf(widget)))
         return false;
-    auto *drop = static_cast<QDropEvent *>(event);
-    const QStringList paths = droppedPaths(drop->mimeData());
+    return handle(static_cast<QDropEvent *>(event));
+}
+
+bool DocumentFileDropView::handle(QDropEvent *event)
+{
+    const QStringList paths = droppedPaths(event->mimeData());
     if (paths.isEmpty())
         return false;
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    if (type == QEvent::Drop && m_open)
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (event->type() == QEvent::Drop && m_open)
         m_open(paths);
     return true;
 }

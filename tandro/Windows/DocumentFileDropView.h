@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QDropEvent;
 class QMimeData;
 
 namespace tandro {
@@ -27,6 +28,10 @@ public:
     // The local files and folders a drag carries, in its order; web
     // addresses and paths that do not exist are left out.
     static QStringList droppedPaths(const QMimeData *mime);
+
+    // Takes a drag entering, moving over or let go on the window (or on
+    // chrome that stands for it); false when it carries nothing to open.
+    bool handle(QDropEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,12 +1,14 @@
 #include "tandro/Windows/TabGroupWindow.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMouseEvent>
@@ -147,6 +149,7 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(400, 300);
     resize(1000, 720);
+    setAcceptDrops(true);
 
     m_tabBar = new GroupTabBar;
     m_tabBar->setDocumentMode(true);
@@ -227,6 +230,32 @@ void TabGroupWindow::resizeEvent(QResizeEvent *event)
     // user's frame; a move alone is not reported either.
     if (isVisible() && event->spontaneous())
         m_frameSettled->start();
+}
+
+void TabGroupWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    forwardDrop(event);
+}
+
+void TabGroupWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    forwardDrop(event);
+}
+
+void TabGroupWindow::dropEvent(QDropEvent *event)
+{
+    forwardDrop(event);
+}
+
+void TabGroupWindow::forwardDrop(QDropEvent *event)
+{
+    // A drop on the tab row is the selected tab's: it opens the files next
+    // to itself, or leaves the drag alone.
+    event->ignore();
+    ViewerDocumentWindow *window = selectedWindow();
+    if (auto *layer =
+            window ? window->findChild<DocumentFileDropView *>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
+        layer->handle(event);
 }
 
 TabGroupWindow::~TabGroupWindow()

@@ -68,11 +68,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     int indexOf(const ViewerDocumentWindow *window) const;
     ViewerDocumentWindow *windowAt(int index) const;
     void syncChrome();
+    void forwardDrop(QDropEvent *event);
     void closeTabAt(int index);
     void updateCloseButtons();
 

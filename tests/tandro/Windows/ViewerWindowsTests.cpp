@@ -844,9 +844,14 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
 
 namespace {
 
-// A drag of these URLs from another program, let go over `target`.
+// A drag of these URLs from another program, let go over `target`: it goes,
+// as the display delivers it, to the nearest widget that takes drops.
 bool dropOn(QWidget *target, const QList<QUrl> &urls)
 {
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    if (!target)
+        return false;
     QMimeData mime;
     mime.setUrls(urls);
     const QPoint at = target->rect().center();
@@ -908,6 +913,11 @@ TEST_F(ViewerWindowsTest, FilesAndFoldersDroppedOnAWindowOpenAsTabsNextToIt)
     ASSERT_TRUE(blank);
     ASSERT_TRUE(dropOn(blank->documentWindow(), {QUrl::fromLocalFile(write("d.md", "# D\n"))}));
     EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "d.md"}));
+
+    // On the tab row: the selected tab (the blank one) takes it.
+    ASSERT_TRUE(dropOn(group->findChild<QTabBar *>(), {QUrl::fromLocalFile(write("e.md", "# E\n"))}));
+    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "e.md", "d.md"}));
+    EXPECT_FALSE(dropOn(group->findChild<QTabBar *>(), {QUrl("https://example.com/")}));
 }
 
 TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
