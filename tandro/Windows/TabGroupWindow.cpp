@@ -66,16 +66,25 @@ QTabBar::ButtonPosition closeButtonSide(const QTabBar *tabBar)
 }
 
 // Tabs grow with their titles up to a width; longer titles are shortened in
-// the middle, so one long name does not crowd the other tabs out.
+// the middle, so one long name does not crowd the other tabs out. Many tabs
+// shrink only so far that titles stay tellable apart; beyond that the bar
+// scrolls.
 class GroupTabBar final : public QTabBar {
 public:
     static constexpr int maximumTabWidth = 240;
+    static constexpr int minimumTabWidth = 140;
 
 protected:
     QSize tabSizeHint(int index) const override
     {
         QSize size = QTabBar::tabSizeHint(index);
         size.setWidth(std::min(size.width(), maximumTabWidth));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        size.setWidth(std::max(size.width(), std::min(tabSizeHint(index).width(), minimumTabWidth)));
         return size;
     }
 };
