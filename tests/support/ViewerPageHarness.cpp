@@ -22,9 +22,34 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <functional>
+
 namespace tandro::test {
 
 namespace {
+
+// Runs the event loop for `ms` without sleeping: QTest's waits sleep the main
+// thread in 10 ms steps, and every file the page loads is served on this
+// thread, so a sleeping wait would add its naps to the page's own timings.
+void spin(int ms, const std::function<bool()> &done = {})
+{
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(ms);
+    QTimer check;
+    if (done) {
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        check.start(1);
+    }
+    if (!done || !done())
+        loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 constexpr const char *schemeName = "tandro-page-test";
 
@@ -215,7 +240,7 @@ QVariant ViewerPageHarness::evaluate(const QString &expression)
         answer->value = value;
         answer->done = true;
     });
-    QTest::qWaitFor([&] { return answer->done; }, 120000);
+    spin(120000, [&] { return answer->done; });
     return answer->value;
 }
 
@@ -246,7 +271,7 @@ bool ViewerPageHarness::waitFor(const QString &expression, int timeoutMs)
     while (timer.elapsed() < timeoutMs) {
         if (evaluate(QStringLiteral("!!(%1)").arg(expression)).toBool())
             return true;
-        QTest::qWait(20);
+        spin(20);
     }
     return false;
 }
