@@ -394,13 +394,15 @@ TEST(ViewerPageProgressive, MarkdownWithoutRawHtmlShowsWhatTheSanitizerWouldKeep
 // or the page after the worker failed to start. The pieces hold every kind of
 // block whose HTML depends on a rule: addresses the sanitizer rewrites,
 // images it blocks (their titles name the reason), fence languages, raw HTML
-// (sanitized), a nesting too deep to draw, references defined at the end.
+// (sanitized), a nesting too deep to draw, references and footnotes defined
+// at the end, inline footnotes.
 TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
 {
     QString text = QStringLiteral("# Pieces\n\n");
     for (int i = 0; i < 300; ++i) {
         text += QStringLiteral(
                     "## Section %1\n\nA paragraph with *some* `code`, a [reference][r1] and [another][R2].\n\n"
+                    "A shared note[^shared] and one of its own^[Note **%1**.]\n\n"
                     "![remote](https://example.com/%1.png \"tip\") ![rel](pics/%1.png) ![out](../../x%1.png) "
                     "![abs](/etc/x%1.png) ![inline](data:image/png;base64,iVBORw0KGgo=)\n\n"
                     "[run](javascript:alert(%1)) [mail](mailto:a@b.c) <https://auto.link/%1> www.linkified.org\n\n"
@@ -417,7 +419,8 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
         if (i == 80)
             text += QString(QLatin1Char('>')).repeated(120) + QStringLiteral(" too deep\n\n");
     }
-    text += QStringLiteral("[r1]: https://example.org/r1 \"First\"\n[r2]: <https://example.org/r 2>\n");
+    text += QStringLiteral("[r1]: https://example.org/r1 \"First\"\n[r2]: <https://example.org/r 2>\n\n"
+                           "[^shared]: The shared note.\n");
     ASSERT_GT(text.size(), 64 * 1024);
     PageDocument document;
     document.content = text;
@@ -464,6 +467,20 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"https://example.org/r1\" title=\"First\"")));
     EXPECT_GT(byPage.count(QStringLiteral("tandro-highlight-pending")), 0);
     EXPECT_TRUE(byPage.contains(QStringLiteral(">Section 299</h2>")));
+    // One footnote list, after the last section, numbered over the whole
+    // document: the shared note first, then each section's own.
+    EXPECT_EQ(byPage.count(QStringLiteral("<section class=\"footnotes\">")), 1);
+    EXPECT_GT(byPage.lastIndexOf(QStringLiteral("<section class=\"footnotes\">")),
+              byPage.indexOf(QStringLiteral(">Section 299</h2>")));
+    EXPECT_EQ(byPage.count(QStringLiteral("class=\"footnote-item\"")), 301);
+    EXPECT_TRUE(byPage.contains(QStringLiteral("<li id=\"fn1\" class=\"footnote-item\"><p>The shared note.")));
+    EXPECT_TRUE(
+        byPage.contains(QStringLiteral("<li id=\"fn301\" class=\"footnote-item\"><p>Note <strong>299</strong>.")));
+    EXPECT_TRUE(
+        byPage.contains(QStringLiteral("<a href=\"#fn301\" id=\"fnref301\" rel=\"noreferrer noopener\">[301]</a>")));
+    EXPECT_TRUE(
+        byPage.contains(QStringLiteral("<a href=\"#fn1\" id=\"fnref1:299\" rel=\"noreferrer noopener\">[1:299]</a>")));
+    EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"#fnref1:299\"")));
 }
 
 // The worker is replaced after a few long documents (a worker keeps what it

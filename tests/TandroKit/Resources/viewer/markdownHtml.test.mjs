@@ -2,7 +2,11 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { hljs, knownLanguages, languageFor } from '../../../../TandroKit/Resources/viewer/src/render/highlight.js';
-import { knowsLanguageOf } from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
+import {
+  knowsLanguageOf,
+  markdownPieces,
+  markdownRenderer,
+} from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
 
 // The Markdown worker marks a fence for colouring by the names the page sends
 // it; a name it judges otherwise than the page would leave code uncoloured
@@ -16,4 +20,48 @@ test('the worker knows a fence language exactly when the page does', () => {
     for (const alias of hljs.getLanguage(name).aliases ?? []) names.push(alias, alias.toUpperCase());
   }
   for (const name of names) assert.equal(knows(name), !!languageFor(name), name);
+});
+
+// A long document is rendered piece by piece with one env, its footnote list
+// written after the last piece; together they must be the whole text's HTML:
+// one list, numbered over the whole document in the order of first
+// reference, every reference and back link paired. Each case's text is long
+// enough to be cut into many pieces.
+test('the pieces of a long document with footnotes render as the whole text does', () => {
+  const section = (i, body) => `## Section ${i}\n\n${'Filler text for the section. '.repeat(40)}\n\n${body}\n\n`;
+  const long = (body) => Array.from({ length: 60 }, (_, i) => section(i, body(i))).join('');
+  const cases = [
+    ['inline notes', long((i) => `An inline note^[Note *${i}* here.] in section ${i}.`)],
+    [
+      'references defined at the end, some used twice',
+      long((i) => `See [^a${i % 7}] and [^b${i}].`) +
+        Array.from({ length: 7 }, (_, i) => `[^a${i}]: Shared note ${i}.\n`).join('') +
+        Array.from({ length: 60 }, (_, i) => `[^b${i}]: Note ${i}.\n`).join(''),
+    ],
+    [
+      'definitions among the sections, before and after their references',
+      long((i) =>
+        i % 10 === 5
+          ? `Early [^late${i}] and inline^[in ${i}].\n\n[^early${i}]: Defined *before* use,\n    over two paragraphs.\n\n    Second paragraph ${i}.`
+          : i % 10 === 8
+            ? `Uses [^early${i - 3}] then [^early${i - 3}] again.\n\n[^late${i - 3}]: Defined after use; see [^early${i - 3}].`
+            : `Plain ${i}; an undefined [^none].`
+      ),
+    ],
+  ];
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  for (const [name, text] of cases) {
+    const whole = renderer.render(text, 0, {}, () => '').html;
+    const env = renderer.sharedEnv(text);
+    let html = '';
+    let count = 0;
+    for (const piece of markdownPieces(text)) {
+      html += renderer.render(piece.text, piece.lineOffset, env, () => '').html;
+      count++;
+    }
+    html += renderer.footnotes(env, () => '')?.html ?? '';
+    assert.ok(count > 5, name);
+    assert.equal(html.match(/<section class="footnotes">/g)?.length, 1, name);
+    assert.equal(html, whole, name);
+  }
 });

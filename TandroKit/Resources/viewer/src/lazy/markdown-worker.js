@@ -58,6 +58,10 @@ async function render({ job, text, docPath, imageStrings }) {
     result.job = job;
     self.postMessage(result);
   }
+  // The footnote list follows the last piece. The page writes its own when
+  // it wrote the last piece itself.
+  const notes = markdown.footnotes(env, titleFor);
+  if (notes) self.postMessage({ ...notes, index: index + 1, text: '', job });
   self.postMessage({ job, done: true });
 }
 

@@ -15,7 +15,6 @@ import { state, text as textOf } from '../state.js';
 const markdown = markdownRenderer({ knows: (lang) => !!languageFor(lang), toHtml: highlightToHtml });
 
 const PROGRESSIVE_FROM = 48 * 1024;
-const FOOTNOTE_DEFINITION = /^ {0,3}\[\^[^\]\n]+\]:/m;
 
 function tooDeepFragment(text) {
   const fragment = document.createDocumentFragment();
@@ -176,8 +175,7 @@ export function renderMarkdown(container, text) {
   article.className = 'markdown-body';
   article.setAttribute('data-tandro-view', 'markdown');
   container.appendChild(article);
-  // Footnotes are numbered and listed over the whole text.
-  if (text.length < PROGRESSIVE_FROM || FOOTNOTE_DEFINITION.test(text)) {
+  if (text.length < PROGRESSIVE_FROM) {
     article.appendChild(markdownToFragment(text));
     return { article, rest: null };
   }
@@ -237,6 +235,12 @@ export function renderMarkdown(container, text) {
         }
         boxes.push(pieceBox(fragmentOf(piece, piece.text), piece.lines));
       }
+    }
+    // The footnote list follows the last piece; the worker sent it when it
+    // wrote that piece.
+    if (allWritten) {
+      const notes = markdown.footnotes(env, blockedImageTitle);
+      if (notes) boxes.push(pieceBox(fragmentOf(notes, ''), notes.lines));
     }
     // The page wrote the last pieces itself: the worker need not.
     if (fromWorker && currentJob === fromWorker) forgetWorkerJob();

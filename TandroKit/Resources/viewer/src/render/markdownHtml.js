@@ -66,6 +66,44 @@ export function markdownRenderer(highlighter) {
     `<div class="tandro-table-scroll">${self.renderToken(tokens, idx, options)}`;
   md.renderer.rules.table_close = () => '</table></div>';
 
+  // The pieces of a long document share one env (`sharedEnv`): footnotes are
+  // numbered across the pieces in the order of their first reference, and
+  // listed once after the last piece (`footnotes`), as in the whole text.
+  // Definitions are kept in the env until then; a piece only refers.
+  md.core.ruler.before('block', 'tandro_footnote_numbers_kept', (state) => {
+    const notes = state.env.tandroNotes;
+    if (notes) notes.numbers = { ...state.env.footnotes?.refs };
+  });
+  md.core.ruler.after('block', 'tandro_footnote_numbers_restored', (state) => {
+    // A definition parsed in its piece forgets the number a reference in an
+    // earlier piece gave it.
+    const refs = state.env.footnotes?.refs;
+    if (!state.env.tandroNotes || !refs) return;
+    for (const [label, id] of Object.entries(state.env.tandroNotes.numbers)) if (id >= 0) refs[label] = id;
+  });
+  md.core.ruler.before('footnote_tail', 'tandro_footnotes_apart', (state) => {
+    const notes = state.env.tandroNotes;
+    if (!notes) return;
+    if (notes.listing) {
+      state.tokens = notes.definitions;
+      return;
+    }
+    let inside = false;
+    state.tokens = state.tokens.filter((token) => {
+      if (token.type === 'footnote_reference_open') inside = true;
+      if (!inside) return true;
+      notes.definitions.push(token);
+      if (token.type === 'footnote_reference_close') inside = false;
+      return false;
+    });
+    notes.list = state.env.footnotes?.list;
+    if (notes.list) state.env.footnotes.list = undefined;
+  });
+  md.core.ruler.after('footnote_tail', 'tandro_footnotes_kept', (state) => {
+    const notes = state.env.tandroNotes;
+    if (notes && !notes.listing && notes.list) state.env.footnotes.list = notes.list;
+  });
+
   // Past its nesting limit the parser drops the rest of a document without a
   // word (10,000 nested quotes drew a blank page). Note when that happens, so
   // the text can be shown as written instead.
@@ -98,11 +136,35 @@ export function markdownRenderer(highlighter) {
       md.parse(text, env);
     },
 
-    // An env that knows the link references defined anywhere in `text`.
+    // The footnote list of the pieces rendered (or advanced) with `env`, as
+    // render() answers, or null when nothing refers to a footnote. Written
+    // after the last piece.
+    footnotes(env, titleFor) {
+      const notes = env.tandroNotes;
+      if (!notes || !env.footnotes?.list) return null;
+      notes.listing = true;
+      try {
+        const tokens = md.parse('', env);
+        const plain = isPlainMarkdown(tokens, md.renderer);
+        if (plain) applyPagePolicy(tokens, titleFor);
+        return { html: md.renderer.render(tokens, md.options, env), plain, lines: 2 * env.footnotes.list.length };
+      } finally {
+        notes.listing = false;
+      }
+    },
+
+    // An env that knows the link references and footnote labels defined
+    // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
       const definitions = text.match(REFERENCE_DEFINITION);
       if (definitions) md.parse(definitions.join('\n\n'), env);
+      // Footnotes are numbered as the pieces refer to them.
+      if (env.footnotes) {
+        for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
+        env.footnotes.list = undefined;
+      }
+      env.tandroNotes = { definitions: [], numbers: {}, list: undefined, listing: false };
       return env;
     },
   };
