@@ -187,11 +187,10 @@ protected:
         };
         deps.lastToggledCollapsed = [this] { return lastToggle; };
         deps.sidebarDisplayDefaults = m_displayDefaults.get();
-        // Git reads that never finish: a sidebar the fake tabs drop at once
-        // has nothing running that could outlive it.
-        deps.sidebarDependencies = [] {
-            return SidebarNavigator::Dependencies{nullptr, nullptr, std::make_shared<test::FakeGitReading>(), nullptr};
-        };
+        // Real background reads (outside any repository) that end while the
+        // fake tabs are made and dropped at once: a sidebar closed during its
+        // first lookups must let them end harmlessly.
+        deps.sidebarDependencies = [] { return SidebarNavigator::Dependencies{}; };
         m_manager = std::make_unique<ViewerWindowManager>(std::move(deps));
     }
     void TearDown() override
