@@ -122,6 +122,19 @@ void SidebarListWidget::showEvent(QShowEvent *event)
         m_model->tableFocuser().setTable(this, this);
 }
 
+// Qt makes the first row current when the list takes the focus with none
+// current; here a current row is a chosen file, so that would open it. The
+// focus alone chooses nothing: the first arrow key lands on the first row.
+void SidebarListWidget::focusInEvent(QFocusEvent *event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    m_syncing = true;
+    QListView::focusInEvent(event);
+    m_syncing = false;
+    if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
+}
+
 void SidebarListWidget::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);

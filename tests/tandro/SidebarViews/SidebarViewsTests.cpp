@@ -377,6 +377,36 @@ TEST(SidebarListWidget, EmptyStateAndFocus)
     EXPECT_FALSE(placard->isVisible());
 }
 
+// Taking the focus with no row chosen (a tab whose file is not listed, a
+// blank tab's sidebar) must not choose, and so open, the first row.
+TEST(SidebarListWidget, TakingTheFocusOpensNothing)
+{
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    f.list({fileRow(p + "/x.md"), fileRow(p + "/y.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    SidebarListWidget &list = *f.view.list();
+    f.view.activateWindow();
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }, 2000));
+    drainMainLoop();
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+    EXPECT_FALSE(f.model.selection());
+    EXPECT_FALSE(list.currentIndex().isValid());
+
+    // The first arrow key then chooses the first row.
+    EXPECT_TRUE(list.handleKey(Qt::Key_Down, {}));
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+
+    // A chosen row stays chosen across a focus change and reports nothing new.
+    list.clearFocus();
+    list.setFocus(Qt::TabFocusReason);
+    drainMainLoop();
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+    EXPECT_EQ(f.model.selection(), p + "/x.md");
+}
+
 TEST(SidebarContextMenu, ItemsForFilesAndFolders)
 {
     SampleTree t;
