@@ -66,9 +66,9 @@ void PDFPreviewHost::update(const PDFPreviewInput &input)
         apply({nullptr, PDFLoadFailure::none}, input);
         return;
     }
-    withBlockingWork(WorkPriority::userInitiated, [data = *input.data] {
-        return PDFDocument::load(data);
-    }).then(this, [this, generation, input](const PDFDocument::Load &load) {
+    const auto loading =
+        withBlockingWork(WorkPriority::userInitiated, [data = *input.data] { return PDFDocument::load(data); });
+    continueOnMainThread(loading, this, [this, generation, input](const PDFDocument::Load &load) {
         if (generation == m_loadGeneration)
             apply(load, input);
     });

@@ -1,5 +1,6 @@
 #include "tandro/Viewer/ViewerLoadStarter.h"
 
+#include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 
 namespace tandro {
@@ -8,12 +9,12 @@ std::shared_ptr<ViewerLoadTask> ViewerLoadStarter::start(ViewerLoadPipeline::Inp
                                                          std::function<void(const ViewerLoadPipeline::Outcome &)> apply)
 {
     auto task = std::make_shared<ViewerLoadTask>();
-    ViewerLoadPipeline::load(std::move(inputs), /*oneShotLoad=*/false, /*embedLocalImages=*/true,
-                             MarkdownImageEmbedder::shared())
-        .then(context, [task, apply = std::move(apply)](const ViewerLoadPipeline::Outcome &outcome) {
-            if (!task->isCancelled())
-                apply(outcome);
-        });
+    continueOnMainThread(ViewerLoadPipeline::load(std::move(inputs), /*oneShotLoad=*/false, /*embedLocalImages=*/true,
+                                                  MarkdownImageEmbedder::shared()),
+                         context, [task, apply = std::move(apply)](const ViewerLoadPipeline::Outcome &outcome) {
+                             if (!task->isCancelled())
+                                 apply(outcome);
+                         });
     return task;
 }
 

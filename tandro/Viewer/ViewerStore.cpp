@@ -1,6 +1,7 @@
 #include "tandro/Viewer/ViewerStore.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Loading/ContentLoader.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroPDFProbe/PDFDataProbe.h"
@@ -173,23 +174,22 @@ void ViewerStore::serveChunkRequests()
         m_chunkReadInFlight = true;
         // A reader that throws counts as a failed read, so the request is
         // answered and the next one is served.
-        readNextChunk(session)
-            .onFailed(this, [] { return std::optional<TextChunk>(); })
-            .then(this, [this, session](const std::optional<TextChunk> &chunk) {
-                m_chunkReadInFlight = false;
-                std::optional<LoadMoreLinesResult> result;
-                if (session == m_contentState.chunkSession()) { // else a reload replaced the reader
-                    if (chunk)
-                        m_contentState.appendChunk(chunk->text, chunk->isAtEnd);
-                    else
-                        m_contentState.markChunkLoadFailed();
-                    result = LoadMoreLinesResult{chunk ? chunk->text : QString(), m_contentState.isTruncated(),
-                                                 m_contentState.displayedLineCount(), m_contentState.contentRevision(),
-                                                 !chunk};
-                }
-                finishChunkRequest(result);
-                serveChunkRequests();
-            });
+        continueOnMainThread(readNextChunk(session).onFailed([] { return std::optional<TextChunk>(); }), this,
+                             [this, session](const std::optional<TextChunk> &chunk) {
+                                 m_chunkReadInFlight = false;
+                                 std::optional<LoadMoreLinesResult> result;
+                                 if (session == m_contentState.chunkSession()) { // else a reload replaced the reader
+                                     if (chunk)
+                                         m_contentState.appendChunk(chunk->text, chunk->isAtEnd);
+                                     else
+                                         m_contentState.markChunkLoadFailed();
+                                     result = LoadMoreLinesResult{
+                                         chunk ? chunk->text : QString(), m_contentState.isTruncated(),
+                                         m_contentState.displayedLineCount(), m_contentState.contentRevision(), !chunk};
+                                 }
+                                 finishChunkRequest(result);
+                                 serveChunkRequests();
+                             });
     }
 }
 
