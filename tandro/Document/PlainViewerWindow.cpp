@@ -1,5 +1,7 @@
 #include "tandro/Document/PlainViewerWindow.h"
 
+#include "TandroKit/Foundation/BlockingWork.h"
+
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroRenderKit/WebViewProxy.h"
@@ -272,8 +274,9 @@ void PlainViewerWindow::refreshGitContext()
     // diff too.
     const QString folder = QFileInfo(m_store.pendingPath().value_or(m_initialPath)).absolutePath();
     QPointer<PlainViewerWindow> self(this);
-    m_services.gitStatusStore->statuses(folder, m_store.comparisonTarget(), GitStatusRefreshPolicy::always)
-        .then(this, [self](const GitStatusResult &result) {
+    continueOnMainThread(
+        m_services.gitStatusStore->statuses(folder, m_store.comparisonTarget(), GitStatusRefreshPolicy::always), this,
+        [self](const GitStatusResult &result) {
             if (self && self->m_indexWatch)
                 self->m_indexWatch->update(result.indexURL);
         });
@@ -347,7 +350,8 @@ void PlainViewerWindow::rendererDidChangeZoom(ViewerRenderer &, double zoom, con
 void PlainViewerWindow::rendererDidRequestMoreLines(
     ViewerRenderer &, std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)
 {
-    m_store.loadMoreLines().then(this, [reply](const std::optional<LoadMoreLinesResult> &result) { reply(result); });
+    continueOnMainThread(m_store.loadMoreLines(), this,
+                         [reply](const std::optional<LoadMoreLinesResult> &result) { reply(result); });
 }
 
 void PlainViewerWindow::rendererDidRequestReload(ViewerRenderer &)

@@ -1,5 +1,7 @@
 #include "tandro/Document/ViewerDiffPresenter.h"
 
+#include "TandroKit/Foundation/BlockingWork.h"
+
 #include "TandroKit/GitIndexing/GitFileIndexing.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
@@ -39,7 +41,7 @@ void ViewerDiffPresenter::refresh()
     ++m_pending;
     const QString capturedPath = *path;
     QPointer<ViewerDiffPresenter> self(this);
-    diff.then(this, [self, capturedPath, target](const std::optional<GitFileDiff> &outcome) {
+    continueOnMainThread(diff, this, [self, capturedPath, target](const std::optional<GitFileDiff> &outcome) {
         if (!self)
             return;
         --self->m_pending;
