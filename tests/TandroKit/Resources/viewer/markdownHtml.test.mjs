@@ -1,7 +1,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { hljs, knownLanguages, languageFor } from '../../../../TandroKit/Resources/viewer/src/render/highlight.js';
+import hljs from 'highlight.js';
+import {
+  highlightToHtml,
+  knownLanguages,
+  languageFor,
+} from '../../../../TandroKit/Resources/viewer/src/render/highlight.js';
 import {
   knowsLanguageOf,
   markdownPieces,
@@ -20,6 +25,34 @@ test('the worker knows a fence language exactly when the page does', () => {
     for (const alias of hljs.getLanguage(name).aliases ?? []) names.push(alias, alias.toUpperCase());
   }
   for (const name of names) assert.equal(knows(name), !!languageFor(name), name);
+});
+
+// The page registers a language when a document first needs it. Each
+// language, asked for in turn by its name and by its aliases, must colour
+// text exactly as the library with every language loaded does, also where
+// its grammar embeds other languages not asked for yet (templates, HTML
+// with scripts and styles).
+test('languages registered on first use colour text as the whole library does', () => {
+  const sample = [
+    '<!DOCTYPE html><html><head><style>body { color: red; }</style>',
+    '<script>function f(x) { return x + 1; } // note</script></head>',
+    '<body><?php echo "hi"; ?> <%= @value %> {{ name }} {% if a %}b{% endif %}</body></html>',
+    '#include <stdio.h>',
+    'def main(): print("text", 42)  # comment',
+    'SELECT * FROM t WHERE a = \'x\';',
+    '$ ls -la /tmp && echo "$HOME"',
+    '>>> 1 + 1',
+  ].join('\n');
+  const reference = (name) => hljs.highlight(sample, { language: name, ignoreIllegals: true }).value;
+  for (const name of hljs.listLanguages().sort()) {
+    if (languageFor(name) !== name) continue; // shown as plain text by the page
+    assert.equal(highlightToHtml(sample, name), reference(name), name);
+    for (const alias of hljs.getLanguage(name).aliases ?? []) {
+      const key = String(alias).toLowerCase();
+      if (!languageFor(key) || languageFor(key) !== key) continue; // renamed or plain text by the page
+      assert.equal(highlightToHtml(sample, alias), reference(hljs.getLanguage(key) === hljs.getLanguage(name) ? name : key), alias);
+    }
+  }
 });
 
 // A long document is rendered piece by piece with one env, its footnote list

@@ -1,7 +1,40 @@
 // Syntax highlighting and the line-by-line code view.
-// The full set: the core library names every language highlight.js knows.
-import hljs from 'highlight.js';
+// Every language highlight.js knows, each registered the first time a
+// document needs it: registering all of them costs the page's start-up
+// tens of milliseconds that a document without code never needs.
+import core from 'highlight.js/lib/core';
 import { escapeHtml } from '../escapeHtml.js';
+import { ALIAS_OWNERS, DEFINITIONS } from './highlightLanguages.js';
+
+const hljs = core.newInstance();
+const own = (table, key) => Object.prototype.hasOwnProperty.call(table, key);
+
+// The language a lower-case name or alias stands for, as the library would
+// resolve it with every language registered (null when none).
+function canonicalName(key) {
+  if (own(DEFINITIONS, key)) return key;
+  return own(ALIAS_OWNERS, key) ? ALIAS_OWNERS[key] : null;
+}
+
+// Registers `name` and the languages its grammar embeds (subLanguage), which
+// the library looks up by itself while highlighting.
+const registered = new Set();
+function ensureRegistered(name) {
+  if (!name || registered.has(name)) return;
+  registered.add(name);
+  hljs.registerLanguage(name, DEFINITIONS[name]);
+  const seen = new Set();
+  const embedded = [];
+  const walk = (mode) => {
+    if (!mode || typeof mode !== 'object' || seen.has(mode)) return;
+    seen.add(mode);
+    if (mode.subLanguage) embedded.push(...[].concat(mode.subLanguage));
+    for (const key of ['contains', 'variants']) if (Array.isArray(mode[key])) mode[key].forEach(walk);
+    walk(mode.starts);
+  };
+  walk(hljs.getLanguage(name));
+  for (const sub of embedded) ensureRegistered(canonicalName(String(sub).toLowerCase()));
+}
 
 // Language names the host passes that highlight.js knows by another name.
 const ALIASES = {
@@ -24,16 +57,14 @@ export function languageFor(lang) {
   if (!lang) return null;
   const key = String(lang).toLowerCase();
   if (Object.prototype.hasOwnProperty.call(ALIASES, key)) return ALIASES[key];
-  return hljs.getLanguage(key) ? key : null;
+  return canonicalName(key) ? key : null;
 }
 
 // Every name languageFor() knows, for code that cannot ask it (a worker).
 export function knownLanguages() {
   const names = new Set(Object.keys(ALIASES));
-  for (const name of hljs.listLanguages()) {
-    names.add(name);
-    for (const alias of hljs.getLanguage(name)?.aliases ?? []) names.add(String(alias).toLowerCase());
-  }
+  for (const name of Object.keys(DEFINITIONS)) names.add(name);
+  for (const alias of Object.keys(ALIAS_OWNERS)) names.add(alias);
   return [...names].filter((name) => languageFor(name));
 }
 
@@ -43,7 +74,9 @@ export function highlightToHtml(code, lang) {
   const language = languageFor(lang);
   if (!language) return escapeHtml(code);
   try {
-    return hljs.highlight(code, { language, ignoreIllegals: true }).value;
+    const name = canonicalName(language);
+    ensureRegistered(name);
+    return hljs.highlight(code, { language: name, ignoreIllegals: true }).value;
   } catch (error) {
     return escapeHtml(code);
   }
@@ -109,4 +142,3 @@ export function codeBlocksHtml(code, lang, firstLine) {
   return { html, count: lines.length };
 }
 
-export { hljs };
