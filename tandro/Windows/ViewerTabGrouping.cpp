@@ -16,17 +16,18 @@ QList<ViewerDocumentWindow *> groupWindows(ViewerDocumentWindow *window)
     return {window};
 }
 
-bool isViewerController(const ViewerDocumentWindow *window)
+// Every tab keeps its spawn chain, a blank tab too: files dropped on it one
+// after another line up in the order they came.
+bool keepsSpawnChain(const ViewerDocumentWindow *window)
 {
-    const ViewerWindowControlling *controller = window ? window->controller() : nullptr;
-    return controller && controller->windowRole() != ViewerWindowControlling::Role::blankTab;
+    return window && window->controller();
 }
 
 } // namespace
 
 ViewerDocumentWindow *spawnAnchor(ViewerDocumentWindow *anchor)
 {
-    if (!anchor || !isViewerController(anchor))
+    if (!anchor || !keepsSpawnChain(anchor))
         return anchor;
     ViewerDocumentWindow *spawned = anchor->controller()->lastSpawnedTab;
     if (spawned && groupWindows(anchor).contains(spawned))
@@ -48,7 +49,7 @@ void present(ViewerDocumentWindow *window, ViewerDocumentWindow *anchor, NewTabP
                 group->addWindow(target);
             }
             if (group->addWindow(window, target)) {
-                if (placement == NewTabPlacement::afterSource && isViewerController(anchor))
+                if (placement == NewTabPlacement::afterSource && keepsSpawnChain(anchor))
                     anchor->controller()->lastSpawnedTab = window;
                 if (select)
                     group->selectWindow(window);

@@ -201,6 +201,10 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     const NewTabPlacement placement =
         blankToReplace || replacementRequest ? NewTabPlacement::afterSource : tabPlacement;
     ViewerDocumentWindow *tabAnchor = effective == OpenDisposition::newTab ? source : nullptr;
+    // The replacing window takes the blank tab's own place, not a place
+    // after the files dropped on it.
+    if (blankToReplace)
+        blankToReplace->controller()->lastSpawnedTab = nullptr;
     ViewerTabGrouping::present(window, tabAnchor, placement, select, [window] { window->showWindow(); });
     sessionSync().noteOpened(path, controller);
     if (m_deps.recordRecentRepository && request.kind == ViewerWindowKind::viewer)

@@ -914,9 +914,10 @@ TEST_F(ViewerWindowsTest, FilesAndFoldersDroppedOnAWindowOpenAsTabsNextToIt)
     ASSERT_TRUE(dropOn(blank->documentWindow(), {QUrl::fromLocalFile(write("d.md", "# D\n"))}));
     EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "d.md"}));
 
-    // On the tab row: the selected tab (the blank one) takes it.
+    // On the tab row: the selected tab (the blank one) takes it, after the
+    // file dropped on it before.
     ASSERT_TRUE(dropOn(group->findChild<QTabBar *>(), {QUrl::fromLocalFile(write("e.md", "# E\n"))}));
-    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "e.md", "d.md"}));
+    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "d.md", "e.md"}));
     EXPECT_FALSE(dropOn(group->findChild<QTabBar *>(), {QUrl("https://example.com/")}));
 }
 

@@ -329,6 +329,34 @@ TEST_F(WindowManagerTest, AFilePickedInABlankTabReplacesItAndLaterRequestsLandBe
     EXPECT_FALSE(blankWindow);
 }
 
+TEST_F(WindowManagerTest, FilesDroppedOneAfterAnotherOnABlankTabLineUpInOrderAndAPickStillTakesItsPlace)
+{
+    QFile extra(file("d.md"));
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    QPointer<ViewerDocumentWindow> blank = m_manager->openBlankTab(a->documentWindow())->documentWindow();
+
+    // Drops open behind the blank tab, each after the one before.
+    ASSERT_TRUE(open(file("b.md"), OpenDisposition::newTab, blank, NewTabPlacement::afterSource));
+    ManagedViewerWindow *c = open(file("c.md"), OpenDisposition::newTab, blank, NewTabPlacement::afterSource);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "New Tab", "b.md", "c.md"}));
+    EXPECT_EQ(selected(a->documentWindow()), blank.data());
+
+    // The last dropped tab closed: the chain starts again right after the blank tab.
+    c->documentWindow()->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(open(file("c.md"), OpenDisposition::newTab, blank, NewTabPlacement::afterSource));
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "New Tab", "c.md", "b.md"}));
+
+    // A file picked in the blank tab stands where the blank tab stood.
+    ManagedViewerWindow *d = open(file("d.md"), OpenDisposition::currentTab, blank);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "d.md", "c.md", "b.md"}));
+    EXPECT_EQ(selected(a->documentWindow()), d->documentWindow());
+}
+
 TEST_F(WindowManagerTest, ABlankTabOpeningAFileShownInItsGroupBringsThatTabForwardAndCloses)
 {
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
