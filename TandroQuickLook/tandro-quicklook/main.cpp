@@ -86,8 +86,9 @@ int runThumbnail(int size, const QString &input, const QString &output)
                                  QCoreApplication::exit(1);
                                  return;
                              }
-                             // The compositor hands the frame to the view on its next turn.
-                             QTimer::singleShot(50, &controller, [&] {
+                             // The compositor hands the frame to the view on the event
+                             // loop's next turn; no fixed wait beyond that.
+                             QTimer::singleShot(0, &controller, [&] {
                                  QImage image = view->grab().toImage();
                                  image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                                  QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
