@@ -76,6 +76,19 @@ QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
     return icon;
 }
 
+QIcon Desktop::ownFileTypeIcon(const QString &path)
+{
+    static QHash<QString, QIcon> cache; // main thread only
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const auto cached = cache.constFind(type.name());
+    if (cached != cache.constEnd())
+        return *cached;
+    const QIcon icon = QIcon::fromTheme(type.iconName());
+    cache.insert(type.name(), icon);
+    return icon;
+}
+
 QMimeData *Desktop::copiedFileData(const QString &path)
 {
     auto *data = new QMimeData;

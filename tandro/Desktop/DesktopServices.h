@@ -36,6 +36,11 @@ QIcon folderIcon();
 // folders.
 QIcon fileTypeIcon(const QString &path, bool isFolder);
 
+// The theme's icon for this very type of file, judged by its name alone and
+// cached; null when the theme has only its generic page for it, which lists
+// draw as their own outline so that it reads on light and dark alike.
+QIcon ownFileTypeIcon(const QString &path);
+
 // A file URL and the path, as desktop file managers put a copied file, so
 // that the file itself can be pasted into one.
 QMimeData *copiedFileData(const QString &path);

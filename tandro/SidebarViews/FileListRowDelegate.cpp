@@ -143,7 +143,13 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
         x += disclosureWidth + 2;
     }
     const QRect iconRect(x, centerY - iconSize / 2, iconSize, iconSize);
-    Desktop::fileTypeIcon(entry.url, entry.isFolder()).paint(painter, iconRect);
+    const QIcon typeIcon =
+        entry.isFolder() ? Desktop::fileTypeIcon(entry.url, true) : Desktop::ownFileTypeIcon(entry.url);
+    if (!typeIcon.isNull())
+        typeIcon.paint(painter, iconRect);
+    else // a generic page drawn filled white glares on a dark list
+        SidebarSymbols::paint(*painter, QStringLiteral("doc"), QRectF(iconRect).adjusted(0.5, 0.5, -0.5, -0.5),
+                              secondary(palette, selected));
     x += iconSize + 6;
 
     int right = cell.right() - rowMargin;

@@ -70,6 +70,16 @@ void paint(QPainter &painter, const QString &name, const QRectF &rect, const QCo
             painter.drawPoint(p(x, ys[i]));
             painter.drawLine(p(x + 0.18, ys[i]), p(0.9, ys[i]));
         }
+    } else if (name == QLatin1String("doc")) {
+        QPainterPath doc;
+        doc.moveTo(p(0.2, 0.06));
+        doc.lineTo(p(0.58, 0.06));
+        doc.lineTo(p(0.82, 0.3));
+        doc.lineTo(p(0.82, 0.94));
+        doc.lineTo(p(0.2, 0.94));
+        doc.closeSubpath();
+        painter.drawPath(doc);
+        painter.drawPolyline(QPolygonF{p(0.58, 0.06), p(0.58, 0.3), p(0.82, 0.3)});
     } else if (name == QLatin1String("doc.questionmark")) {
         QPainterPath doc;
         doc.moveTo(p(0.22, 0.08));

@@ -1,6 +1,7 @@
 #include "tests/tandro/Sidebar/SidebarFakes.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/DesktopServices.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListRowDelegate.h"
 #include "tandro/SidebarViews/FileListView.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QTreeView>
 
@@ -123,6 +125,53 @@ TEST(SidebarKeyAction, KeyTable)
     for (const auto &item : SidebarShortcutCatalog::items())
         rows << SidebarShortcutCatalog::keyText(item);
     EXPECT_EQ(rows, QStringList({"↓ / J", "↑ / K", "→ / L / Return", "← / H", "⌘↑ / Delete", "⌘Return", "⇧⌘Return"}));
+}
+
+// A file whose type has no icon of its own is drawn as an outline that
+// stands out from the row, never as a page filled with its own colour (a
+// white sheet on a dark list).
+TEST(FileListRowDelegate, GenericFileIconIsAnOutlineOnLightAndDarkRows)
+{
+    const QString path = QStringLiteral("/nowhere/notes.md");
+    if (!Desktop::ownFileTypeIcon(path).isNull())
+        GTEST_SKIP() << "the icon theme has its own icon for the type";
+    const FileListEntry entry = FileListEntry::make(path, FileListEntry::Kind::file);
+    FileListRowDelegate delegate({});
+    struct Case {
+        const char *name;
+        QColor base, text;
+        bool selected;
+    };
+    const QList<Case> cases{
+        {"light", QColor(255, 255, 255), QColor(0, 0, 0), false},
+        {"dark", QColor(40, 40, 40), QColor(235, 235, 235), false},
+        {"dark selected", QColor(40, 40, 40), QColor(235, 235, 235), true},
+    };
+    for (const Case &c : cases) {
+        QStyleOptionViewItem option;
+        option.palette.setColor(QPalette::Base, c.base);
+        option.palette.setColor(QPalette::Text, c.text);
+        option.palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+        option.palette.setColor(QPalette::HighlightedText, Qt::white);
+        if (c.selected)
+            option.state |= QStyle::State_Selected;
+        const QColor background = c.selected ? QColor(10, 132, 255) : c.base;
+        QImage image(200, 24, QImage::Format_ARGB32);
+        image.fill(background);
+        QPainter painter(&image);
+        delegate.paintNameCell(&painter, option, entry, image.rect());
+        painter.end();
+
+        const QRect icon(FileListRowDelegate::disclosureStart(0), 12 - FileListRowDelegate::iconSize / 2,
+                         FileListRowDelegate::iconSize, FileListRowDelegate::iconSize);
+        EXPECT_EQ(image.pixelColor(icon.center()), background) << c.name;
+        int strongest = 0;
+        for (int y = icon.top(); y <= icon.bottom(); ++y) {
+            for (int x = icon.left(); x <= icon.right(); ++x)
+                strongest = std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - background.lightness()));
+        }
+        EXPECT_GT(strongest, 60) << c.name;
+    }
 }
 
 TEST(SidebarPathMenu, AncestorsNearestFirstUpToHome)
