@@ -58,35 +58,42 @@ QIcon Desktop::folderIcon()
     return icon;
 }
 
-QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
+namespace {
+
+// The theme's icon of this name, looked up once (null when it has none).
+QIcon themeIcon(const QString &name)
 {
     static QHash<QString, QIcon> cache; // main thread only
-    static const QMimeDatabase mimes;
-    const QMimeType type = isFolder ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
-                                    : mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    const auto cached = cache.constFind(type.name());
+    const auto cached = cache.constFind(name);
     if (cached != cache.constEnd())
         return *cached;
-    QIcon icon = QIcon::fromTheme(isFolder ? QStringLiteral("folder") : type.iconName());
-    if (icon.isNull() && !isFolder)
-        icon = QIcon::fromTheme(type.genericIconName());
+    return *cache.insert(name, QIcon::fromTheme(name));
+}
+
+QMimeType typeByName(const QString &path)
+{
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+}
+
+} // namespace
+
+QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
+{
+    if (isFolder) {
+        const QIcon icon = themeIcon(QStringLiteral("folder"));
+        return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirIcon) : icon;
+    }
+    const QMimeType type = typeByName(path);
+    QIcon icon = themeIcon(type.iconName());
     if (icon.isNull())
-        icon = QApplication::style()->standardIcon(isFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    cache.insert(type.name(), icon);
-    return icon;
+        icon = themeIcon(type.genericIconName());
+    return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon;
 }
 
 QIcon Desktop::ownFileTypeIcon(const QString &path)
 {
-    static QHash<QString, QIcon> cache; // main thread only
-    static const QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    const auto cached = cache.constFind(type.name());
-    if (cached != cache.constEnd())
-        return *cached;
-    const QIcon icon = QIcon::fromTheme(type.iconName());
-    cache.insert(type.name(), icon);
-    return icon;
+    return themeIcon(typeByName(path).iconName());
 }
 
 QMimeData *Desktop::copiedFileData(const QString &path)

@@ -116,6 +116,14 @@ void SidebarNavigator::navigateToFolder(const QString &folder,
                               });
 }
 
+void SidebarNavigator::applyDisplayChange(const SidebarDisplayChange &change)
+{
+    if (change.kind == SidebarDisplayChange::Kind::toggleLayoutMode)
+        m_layoutTransition->toggleLayoutMode();
+    else
+        m_listing->applyDisplayChange(change);
+}
+
 void SidebarNavigator::syncAfterSwitch(const QString &file)
 {
     const bool reachable = m_model->isReachableInCurrentListing(file);

@@ -67,6 +67,8 @@ public:
     void updateRootDirectory(const QString &folder);
     void navigateToFolder(const QString &folder, const std::function<void(const QString &)> &presentingFolder);
     void syncAfterSwitch(const QString &file);
+    // A change asked for in the header or the context menu.
+    void applyDisplayChange(const SidebarDisplayChange &change);
     // What a closing window calls, in this order.
     void cancelPendingWork();
 

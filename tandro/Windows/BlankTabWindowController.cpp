@@ -124,16 +124,7 @@ QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
         self->m_toolbar->refreshToolbarState();
         self->m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
     };
-    // Revealing the sidebar takes the keyboard into the list.
-    QPointer<FileListModel> model(&navigator.fileListModel());
-    m_split->onSidebarDidReveal = [model] {
-        if (model)
-            model->tableFocuser().requestFocus();
-    };
-    m_split->onSidebarDidHide = [model] {
-        if (model)
-            model->tableFocuser().clearFocusPending();
-    };
+    m_split->focusListWhenRevealed(navigator.fileListModel());
     // The sidebar's key works wherever the focus is in this tab.
     auto *toggle = new QAction(localized("toolbar.sidebar"), m_window.get());
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -366,13 +357,8 @@ void BlankTabWindowController::fileListDidRequestCollapse(const FileListEntry &e
 
 void BlankTabWindowController::fileListDidRequestDisplayChange(const SidebarDisplayChange &change)
 {
-    SidebarNavigator *navigator = sidebar();
-    if (!navigator)
-        return;
-    if (change.kind == SidebarDisplayChange::Kind::toggleLayoutMode)
-        navigator->layoutTransition().toggleLayoutMode();
-    else
-        navigator->listing().applyDisplayChange(change);
+    if (SidebarNavigator *navigator = sidebar())
+        navigator->applyDisplayChange(change);
 }
 
 void BlankTabWindowController::fileListDidRequestComparisonTarget(GitComparisonTarget target)

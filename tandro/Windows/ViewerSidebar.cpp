@@ -214,10 +214,7 @@ void ViewerSidebar::fileListDidRequestCollapse(const FileListEntry &entry)
 
 void ViewerSidebar::fileListDidRequestDisplayChange(const SidebarDisplayChange &change)
 {
-    if (change.kind == SidebarDisplayChange::Kind::toggleLayoutMode)
-        m_navigator->layoutTransition().toggleLayoutMode();
-    else
-        m_navigator->listing().applyDisplayChange(change);
+    m_navigator->applyDisplayChange(change);
 }
 
 void ViewerSidebar::fileListDidRequestComparisonTarget(GitComparisonTarget target)

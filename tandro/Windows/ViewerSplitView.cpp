@@ -1,5 +1,7 @@
 #include "tandro/Windows/ViewerSplitView.h"
 
+#include "tandro/Sidebar/FileListModel.h"
+
 #include <algorithm>
 
 #include <QPainter>
@@ -156,6 +158,19 @@ void ViewerSplitView::performToggle()
     } else if (onSidebarDidHide) {
         onSidebarDidHide();
     }
+}
+
+void ViewerSplitView::focusListWhenRevealed(FileListModel &model)
+{
+    QPointer<FileListModel> list(&model);
+    onSidebarDidReveal = [list] {
+        if (list)
+            list->tableFocuser().requestFocus();
+    };
+    onSidebarDidHide = [list] {
+        if (list)
+            list->tableFocuser().clearFocusPending();
+    };
 }
 
 } // namespace tandro

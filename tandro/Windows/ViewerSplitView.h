@@ -9,6 +9,8 @@ class QTimer;
 
 namespace tandro {
 
+class FileListModel;
+
 // Reads and sets whether a window's sidebar is collapsed without knowing the
 // split view.
 class SidebarCollapsible {
@@ -46,6 +48,10 @@ public:
 
     static constexpr int minimumSidebarWidth = 200;
     static constexpr int maximumSidebarWidth = 480;
+
+    // Revealing the sidebar takes the keyboard into this list; hiding it
+    // drops a focus request still pending.
+    void focusListWhenRevealed(FileListModel &model);
 
     std::function<void(bool collapsed)> onCollapsedChange;
     std::function<void()> onSidebarDidReveal;

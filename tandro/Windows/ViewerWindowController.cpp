@@ -184,16 +184,7 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         if (self && self->m_callbacks.sidebarToggled)
             self->m_callbacks.sidebarToggled(collapsed);
     };
-    // Revealing the sidebar takes the keyboard into the list.
-    QPointer<FileListModel> model(&m_sidebar->model());
-    m_split->onSidebarDidReveal = [model] {
-        if (model)
-            model->tableFocuser().requestFocus();
-    };
-    m_split->onSidebarDidHide = [model] {
-        if (model)
-            model->tableFocuser().clearFocusPending();
-    };
+    m_split->focusListWhenRevealed(m_sidebar->model());
 
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
