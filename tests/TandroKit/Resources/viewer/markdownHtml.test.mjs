@@ -98,3 +98,33 @@ test('the pieces of a long document with footnotes render as the whole text does
     assert.equal(html, whole, name);
   }
 });
+
+// Label lines inside code or raw HTML define nothing: the whole text's parser
+// reads them as code. The split render must agree, or a reference to such a
+// label gets a number and an empty note (or a link) the whole text lacks.
+test('label lines in code or raw HTML define nothing in a split document', () => {
+  const filler = (i) => `## Section ${i}\n\n${'Filler text for the section. '.repeat(40)}\n\n`;
+  const long = (middle, tail = '') =>
+    Array.from({ length: 30 }, (_, i) => filler(i) + (i === 3 ? 'Refers to [^n], [^m] and [site] and [^real].\n\n' : '') + (i === 20 ? middle : '')).join('') +
+    tail +
+    '[^real]: A real note.\n';
+  const cases = [
+    ['backtick fence', long('```\n[^n]: not a note\n[site]: https://example.org/\n```\n\n')],
+    ['tilde fence with info', long('~~~ markdown\n[^n]: not a note\n~~~\n\n')],
+    ['longer fence holding a shorter one', long('````\n```\n[^n]: not a note\n```\n[^m]: nor this\n````\n\n')],
+    ['fence in a list item', long('- step\n\n- ```\n  [^n]: not a note\n  [site]: https://example.org/\n  ```\n\n')],
+    ['fence left open to the end', long('', '```\n[^n]: not a note\n\n')],
+    ['HTML comment', long('<!--\n[^n]: commented out\n[site]: https://example.org/\n-->\n\n')],
+    ['raw pre block', long('<pre>\n[^m]: shown as written\n\n[^n]: still inside\n</pre>\n\n')],
+    ['a fence closed, then a real label', long('```\ncode\n```\n\n[^n]: A real one after the code.\n\n')],
+  ];
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  for (const [name, text] of cases) {
+    const whole = renderer.render(text, 0, {}, () => '').html;
+    const env = renderer.sharedEnv(text);
+    let html = '';
+    for (const piece of markdownPieces(text)) html += renderer.render(piece.text, piece.lineOffset, env, () => '').html;
+    html += renderer.footnotes(env, () => '')?.html ?? '';
+    assert.equal(html, whole, name);
+  }
+});

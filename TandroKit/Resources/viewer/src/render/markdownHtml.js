@@ -157,8 +157,8 @@ export function markdownRenderer(highlighter) {
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
-      const definitions = text.match(REFERENCE_DEFINITION);
-      if (definitions) md.parse(definitions.join('\n\n'), env);
+      const definitions = definitionLines(text);
+      if (definitions.length) md.parse(definitions.join('\n\n'), env);
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -193,7 +193,50 @@ const HTML_BLOCKS = [
   [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
   [/^ {0,3}<![A-Za-z]/, />/],
 ];
-const REFERENCE_DEFINITION = /^ {0,3}\[[^\]\n]+\]:.*$/gm;
+// A line that may define a link reference or a footnote label (group 1), or
+// one that opens fenced code, in a list item or not (groups 2-4), or a raw
+// HTML block that runs on over blank lines (group 5).
+const DEFINITION_OR_BLOCK =
+  /^ {0,3}(?:(\[[^\]\n]+\]:.*)|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
+const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
+// A list item's fence closes at the item's indentation.
+const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
+const HTML_BLOCK_ENDS = HTML_BLOCKS.map(([opening, closing]) => [opening, new RegExp(closing.source, 'gi')]);
+
+// The lines of `text` that may define a link reference or a footnote label,
+// skipping fenced code and raw HTML blocks, whose lines the parser reads as
+// they stand. Only the lines that open and close those blocks are looked at
+// one by one, so a long text costs little more than one search.
+export function definitionLines(text) {
+  const lines = [];
+  const scan = new RegExp(DEFINITION_OR_BLOCK.source, DEFINITION_OR_BLOCK.flags);
+  let match;
+  while ((match = scan.exec(text))) {
+    const lineEnd = text.indexOf('\n', match.index);
+    const next = lineEnd < 0 ? text.length : lineEnd + 1;
+    if (match[1] !== undefined) {
+      lines.push(match[0]);
+    } else if (match[3] !== undefined) {
+      const fence = match[3];
+      // A backtick fence's info string holds no backtick; otherwise it is inline code.
+      if (fence[0] === '`' && match[4].includes('`')) continue;
+      const close = match[2] === undefined ? FENCE_CLOSE_AT : INDENTED_FENCE_CLOSE_AT;
+      close.lastIndex = next;
+      let end;
+      while ((end = close.exec(text)) && !(end[1][0] === fence[0] && end[1].length >= fence.length));
+      scan.lastIndex = end ? end.index + end[0].length : text.length;
+    } else {
+      const line = text.slice(match.index, next);
+      const closing = HTML_BLOCK_ENDS.find(([opening]) => opening.test(line))?.[1];
+      if (!closing) continue;
+      closing.lastIndex = match.index + match[5].length;
+      const end = closing.exec(text);
+      const endLine = end ? text.indexOf('\n', end.index + end[0].length) : -1;
+      scan.lastIndex = end && endLine >= 0 ? endLine + 1 : text.length;
+    }
+  }
+  return lines;
+}
 
 // Cuts Markdown into pieces that render on their own as they do inside the
 // whole text: only before a heading, or after a blank line where a new
