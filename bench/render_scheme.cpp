@@ -67,9 +67,9 @@ struct Probe {
         writeFile(QStringLiteral("small.js"), "/*" + QByteArray(2 * 1024, 'a') + "*/");
         writeFile(QStringLiteral("medium.js"), "/*" + QByteArray(375 * 1024, 'a') + "*/");
         // The page's largest script when the bundle is built; a file of its size otherwise.
-        QFile mermaid(QStringLiteral(TANDRO_BUNDLE_DIR "/resources/viewer/mermaid.js"));
-        writeFile(QStringLiteral("large.js"), mermaid.open(QIODevice::ReadOnly)
-                                                  ? mermaid.readAll()
+        QFile largest(QStringLiteral(TANDRO_BUNDLE_DIR "/resources/viewer/viewer.js"));
+        writeFile(QStringLiteral("large.js"), largest.open(QIODevice::ReadOnly)
+                                                  ? largest.readAll()
                                                   : QByteArray("var x = 1;\n").repeated(260 * 1024));
         writeFile(QStringLiteral("large-comment.js"), "/*" + QByteArray(2700 * 1024, 'a') + "*/");
         profile.installUrlSchemeHandler(renderSchemeName, &handler);

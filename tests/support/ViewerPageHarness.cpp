@@ -70,6 +70,7 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
         const QString name = job->requestUrl().path().mid(1);
+        served.append(name);
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -87,6 +88,9 @@ public:
             mime = "text/javascript";
         job->reply(mime, buffer);
     }
+
+    // What the page asked for, in order (scheme handlers run on the main thread).
+    QStringList served;
 };
 
 class RemoteRecorder : public QWebEngineUrlRequestInterceptor {
@@ -285,6 +289,11 @@ QJsonArray ViewerPageHarness::postedMessages()
 void ViewerPageHarness::clearPostedMessages()
 {
     evaluate(QStringLiteral("window.__harnessPosted(true)"));
+}
+
+QStringList ViewerPageHarness::servedFiles() const
+{
+    return d->handler->served;
 }
 
 QList<QUrl> ViewerPageHarness::remoteRequests() const

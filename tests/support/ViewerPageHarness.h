@@ -43,6 +43,8 @@ public:
     // What the page posted: [{"name": ..., "body": ...}, ...], in order.
     QJsonArray postedMessages();
     void clearPostedMessages();
+    // Names of the page's own files it asked for, in order.
+    QStringList servedFiles() const;
     // http, https, ws and wss requests the engine was asked to make (all blocked).
     QList<QUrl> remoteRequests() const;
     // Console messages of level error.

@@ -1,6 +1,7 @@
 // Bundles the viewer page into one folder of static files.
 //   node build.mjs --out <dir> --modules <node_modules dir>
-// Output: viewer.html, viewer.js, viewer.css, mermaid.js, pdf.js, pdf.worker.js.
+// Output: viewer.html, viewer.js, viewer.css, mermaid.js with its parts
+// mermaid-*.js, pdf.js, pdf.worker.js.
 // Scripts are classic (IIFE) files: the page loads them from its own origin
 // only, and the heavy ones (Mermaid, pdf.js) only when a document needs them.
 import { createRequire } from 'node:module';
@@ -53,6 +54,75 @@ const workerSource = async (file) =>
     .text;
 const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worker.js'), workerSource('markdown-worker.js')]);
 
+// Mermaid in parts: split where the library imports a diagram type on
+// demand, each part then turned into a classic script that registers itself
+// with the small loader in src/lazy/mermaid-parts.js. mermaid.js holds the
+// loader and the parts every diagram needs; the others are mermaid-*.js
+// beside it, fetched with what they import when a diagram needs them.
+async function buildMermaid() {
+  const split = await esbuild.build({
+    ...common,
+    format: 'esm',
+    splitting: true,
+    metafile: true,
+    write: false,
+    entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
+    outdir: outDir,
+    chunkNames: 'mermaid-[hash]',
+  });
+  const nameOf = (file) => path.basename(file);
+  const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
+  const outputs = new Map(Object.entries(split.metafile.outputs).map(([file, meta]) => [nameOf(file), meta]));
+  // Every dynamic import's target is an entry point too; ours is named.
+  const entry = 'mermaid.js';
+  if (!outputs.has(entry)) throw new Error('no mermaid.js among the parts');
+
+  const closures = {};
+  const closureOf = (name, seen = new Set()) => {
+    if (seen.has(name)) return seen;
+    seen.add(name);
+    for (const imported of outputs.get(name).imports)
+      if (imported.kind === 'import-statement') closureOf(nameOf(imported.path), seen);
+    return seen;
+  };
+  for (const name of outputs.keys()) closures[name] = [...closureOf(name)];
+  const core = new Set(closures[entry]);
+
+  const asPart = async (name) => {
+    let text = files.get(name);
+    // Dynamic imports load through the parts loader (its fourth argument).
+    const dynamic = outputs.get(name).imports.filter((imported) => imported.kind === 'dynamic-import');
+    for (const target of new Set(dynamic.map((imported) => nameOf(imported.path)))) {
+      const specifier = JSON.stringify(`./${target}`);
+      if (!text.includes(`import(${specifier})`)) throw new Error(`${name}: no import(${specifier}) to rewrite`);
+      text = text.replaceAll(`import(${specifier})`, `__tandroLoadPart(${specifier})`);
+    }
+    if (/\bimport\(/.test(text.replace(/"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|`(?:[^`\\]|\\.)*`/g, '""')))
+      throw new Error(`${name}: a dynamic import is left`);
+    const cjs = await esbuild.transform(text, { format: 'cjs', minify: true, target: common.target, legalComments: 'none' });
+    return `tandroMermaidParts.define(${JSON.stringify(name)},function(require,module,exports,__tandroLoadPart){${cjs.code}});\n`;
+  };
+
+  const loader = await esbuild.transform(fs.readFileSync(path.join(here, 'src', 'lazy', 'mermaid-parts.js'), 'utf8'), {
+    minify: true,
+    target: common.target,
+    legalComments: 'none',
+    define: { PARTS_CLOSURES: JSON.stringify(closures) },
+  });
+  // The core parts in dependency order don't matter: they run on require.
+  const coreParts = await Promise.all([...core].map(asPart));
+  for (const stale of fs.readdirSync(outDir)) if (/^mermaid-.*\.js$/.test(stale)) fs.rmSync(path.join(outDir, stale));
+  fs.writeFileSync(
+    path.join(outDir, 'mermaid.js'),
+    `${loader.code}${coreParts.join('')}tandroMermaidParts.require(${JSON.stringify(entry)});\n`
+  );
+  await Promise.all(
+    [...outputs.keys()]
+      .filter((name) => !core.has(name))
+      .map(async (name) => fs.writeFileSync(path.join(outDir, name), await asPart(name)))
+  );
+}
+
 await Promise.all([
   esbuild.build({
     ...common,
@@ -67,11 +137,7 @@ await Promise.all([
     loader: { '.woff2': 'file', '.woff': 'file', '.ttf': 'file' },
     assetNames: '[name]',
   }),
-  esbuild.build({
-    ...common,
-    entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
-    outdir: outDir,
-  }),
+  buildMermaid(),
   esbuild.build({
     ...common,
     entryPoints: { pdf: path.join(here, 'src', 'lazy', 'pdf-entry.js') },
