@@ -1,7 +1,8 @@
 // Rendering figures: process start to a painted page (the preview host's
-// thumbnail run), ten renders in a row of a 1 MB Markdown file, and the
-// memory each additional web view costs. Run offscreen, or under xvfb-run with
-// QT_QPA_PLATFORM=xcb for the start-up figure on a display server.
+// thumbnail run), thirty renders in a row of a 1 MB Markdown file (also after a
+// diagram was drawn), and the memory each additional web view costs. Run
+// offscreen, or under xvfb-run with QT_QPA_PLATFORM=xcb for the start-up figure
+// on a display server.
 #include "TandroRenderKit/ViewerRenderer.h"
 #include "TandroRenderKit/ViewerWebPage.h"
 #include "TandroRenderKit/WebEngineProcess.h"
@@ -185,8 +186,10 @@ BENCHMARK(BM_YardstickLeastWebEngineThumbnail)->Unit(benchmark::kMillisecond)->I
 
 // The same 1 MB Markdown file rendered 30 times in one view (an edited file
 // reloading): resident memory of the whole process tree after the first
-// render and after the thirtieth must stay close.
-static void BM_RepeatedRendersOf1MBMarkdown(benchmark::State &state)
+// render and after the thirtieth must stay close. `afterDiagram`: the view
+// first shows a note with a Mermaid diagram, whose library and drawing stay
+// in the page for the renders that follow.
+static void repeatedRendersOf1MBMarkdown(benchmark::State &state, bool afterDiagram)
 {
     const QString path = writeMarkdown(QStringLiteral("big.md"), 1024 * 1024);
     QFile file(path);
@@ -195,6 +198,23 @@ static void BM_RepeatedRendersOf1MBMarkdown(benchmark::State &state)
     for (auto _ : state) {
         ViewerUnderTest viewer;
         qint64 revision = 0;
+        if (afterDiagram) {
+            viewer.renderAndWait(QStringLiteral("# Diagram\n\n```mermaid\ngraph LR\n  A[Start] --> B{Check}\n"
+                                                "  B -->|yes| C[Done]\n  B -->|no| A\n```\n"),
+                                 ++revision, workDir().filePath(QStringLiteral("diagram-note.md")));
+            auto drawn = std::make_shared<bool>(false);
+            auto answered = std::make_shared<bool>(false);
+            viewer.surface->callScript(QStringLiteral("return !!document.querySelector('.tandro-mermaid-drawn');"),
+                                       [drawn, answered](const ScriptCallResult &result) {
+                                           *drawn = result.value.toBool();
+                                           *answered = true;
+                                       });
+            waitUntil([&] { return *answered; });
+            if (!*drawn) {
+                state.SkipWithError("the diagram was not drawn");
+                break;
+            }
+        }
         qint64 afterFirst = 0;
         qint64 peak = 0;
         for (int i = 0; i < 30; ++i) {
@@ -214,7 +234,18 @@ static void BM_RepeatedRendersOf1MBMarkdown(benchmark::State &state)
         state.counters["rss_peak_MB"] = double(peak) / 1024;
     }
 }
+
+static void BM_RepeatedRendersOf1MBMarkdown(benchmark::State &state)
+{
+    repeatedRendersOf1MBMarkdown(state, false);
+}
 BENCHMARK(BM_RepeatedRendersOf1MBMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+static void BM_RepeatedRendersOf1MBMarkdownAfterADiagram(benchmark::State &state)
+{
+    repeatedRendersOf1MBMarkdown(state, true);
+}
+BENCHMARK(BM_RepeatedRendersOf1MBMarkdownAfterADiagram)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 static void BM_MemoryPerAdditionalWebView(benchmark::State &state)
 {
