@@ -98,13 +98,20 @@ export function sanitizeDocument(html) {
   }
 }
 
-// An SVG document (a Mermaid drawing) before it becomes an image.
+// An SVG drawing (a Mermaid diagram) before it becomes an image: its
+// sanitized <svg> element, or null. As a node, so it is sized and serialized
+// without parsing the sanitized text once more.
 export function sanitizeSvg(svg) {
   installHooks();
-  return DOMPurify.sanitize(svg, {
+  const body = DOMPurify.sanitize(svg, {
+    RETURN_DOM: true,
     USE_PROFILES: { svg: true, svgFilters: true, html: true },
     ADD_TAGS: ['foreignObject', 'style'],
     FORBID_TAGS: ALWAYS_FORBIDDEN,
     FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
   });
+  for (const child of body ? body.children : []) {
+    if (child.namespaceURI === 'http://www.w3.org/2000/svg' && child.localName === 'svg') return child;
+  }
+  return null;
 }

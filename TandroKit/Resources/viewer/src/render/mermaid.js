@@ -9,24 +9,16 @@ import { defineCommand, on } from '../api.js';
 
 let counter = 0;
 
-// Gives the drawing an intrinsic size so it keeps its proportions as an image.
-function sizedSvg(svg) {
-  const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
-  let root = doc.documentElement;
-  if (!root || root.nodeName.toLowerCase() !== 'svg' || doc.querySelector('parsererror')) {
-    // The sanitizer hands back HTML text: a diagram with links (click lines)
-    // carries xlink:href without its namespace declaration, which only the
-    // HTML parser accepts. The serializer below declares it again.
-    root = new DOMParser().parseFromString(svg, 'text/html').querySelector('body > svg');
-    if (!root) return null;
-  }
+// The sanitized drawing as the text of an image, with an intrinsic size so
+// it keeps its proportions. The serializer declares the namespaces the
+// drawing uses (xlink:href of a diagram with links included).
+function sizedSvg(root) {
   const viewBox = (root.getAttribute('viewBox') || '').split(/[\s,]+/).map(Number);
   if (viewBox.length === 4 && viewBox[2] > 0 && viewBox[3] > 0) {
     root.setAttribute('width', String(Math.ceil(viewBox[2])));
     root.setAttribute('height', String(Math.ceil(viewBox[3])));
   }
   root.removeAttribute('style');
-  if (!root.getAttribute('xmlns')) root.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
   return new XMLSerializer().serializeToString(root);
 }
 
@@ -44,8 +36,8 @@ function showError(box, source, error) {
   box.replaceChildren(note);
 }
 
-// Draws one diagram; answers once its image is in place (loaded or failed)
-// or an error is shown. The image loads while the next diagram is drawn.
+// Draws one diagram; answers once its image is in place or an error is
+// shown, with a promise of the image loaded (or failed).
 async function drawOne(box, generation) {
   const sourceNode = box.querySelector('.tandro-mermaid-source');
   // Kept: the drawing replaces the source, and a change of appearance draws again.
@@ -58,18 +50,26 @@ async function drawOne(box, generation) {
     if (generation !== state.renderGeneration) return;
     const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, dark);
     if (generation !== state.renderGeneration) return;
-    const clean = sizedSvg(sanitizeSvg(svg));
-    if (!clean) throw new Error('no drawing');
+    const drawing = sanitizeSvg(svg);
+    if (!drawing) throw new Error('no drawing');
+    const clean = sizedSvg(drawing);
     const img = document.createElement('img');
     img.className = 'tandro-mermaid-image';
     img.alt = source.slice(0, 200);
     // A data URL: an object URL's image loads several times slower.
     img.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(clean)}`;
+    let settle;
     const loaded = new Promise((resolve) => {
+      settle = resolve;
       img.onload = resolve;
       img.onerror = resolve;
     });
     box.replaceChildren(img);
+    // A data URL's image is in (or broken) by the next microtask; its load
+    // event only follows the next frame, which "drawn" need not wait for.
+    queueMicrotask(() => {
+      if (img.complete) settle();
+    });
     box.classList.remove('tandro-mermaid-pending');
     box.tandroDark = dark;
     // Wrapped: an async function would wait for a promise it returns.
