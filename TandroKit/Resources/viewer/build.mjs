@@ -100,7 +100,10 @@ async function buildMermaid() {
     if (/\bimport\(/.test(text.replace(/"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|`(?:[^`\\]|\\.)*`/g, '""')))
       throw new Error(`${name}: a dynamic import is left`);
     const cjs = await esbuild.transform(text, { format: 'cjs', minify: true, target: common.target, legalComments: 'none' });
-    return `tandroMermaidParts.define(${JSON.stringify(name)},function(require,module,exports,__tandroLoadPart){${cjs.code}});\n`;
+    // The parenthesis makes the engine compile the factory with the script
+    // instead of parsing it a second time on its first call: a part runs as
+    // soon as it is loaded.
+    return `tandroMermaidParts.define(${JSON.stringify(name)},(function(require,module,exports,__tandroLoadPart){${cjs.code}}));\n`;
   };
 
   const loader = await esbuild.transform(fs.readFileSync(path.join(here, 'src', 'lazy', 'mermaid-parts.js'), 'utf8'), {
@@ -121,13 +124,28 @@ async function buildMermaid() {
       .filter((name) => !core.has(name))
       .map(async (name) => fs.writeFileSync(path.join(outDir, name), await asPart(name)))
   );
+
+  // For the page: the parts beyond mermaid.js that each of the library's
+  // on-demand modules needs, by the module's name without its hash
+  // ("flowDiagram", "dagre"; the grammar parser's as "parser-pie"), so a
+  // document can ask for them ahead.
+  const kinds = {};
+  for (const [name, meta] of outputs) {
+    const module =
+      meta.entryPoint && /\/(mermaid|@mermaid-js\/parser)\/dist\/chunks\/[^/]+\/([^/]+)-[A-Z0-9]+\.mjs$/.exec(meta.entryPoint);
+    if (module) kinds[(module[1] === 'mermaid' ? '' : 'parser-') + module[2]] = closures[name].filter((part) => !core.has(part));
+  }
+  return kinds;
 }
+
+const mermaidPartKinds = await buildMermaid();
 
 await Promise.all([
   esbuild.build({
     ...common,
     define: {
       ...common.define,
+      MERMAID_PART_KINDS: JSON.stringify(mermaidPartKinds),
       FIND_WORKER_SOURCE: JSON.stringify(findWorker),
       MARKDOWN_WORKER_SOURCE: JSON.stringify(markdownWorker),
     },
@@ -137,7 +155,6 @@ await Promise.all([
     loader: { '.woff2': 'file', '.woff': 'file', '.ttf': 'file' },
     assetNames: '[name]',
   }),
-  buildMermaid(),
   esbuild.build({
     ...common,
     entryPoints: { pdf: path.join(here, 'src', 'lazy', 'pdf-entry.js') },

@@ -18,19 +18,23 @@ namespace {
 struct Kind {
     const char *name;
     const char *source;
+    // The page fetches this kind's parts alongside the library, before its
+    // first diagram asks for them.
+    bool fetchedAhead = false;
 };
 
 const Kind kinds[] = {
-    {"flowchart", "flowchart LR\n  A[Start] --> B{Check}\n  B -->|yes| C[Done]\n"},
-    {"sequence", "sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n"},
-    {"class", "classDiagram\n  class Animal {\n    +String name\n    +eat()\n  }\n  Animal <|-- Dog\n"},
-    {"state", "stateDiagram-v2\n  [*] --> Idle\n  Idle --> Busy: start\n  Busy --> [*]\n"},
-    {"entity relationship", "erDiagram\n  CUSTOMER ||--o{ ORDER : places\n"},
-    {"gantt", "gantt\n  title Plan\n  dateFormat YYYY-MM-DD\n  section A\n  Task one :a1, 2024-01-01, 3d\n"},
-    {"pie", "pie title Pets\n  \"Dogs\" : 3\n  \"Cats\" : 2\n"},
+    {"flowchart", "flowchart LR\n  A[Start] --> B{Check}\n  B -->|yes| C[Done]\n", true},
+    {"sequence", "sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n", true},
+    {"class", "classDiagram\n  class Animal {\n    +String name\n    +eat()\n  }\n  Animal <|-- Dog\n", true},
+    {"state", "stateDiagram-v2\n  [*] --> Idle\n  Idle --> Busy: start\n  Busy --> [*]\n", true},
+    {"entity relationship", "erDiagram\n  CUSTOMER ||--o{ ORDER : places\n", true},
+    {"gantt", "gantt\n  title Plan\n  dateFormat YYYY-MM-DD\n  section A\n  Task one :a1, 2024-01-01, 3d\n", true},
+    {"pie", "pie title Pets\n  \"Dogs\" : 3\n  \"Cats\" : 2\n", true},
+    {"git graph", "gitGraph\n  commit\n  branch dev\n  commit\n  checkout main\n  merge dev\n", true},
+    {"mind map", "mindmap\n  root((Root))\n    A\n    B\n", true},
+    // Kinds below load when they are drawn.
     {"journey", "journey\n  title Day\n  section Work\n    Code: 5: Me\n"},
-    {"git graph", "gitGraph\n  commit\n  branch dev\n  commit\n  checkout main\n  merge dev\n"},
-    {"mind map", "mindmap\n  root((Root))\n    A\n    B\n"},
     {"timeline", "timeline\n  title History\n  2020 : One\n  2021 : Two\n"},
     {"quadrant", "quadrantChart\n  x-axis Low --> High\n  y-axis Low --> High\n  A: [0.3, 0.6]\n"},
     {"xy chart", "xychart-beta\n  x-axis [a, b, c]\n  bar [1, 2, 3]\n"},
@@ -82,6 +86,15 @@ TEST(DiagramKindsPage, EveryKindDrawsAndOnlyWhatItNeedsIsLoaded)
         ASSERT_TRUE(page.runAwaited(
             *ViewerBridge::awaitRenderScript(QString::fromUtf8(kind.source), QStringLiteral("mmd"), std::nullopt)));
         EXPECT_TRUE(drawn(page)) << drawingError(page).toStdString();
+        if (kind.fetchedAhead) {
+            const QStringList asked =
+                page.evaluate(QStringLiteral("[...document.querySelectorAll('link[rel=preload]')]"
+                                             ".map((link) => link.getAttribute('href')).join(' ')"))
+                    .toString()
+                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &part : page.servedFiles().filter(QStringLiteral("mermaid-")))
+                EXPECT_TRUE(asked.contains(part)) << part.toStdString() << " was not fetched ahead";
+        }
         if (&kind == &kinds[0]) {
             // A flowchart needs none of the other kinds' code or layouts.
             EXPECT_LT(partsServed(), allParts / 2);

@@ -8,6 +8,7 @@ import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
 import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
+import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
@@ -71,7 +72,8 @@ async function render(content, type, lang) {
   const source = showsSource(kind);
   // A document with diagrams loads their library while its text is parsed
   // and shown.
-  if (kind === 'mmd' || (kind === 'md' && !source && MERMAID_FENCE.test(text))) preloadDiagrams();
+  if (kind === 'mmd') preloadDiagrams([diagramKeyword(text)]);
+  else if (kind === 'md' && !source && MERMAID_FENCE.test(text)) preloadDiagrams(markdownDiagramKeywords(text));
   document.body.dataset.renderType = kind;
   document.body.dataset.view = source ? 'source' : 'rendered';
 

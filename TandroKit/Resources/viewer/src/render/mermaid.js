@@ -1,6 +1,7 @@
 // Mermaid diagrams, drawn after the text is on screen, one at a time with a
 // task between them so scrolling and the rest of the page stay responsive.
 import { loadScript } from '../loader.js';
+import { partsFor } from './diagramKinds.js';
 import { nextTask } from './slices.js';
 import { sanitizeSvg } from '../sanitize.js';
 import { state, text } from '../state.js';
@@ -136,10 +137,28 @@ function nearView(entries) {
   if (queue.length) drain();
 }
 
+// The library's parts beyond mermaid.js that each on-demand module needs
+// (the build's list; empty where the page runs unbundled).
+/* global MERMAID_PART_KINDS */
+const partKinds = typeof MERMAID_PART_KINDS === 'object' ? MERMAID_PART_KINDS : {};
+
+const askedAhead = new Set();
+
 // Loads the diagram library ahead of the first diagram (a document that has
-// some is on its way); a failure is reported by the diagram that needs it.
-export function preloadDiagrams() {
+// some is on its way), and fetches the parts its diagrams' types draw with
+// alongside, so the first diagram does not wait for them; they run when a
+// diagram needs them. A failure is reported by the diagram that needs it.
+export function preloadDiagrams(keywords = []) {
   loadScript('mermaid.js', 'tandroMermaid').catch(() => {});
+  for (const part of partsFor(keywords, partKinds)) {
+    if (askedAhead.has(part)) continue;
+    askedAhead.add(part);
+    const link = document.createElement('link');
+    link.rel = 'preload';
+    link.as = 'script';
+    link.href = part;
+    document.head.appendChild(link);
+  }
 }
 
 // A document window's page also loads the library once it is idle after a
@@ -153,8 +172,8 @@ defineCommand('setDiagramPreload', (enabled) => {
 
 export function preloadDiagramsWhenIdle() {
   if (!preloadWhenIdle) return;
-  if (window.requestIdleCallback) window.requestIdleCallback(preloadDiagrams, { timeout: 5000 });
-  else setTimeout(preloadDiagrams, 1000);
+  if (window.requestIdleCallback) window.requestIdleCallback(() => preloadDiagrams(), { timeout: 5000 });
+  else setTimeout(() => preloadDiagrams(), 1000);
 }
 
 // A new render forgets the diagrams of the document it replaces.
