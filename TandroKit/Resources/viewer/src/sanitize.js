@@ -99,19 +99,23 @@ export function sanitizeDocument(html) {
 }
 
 // An SVG drawing (a Mermaid diagram) before it becomes an image: its
-// sanitized <svg> element, or null. As a node, so it is sized and serialized
-// without parsing the sanitized text once more.
+// sanitized <svg> element, or null. Parsed into a template, whose content
+// neither runs nor loads anything, and sanitized there in place: no document
+// of its own to build, and no text to parse once more.
 export function sanitizeSvg(svg) {
   installHooks();
-  const body = DOMPurify.sanitize(svg, {
-    RETURN_DOM: true,
+  const holder = document.createElement('template');
+  holder.innerHTML = svg;
+  const root = [...holder.content.children].find(
+    (node) => node.namespaceURI === 'http://www.w3.org/2000/svg' && node.localName === 'svg'
+  );
+  if (!root) return null;
+  DOMPurify.sanitize(root, {
+    IN_PLACE: true,
     USE_PROFILES: { svg: true, svgFilters: true, html: true },
     ADD_TAGS: ['foreignObject', 'style'],
     FORBID_TAGS: ALWAYS_FORBIDDEN,
     FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
   });
-  for (const child of body ? body.children : []) {
-    if (child.namespaceURI === 'http://www.w3.org/2000/svg' && child.localName === 'svg') return child;
-  }
-  return null;
+  return root;
 }
