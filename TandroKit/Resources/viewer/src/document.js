@@ -1,5 +1,5 @@
 // The render and append commands: what the page shows.
-import { defineCommand, emit } from './api.js';
+import { api, defineCommand, emit } from './api.js';
 import { state } from './state.js';
 import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
@@ -173,7 +173,14 @@ function appendChunk(chunk, type) {
   if (showsSource(kind)) {
     nodes = appendCode(root, chunk, sourceLanguage(kind, state.lang));
   } else if (kind === 'md') {
-    nodes = appendMarkdown(root, chunk, previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1);
+    nodes = appendMarkdown(root, chunk, previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1, previous);
+    if (nodes === null) {
+      // The chunk defines what earlier text refers to: the whole text is
+      // drawn again, and the reader kept where they are.
+      api.restoreScrollPosition?.((document.scrollingElement ?? document.documentElement).scrollTop);
+      render(state.content, kind, state.lang);
+      return;
+    }
   } else if (kind === 'csv') {
     nodes = appendCsv(root, chunk);
   } else if (kind === 'html' || kind === 'xslt') {

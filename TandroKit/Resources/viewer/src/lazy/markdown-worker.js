@@ -61,7 +61,7 @@ async function render({ job, text, docPath, imageStrings }) {
   // The footnote list follows the last piece. The page writes its own when
   // it wrote the last piece itself.
   const notes = markdown.footnotes(env, titleFor);
-  if (notes) self.postMessage({ ...notes, index: index + 1, text: '', job });
+  if (notes) self.postMessage({ ...notes, notes: true, index: index + 1, text: '', job });
   self.postMessage({ job, done: true });
 }
 

@@ -175,12 +175,17 @@ export function renderMarkdown(container, text) {
   article.className = 'markdown-body';
   article.setAttribute('data-tandro-view', 'markdown');
   container.appendChild(article);
+  const env = markdown.sharedEnv(text);
   if (text.length < PROGRESSIVE_FROM) {
-    article.appendChild(markdownToFragment(text));
+    article.appendChild(markdownToFragment(text, 0, env));
+    // Text too deep to draw is shown as written, without a list after it.
+    const notes = env.tandroTooDeep ? [] : appendNotes(article, env);
+    shown = { article, env, unparsed: null, notes, referred: null };
     return { article, rest: null };
   }
-  const env = markdown.sharedEnv(text);
   const pieces = markdownPieces(text);
+  const stream = { article, env, unparsed: pieces, notes: [], referred: null };
+  shown = stream;
   // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
   if (!first.done) article.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
@@ -193,6 +198,7 @@ export function renderMarkdown(container, text) {
     const fromWorker = worker ? workerPieces(worker, text) : null;
     let clock = sliceClock();
     const boxes = [];
+    let notesBox = null;
     let written = 0; // pieces after the first the page wrote itself, in order
     let allWritten = false;
     const writeOwn = async (until) => {
@@ -225,6 +231,7 @@ export function renderMarkdown(container, text) {
           // The page writes the rest, from where it stopped: what the worker
           // wrote is dropped.
           boxes.length = written;
+          notesBox = null;
           if (!(await writeOwn(() => false))) return false;
           break;
         }
@@ -234,14 +241,16 @@ export function renderMarkdown(container, text) {
           if (!isCurrent()) return false;
         }
         boxes.push(pieceBox(fragmentOf(piece, piece.text), piece.lines));
+        if (piece.notes) notesBox = boxes[boxes.length - 1];
       }
     }
     // The footnote list follows the last piece; the worker sent it when it
     // wrote that piece.
     if (allWritten) {
       const notes = markdown.footnotes(env, blockedImageTitle);
-      if (notes) boxes.push(pieceBox(fragmentOf(notes, ''), notes.lines));
+      if (notes) boxes.push((notesBox = pieceBox(fragmentOf(notes, ''), notes.lines)));
     }
+    if (notesBox) stream.notes = [notesBox];
     // The page wrote the last pieces itself: the worker need not.
     if (fromWorker && currentJob === fromWorker) forgetWorkerJob();
     if (worker && pieceWorker === worker && ++workerDocuments >= DOCUMENTS_PER_WORKER) {
@@ -312,13 +321,60 @@ function wrapTables(root) {
   }
 }
 
-// Appends Markdown that follows what is shown: the chunk is rendered on its
-// own (chunks end at line boundaries of the text that was cut) and added.
-export function appendMarkdown(container, chunk, lineOffset) {
+// The Markdown document shown, for the chunks appended to it: the env its
+// pieces shared, the pieces the worker wrote (not parsed on the page yet),
+// the nodes of its footnote list, and the labels its text refers to (read
+// when first needed).
+let shown = null;
+
+// Adds the footnote list of what `env` rendered to `parent`; its nodes.
+function appendNotes(parent, env) {
+  const notes = markdown.footnotes(env, blockedImageTitle);
+  if (!notes) return [];
+  const fragment = fragmentOf(notes, '');
+  const nodes = Array.from(fragment.childNodes);
+  parent.appendChild(fragment);
+  return nodes;
+}
+
+// Appends Markdown that follows what is shown (`previous`): the chunk is
+// rendered with the env of the text before it (chunks end at line
+// boundaries of the text that was cut), so footnotes are numbered on and
+// references defined earlier resolve, and the footnote list moves after it.
+// Answers the elements added, or null when the chunk defines a label that
+// the text before it refers to: only rendering the whole text again shows
+// that reference as the whole text would.
+export function appendMarkdown(container, chunk, lineOffset, previous) {
   const article = container.querySelector('[data-tandro-view="markdown"]');
   if (!article) return [];
-  const fragment = markdownToFragment(chunk, lineOffset);
+  const stream = shown?.article === article ? shown : null;
+  if (!stream) {
+    const fragment = markdownToFragment(chunk, lineOffset);
+    const nodes = Array.from(fragment.childNodes);
+    article.appendChild(fragment);
+    return nodes.filter((node) => node.nodeType === Node.ELEMENT_NODE);
+  }
+  const { env } = stream;
+  // The pieces the worker wrote leave in the env what they leave there on the page.
+  if (stream.unparsed) {
+    for (const piece of stream.unparsed) markdown.advance(piece.text, piece.lineOffset, env);
+    stream.unparsed = null;
+  }
+  const { notes, links } = markdown.newLabels(chunk, env);
+  if (notes.length || links.length) {
+    const referred = (stream.referred ??= { notes: new Set(), links: new Set(), upTo: 0 });
+    markdown.collectReferences(previous.slice(referred.upTo), referred);
+    referred.upTo = previous.length;
+    if (notes.some((key) => referred.notes.has(key)) || links.some((key) => referred.links.has(key))) return null;
+  }
+  for (const node of stream.notes) node.remove();
+  // Appended code is coloured at once, as a short document's is.
+  const lazy = env.tandroLazyHighlight;
+  env.tandroLazyHighlight = false;
+  const fragment = markdownToFragment(chunk, lineOffset, env);
+  env.tandroLazyHighlight = lazy;
   const nodes = Array.from(fragment.childNodes);
   article.appendChild(fragment);
-  return nodes.filter((node) => node.nodeType === Node.ELEMENT_NODE);
+  stream.notes = appendNotes(article, env);
+  return [...nodes, ...stream.notes].filter((node) => node.nodeType === Node.ELEMENT_NODE);
 }

@@ -153,6 +153,26 @@ export function markdownRenderer(highlighter) {
       }
     },
 
+    // The footnote labels and link references that `text` defines and `env`
+    // does not know yet: { notes, links }, keyed as the parser keys them.
+    newLabels(text, env) {
+      const defined = {};
+      const definitions = definitionLines(text);
+      if (definitions.length) md.parse(definitions.join('\n\n'), defined);
+      return {
+        notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
+        links: Object.keys(defined.references ?? {}).filter((key) => env.references?.[key] === undefined),
+      };
+    },
+
+    // Adds to `referred` ({ notes, links }: sets keyed as newLabels() keys)
+    // every label that `text` may refer to. It may hold more than the parser
+    // would find (brackets in code), never less.
+    collectReferences(text, referred) {
+      for (const match of text.matchAll(NOTE_REFERENCE)) referred.notes.add(`:${match[1]}`);
+      for (const match of text.matchAll(BRACKETED)) referred.links.add(md.utils.normalizeReference(match[1]));
+    },
+
     // An env that knows the link references and footnote labels defined
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
@@ -198,6 +218,10 @@ const HTML_BLOCKS = [
 // HTML block that runs on over blank lines (group 5).
 const DEFINITION_OR_BLOCK =
   /^ {0,3}(?:(\[[^\]\n]+\]:.*)|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
+const DEFINITION_LINE = /^ {0,3}\[[^\]\n]+\]:/m;
+const NOTE_REFERENCE = /\[\^([^\]\s]+)\]/g;
+// Text in brackets, as a link's label or its reference's.
+const BRACKETED = /\[((?:[^[\]\\]|\\.){1,999})\]/g;
 const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
 // A list item's fence closes at the item's indentation.
 const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
@@ -209,6 +233,8 @@ const HTML_BLOCK_ENDS = HTML_BLOCKS.map(([opening, closing]) => [opening, new Re
 // one by one, so a long text costs little more than one search.
 export function definitionLines(text) {
   const lines = [];
+  // Most documents define nothing: one search says so.
+  if (!DEFINITION_LINE.test(text)) return lines;
   const scan = new RegExp(DEFINITION_OR_BLOCK.source, DEFINITION_OR_BLOCK.flags);
   let match;
   while ((match = scan.exec(text))) {

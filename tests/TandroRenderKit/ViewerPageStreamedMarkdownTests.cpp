@@ -1,0 +1,136 @@
+// A long Markdown file comes to the page in chunks: the first is rendered,
+// the others appended as they are read. Once all are in, the page must show
+// what the whole text renders to: one footnote list at the end, numbered over
+// the whole document, and every reference linked to its definition, whichever
+// chunk either is in.
+#include "tests/TandroRenderKit/ViewerPageFixture.h"
+
+#include "TandroKit/Page/ViewerBridge.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+// Sections of filler text, `body(i)` after each; `from` numbers the first.
+QString sections(int from, int count, const std::function<QString(int)> &body)
+{
+    QString text;
+    for (int i = from; i < from + count; ++i)
+        text += QStringLiteral("## Section %1\n\n%2\n\n%3\n\n")
+                    .arg(i)
+                    .arg(QStringLiteral("Filler words for a paragraph of the section. ").repeated(12))
+                    .arg(body(i));
+    return text;
+}
+
+// The document's HTML with the boxes of a long document's pieces taken away:
+// a whole render and a streamed one cut the text at other places.
+const char *shownHtml = "(() => { const article = document.querySelector('.markdown-body').cloneNode(true);"
+                        " for (const box of article.querySelectorAll('.tandro-md-piece'))"
+                        " box.replaceWith(...box.childNodes);"
+                        " return article.innerHTML; })()";
+
+// Where two texts part, with some text around it.
+std::string firstDifference(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    const qsizetype from = std::max<qsizetype>(0, i - 120);
+    return QStringLiteral("at %1:\n  %2\nvs\n  %3").arg(i).arg(a.mid(from, 240), b.mid(from, 240)).toStdString();
+}
+
+struct StreamCase {
+    const char *name;
+    QStringList chunks;
+};
+
+} // namespace
+
+TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
+{
+    const auto note = [](int i) { return QStringLiteral("A note[^n%1] and one inline^[Inline *%1*.]").arg(i); };
+    const auto definition = [](int i) { return QStringLiteral("[^n%1]: Note **%1**.").arg(i); };
+    const std::vector<StreamCase> cases = {
+        // Each note defined beside its reference; later chunks refer to
+        // notes and a link reference of the first as well as to their own.
+        {"notes defined beside their references",
+         {QStringLiteral("# Streamed\n\nSee [home] and the first note[^n0].\n\n[home]: https://example.org/home\n\n") +
+              sections(0, 400, [&](int i) { return note(i) + QStringLiteral("\n\n") + definition(i); }),
+          sections(400, 20,
+                   [&](int i) {
+                       return note(i) + QStringLiteral(", again [^n%1], [home].\n\n").arg(i - 100) + definition(i);
+                   }),
+          sections(420, 20, [&](int i) { return note(i) + QStringLiteral(" [^n3]\n\n") + definition(i); })}},
+        // Definitions in the last chunk for references all through the
+        // text, as converters write them.
+        {"notes and references defined in the last chunk",
+         {QStringLiteral("# Streamed\n\nSee [far], [Far away][far] and [The  Other\nPlace].\n\n") +
+              sections(0, 400, [&](int i) { return note(i); }),
+          sections(400, 20, [&](int i) { return note(i); }),
+          sections(420, 5, [&](int i) { return note(i); }) + definition(0) + QStringLiteral("\n") +
+              [&] {
+                  QString all;
+                  for (int i = 1; i < 425; ++i)
+                      all += definition(i) + QStringLiteral("\n");
+                  return all;
+              }() +
+              QStringLiteral("\n[far]: https://example.org/far \"Far\"\n[the other place]: https://example.org/o\n")}},
+        // A first chunk short enough to be rendered whole.
+        {"a short first chunk",
+         {QStringLiteral("# Short\n\nA note[^a] and [link].\n\n[^a]: First.\n\n[link]: https://example.org/l\n\n"),
+          QStringLiteral("## More\n\nAgain[^a], a new one[^b], [link].\n\n[^b]: Second.\n\n"),
+          QStringLiteral("## Last\n\nA third[^c] and inline^[Fourth.]\n\n[^c]: Third.\n")}},
+    };
+    for (const StreamCase &streamCase : cases) {
+        SCOPED_TRACE(streamCase.name);
+        PageDocument document;
+        document.type = QStringLiteral("md");
+        document.content = streamCase.chunks.join(QString());
+
+        ViewerPageFixture whole;
+        ASSERT_TRUE(whole.load());
+        ASSERT_TRUE(whole.show(document));
+        const QString expected = whole.read(shownHtml).toString();
+
+        // The first chunk is shown twice: the second time the worker, warm,
+        // writes the later pieces of a long one, which the page then never parsed.
+        ViewerPageFixture streamed;
+        ASSERT_TRUE(streamed.load());
+        ASSERT_FALSE(streamed.run(QStringLiteral("const Real = window.Worker;"
+                                                 " window.Worker = class extends Real { constructor(url, options) {"
+                                                 " super(url, options);"
+                                                 " this.addEventListener('message', () => window.__pieces++); } };")));
+        document.content = streamCase.chunks.first();
+        ASSERT_TRUE(streamed.show(document));
+        ASSERT_FALSE(streamed.run(QStringLiteral("window.__pieces = 0;")));
+        ASSERT_TRUE(streamed.show(document));
+        if (document.content.size() > 64 * 1024) {
+            EXPECT_GT(streamed.read("window.__pieces").toInt(), 2);
+        }
+        int scrolled = 0;
+        for (qsizetype i = 1; i < streamCase.chunks.size(); ++i) {
+            // The reader is part way down when the next chunk comes, and stays there.
+            scrolled = streamed.read("(scrollTo(0, 1500), Math.round(scrollY))").toInt();
+            ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(streamCase.chunks[i], "md")));
+            ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+            streamed.settle(50);
+        }
+        const QString shown = streamed.read(shownHtml).toString();
+        EXPECT_EQ(shown.count(QStringLiteral("<section class=\"footnotes\">")), 1);
+        EXPECT_GT(shown.indexOf(QStringLiteral("<section class=\"footnotes\">")),
+                  shown.lastIndexOf(QStringLiteral("<h2")));
+        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+        EXPECT_EQ(streamed.read("Math.round(scrollY)").toInt(), scrolled);
+        if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
+            ASSERT_FALSE(streamed.run(
+                QStringLiteral("document.querySelector('.footnotes').scrollIntoView(); scrollBy(0, -150);")));
+            streamed.settle(300);
+            streamed.grab().save(shots +
+                                 QStringLiteral("/markdown-streamed-notes-%1.png").arg(&streamCase - cases.data()));
+        }
+    }
+}
