@@ -20,6 +20,10 @@ public:
 
     static bool isReadable(const QByteArray &data);
     static std::unique_ptr<Poppler::Document> makeDocument(const QByteArray &data);
+    // Sets up poppler's process-wide state from this thread, once; the first
+    // makeDocument() does it. False when poppler could not read the page
+    // used for it.
+    static bool prepareEngine();
 };
 
 } // namespace tandro

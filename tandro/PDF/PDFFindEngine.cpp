@@ -97,12 +97,19 @@ void PopplerFindEngine::run(std::shared_ptr<Shared> shared)
     qint64 cachedBytes = 0;
 
     // Reports go through the receiver's event queue: once it is gone they
-    // are neither posted nor delivered.
-    auto post = [&](auto call) {
+    // are neither posted nor delivered. A report still queued when its search
+    // is replaced or cancelled is dropped on arrival, so nothing of a search
+    // is delivered once begin() or cancel() has returned.
+    auto post = [&](quint64 generation, auto call) {
         std::lock_guard lock(shared->mutex);
         if (auto *receiver = static_cast<PopplerFindEngine *>(shared->receiver))
             QMetaObject::invokeMethod(
-                receiver, [receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
+                receiver,
+                [receiver, generation, call = std::move(call)] {
+                    if (receiver->m_shared->current.load() == generation)
+                        call(receiver);
+                },
+                Qt::QueuedConnection);
     };
 
     for (;;) {
@@ -197,7 +204,7 @@ void PopplerFindEngine::run(std::shared_ptr<Shared> shared)
             }
             for (std::vector<PDFFoundText> &hits : ready) {
                 if (!hits.empty() && stillWanted())
-                    post([generation, hits = std::move(hits)](PopplerFindEngine *receiver) {
+                    post(generation, [generation, hits = std::move(hits)](PopplerFindEngine *receiver) {
                         emit receiver->found(generation, hits);
                     });
             }
@@ -205,7 +212,7 @@ void PopplerFindEngine::run(std::shared_ptr<Shared> shared)
         for (std::thread &thread : threads)
             thread.join();
         if (reported == pageCount && stillWanted())
-            post([generation](PopplerFindEngine *receiver) { emit receiver->finished(generation); });
+            post(generation, [generation](PopplerFindEngine *receiver) { emit receiver->finished(generation); });
     }
 }
 

@@ -32,8 +32,9 @@ signals:
 
 // The engine over poppler: a few reader threads, each with its own poppler
 // document, take pages in order from the first; hits are reported in page
-// order. The text of pages already read is kept (within a budget) so that
-// the next query, typed a letter later, needs no poppler.
+// order. Once begin() or cancel() returns, nothing more of the search it
+// replaced is delivered. The text of pages already read is kept (within a
+// budget) so that the next query, typed a letter later, needs no poppler.
 class PopplerFindEngine : public PDFFindEngine {
     Q_OBJECT
 

@@ -79,3 +79,13 @@ TEST(PDFDataProbe, VersionSymbols)
     EXPECT_STREQ(reinterpret_cast<const char *>(TandroPDFProbeVersionString),
                  "@(#)PROGRAM:TandroPDFProbe  PROJECT:tandro-1761\n");
 }
+
+// Poppler makes part of its shared state the first time any page is read,
+// without a lock; the probe reads a page of its own first, so documents it
+// hands out can be read on several threads at once. A page poppler refused
+// would leave that state to the first readers again.
+TEST(PDFDataProbe, PreparesPopplerWithAPageItCanRead)
+{
+    EXPECT_TRUE(PDFDataProbe::prepareEngine());
+    EXPECT_TRUE(PDFDataProbe::prepareEngine());
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 
@@ -316,32 +317,52 @@ TEST(PopplerFindEngine, ReportsHitsInPageOrderWhileReadingInParallel)
     }
 }
 
-// A cancelled or replaced search never reports its end, and what it reported
-// before was a gapless run of pages from the first.
+// A cancelled or replaced search never reports its end, nothing of it
+// arrives once it was replaced, and what it reported before was a gapless
+// run of pages from the first. The second search may end before the third
+// replaces it on a slow machine; it may not report anything afterwards.
 TEST(PopplerFindEngine, StoppedSearchesEndWithoutFinishing)
 {
     const auto document = loadDocument(numberedPages(400));
     PopplerFindEngine engine;
+    quint64 current = 0;
     std::map<quint64, std::vector<int>> pages;
     std::vector<quint64> ended;
+    std::vector<quint64> late;
     QObject::connect(&engine, &PDFFindEngine::found, [&](quint64 g, const std::vector<PDFFoundText> &hits) {
+        if (g != current)
+            late.push_back(g);
         for (const PDFFoundText &hit : hits)
             pages[g].push_back(hit.hit.page);
     });
-    QObject::connect(&engine, &PDFFindEngine::finished, [&](quint64 g) { ended.push_back(g); });
-    engine.begin(document, "Page", false, 1);
+    QObject::connect(&engine, &PDFFindEngine::finished, [&](quint64 g) {
+        if (g != current)
+            late.push_back(g);
+        ended.push_back(g);
+    });
+    const auto begin = [&](const QString &query, quint64 generation) {
+        current = generation;
+        engine.begin(document, query, false, generation);
+    };
+    begin("Page", 1);
     engine.cancel();
-    engine.begin(document, "Page", false, 2);
+    current = 0;
+    begin("Page", 2);
     QTest::qWait(5);
-    engine.begin(document, "Page 400", false, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.empty(); }, 10000));
+    begin("Page 400", 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::find(ended.begin(), ended.end(), 3u) != ended.end(); }, 10000));
     QTest::qWait(50);
-    EXPECT_EQ(ended, std::vector<quint64>{3});
+    EXPECT_EQ(late, std::vector<quint64>{}) << "reports of a search after it was replaced";
+    EXPECT_EQ(ended.back(), 3u);
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), 1u), 0) << "a cancelled search ended";
     EXPECT_EQ(pages[3], std::vector<int>{399});
     for (quint64 stopped : {1u, 2u}) {
         const std::vector<int> &seen = pages[stopped];
         for (std::size_t index = 0; index < seen.size(); ++index)
             EXPECT_EQ(seen[index], int(index)) << stopped;
+    }
+    if (std::find(ended.begin(), ended.end(), 2u) != ended.end()) {
+        EXPECT_EQ(pages[2].size(), 400u) << "the second search ended before it was replaced: it saw every page";
     }
 }
 
