@@ -116,7 +116,8 @@ async function render(content, type, lang) {
   if (!isCurrent()) return false;
   timings.painted = performance.now();
   emit('painted', { root, generation });
-  await drawDiagrams(root, generation);
+  // Just painted: the first diagram in view needs no task of its own.
+  await drawDiagrams(root, generation, null, true);
   timings.finished = performance.now();
   if (!isCurrent()) return false;
   emit('diagramsDrawn', { root, generation });

@@ -3,7 +3,7 @@
 import { loadScript } from '../loader.js';
 import { partsFor } from './diagramKinds.js';
 import { nextTask } from './slices.js';
-import { sanitizeSvg } from '../sanitize.js';
+import { sanitizeSvg, warmSvgSanitizer } from '../sanitize.js';
 import { state, text } from '../state.js';
 import { isDarkAppearance } from '../appearance.js';
 import { defineCommand, on } from '../api.js';
@@ -47,6 +47,7 @@ async function drawOne(box, generation) {
   const dark = isDarkAppearance();
   box.classList.add('tandro-mermaid-pending');
   try {
+    if (!window.tandroMermaid) warmSvgSanitizer();
     const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
     if (generation !== state.renderGeneration) return;
     const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, dark);
@@ -106,16 +107,20 @@ function finish(box, done) {
   if (resolve) Promise.resolve(done).then(resolve, resolve);
 }
 
-function drain() {
+// `startNow`: the first diagram is drawn in this task (the render's own
+// text has just been painted); every other one waits for a task of its own.
+function drain(startNow = false) {
   if (!draining) {
     draining = (async () => {
+      let yieldFirst = !startNow;
       while (queue.length) {
         const box = queue.shift();
         if (box.tandroGeneration !== state.renderGeneration || !box.isConnected) {
           finish(box);
           continue;
         }
-        await nextTask();
+        if (yieldFirst) await nextTask();
+        yieldFirst = true;
         finish(box, (await drawOne(box, box.tandroGeneration))?.loaded);
       }
       draining = null;
@@ -185,8 +190,9 @@ export function forgetDiagrams() {
 
 // Queues the diagram placeholders under `root` (or among `nodes`) that are
 // not drawn yet. Answers once those in view now are drawn; the others near
-// the view follow.
-export async function drawDiagrams(root, generation, nodes = null) {
+// the view follow. `startNow` draws the first one without waiting for a
+// task of its own (a render that has just painted its text).
+export async function drawDiagrams(root, generation, nodes = null, startNow = false) {
   const selector = '.tandro-mermaid:not(.tandro-mermaid-drawn):not(.tandro-mermaid-queued)';
   const boxes = [];
   for (const node of nodes ?? [root]) {
@@ -207,7 +213,7 @@ export async function drawDiagrams(root, generation, nodes = null) {
   }
   const drawn = now.map((box) => new Promise((resolve) => waiting.set(box, resolve)));
   queue.unshift(...now);
-  if (queue.length) drain();
+  if (queue.length) drain(startNow && now.length > 0);
   await Promise.all(drawn);
 }
 
