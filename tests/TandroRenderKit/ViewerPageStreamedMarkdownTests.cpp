@@ -7,6 +7,9 @@
 
 #include "TandroKit/Page/ViewerBridge.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <gtest/gtest.h>
 
 using namespace tandro;
@@ -42,6 +45,8 @@ std::string firstDifference(const QString &a, const QString &b)
     const qsizetype from = std::max<qsizetype>(0, i - 120);
     return QStringLiteral("at %1:\n  %2\nvs\n  %3").arg(i).arg(a.mid(from, 240), b.mid(from, 240)).toStdString();
 }
+
+const char *headingCount = "document.querySelectorAll('#tandro-document h2').length";
 
 struct StreamCase {
     const char *name;
@@ -114,10 +119,26 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
         int scrolled = 0;
         for (qsizetype i = 1; i < streamCase.chunks.size(); ++i) {
             // The reader is part way down when the next chunk comes, and stays there.
+            // Every frame until the chunk is in shows the text before it at
+            // least, where the reader was.
             scrolled = streamed.read("(scrollTo(0, 1500), Math.round(scrollY))").toInt();
+            const int headings = streamed.read(headingCount).toInt();
+            ASSERT_FALSE(
+                streamed.run(QStringLiteral("window.__least = { headings: Infinity, top: Infinity, bottom: -Infinity };"
+                                            " window.__sampling = true;"
+                                            " (function sample() { const least = window.__least;"
+                                            " least.headings = Math.min(least.headings, %1);"
+                                            " least.top = Math.min(least.top, Math.round(scrollY));"
+                                            " least.bottom = Math.max(least.bottom, Math.round(scrollY));"
+                                            " if (window.__sampling) requestAnimationFrame(sample); })();")
+                                 .arg(QLatin1String(headingCount))));
             ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(streamCase.chunks[i], "md")));
             ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
             streamed.settle(50);
+            const QJsonValue least = streamed.read("(window.__sampling = false, window.__least)");
+            EXPECT_GE(least[QStringLiteral("headings")].toInt(), headings);
+            EXPECT_EQ(least[QStringLiteral("top")].toInt(), scrolled);
+            EXPECT_EQ(least[QStringLiteral("bottom")].toInt(), scrolled);
         }
         const QString shown = streamed.read(shownHtml).toString();
         EXPECT_EQ(shown.count(QStringLiteral("<section class=\"footnotes\">")), 1);

@@ -1,5 +1,5 @@
 // The render and append commands: what the page shows.
-import { api, defineCommand, emit } from './api.js';
+import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
 import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
@@ -50,8 +50,10 @@ function countLines(text) {
 
 // Draws `content` as `type`. Returns a promise that settles when everything,
 // diagrams and PDF pages included, is drawn; "painted" fires as soon as the
-// text itself is on screen.
-async function render(content, type, lang) {
+// text itself is on screen. `inPlace` (Markdown drawn again over itself)
+// builds the new document aside and puts it in place in one step, where the
+// reader was, so the old one stays in view meanwhile.
+async function render(content, type, lang, { inPlace = false } = {}) {
   const text = typeof content === 'string' ? content : '';
   const kind = KNOWN_TYPES.includes(type) ? type : 'code';
   const generation = ++state.renderGeneration;
@@ -68,8 +70,9 @@ async function render(content, type, lang) {
   forgetPendingWork();
   forgetDiagrams();
   const root = documentRoot();
-  root.replaceChildren();
   const source = showsSource(kind);
+  const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
+  if (!aside) root.replaceChildren();
   // A document with diagrams loads their library while its text is parsed
   // and shown.
   if (kind === 'mmd') preloadDiagrams([diagramKeyword(text)]);
@@ -82,7 +85,7 @@ async function render(content, type, lang) {
   if (source) {
     rest = renderCode(root, text, sourceLanguage(kind, state.lang)).rest;
   } else if (kind === 'md') {
-    rest = renderMarkdown(root, text).rest;
+    rest = renderMarkdown(aside ?? root, text).rest;
   } else if (kind === 'csv') {
     rest = renderCsv(root, text, state.lang).rest;
   } else if (kind === 'mmd') {
@@ -106,6 +109,13 @@ async function render(content, type, lang) {
     timings.firstScreen = performance.now();
     if (!(await rest(isCurrent))) return false;
     state.filling = false;
+  }
+  if (aside) {
+    // In one step, where the reader was: no frame shows the old document gone.
+    const scroller = document.scrollingElement ?? document.documentElement;
+    const top = scroller.scrollTop;
+    root.replaceChildren(...aside.childNodes);
+    scroller.scrollTop = top;
   }
   emit('rendered', { root, type: kind, view: document.body.dataset.view, generation });
   for (const [chunk, chunkType] of queuedAppends.splice(0)) appendChunk(chunk, chunkType);
@@ -177,9 +187,8 @@ function appendChunk(chunk, type) {
     nodes = appendMarkdown(root, chunk, previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1, previous);
     if (nodes === null) {
       // The chunk defines what earlier text refers to: the whole text is
-      // drawn again, and the reader kept where they are.
-      api.restoreScrollPosition?.((document.scrollingElement ?? document.documentElement).scrollTop);
-      render(state.content, kind, state.lang);
+      // drawn again over what is shown.
+      render(state.content, kind, state.lang, { inPlace: true });
       return;
     }
   } else if (kind === 'csv') {
