@@ -295,9 +295,10 @@ function highlightWhenNear(piece) {
   highlightObserver.observe(piece);
 }
 
-// A new render lets go of the old document's blocks, and the worker of the
-// pieces it still writes.
+// A new render lets go of the old document's blocks, the worker of the
+// pieces it still writes, and what appends to it would have needed.
 export function forgetPendingWork() {
+  shown = null;
   highlightObserver?.disconnect();
   forgetWorkerJob();
   releaseWorkerWhenIdle();
