@@ -46,6 +46,26 @@ QStringList names(const FolderListingView &listing)
     return result;
 }
 
+// The listing a viewer window shows now. The window makes a new one each
+// time it presents another folder, so a test asks for it again rather than
+// holding on to one it may have deleted.
+FolderListingView *shownListing(ViewerWindowController &controller)
+{
+    return qobject_cast<FolderListingView *>(controller.documentArea().contentView().folderListing());
+}
+
+QStringList shownNames(ViewerWindowController &controller)
+{
+    FolderListingView *listing = shownListing(controller);
+    return listing ? names(*listing) : QStringList();
+}
+
+std::string presented(ViewerWindowController &controller)
+{
+    return "presented folder: " + controller.presentedFolder().value_or(QStringLiteral("none")).toStdString() +
+           ", rows: " + shownNames(controller).join(QLatin1Char(',')).toStdString();
+}
+
 // Opens the listing's row named `name` with Return, as the keyboard does.
 void activate(FolderListingView &listing, const QString &name)
 {
@@ -160,9 +180,15 @@ TEST_F(FolderTabsTest, AViewerWindowListsAFolderOverItsDocumentAndAFilePickedThe
     EXPECT_EQ(controller->presentedFolder(), root);
     EXPECT_EQ(window->windowTitle(), QFileInfo(root).fileName());
     EXPECT_EQ(window->windowFilePath(), root);
-    auto *listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
-    ASSERT_TRUE(listing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*listing) == QStringList{"sub", "a.md", "b.md"}; }, 5000));
+    ASSERT_TRUE(shownListing(*controller));
+    // The sidebar's list takes the keyboard focus when a listing appears; that
+    // alone must not pick its first row (the folder "sub") and move on.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shownNames(*controller) == QStringList{"sub", "a.md", "b.md"};
+        },
+        5000))
+        << presented(*controller);
     // The document stays the window's: the registry does not move.
     EXPECT_TRUE(manager->hasReusableWindow(a));
 
@@ -174,13 +200,13 @@ TEST_F(FolderTabsTest, AViewerWindowListsAFolderOverItsDocumentAndAFilePickedThe
 
     // A subfolder, then a file picked in its listing.
     controller->navigateToFolder(root);
-    listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*listing).size() == 3; }, 5000));
-    activate(*listing, QStringLiteral("sub"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames(*controller).size() == 3; }, 5000)) << presented(*controller);
+    EXPECT_EQ(controller->presentedFolder(), root);
+    activate(*shownListing(*controller), QStringLiteral("sub"));
     EXPECT_EQ(controller->presentedFolder(), root + QStringLiteral("/sub"));
-    listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*listing) == QStringList{"c.md"}; }, 5000));
-    activate(*listing, QStringLiteral("c.md"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames(*controller) == QStringList{"c.md"}; }, 5000))
+        << presented(*controller);
+    activate(*shownListing(*controller), QStringLiteral("c.md"));
     EXPECT_FALSE(controller->presentedFolder());
     EXPECT_EQ(window->windowTitle(), "c.md");
     EXPECT_TRUE(manager->hasReusableWindow(root + QStringLiteral("/sub/c.md")));
