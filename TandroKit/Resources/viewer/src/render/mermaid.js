@@ -205,11 +205,22 @@ export async function drawDiagrams(root, generation, nodes = null, startNow = fa
   // Those in view are drawn first and at once (a page without frames gets
   // no observer reports); the observer brings the others when near.
   const now = [];
+  let below = false;
   for (const box of boxes) {
     box.classList.add('tandro-mermaid-queued');
     box.tandroGeneration = generation;
-    if (inView(box.getBoundingClientRect())) now.push(box);
-    else observer.observe(box);
+    // In document order: once one is below the view, so are the rest, and
+    // they are not measured (a part of a long page far from the view is
+    // laid out only when asked).
+    if (!below) {
+      const rect = box.getBoundingClientRect();
+      if (inView(rect)) {
+        now.push(box);
+        continue;
+      }
+      below = rect.top >= window.innerHeight;
+    }
+    observer.observe(box);
   }
   const drawn = now.map((box) => new Promise((resolve) => waiting.set(box, resolve)));
   queue.unshift(...now);
