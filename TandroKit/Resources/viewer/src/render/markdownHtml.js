@@ -219,7 +219,9 @@ const HTML_BLOCKS = [
 const DEFINITION_OR_BLOCK =
   /^ {0,3}(?:(\[[^\]\n]+\]:.*)|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
 const DEFINITION_LINE = /^ {0,3}\[[^\]\n]+\]:/m;
-const NOTE_REFERENCE = /\[\^([^\]\s]+)\]/g;
+// Bounded and without brackets inside, so a run of unclosed brackets costs
+// linear time.
+const NOTE_REFERENCE = /\[\^([^[\]\s]{1,999})\]/g;
 // Text in brackets, as a link's label or its reference's.
 const BRACKETED = /\[((?:[^[\]\\]|\\.){1,999})\]/g;
 const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
