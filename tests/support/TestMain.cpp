@@ -23,6 +23,11 @@ int main(int argc, char **argv)
         qputenv("TANDRO_TEST_TEMP", xdg.path().toUtf8());
     }
 
+    // Tests of what a page lets go of collect its garbage themselves (gc()).
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+    if (!flags.contains("--js-flags"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --js-flags=--expose-gc").trimmed());
+
     // The same start-up step as the programs: sandbox off only as root, and
     // the drawing backend chosen for the display the tests run on.
     tandro::prepareWebEngineProcess();
