@@ -101,17 +101,24 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
         ASSERT_TRUE(whole.show(document));
         const QString expected = whole.read(shownHtml).toString();
 
-        // The first chunk is shown twice: the second time the worker, warm,
-        // writes the later pieces of a long one, which the page then never parsed.
+        // The worker writes the later pieces of a long first chunk, which the
+        // page then never parsed: the page's slices wait for its first pieces
+        // (their next task is held back until then), so it does whatever the
+        // machine's load.
         ViewerPageFixture streamed;
         ASSERT_TRUE(streamed.load());
-        ASSERT_FALSE(streamed.run(QStringLiteral("const Real = window.Worker;"
-                                                 " window.Worker = class extends Real { constructor(url, options) {"
-                                                 " super(url, options);"
-                                                 " this.addEventListener('message', () => window.__pieces++); } };")));
+        ASSERT_FALSE(streamed.run(QStringLiteral(
+            "window.__pieces = 0; window.__held = [];"
+            " const post = MessagePort.prototype.postMessage;"
+            " MessagePort.prototype.postMessage = function (...args) {"
+            "   if (!window.__worker || window.__pieces >= 3) return post.apply(this, args);"
+            "   window.__held.push(() => post.apply(this, args)); };"
+            " const Real = window.Worker;"
+            " window.Worker = class extends Real { constructor(url, options) {"
+            "   super(url, options); window.__worker = true;"
+            "   this.addEventListener('message', () => {"
+            "     if (++window.__pieces >= 3) for (const send of window.__held.splice(0)) send(); }); } };")));
         document.content = streamCase.chunks.first();
-        ASSERT_TRUE(streamed.show(document));
-        ASSERT_FALSE(streamed.run(QStringLiteral("window.__pieces = 0;")));
         ASSERT_TRUE(streamed.show(document));
         if (document.content.size() > 64 * 1024) {
             EXPECT_GT(streamed.read("window.__pieces").toInt(), 2);
