@@ -179,6 +179,8 @@ export function preloadDiagramsWhenIdle() {
   if (!preloadWhenIdle) return;
   if (window.requestIdleCallback) window.requestIdleCallback(() => preloadDiagrams(), { timeout: 5000 });
   else setTimeout(() => preloadDiagrams(), 1000);
+  // Nor for the sanitizer's first use.
+  window.requestIdleCallback?.(() => warmSvgSanitizer());
 }
 
 // A new render forgets the diagrams of the document it replaces.
