@@ -53,6 +53,20 @@ QString resolvedFilePath(const QString &path)
     return pathKey(path);
 }
 
+// An O_PATH descriptor of the file as it was when the watcher was built,
+// closed with the last copy.
+struct EarlyHandle {
+    explicit EarlyHandle(const QString &path) : fd(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC)) {}
+    ~EarlyHandle()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    EarlyHandle(const EarlyHandle &) = delete;
+    EarlyHandle &operator=(const EarlyHandle &) = delete;
+    const int fd;
+};
+
 } // namespace
 
 struct FileWatcher::Core : std::enable_shared_from_this<Core> {
@@ -79,14 +93,23 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
     bool stopped = false;
     uint64_t nextGeneration = 1;
 
-    // `before` is the file's status when the watcher was built: a change
-    // made while the queue had not armed the sources yet is reported too.
-    void startMonitorsAndCatchUp(const Snapshot &before)
+    // `before` is the file's status when the watcher was built and `early`
+    // the file itself as it was then: a change made while the queue had not
+    // armed the sources yet is reported too, and a move in that time is
+    // followed as a move.
+    void startMonitorsAndCatchUp(const Snapshot &before, const EarlyHandle &early)
     {
         if (stopped)
             return;
         startDirectoryMonitor();
         startFileMonitor();
+        if (!fileSource && early.fd >= 0 && onRename) {
+            const std::optional<QString> current = currentPath(early.fd);
+            if (current && *current != resolvedPath && !FileWatcher::isInTrash(*current)) {
+                switchToNewPath(*current);
+                return;
+            }
+        }
         if (snapshot(resolvedPath) != before)
             reportChange();
     }
@@ -318,10 +341,11 @@ void FileWatcher::start(const QString &path, double debounceDelay, double rename
     // Taken here rather than when the queue gets to the arming, so that a
     // change between the owner's first read and the arming is not lost.
     const Snapshot before = snapshot(m_core->resolvedPath);
+    const auto early = std::make_shared<const EarlyHandle>(m_core->resolvedPath);
     std::weak_ptr<Core> weak = m_core;
-    queue.post([weak, before] {
+    queue.post([weak, before, early] {
         if (const auto core = weak.lock())
-            core->startMonitorsAndCatchUp(before);
+            core->startMonitorsAndCatchUp(before, *early);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <sys/stat.h>
 
 using namespace tandro;
@@ -188,6 +189,76 @@ TEST_F(FileWatcherTest, ChangeBeforeTheWatchIsArmedIsReported)
     watcher = std::make_unique<FileWatcher>(file, 0.2, 0.2, [this] { ++changes; });
     appendFile(file, " and changed at once"); // the worker may not have armed anything yet
     EXPECT_TRUE(waitForChanges(1));
+}
+
+// Keeps the shared watch queue busy until released (at the latest when it
+// goes out of scope), so a watcher built meanwhile arms only afterwards.
+class QueueHold {
+public:
+    QueueHold()
+    {
+        std::shared_future<void> until = m_release.get_future().share();
+        WatchQueue::shared().post([until] { until.wait(); });
+    }
+    ~QueueHold() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
+// On a busy machine the queue may arm a watcher well after the owner read the
+// file; a move made in that time is still a move, as after the arming.
+TEST_F(FileWatcherTest, AMoveBeforeTheWatchIsArmedIsTreatedAsAfterIt)
+{
+    struct Case {
+        QString target;
+        bool followRenames;
+        bool followed;
+    };
+    QDir(root).mkpath("elsewhere");
+    QDir(root).mkpath(".Trash-1000/files");
+    const std::vector<Case> cases = {
+        {root + "/renamed.md", true, true},
+        {root + "/elsewhere/moved.md", true, true},
+        {root + "/.Trash-1000/files/doc.md", true, false},
+        {root + "/renamed.md", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString() + (c.followRenames ? "" : " without a rename callback"));
+        writeFile(file, "text");
+        {
+            QueueHold hold;
+            FileWatcher::RenameHandler rename;
+            if (c.followRenames)
+                rename = [this](const QString &newPath) { renames.append(newPath); };
+            watcher = std::make_unique<FileWatcher>(
+                file, 0.2, 0.2, [this] { ++changes; }, rename);
+            ASSERT_TRUE(QFile::rename(file, c.target));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !renames.isEmpty() || changes > 0; }, kTimeoutMs));
+        if (c.followRenames)
+            QTest::qWait(kQuietMs); // nothing else arrives
+        if (c.followed) {
+            EXPECT_EQ(renames, QStringList{c.target});
+            EXPECT_EQ(changes, 0);
+            appendFile(c.target, "later");
+            EXPECT_TRUE(waitForChanges(1)) << "the watch is on the file at its new path";
+        } else {
+            EXPECT_TRUE(renames.isEmpty());
+            EXPECT_GE(changes, 1);
+        }
+        watcher.reset();
+        QFile::remove(c.target);
+        changes = 0;
+        renames.clear();
+    }
 }
 
 TEST_F(FileWatcherTest, MoveWithoutRenameCallbackIsAChange)
