@@ -118,7 +118,8 @@ export function sanitizeSvg(svg) {
     FORBID_TAGS: ALWAYS_FORBIDDEN,
     FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
   });
-  return root;
+  // A drawing the sanitizer took out as a whole is no drawing.
+  return root.parentNode === holder.content ? root : null;
 }
 
 // The first drawing sanitized costs about twice a later one (the sanitizer's
