@@ -104,7 +104,6 @@ export function sanitizeDocument(html) {
 // of its own to build, and no text to parse once more.
 export function sanitizeSvg(svg) {
   installHooks();
-  svgSanitizerWarm = true;
   const holder = document.createElement('template');
   holder.innerHTML = svg;
   const root = [...holder.content.children].find(
@@ -120,16 +119,4 @@ export function sanitizeSvg(svg) {
   });
   // A drawing the sanitizer took out as a whole is no drawing.
   return root.parentNode === holder.content ? root : null;
-}
-
-// The first drawing sanitized costs about twice a later one (the sanitizer's
-// code is compiled on first use): a page waiting for the diagram library
-// sanitizes a small drawing meanwhile.
-let svgSanitizerWarm = false;
-export function warmSvgSanitizer() {
-  if (svgSanitizerWarm) return;
-  sanitizeSvg(
-    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><style>.a{fill:#000}</style>' +
-      '<g class="a"><rect width="4" height="4"/><path d="M0 0L8 8"/><text x="1" y="6">a</text></g></svg>'
-  );
 }

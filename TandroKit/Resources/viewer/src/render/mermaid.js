@@ -3,7 +3,7 @@
 import { loadScript } from '../loader.js';
 import { partsFor } from './diagramKinds.js';
 import { nextTask } from './slices.js';
-import { sanitizeSvg, warmSvgSanitizer } from '../sanitize.js';
+import { sanitizeSvg } from '../sanitize.js';
 import { state, text } from '../state.js';
 import { isDarkAppearance } from '../appearance.js';
 import { defineCommand, on } from '../api.js';
@@ -21,6 +21,21 @@ function sizedSvg(root) {
   }
   root.removeAttribute('style');
   return new XMLSerializer().serializeToString(root);
+}
+
+// The first drawing costs more than later ones: the sanitizer's and
+// serializer's code is compiled on first use, and the engine sets up for its
+// first SVG image. A page waiting for the library, or idle, goes through
+// them once with a small drawing.
+let warm = false;
+function warmDrawing() {
+  if (warm) return;
+  warm = true;
+  const drawing = sanitizeSvg(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><style>.a{fill:#000}</style>' +
+      '<g class="a"><rect width="4" height="4"/><path d="M0 0L8 8"/><text x="1" y="6">a</text></g></svg>'
+  );
+  if (drawing) new Image().src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(sizedSvg(drawing))}`;
 }
 
 function showError(box, source, error) {
@@ -47,11 +62,12 @@ async function drawOne(box, generation) {
   const dark = isDarkAppearance();
   box.classList.add('tandro-mermaid-pending');
   try {
-    if (!window.tandroMermaid) warmSvgSanitizer();
+    if (!window.tandroMermaid) warmDrawing();
     const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
     if (generation !== state.renderGeneration) return;
     const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, dark);
     if (generation !== state.renderGeneration) return;
+    warm = true;
     const drawing = sanitizeSvg(svg);
     if (!drawing) throw new Error('no drawing');
     const clean = sizedSvg(drawing);
@@ -179,8 +195,8 @@ export function preloadDiagramsWhenIdle() {
   if (!preloadWhenIdle) return;
   if (window.requestIdleCallback) window.requestIdleCallback(() => preloadDiagrams(), { timeout: 5000 });
   else setTimeout(() => preloadDiagrams(), 1000);
-  // Nor for the sanitizer's first use.
-  window.requestIdleCallback?.(() => warmSvgSanitizer());
+  // Nor for what a first drawing sets up.
+  window.requestIdleCallback?.(() => warmDrawing());
 }
 
 // A new render forgets the diagrams of the document it replaces.
