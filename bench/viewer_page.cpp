@@ -240,6 +240,26 @@ void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
     state.counters["first_in_open_view_ms"] = first / double(state.iterations());
 }
 
+// A new page in a renderer process whose earlier page drew diagrams (views
+// of the application share one process): the engine keeps the library's
+// compiled code for the process, so only the first page pays for compiling it.
+void BM_MermaidInViewDrawnInNewPageOfAWarmProcess(benchmark::State &state)
+{
+    double first = 0;
+    const auto script = ViewerBridge::awaitRenderScript(markdownWithDiagrams(20), QStringLiteral("md"), std::nullopt);
+    for (auto _ : state) {
+        auto page = freshPage();
+        if (!page->runAwaited(*script, 120000) || !page->load() || !page->runAwaited(*script, 120000)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        const double ms = page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().finished")).toDouble();
+        first += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["first_in_new_page_ms"] = first / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -247,6 +267,7 @@ BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawnInOpenView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MermaidInViewDrawnInNewPageOfAWarmProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
