@@ -127,7 +127,8 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   timings.painted = performance.now();
   emit('painted', { root, generation });
   // Just painted: the first diagram in view needs no task of its own.
-  await drawDiagrams(root, generation, null, true);
+  // Drawn means on screen: the frame that shows the last image counts.
+  if (await drawDiagrams(root, generation, null, true)) await afterPaint();
   timings.finished = performance.now();
   if (!isCurrent()) return false;
   emit('diagramsDrawn', { root, generation });

@@ -207,9 +207,10 @@ export function forgetDiagrams() {
 }
 
 // Queues the diagram placeholders under `root` (or among `nodes`) that are
-// not drawn yet. Answers once those in view now are drawn; the others near
-// the view follow. `startNow` draws the first one without waiting for a
-// task of its own (a render that has just painted its text).
+// not drawn yet. Answers, with their number, once those in view now are
+// drawn; the others near the view follow. `startNow` draws the first one
+// without waiting for a task of its own (a render that has just painted its
+// text).
 export async function drawDiagrams(root, generation, nodes = null, startNow = false) {
   const selector = '.tandro-mermaid:not(.tandro-mermaid-drawn):not(.tandro-mermaid-queued)';
   const boxes = [];
@@ -218,7 +219,7 @@ export async function drawDiagrams(root, generation, nodes = null, startNow = fa
     if (node.matches(selector)) boxes.push(node);
     boxes.push(...node.querySelectorAll(selector));
   }
-  if (!boxes.length) return;
+  if (!boxes.length) return 0;
   observer ??= new IntersectionObserver(nearView, { rootMargin: '800px 0px' });
   // Those in view are drawn first and at once (a page without frames gets
   // no observer reports); the observer brings the others when near.
@@ -244,6 +245,7 @@ export async function drawDiagrams(root, generation, nodes = null, startNow = fa
   queue.unshift(...now);
   if (queue.length) drain(startNow && now.length > 0);
   await Promise.all(drawn);
+  return now.length;
 }
 
 export function renderMermaidFile(container, source) {
