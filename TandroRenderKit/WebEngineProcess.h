@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 class QPalette;
 
 namespace tandro {
@@ -9,8 +11,14 @@ namespace tandro {
 // only when running as root (Chromium refuses to start otherwise; normal users
 // keep it), make the engine resolve no host name at all (no DNS prefetch or
 // preconnect a document could ask for), choose software drawing where the
-// display has no usable GPU, and share OpenGL contexts as the engine asks.
+// display has no usable GPU, keep the script engine's heap close to what is
+// alive (see withJavaScriptFlag), and share OpenGL contexts as the engine asks.
 void prepareWebEngineProcess();
+
+// The engine's flags with `v8Flag` among the flags for its script engine
+// (`--js-flags`), merged into a `--js-flags` already there; unchanged when
+// the flag is there already.
+QByteArray withJavaScriptFlag(const QByteArray &chromiumFlags, const QByteArray &v8Flag);
 
 // What the same process does once its QApplication exists and before its
 // first web view: when the desktop's palette is dark, the engine reports a

@@ -49,3 +49,25 @@ TEST_F(AppearanceFixture, PagesFollowADarkDesktopOnly)
     followDesktopAppearance();
     EXPECT_EQ(flags(), "--force-dark-mode");
 }
+
+// A flag for the script engine joins the --js-flags already given (a second
+// --js-flags would replace the first), once.
+TEST(WebEngineProcess, AScriptEngineFlagJoinsTheOnesAlreadyGiven)
+{
+    const QByteArray flag = "--heap-growing-percent=30";
+    const struct {
+        QByteArray given;
+        QByteArray expected;
+    } cases[] = {
+        {"", "--js-flags=--heap-growing-percent=30"},
+        {"--process-per-site", "--process-per-site --js-flags=--heap-growing-percent=30"},
+        {"--js-flags=--expose-gc", R"(--js-flags="--expose-gc --heap-growing-percent=30")"},
+        {"--js-flags=--expose-gc --process-per-site",
+         R"(--js-flags="--expose-gc --heap-growing-percent=30" --process-per-site)"},
+        {R"(--a --js-flags="--expose-gc --trace-gc" --b)",
+         R"(--a --js-flags="--expose-gc --trace-gc --heap-growing-percent=30" --b)"},
+        {"--js-flags=--heap-growing-percent=30", "--js-flags=--heap-growing-percent=30"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withJavaScriptFlag(c.given, flag), c.expected) << c.given.toStdString();
+}
