@@ -82,3 +82,36 @@ TEST(DiagramImagePage, diagramsInViewAreDecodedImagesOfTheirDrawingsSizeWhenTheR
     }
     EXPECT_TRUE(page.remoteRequests().isEmpty());
 }
+
+// Diagrams in view are on screen before any diagram only near the view is
+// drawn: drawing ahead of the reader must not hold back the frame that shows
+// what is in view. Those near the view follow.
+TEST(DiagramImagePage, diagramsNearTheViewWaitUntilThoseInViewAreShown)
+{
+    QString note;
+    for (int i = 0; i < 12; ++i)
+        note += QStringLiteral("## Part %1\n\nText.\n\n```mermaid\ngraph LR\n  A%1 --> B%1\n```\n\n").arg(i);
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    const auto render = ViewerBridge::renderScript(note, QStringLiteral("md"), std::nullopt);
+    ASSERT_TRUE(render);
+    // Counted as the render's promise settles, before any later task.
+    ASSERT_TRUE(page.runAwaited(QStringLiteral("await ") + *render + QStringLiteral(R"JS(
+const boxes = [...document.querySelectorAll('.tandro-mermaid')];
+const inView = (box) => { const r = box.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; };
+window.counted = {
+  inView: boxes.filter(inView).length,
+  inViewDrawn: boxes.filter((box) => inView(box) && box.querySelector('img')).length,
+  belowDrawn: boxes.filter((box) => !inView(box) && box.querySelector('img')).length,
+};)JS"),
+                                30000));
+    const QVariantMap counted = page.evaluate(QStringLiteral("window.counted")).toMap();
+    EXPECT_GT(counted.value(QStringLiteral("inView")).toInt(), 0);
+    EXPECT_EQ(counted.value(QStringLiteral("inViewDrawn")), counted.value(QStringLiteral("inView")));
+    EXPECT_EQ(counted.value(QStringLiteral("belowDrawn")).toInt(), 0);
+    // Those near the view (within a screen or so below it) are drawn next.
+    EXPECT_TRUE(page.waitFor(
+        QStringLiteral("[...document.querySelectorAll('.tandro-mermaid')].filter((box) => box.querySelector('img'))"
+                       ".length > window.counted.inView"),
+        10000));
+}

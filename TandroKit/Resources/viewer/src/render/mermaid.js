@@ -84,7 +84,8 @@ async function drawOne(box, generation) {
     });
     box.replaceChildren(img);
     // A data URL's image is in (or broken) by the next microtask; its load
-    // event only follows the next frame, which "drawn" need not wait for.
+    // event only follows the next frame, which the next diagram need not
+    // wait for.
     queueMicrotask(() => {
       if (img.complete) settle();
     });
@@ -123,8 +124,27 @@ function finish(box, done) {
   if (resolve) Promise.resolve(done).then(resolve, resolve);
 }
 
+// Resolves after the next frame, once the page is idle (soon anyway: a
+// hidden page gets no frames, a busy one no idle time).
+function afterFrameWhenIdle() {
+  return new Promise((resolve) => {
+    let done = false;
+    const go = () => {
+      if (!done) {
+        done = true;
+        resolve();
+      }
+    };
+    requestAnimationFrame(() => (window.requestIdleCallback ? requestIdleCallback(go, { timeout: 100 }) : setTimeout(go, 0)));
+    setTimeout(go, 250);
+  });
+}
+
 // `startNow`: the first diagram is drawn in this task (the render's own
 // text has just been painted); every other one waits for a task of its own.
+// Diagrams in view are drawn back to back; one only near the view waits for
+// the frame that shows those drawn before it and for idle time, so drawing
+// ahead of the reader never holds back what is on screen.
 function drain(startNow = false) {
   if (!draining) {
     draining = (async () => {
@@ -135,7 +155,7 @@ function drain(startNow = false) {
           finish(box);
           continue;
         }
-        if (yieldFirst) await nextTask();
+        if (yieldFirst) await (waiting.has(box) ? nextTask() : afterFrameWhenIdle());
         yieldFirst = true;
         finish(box, (await drawOne(box, box.tandroGeneration))?.loaded);
       }
