@@ -9,29 +9,13 @@ import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
 import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
+import { afterPaint } from './render/slices.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
-const MERMAID_FENCE = /^ {0,3}(?:`{3,}|~{3,})[ \t]*mermaid\b/im;
 
 export function documentRoot() {
   return document.getElementById('tandro-document');
-}
-
-// Resolves once the browser has had the chance to paint what was just added.
-export function afterPaint() {
-  return new Promise((resolve) => {
-    let done = false;
-    const finish = () => {
-      if (!done) {
-        done = true;
-        resolve();
-      }
-    };
-    requestAnimationFrame(() => setTimeout(finish, 0));
-    // A hidden page gets no animation frames; do not wait for one forever.
-    setTimeout(finish, 250);
-  });
 }
 
 function showsSource(type) {
@@ -76,7 +60,10 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   // A document with diagrams loads their library while its text is parsed
   // and shown.
   if (kind === 'mmd') preloadDiagrams([diagramKeyword(text)]);
-  else if (kind === 'md' && !source && MERMAID_FENCE.test(text)) preloadDiagrams(markdownDiagramKeywords(text));
+  else if (kind === 'md' && !source) {
+    const keywords = markdownDiagramKeywords(text);
+    if (keywords.size) preloadDiagrams(keywords);
+  }
   document.body.dataset.renderType = kind;
   document.body.dataset.view = source ? 'source' : 'rendered';
 

@@ -23,9 +23,10 @@ export function diagramKeyword(source) {
   return match ? match[1] : '';
 }
 
-const MERMAID_FENCES = /^ {0,3}(?:`{3,}|~{3,})[ \t]*mermaid\b[^\n]*\n/gim;
+const MERMAID_FENCES = /^ {0,3}(?:`{3,}|~{3,})[ \t]*mermaid\b[^\n]*(?:\n|$)/gim;
 
-// The first words of a Markdown document's diagrams (its first hundred).
+// The first words of a Markdown document's diagrams (its first hundred);
+// empty when it has none.
 export function markdownDiagramKeywords(text) {
   const keywords = new Set();
   MERMAID_FENCES.lastIndex = 0;

@@ -2,7 +2,7 @@
 // task between them so scrolling and the rest of the page stay responsive.
 import { loadScript } from '../loader.js';
 import { partsFor } from './diagramKinds.js';
-import { nextTask } from './slices.js';
+import { afterPaint, nextTask } from './slices.js';
 import { sanitizeSvg } from '../sanitize.js';
 import { state, text } from '../state.js';
 import { isDarkAppearance } from '../appearance.js';
@@ -124,22 +124,6 @@ function finish(box, done) {
   if (resolve) Promise.resolve(done).then(resolve, resolve);
 }
 
-// Resolves after the next frame, once the page is idle (soon anyway: a
-// hidden page gets no frames, a busy one no idle time).
-function afterFrameWhenIdle() {
-  return new Promise((resolve) => {
-    let done = false;
-    const go = () => {
-      if (!done) {
-        done = true;
-        resolve();
-      }
-    };
-    requestAnimationFrame(() => (window.requestIdleCallback ? requestIdleCallback(go, { timeout: 100 }) : setTimeout(go, 0)));
-    setTimeout(go, 250);
-  });
-}
-
 // `startNow`: the first diagram is drawn in this task (the render's own
 // text has just been painted); every other one waits for a task of its own.
 // Diagrams in view are drawn back to back; one only near the view waits for
@@ -155,7 +139,7 @@ function drain(startNow = false) {
           finish(box);
           continue;
         }
-        if (yieldFirst) await (waiting.has(box) ? nextTask() : afterFrameWhenIdle());
+        if (yieldFirst) await (waiting.has(box) ? nextTask() : afterPaint({ whenIdle: true }));
         yieldFirst = true;
         finish(box, (await drawOne(box, box.tandroGeneration))?.loaded);
       }

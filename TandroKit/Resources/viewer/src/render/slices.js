@@ -16,6 +16,25 @@ export function nextTask() {
   });
 }
 
+// Resolves after the next frame has been painted, in a task of its own or,
+// `whenIdle`, once the page is idle after it. A hidden page gets no animation
+// frames and a busy one no idle time: neither waits for one forever.
+export function afterPaint({ whenIdle = false } = {}) {
+  return new Promise((resolve) => {
+    let done = false;
+    const finish = () => {
+      if (!done) {
+        done = true;
+        resolve();
+      }
+    };
+    requestAnimationFrame(() =>
+      whenIdle && window.requestIdleCallback ? requestIdleCallback(finish, { timeout: 100 }) : setTimeout(finish, 0)
+    );
+    setTimeout(finish, 250);
+  });
+}
+
 // A clock for one run of slices: `due()` says the current slice is used up.
 export function sliceClock(budget = BUDGET_MS) {
   let start = performance.now();
