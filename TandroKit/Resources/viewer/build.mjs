@@ -54,6 +54,39 @@ const workerSource = async (file) =>
     .text;
 const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worker.js'), workerSource('markdown-worker.js')]);
 
+// The diagram library's getConfig() copies its whole configuration for each
+// caller; src/lazy/mermaid-config.js makes those copies lazily from one
+// snapshot per change. Its config module is rewritten to use them; the
+// build stops if the library no longer reads as expected.
+let mermaidConfigRewrites = 0;
+const mermaidConfigCopies = {
+  name: 'mermaid-config-copies',
+  setup(build) {
+    const copies = path.join(here, 'src', 'lazy', 'mermaid-config.js');
+    const edits = [
+      [
+        'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n',
+        'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n  __tandroConfig.changed();\n',
+      ],
+      [
+        'var getConfig = /* @__PURE__ */ __name(() => {\n  return assignWithDepth_default({}, currentConfig);\n}, "getConfig");',
+        'var __tandroConfig = __tandroConfigCopies(assignWithDepth_default);\n' +
+          'var getConfig = /* @__PURE__ */ __name(() => {\n  return __tandroConfig.copy(currentConfig);\n}, "getConfig");',
+      ],
+    ];
+    build.onLoad({ filter: /[\\/]mermaid[\\/]dist[\\/]chunks[\\/]mermaid\.core[\\/][^\\/]+\.mjs$/ }, async (args) => {
+      let text = await fs.promises.readFile(args.path, 'utf8');
+      if (!text.includes('\n// src/config.ts\n')) return undefined;
+      for (const [from, to] of edits) {
+        if (text.split(from).length !== 2) throw new Error(`${args.path}: the diagram library's configuration reads differently`);
+        text = text.replace(from, to);
+      }
+      mermaidConfigRewrites += 1;
+      return { contents: `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(copies)};\n${text}`, loader: 'js' };
+    });
+  },
+};
+
 // Mermaid in parts: split where the library imports a diagram type on
 // demand, each part then turned into a classic script that registers itself
 // with the small loader in src/lazy/mermaid-parts.js. mermaid.js holds the
@@ -69,7 +102,9 @@ async function buildMermaid() {
     entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
     outdir: outDir,
     chunkNames: 'mermaid-[hash]',
+    plugins: [mermaidConfigCopies],
   });
+  if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
   const nameOf = (file) => path.basename(file);
   const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
   const outputs = new Map(Object.entries(split.metafile.outputs).map(([file, meta]) => [nameOf(file), meta]));
