@@ -324,3 +324,45 @@ TEST(ViewerPageDiff, AppendedChunksAreMarkedAsTheWholeDocumentWould)
     EXPECT_EQ(strings(streamed.read(QString::fromLatin1(marks))), expected);
     EXPECT_EQ(streamed.read("document.querySelectorAll('.tdiff-removed-block').length").toInt(), 1);
 }
+
+// A long Markdown file comes in chunks cut at any line, inside a paragraph,
+// a list or a table: each chunk draws again the block the text before it
+// ended in, and its marks are those the whole document gets.
+TEST(ViewerPageDiff, MarkdownChunksCutInsideABlockAreMarkedAsTheWholeDocumentWould)
+{
+    const char *marks = "Array.from(document.querySelectorAll('[data-change-block]')).map(e => "
+                        "[e.getAttribute('data-change-block'), e.tagName, e.classList.contains('tdiff-removed-block') ? "
+                        "'removed' : 'changed', e.textContent.trim()].join('|'))";
+    PageDocument guide;
+    guide.type = QStringLiteral("md");
+    guide.diffText = fixture(QStringLiteral("guide.md.patch"));
+    guide.path = QStringLiteral("/work/repo/guide.md");
+    const QString text = fixture(QStringLiteral("guide.md"));
+
+    ViewerPageFixture whole;
+    ASSERT_TRUE(whole.load());
+    guide.content = text;
+    ASSERT_TRUE(whole.show(guide));
+    const QStringList expected = strings(whole.read(QString::fromLatin1(marks)));
+    ASSERT_EQ(expected.size(), 4);
+
+    QStringList chunks;
+    qsizetype start = 0;
+    for (const QString &after : {QStringLiteral("Run the new"), QStringLiteral("- one\n"), QStringLiteral("| a | b |\n"),
+                                 QStringLiteral("## Notes\n")}) {
+        const qsizetype end = text.indexOf(after, start) + after.size();
+        chunks << text.mid(start, end - start);
+        start = end;
+    }
+    chunks << text.mid(start);
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    guide.content = chunks.first();
+    ASSERT_TRUE(streamed.show(guide));
+    for (qsizetype i = 1; i < chunks.size(); ++i)
+        ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(chunks[i], "md")));
+    EXPECT_EQ(strings(streamed.read(QString::fromLatin1(marks))), expected);
+    EXPECT_EQ(streamed.read("document.querySelectorAll('.tdiff-removed-block').length").toInt(), 1);
+    EXPECT_EQ(streamed.read("document.querySelectorAll('.markdown-body p').length").toInt(),
+              whole.read("document.querySelectorAll('.markdown-body p').length").toInt());
+}

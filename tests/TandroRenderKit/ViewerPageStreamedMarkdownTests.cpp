@@ -30,10 +30,15 @@ QString sections(int from, int count, const std::function<QString(int)> &body)
 }
 
 // The document's HTML with the boxes of a long document's pieces taken away:
-// a whole render and a streamed one cut the text at other places.
+// a whole render and a streamed one cut the text at other places. Code is
+// taken as plain text: a long document colours its code when it comes near
+// the view, appended text at once.
 const char *shownHtml = "(() => { const article = document.querySelector('.markdown-body').cloneNode(true);"
                         " for (const box of article.querySelectorAll('.tandro-md-piece'))"
                         " box.replaceWith(...box.childNodes);"
+                        " for (const pre of article.querySelectorAll('pre.tandro-fence')) {"
+                        "   pre.classList.remove('tandro-highlight-pending'); pre.removeAttribute('data-tandro-lang');"
+                        "   const code = pre.querySelector('code'); code.textContent = code.textContent; }"
                         " return article.innerHTML; })()";
 
 // Where two texts part, with some text around it.
@@ -44,6 +49,18 @@ std::string firstDifference(const QString &a, const QString &b)
         ++i;
     const qsizetype from = std::max<qsizetype>(0, i - 120);
     return QStringLiteral("at %1:\n  %2\nvs\n  %3").arg(i).arg(a.mid(from, 240), b.mid(from, 240)).toStdString();
+}
+
+// What the page shows for Markdown `text` given whole; empty where it failed.
+QString wholeHtml(const QString &text)
+{
+    PageDocument document;
+    document.type = QStringLiteral("md");
+    document.content = text;
+    ViewerPageFixture whole;
+    if (!whole.load() || !whole.show(document))
+        return {};
+    return whole.read(shownHtml).toString();
 }
 
 const char *headingCount = "document.querySelectorAll('#tandro-document h2').length";
@@ -92,14 +109,10 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
     };
     for (const StreamCase &streamCase : cases) {
         SCOPED_TRACE(streamCase.name);
+        const QString expected = wholeHtml(streamCase.chunks.join(QString()));
+        ASSERT_FALSE(expected.isEmpty());
         PageDocument document;
         document.type = QStringLiteral("md");
-        document.content = streamCase.chunks.join(QString());
-
-        ViewerPageFixture whole;
-        ASSERT_TRUE(whole.load());
-        ASSERT_TRUE(whole.show(document));
-        const QString expected = whole.read(shownHtml).toString();
 
         // The worker writes the later pieces of a long first chunk, which the
         // page then never parsed: the page's slices wait for its first pieces
@@ -160,5 +173,70 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
             streamed.grab().save(shots +
                                  QStringLiteral("/markdown-streamed-notes-%1.png").arg(&streamCase - cases.data()));
         }
+    }
+}
+
+// The load pipeline cuts a long file at any line: inside fenced code (blank
+// lines and all), a paragraph, a list, a table, or in the middle of a line
+// too long to follow. Each chunk goes on with the block the text before it
+// ended in, and the page shows what the whole text shows.
+TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
+{
+    const QString filler = sections(0, 150, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); });
+    const QString blocks = QStringLiteral(
+        "## Blocks\n\nA paragraph that runs\nover three lines of\nsource text.\n\n"
+        "```cpp\nint a = 1;\n\nint b = 2;\n```\n\nText after the code.\n\n"
+        "- one\n- two\n- three\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n"
+        "## Heading before a cut\n\nA line too long to follow that the reader cuts in its middle.\n\n"
+        "~~~\nfenced with tildes\n~~~\n\n> a quote\n> going on\n\nThe end.\n");
+    // Cut after the text that each marker ends.
+    const QStringList cutsAfter = {QStringLiteral("A paragraph that runs\nover"),
+                                   QStringLiteral("int a = 1;\n"),
+                                   QStringLiteral("int a = 1;\n\n"),
+                                   QStringLiteral("- two\n"),
+                                   QStringLiteral("| 1 | 2 |\n"),
+                                   QStringLiteral("## Heading before a cut\n"),
+                                   QStringLiteral("too long to follow"),
+                                   QStringLiteral("fenced with tildes\n"),
+                                   QStringLiteral("> a quote\n")};
+    const auto cut = [](const QString &text, const QStringList &after) {
+        QStringList chunks;
+        qsizetype start = 0;
+        for (const QString &marker : after) {
+            const qsizetype end = text.indexOf(marker, start) + marker.size();
+            chunks << text.mid(start, end - start);
+            start = end;
+        }
+        chunks << text.mid(start);
+        return chunks;
+    };
+    const std::vector<StreamCase> cases = {
+        {"a short first chunk", cut(blocks, cutsAfter)},
+        {"a long first chunk", cut(filler + blocks, cutsAfter)},
+        // Raw HTML or a footnote in the block drawn again: the whole text is
+        // drawn again.
+        {"raw HTML at the cut",
+         cut(QStringLiteral("# Raw\n\n<div>\nraw\nmore\n</div>\n\nText.\n"), {QStringLiteral("<div>\nraw\n")})},
+        {"a footnote at the cut",
+         cut(QStringLiteral("# Notes\n\n[^a]: The note.\n\nA note[^a] in a paragraph\nthat goes on.\n"),
+             {QStringLiteral("in a paragraph\n")})},
+    };
+    for (const StreamCase &streamCase : cases) {
+        SCOPED_TRACE(streamCase.name);
+        const QString expected = wholeHtml(streamCase.chunks.join(QString()));
+        ASSERT_FALSE(expected.isEmpty());
+        PageDocument document;
+        document.type = QStringLiteral("md");
+
+        ViewerPageFixture streamed;
+        ASSERT_TRUE(streamed.load());
+        document.content = streamCase.chunks.first();
+        ASSERT_TRUE(streamed.show(document));
+        for (qsizetype i = 1; i < streamCase.chunks.size(); ++i) {
+            ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(streamCase.chunks[i], "md")));
+            ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        }
+        const QString shown = streamed.read(shownHtml).toString();
+        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
     }
 }

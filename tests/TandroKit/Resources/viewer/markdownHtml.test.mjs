@@ -8,6 +8,7 @@ import {
   languageFor,
 } from '../../../../TandroKit/Resources/viewer/src/render/highlight.js';
 import {
+  blockStartsAround,
   knowsLanguageOf,
   markdownPieces,
   markdownRenderer,
@@ -127,4 +128,33 @@ test('label lines in code or raw HTML define nothing in a split document', () =>
     html += renderer.footnotes(env, () => '')?.html ?? '';
     assert.equal(html, whole, name);
   }
+});
+
+test('a chunk joins the text before it at a block start only outside fences, lists and paragraphs', () => {
+  // [text with @ at the joint, where the last block before the joint starts
+  // (^, or @ when at the joint), whether the text may be cut there]
+  const cases = [
+    ['# A\n\nOne.\n\n@Two.\n', '@', true],
+    ['# A\n\n@## B\n', '@', true],
+    ['# A\n\n^One line\n@and the next.\n', '^', false],
+    ['# A\n\n^```js\nlet a;\n\n@let b;\n```\n', '^', false],
+    ['# A\n\n^~~~\n\n@# not a heading\n~~~\n', '^', false],
+    // A list is never cut, not even before its first item.
+    ['^# A\n\n- one\n\n@- two\n', '^', false],
+    ['# A\n\n^| a | b |\n|---|---|\n@| 1 | 2 |\n', '^', false],
+    ['# A\n\n^A line cut in the mi@ddle.\n', '^', false],
+    ['# A\n\n^<!--\n\n@-->\n', '^', false],
+    ['^Text with no block before it@\n', '^', false],
+  ];
+  for (const [marked, startMark, atJoint] of cases) {
+    const text = marked.replace('^', '').replace('@', '');
+    const joint = marked.replace('^', '').indexOf('@');
+    const start = startMark === '@' ? joint : marked.replace('@', '').indexOf('^');
+    const found = blockStartsAround(text, joint);
+    assert.equal(found.atJoint, atJoint, marked);
+    assert.equal(found.before.offset, start, marked);
+    assert.equal(found.before.line, text.slice(0, start).split('\n').length - 1, marked);
+  }
+  // The last block start of all, for the next chunk.
+  assert.deepEqual(blockStartsAround('# A\n\nOne.\n\nTwo\nlines.\n', 3).last, { offset: 11, line: 4 });
 });

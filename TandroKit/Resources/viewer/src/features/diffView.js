@@ -371,6 +371,19 @@ function sourceBlocks(root, from = [root]) {
   return blocks;
 }
 
+// The innermost block with a source line that comes before `element` in
+// the document: { element, first }, or null.
+function sourceBlockBefore(root, element) {
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
+  walker.currentNode = element;
+  for (let node = walker.previousNode(); node; node = walker.previousNode()) {
+    if (!node.hasAttribute('data-source-line') || node.querySelector('[data-source-line]')) continue;
+    const m = /^(\d+)/.exec(node.getAttribute('data-source-line'));
+    if (m) return { element: node, first: Number(m[1]) };
+  }
+  return null;
+}
+
 // Index of the first value >= wanted in ascending `values`.
 function firstAtLeast(values, wanted) {
   let lo = 0;
@@ -443,6 +456,21 @@ export function markRenderedDiff(root, parsed, strings, changes = renderedChange
 // its `blocks` grow in place.
 export function markAppended(root, nodes, marks, changes, strings) {
   const { blocks } = marks;
+  // The append drew the document's last blocks again with the new text (a
+  // chunk went on with the block the text before it ended in) and took them
+  // away with their marks: the new blocks are marked after the block that
+  // is now the one before them.
+  if (marks.last && !marks.last.element.isConnected) {
+    while (blocks.length && !blocks[blocks.length - 1].isConnected) blocks.pop();
+    const fresh = sourceBlocks(root, nodes);
+    const before = fresh.length ? sourceBlockBefore(root, fresh[0].element) : null;
+    const { marked, trailing } = markBlocks(fresh, changes, strings, before ? before.first : -Infinity);
+    for (const node of marked) {
+      node.setAttribute('data-change-block', String(blocks.length));
+      blocks.push(node);
+    }
+    return { blocks, trailing, last: fresh[fresh.length - 1] ?? null };
+  }
   for (const marker of marks.trailing) {
     marker.remove();
     if (blocks[blocks.length - 1] === marker) blocks.pop();

@@ -7,7 +7,7 @@
 // written by a worker while the page builds the nodes of the pieces before.
 // Code below the first piece is highlighted when it comes near the view.
 import { highlightToHtml, knownLanguages, languageFor } from './highlight.js';
-import { countLines, markdownPieces, markdownRenderer } from './markdownHtml.js';
+import { blockStartsAround, countLines, markdownPieces, markdownRenderer } from './markdownHtml.js';
 import { sliceClock } from './slices.js';
 import { blockedImageTitle, sanitizeFragment } from '../sanitize.js';
 import { state, text as textOf } from '../state.js';
@@ -180,11 +180,11 @@ export function renderMarkdown(container, text) {
     article.appendChild(markdownToFragment(text, 0, env));
     // Text too deep to draw is shown as written, without a list after it.
     const notes = env.tandroTooDeep ? [] : appendNotes(article, env);
-    shown = { article, env, unparsed: null, notes, referred: null };
+    shown = { article, env, unparsed: null, notes, referred: null, blocksFrom: null };
     return { article, rest: null };
   }
   const pieces = markdownPieces(text);
-  const stream = { article, env, unparsed: pieces, notes: [], referred: null };
+  const stream = { article, env, unparsed: pieces, notes: [], referred: null, blocksFrom: null };
   shown = stream;
   // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
@@ -324,8 +324,9 @@ function wrapTables(root) {
 
 // The Markdown document shown, for the chunks appended to it: the env its
 // pieces shared, the pieces the worker wrote (not parsed on the page yet),
-// the nodes of its footnote list, and the labels its text refers to (read
-// when first needed).
+// the nodes of its footnote list, the labels its text refers to (read when
+// first needed), and where in its text its last block begins ({ offset,
+// line }, found at the first append).
 let shown = null;
 
 // Adds the footnote list of what `env` rendered to `parent`; its nodes.
@@ -338,13 +339,48 @@ function appendNotes(parent, env) {
   return nodes;
 }
 
+// The source line of a block the document shows at its top level, or null
+// where it has none (raw HTML).
+function sourceLineOf(element) {
+  const at = element.classList.contains('tandro-table-scroll') ? element.firstElementChild : element;
+  const line = at?.getAttribute('data-source-line');
+  return line ? Number.parseInt(line, 10) : null;
+}
+
+// Takes away the blocks drawn from source line `line` on, which end the
+// article (in a long document's last piece), with the marks of a rendered
+// diff among them and just before them. Answers false, and takes nothing
+// away, where one of those blocks has no source line.
+function removeBlocksFrom(article, line) {
+  const box = article.lastElementChild?.classList.contains('tandro-md-piece') ? article.lastElementChild : null;
+  const parent = box ?? article;
+  const doomed = [];
+  for (let node = parent.lastChild; node; node = node.previousSibling) {
+    if (node.nodeType === Node.ELEMENT_NODE && !node.classList.contains('tdiff-removed-block')) {
+      const at = sourceLineOf(node);
+      if (at === null) return false;
+      if (at < line) break;
+    }
+    doomed.push(node);
+  }
+  for (const node of doomed) node.remove();
+  if (box && !box.firstChild) box.remove();
+  return true;
+}
+
+// Footnotes are numbered as their references are drawn: text that refers to
+// one or defines one is not drawn twice.
+const NOTE_SYNTAX = /\[\^|\^\[/;
+
 // Appends Markdown that follows what is shown (`previous`): the chunk is
-// rendered with the env of the text before it (chunks end at line
-// boundaries of the text that was cut), so footnotes are numbered on and
-// references defined earlier resolve, and the footnote list moves after it.
-// Answers the elements added, or null when the chunk defines a label that
-// the text before it refers to: only rendering the whole text again shows
-// that reference as the whole text would.
+// rendered with the env of the text before it, so footnotes are numbered on
+// and references defined earlier resolve, and the footnote list moves after
+// it. A chunk ends at any line, inside a paragraph, a list or fenced code:
+// the block the text before it ended in is drawn again, with the chunk.
+// Answers the elements added, or null when only rendering the whole text
+// again shows it as the whole text would (the chunk defines a label that the
+// text before it refers to, or the block to draw again has footnotes or raw
+// HTML).
 export function appendMarkdown(container, chunk, lineOffset, previous) {
   const article = container.querySelector('[data-tandro-view="markdown"]');
   if (!article) return [];
@@ -368,11 +404,28 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
     referred.upTo = previous.length;
     if (notes.some((key) => referred.notes.has(key)) || links.some((key) => referred.links.has(key))) return null;
   }
+  // Scanned from where the last block of the text before began: appends
+  // cost what the chunk costs.
+  const from = stream.blocksFrom ?? { offset: 0, line: 0 };
+  const joined = previous.slice(from.offset) + chunk;
+  const blocks = blockStartsAround(joined, previous.length - from.offset);
+  let text = chunk;
+  let firstLine = lineOffset;
+  if (!blocks.atJoint) {
+    const tail = joined.slice(blocks.before.offset, previous.length - from.offset);
+    if (NOTE_SYNTAX.test(tail)) return null;
+    firstLine = from.line + blocks.before.line;
+    for (const node of stream.notes) node.remove();
+    stream.notes = [];
+    if (!removeBlocksFrom(article, firstLine + 1)) return null;
+    text = tail + chunk;
+  }
+  stream.blocksFrom = { offset: from.offset + blocks.last.offset, line: from.line + blocks.last.line };
   for (const node of stream.notes) node.remove();
   // Appended code is coloured at once, as a short document's is.
   const lazy = env.tandroLazyHighlight;
   env.tandroLazyHighlight = false;
-  const fragment = markdownToFragment(chunk, lineOffset, env);
+  const fragment = markdownToFragment(text, firstLine, env);
   env.tandroLazyHighlight = lazy;
   const nodes = Array.from(fragment.childNodes);
   article.appendChild(fragment);

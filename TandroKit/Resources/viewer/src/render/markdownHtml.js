@@ -266,19 +266,17 @@ export function definitionLines(text) {
   return lines;
 }
 
-// Cuts Markdown into pieces that render on their own as they do inside the
-// whole text: only before a heading, or after a blank line where a new
-// top-level block starts; never inside fenced code or a raw HTML block, and
-// never between the items of a list. Yields { text, lineOffset }.
-export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
-  let start = 0;
-  let startLine = 0;
+// The places where Markdown may be cut into texts that render on their own
+// as they do inside the whole text: before a heading, or after a blank line
+// where a new top-level block starts; never inside fenced code or a raw HTML
+// block, and never between the items of a list. `text` starts at such a
+// place. Yields { offset, line } of each after its start.
+function* cutPlaces(text) {
   let line = 0;
   let pos = 0;
   let fence = null;
   let htmlEnd = null;
   let previousBlank = false;
-  let target = firstSize;
   while (pos < text.length) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
@@ -290,12 +288,7 @@ export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
       if (htmlEnd.test(content)) htmlEnd = null;
     } else {
       const blockStart = ATX_HEADING.test(content) || (previousBlank && content !== '' && !LIST_OR_INDENT.test(content));
-      if (blockStart && pos - start >= target) {
-        yield { text: text.slice(start, pos), lineOffset: startLine };
-        start = pos;
-        startLine = line;
-        target = size;
-      }
+      if (blockStart && pos > 0) yield { offset: pos, line };
       const open = FENCE_OPEN.exec(content);
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
       if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
@@ -313,7 +306,39 @@ export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
     pos = end + 1;
     line++;
   }
+}
+
+// Cuts Markdown into pieces of about `size` at the places cutPlaces() finds.
+// Yields { text, lineOffset }.
+export function* markdownPieces(text, firstSize = FIRST_PIECE, size = PIECE) {
+  let start = 0;
+  let startLine = 0;
+  let target = firstSize;
+  for (const cut of cutPlaces(text)) {
+    if (cut.offset - start < target) continue;
+    yield { text: text.slice(start, cut.offset), lineOffset: startLine };
+    start = cut.offset;
+    startLine = cut.line;
+    target = size;
+  }
   if (start < text.length) yield { text: text.slice(start), lineOffset: startLine };
+}
+
+// Where the blocks of `text` (which starts where a block starts) may be cut
+// around `joint`, an offset in it: whether at the joint itself (`atJoint`),
+// the last place at or before it (`before`) and the last of all (`last`),
+// each { offset, line }, the start of the text where there is none.
+export function blockStartsAround(text, joint) {
+  const start = { offset: 0, line: 0 };
+  let before = start;
+  let last = start;
+  let atJoint = false;
+  for (const cut of cutPlaces(text)) {
+    if (cut.offset <= joint) before = cut;
+    if (cut.offset === joint) atJoint = true;
+    last = cut;
+  }
+  return { atJoint, before, last };
 }
 
 export function countLines(text) {
