@@ -439,10 +439,19 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
         return std::tuple{page.read("document.querySelector('.markdown-body').innerHTML").toString(),
                           page.read("window.__pieces ?? -1").toInt(), page.read("!!window.__failed").toBool()};
     };
+    // The page writes pieces itself while the worker has none ready: its
+    // slices wait here until the worker sent a few (their next task is held
+    // back until then), so the worker writes pieces however busy the machine.
     const auto [byWorker, messages, workerFailed] =
-        shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0;"
+        shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0; window.__held = [];"
+                             " const post = MessagePort.prototype.postMessage;"
+                             " MessagePort.prototype.postMessage = function (...args) {"
+                             "   if (!window.__worker || window.__pieces >= 4) return post.apply(this, args);"
+                             "   window.__held.push(() => post.apply(this, args)); };"
                              " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
-                             " this.addEventListener('message', () => window.__pieces++);"
+                             " window.__worker = true;"
+                             " this.addEventListener('message', () => {"
+                             "   if (++window.__pieces >= 4) for (const send of window.__held.splice(0)) send(); });"
                              " } };"),
               2);
     const auto [byPage, unused, noWorker] = shown(QStringLiteral("window.Worker = undefined;"));
