@@ -4,6 +4,8 @@
 
 #include "tests/support/ViewerPageHarness.h"
 
+#include <QWebEngineView>
+
 #include <gtest/gtest.h>
 
 using namespace tandro;
@@ -114,4 +116,73 @@ window.counted = {
         QStringLiteral("[...document.querySelectorAll('.tandro-mermaid')].filter((box) => box.querySelector('img'))"
                        ".length > window.counted.inView"),
         10000));
+}
+
+// Labels are drawn as SVG text, and each kind of diagram shows them: a
+// node's label centred inside its shape, whatever the shape; a relationship's
+// and a journey task's text in another colour than the box it sits on; axis
+// labels inside the drawing. The drawing is put in the page as it is in the
+// image and measured there.
+TEST(DiagramImagePage, labelsAreReadableWhereTheyBelong)
+{
+    const QString note = QStringLiteral(
+        "```mermaid\nmindmap\n  root((Circle root))\n    id1[Square]\n    id2(Rounded)\n    id3))Bang((\n"
+        "    id4)Cloud(\n    id5{{Hexagon}}\n    Default\n```\n\n"
+        "```mermaid\nflowchart LR\n  A((Circle)) --> B[Square] --> C(Rounded) --> D{Rhombus} --> E{{Hexagon}}\n```\n\n"
+        "```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : places\n```\n\n"
+        "```mermaid\njourney\n  title Day\n  section Work\n    Code: 5: Me\n```\n\n"
+        "```mermaid\nquadrantChart\n  x-axis Low --> High\n  y-axis Low --> High\n  A: [0.3, 0.6]\n```\n");
+    ViewerPageHarness page;
+    page.view()->resize(1000, 4000);
+    ASSERT_TRUE(page.load());
+    const auto render = ViewerBridge::renderScript(note, QStringLiteral("md"), std::nullopt);
+    ASSERT_TRUE(render);
+    ASSERT_TRUE(page.runAwaited(QStringLiteral("await ") + *render + QStringLiteral(R"JS(
+const faults = [];
+const counted = { nodes: 0, boxed: 0, axes: 0 };
+const fill = (element) => getComputedStyle(element).fill;
+for (const img of document.querySelectorAll('img.tandro-mermaid-image')) {
+  const text = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+  const holder = document.createElement('div');
+  holder.innerHTML = text;
+  document.body.append(holder);
+  const drawing = holder.querySelector('svg');
+  for (const node of drawing.querySelectorAll('g.node')) {
+    const shape = node.querySelector(':scope > :is(circle, rect, path, polygon), :scope > g > :is(circle, rect, path, polygon)');
+    const label = node.querySelector('.label text');
+    if (!shape || !label || !label.textContent.trim()) continue;
+    counted.nodes++;
+    const s = shape.getBoundingClientRect();
+    const t = label.getBoundingClientRect();
+    const off = (t.left + t.right) / 2 - (s.left + s.right) / 2;
+    if (Math.abs(off) > 3 || t.left < s.left - 1 || t.right > s.right + 1)
+      faults.push(label.textContent.trim() + ': ' + Math.round(off) + ' px off centre');
+  }
+  // Text on a box: a relationship's label, a journey's section and task.
+  for (const box of drawing.querySelectorAll('.edgeLabel rect.background, rect.journey-section, rect.task')) {
+    const group = box.closest('.edgeLabel') ?? box.parentElement;
+    const label = [...group.querySelectorAll('text')].find((t) => t.textContent.trim() && t.getBBox().width > 0);
+    if (!label) { faults.push('a box without text'); continue; }
+    counted.boxed++;
+    if (fill(label) === fill(box)) faults.push(label.textContent.trim() + ': drawn in its box\'s colour');
+  }
+  if (drawing.getAttribute('aria-roledescription') === 'quadrantChart') {
+    const d = drawing.getBoundingClientRect();
+    for (const label of drawing.querySelectorAll('text')) {
+      if (!/^(Low|High)$/.test(label.textContent)) continue;
+      counted.axes++;
+      const t = label.getBoundingClientRect();
+      if (t.left < d.left - 1 || t.right > d.right + 1 || t.top < d.top - 1 || t.bottom > d.bottom + 1)
+        faults.push('axis label ' + label.textContent + ' outside the drawing');
+    }
+  }
+  holder.remove();
+}
+window.labelCheck = { ...counted, faults: faults.join('; ') };)JS"),
+                                30000));
+    const QVariantMap check = page.evaluate(QStringLiteral("window.labelCheck")).toMap();
+    EXPECT_EQ(check.value(QStringLiteral("nodes")).toInt(), 14);
+    EXPECT_EQ(check.value(QStringLiteral("boxed")).toInt(), 3);
+    EXPECT_EQ(check.value(QStringLiteral("axes")).toInt(), 4);
+    EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
 }

@@ -114,6 +114,9 @@ export function sanitizeSvg(svg) {
     IN_PLACE: true,
     USE_PROFILES: { svg: true, svgFilters: true, html: true },
     ADD_TAGS: ['foreignObject', 'style'],
+    // Where text hangs from or centres on its position: axis and point
+    // labels are placed by it.
+    ADD_ATTR: ['dominant-baseline'],
     FORBID_TAGS: ALWAYS_FORBIDDEN,
     FORBID_ATTR: ALWAYS_FORBIDDEN_ATTRS,
   });

@@ -23,6 +23,34 @@ function sizedSvg(root) {
   return new XMLSerializer().serializeToString(root);
 }
 
+// The library's labels are drawn as SVG text here (the sanitizer keeps no
+// HTML in a drawing), and two kinds of diagram were styled for HTML labels
+// only. A mind map node whose shape leaves its label at the node's centre
+// expects the text centred there, but SVG text starts there: a round root's
+// label ran out of its circle. An entity diagram's relationship label took
+// the line's colour for both its box and its text, which hid the text; the
+// box takes the colour the theme gives relationship labels, the text the
+// theme's text colour. Text drawn as HTML with SVG text to fall back on
+// (a journey's sections and tasks) falls back, the HTML being gone; the
+// fallback text carried the class that colours the box it sits on.
+function mendSvgLabels(drawing) {
+  for (const html of drawing.querySelectorAll('switch > foreignObject')) {
+    const fallback = html.nextElementSibling;
+    if (html.firstElementChild || !fallback) continue;
+    html.remove();
+    for (const name of [...fallback.classList]) if (/-type-\d+$/.test(name)) fallback.classList.remove(name);
+  }
+  for (const text of drawing.querySelectorAll('.mindmap-node > .label[transform^="translate(0,"] text')) {
+    text.setAttribute('text-anchor', 'middle');
+  }
+  if (drawing.getAttribute('aria-roledescription') === 'er') {
+    for (const label of drawing.querySelectorAll('.edgeLabel .label')) {
+      for (const box of label.querySelectorAll('rect.background')) box.classList.add('relationshipLabelBox');
+      for (const text of label.querySelectorAll('text')) text.setAttribute('fill', 'currentColor');
+    }
+  }
+}
+
 // The first drawing costs more than later ones: the sanitizer's and
 // serializer's code is compiled on first use, and the engine sets up for its
 // first SVG image. A page waiting for the library, or idle, goes through
@@ -70,6 +98,7 @@ async function drawOne(box, generation) {
     warm = true;
     const drawing = sanitizeSvg(svg);
     if (!drawing) throw new Error('no drawing');
+    mendSvgLabels(drawing);
     const clean = sizedSvg(drawing);
     const img = document.createElement('img');
     img.className = 'tandro-mermaid-image';
