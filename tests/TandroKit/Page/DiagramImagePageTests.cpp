@@ -121,7 +121,8 @@ window.counted = {
 // Labels are drawn as SVG text, and each kind of diagram shows them: a
 // node's label centred inside its shape, whatever the shape; a relationship's
 // and a journey task's text in another colour than the box it sits on; axis
-// labels inside the drawing. The drawing is put in the page as it is in the
+// labels inside the drawing; a C4 stereotype at its natural width, centred
+// on its box. The drawing is put in the page as it is in the
 // image and measured there.
 TEST(DiagramImagePage, labelsAreReadableWhereTheyBelong)
 {
@@ -131,7 +132,8 @@ TEST(DiagramImagePage, labelsAreReadableWhereTheyBelong)
         "```mermaid\nflowchart LR\n  A((Circle)) --> B[Square] --> C(Rounded) --> D{Rhombus} --> E{{Hexagon}}\n```\n\n"
         "```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : places\n```\n\n"
         "```mermaid\njourney\n  title Day\n  section Work\n    Code: 5: Me\n```\n\n"
-        "```mermaid\nquadrantChart\n  x-axis Low --> High\n  y-axis Low --> High\n  A: [0.3, 0.6]\n```\n");
+        "```mermaid\nquadrantChart\n  x-axis Low --> High\n  y-axis Low --> High\n  A: [0.3, 0.6]\n```\n\n"
+        "```mermaid\nC4Context\n  Person(u, \"User\")\n  System(s, \"System\")\n  Rel(u, s, \"Uses\")\n```\n");
     ViewerPageHarness page;
     page.view()->resize(1000, 4000);
     ASSERT_TRUE(page.load());
@@ -139,7 +141,7 @@ TEST(DiagramImagePage, labelsAreReadableWhereTheyBelong)
     ASSERT_TRUE(render);
     ASSERT_TRUE(page.runAwaited(QStringLiteral("await ") + *render + QStringLiteral(R"JS(
 const faults = [];
-const counted = { nodes: 0, boxed: 0, axes: 0 };
+const counted = { nodes: 0, boxed: 0, axes: 0, stereotypes: 0 };
 const fill = (element) => getComputedStyle(element).fill;
 for (const img of document.querySelectorAll('img.tandro-mermaid-image')) {
   const text = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
@@ -176,6 +178,20 @@ for (const img of document.querySelectorAll('img.tandro-mermaid-image')) {
         faults.push('axis label ' + label.textContent + ' outside the drawing');
     }
   }
+  if (drawing.getAttribute('aria-roledescription') === 'c4') {
+    for (const label of drawing.querySelectorAll('text')) {
+      if (!label.textContent.startsWith('<<')) continue;
+      counted.stereotypes++;
+      const natural = label.cloneNode(true);
+      natural.removeAttribute('textLength');
+      label.after(natural);
+      if (label.getBBox().width < natural.getBBox().width - 1) faults.push(label.textContent + ': squeezed');
+      natural.remove();
+      const box = label.parentNode.querySelector('rect').getBoundingClientRect();
+      const t = label.getBoundingClientRect();
+      if (Math.abs((t.left + t.right) / 2 - (box.left + box.right) / 2) > 3) faults.push(label.textContent + ': off centre');
+    }
+  }
   holder.remove();
 }
 window.labelCheck = { ...counted, faults: faults.join('; ') };)JS"),
@@ -184,5 +200,6 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS"),
     EXPECT_EQ(check.value(QStringLiteral("nodes")).toInt(), 14);
     EXPECT_EQ(check.value(QStringLiteral("boxed")).toInt(), 3);
     EXPECT_EQ(check.value(QStringLiteral("axes")).toInt(), 4);
+    EXPECT_EQ(check.value(QStringLiteral("stereotypes")).toInt(), 2);
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
 }

@@ -32,7 +32,10 @@ function sizedSvg(root) {
 // box takes the colour the theme gives relationship labels, the text the
 // theme's text colour. Text drawn as HTML with SVG text to fall back on
 // (a journey's sections and tasks) falls back, the HTML being gone; the
-// fallback text carried the class that colours the box it sits on.
+// fallback text carried the class that colours the box it sits on. A C4
+// stereotype («person») comes with the width the library guessed for a font
+// the desktop may not have, and was squeezed into it until its letters ran
+// together: it keeps its own width, centred where the guess was.
 function mendSvgLabels(drawing) {
   for (const html of drawing.querySelectorAll('switch > foreignObject')) {
     const fallback = html.nextElementSibling;
@@ -42,6 +45,17 @@ function mendSvgLabels(drawing) {
   }
   for (const text of drawing.querySelectorAll('.mindmap-node > .label[transform^="translate(0,"] text')) {
     text.setAttribute('text-anchor', 'middle');
+  }
+  if (drawing.getAttribute('aria-roledescription') === 'c4') {
+    for (const text of drawing.querySelectorAll('text[textLength]')) {
+      const width = Number(text.getAttribute('textLength'));
+      const x = Number(text.getAttribute('x'));
+      if (!(width > 0) || !Number.isFinite(x)) continue;
+      text.removeAttribute('textLength');
+      text.removeAttribute('lengthAdjust');
+      text.setAttribute('x', String(x + width / 2));
+      text.setAttribute('text-anchor', 'middle');
+    }
   }
   if (drawing.getAttribute('aria-roledescription') === 'er') {
     for (const label of drawing.querySelectorAll('.edgeLabel .label')) {
