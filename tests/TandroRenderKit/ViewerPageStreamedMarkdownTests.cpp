@@ -210,8 +210,23 @@ TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
         chunks << text.mid(start);
         return chunks;
     };
+    // Blocks too long to draw again are continued: the chunk's rows, items
+    // or lines join the block shown.
+    QString longBlocks = QStringLiteral("# Long\n\n| id | name | amount |\n|:--|---|--:|\n");
+    for (int i = 0; i < 4000; ++i)
+        longBlocks += QStringLiteral("| %1 | name %1 | %2 |\n").arg(i).arg(i * 7);
+    longBlocks += QStringLiteral("\n");
+    for (int i = 0; i < 4000; ++i)
+        longBlocks += QStringLiteral("%1. item %1 with *some* text\n").arg(i + 1);
+    longBlocks += QStringLiteral("\n```cpp\n");
+    for (int i = 0; i < 4000; ++i)
+        longBlocks += QStringLiteral("int line%1 = %1; // a line of code\n").arg(i);
+    longBlocks += QStringLiteral("```\n\nThe end.\n");
     const std::vector<StreamCase> cases = {
         {"a short first chunk", cut(blocks, cutsAfter)},
+        {"long blocks cut in their middle",
+         cut(longBlocks, {QStringLiteral("| 2999 | name 2999 | 20993 |\n"), QStringLiteral("3000. item 3000 with *some* text\n"),
+                          QStringLiteral("int line2999 = 2999; // a line of code\n")})},
         {"a long first chunk", cut(filler + blocks, cutsAfter)},
         // Raw HTML or a footnote in the block drawn again: the whole text is
         // drawn again.

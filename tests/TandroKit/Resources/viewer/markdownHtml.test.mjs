@@ -11,6 +11,8 @@ import {
   blockStartsAround,
   knowsLanguageOf,
   markdownPieces,
+  openFenceAtEnd,
+  tableHeadOf,
   markdownRenderer,
 } from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
 
@@ -157,4 +159,22 @@ test('a chunk joins the text before it at a block start only outside fences, lis
   }
   // The last block start of all, for the next chunk.
   assert.deepEqual(blockStartsAround('# A\n\nOne.\n\nTwo\nlines.\n', 3).last, { offset: 11, line: 4 });
+});
+
+test('a long block is continued from the fence that opened it or the head of its table', () => {
+  const fences = [
+    ['```js\nlet a;\n', '```js'],
+    ['~~~~\n```\nstill code\n', '~~~~'],
+    ['```\ncode\n```\n\nText.\n', null],
+    ['<!--\n```\n-->\n', null],
+    ['Text with ```inline``` code.\n', null],
+  ];
+  for (const [text, opener] of fences) assert.equal(openFenceAtEnd(text), opener, text);
+  const tables = [
+    ['| a | b |\n|:--|--:|\n| 1 | 2 |\n', '| a | b |\n|:--|--:|\n'],
+    ['A paragraph\n| a | b |\n| --- | --- |\n| 1 | 2 |\n', '| a | b |\n| --- | --- |\n'],
+    ['- a list\n- ---\n', null],
+    ['Text\n---\n', null],
+  ];
+  for (const [text, head] of tables) assert.equal(tableHeadOf(text), head, text);
 });

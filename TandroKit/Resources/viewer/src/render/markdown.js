@@ -7,7 +7,14 @@
 // written by a worker while the page builds the nodes of the pieces before.
 // Code below the first piece is highlighted when it comes near the view.
 import { highlightToHtml, knownLanguages, languageFor } from './highlight.js';
-import { blockStartsAround, countLines, markdownPieces, markdownRenderer } from './markdownHtml.js';
+import {
+  blockStartsAround,
+  countLines,
+  markdownPieces,
+  markdownRenderer,
+  openFenceAtEnd,
+  tableHeadOf,
+} from './markdownHtml.js';
 import { sliceClock } from './slices.js';
 import { blockedImageTitle, sanitizeFragment } from '../sanitize.js';
 import { state, text as textOf } from '../state.js';
@@ -372,6 +379,53 @@ function removeBlocksFrom(article, line) {
 // one or defines one is not drawn twice.
 const NOTE_SYNTAX = /\[\^|\^\[/;
 
+// A block is drawn again with the chunk that goes on with it up to this
+// length. A longer one (a table, a list or fenced code of thousands of lines)
+// is continued instead: the chunk is drawn as the block's next rows, items
+// or lines, which join it, so an append costs what the chunk costs.
+const REDRAWN_MOST = 64 * 1024;
+
+// The block that ends the article (in a long document's last piece), past
+// the marks of a rendered diff; null where there is none.
+function lastBlock(article) {
+  const box = article.lastElementChild?.classList.contains('tandro-md-piece') ? article.lastElementChild : null;
+  let block = (box ?? article).lastElementChild;
+  while (block?.classList.contains('tdiff-removed-block')) block = block.previousElementSibling;
+  return block;
+}
+
+// How a chunk goes on with the long block `block`, drawn from `tail`: the
+// text that makes the chunk parse as the block's continuation (`prefix`),
+// where the continuation's parts go (`into()`), and which element of the
+// chunk's first block holds them (`part(first)`). Null where the chunk is
+// drawn on its own.
+function continuationOf(block, tail) {
+  if (block?.matches('pre.tandro-fence')) {
+    const opener = openFenceAtEnd(tail);
+    const code = block.querySelector('code');
+    if (opener === null || !code) return null;
+    return {
+      prefix: `${opener}\n`,
+      into: () => code,
+      part: (first) => (first?.matches('pre.tandro-fence') ? first.querySelector('code') : null),
+    };
+  }
+  if (block?.classList.contains('tandro-table-scroll')) {
+    const head = tableHeadOf(tail);
+    const table = block.querySelector('table');
+    if (!head || !table) return null;
+    return {
+      prefix: head,
+      into: () => table.tBodies[0] ?? table.createTBody(),
+      part: (first) => (first?.classList.contains('tandro-table-scroll') ? first.querySelector('tbody') : null),
+    };
+  }
+  if (block?.matches('ul, ol')) {
+    return { prefix: '', into: () => block, part: (first) => (first?.tagName === block.tagName ? first : null) };
+  }
+  return null;
+}
+
 // Appends Markdown that follows what is shown (`previous`): the chunk is
 // rendered with the env of the text before it, so footnotes are numbered on
 // and references defined earlier resolve, and the footnote list moves after
@@ -404,31 +458,47 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
     referred.upTo = previous.length;
     if (notes.some((key) => referred.notes.has(key)) || links.some((key) => referred.links.has(key))) return null;
   }
-  // Scanned from where the last block of the text before began: appends
-  // cost what the chunk costs.
+  for (const node of stream.notes) node.remove();
+  stream.notes = [];
+  // Scanned from where the last block of the text before began.
   const from = stream.blocksFrom ?? { offset: 0, line: 0 };
   const joined = previous.slice(from.offset) + chunk;
   const blocks = blockStartsAround(joined, previous.length - from.offset);
   let text = chunk;
   let firstLine = lineOffset;
+  let continued = null;
   if (!blocks.atJoint) {
     const tail = joined.slice(blocks.before.offset, previous.length - from.offset);
-    if (NOTE_SYNTAX.test(tail)) return null;
-    firstLine = from.line + blocks.before.line;
-    for (const node of stream.notes) node.remove();
-    stream.notes = [];
-    if (!removeBlocksFrom(article, firstLine + 1)) return null;
-    text = tail + chunk;
+    if (tail.length > REDRAWN_MOST) {
+      continued = continuationOf(lastBlock(article), tail);
+      if (continued?.prefix) {
+        text = continued.prefix + chunk;
+        firstLine = lineOffset - countLines(continued.prefix);
+      }
+    } else {
+      if (NOTE_SYNTAX.test(tail)) return null;
+      firstLine = from.line + blocks.before.line;
+      if (!removeBlocksFrom(article, firstLine + 1)) return null;
+      text = tail + chunk;
+    }
   }
   stream.blocksFrom = { offset: from.offset + blocks.last.offset, line: from.line + blocks.last.line };
-  for (const node of stream.notes) node.remove();
   // Appended code is coloured at once, as a short document's is.
   const lazy = env.tandroLazyHighlight;
   env.tandroLazyHighlight = false;
   const fragment = markdownToFragment(text, firstLine, env);
   env.tandroLazyHighlight = lazy;
+  // The continuation of a long block joins it: its rows, items or lines.
+  const joinedParts = [];
+  const first = fragment.firstElementChild;
+  const part = continued?.part(first);
+  if (part) {
+    joinedParts.push(...part.children);
+    continued.into().append(...part.childNodes);
+    first.remove();
+  }
   const nodes = Array.from(fragment.childNodes);
   article.appendChild(fragment);
   stream.notes = appendNotes(article, env);
-  return [...nodes, ...stream.notes].filter((node) => node.nodeType === Node.ELEMENT_NODE);
+  return [...joinedParts, ...nodes, ...stream.notes].filter((node) => node.nodeType === Node.ELEMENT_NODE);
 }

@@ -270,20 +270,25 @@ export function definitionLines(text) {
 // as they do inside the whole text: before a heading, or after a blank line
 // where a new top-level block starts; never inside fenced code or a raw HTML
 // block, and never between the items of a list. `text` starts at such a
-// place. Yields { offset, line } of each after its start.
-function* cutPlaces(text) {
+// place. Yields { offset, line } of each after its start. `state.opener` is
+// left with the line that opened the fenced code the text ends in, if any.
+function* cutPlaces(text, state = {}) {
   let line = 0;
   let pos = 0;
   let fence = null;
   let htmlEnd = null;
   let previousBlank = false;
+  state.opener = null;
   while (pos < text.length) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
     const content = text.slice(pos, end);
     if (fence) {
       const close = FENCE_CLOSE.exec(content);
-      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) fence = null;
+      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
+        fence = null;
+        state.opener = null;
+      }
     } else if (htmlEnd) {
       if (htmlEnd.test(content)) htmlEnd = null;
     } else {
@@ -293,6 +298,7 @@ function* cutPlaces(text) {
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
       if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
         fence = open[1];
+        state.opener = content;
       } else {
         for (const [opening, closing] of HTML_BLOCKS) {
           if (opening.test(content)) {
@@ -339,6 +345,28 @@ export function blockStartsAround(text, joint) {
     last = cut;
   }
   return { atJoint, before, last };
+}
+
+// The line that opened the fenced code `text` ends in (text starts where a
+// block starts), or null where it ends outside fenced code.
+export function openFenceAtEnd(text) {
+  const state = {};
+  for (const cut of cutPlaces(text, state)) void cut;
+  return state.opener;
+}
+
+const TABLE_DELIMITER = /^ {0,3}\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;
+
+// The header and delimiter lines of the first table in the first lines of
+// `text`, as one text ending in a line feed, or null.
+export function tableHeadOf(text) {
+  const lines = text.split('\n', 64);
+  for (let i = 1; i < lines.length; i++) {
+    if (TABLE_DELIMITER.test(lines[i]) && lines[i].includes('-') && lines[i - 1].includes('|')) {
+      return `${lines[i - 1]}\n${lines[i]}\n`;
+    }
+  }
+  return null;
 }
 
 export function countLines(text) {
