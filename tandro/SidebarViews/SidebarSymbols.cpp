@@ -12,6 +12,17 @@ void paint(QPainter &painter, const QString &name, const QRectF &rect, const QCo
     const qreal s = std::min(rect.width(), rect.height());
     const QPointF o(rect.center().x() - s / 2, rect.center().y() - s / 2);
     const auto p = [&](qreal x, qreal y) { return o + QPointF(x * s, y * s); };
+    // A page whose top right corner is folded from (foldX, top) to (right, foldY).
+    const auto drawPage = [&](qreal left, qreal top, qreal right, qreal bottom, qreal foldX, qreal foldY) {
+        QPainterPath page;
+        page.moveTo(p(left, top));
+        page.lineTo(p(foldX, top));
+        page.lineTo(p(right, foldY));
+        page.lineTo(p(right, bottom));
+        page.lineTo(p(left, bottom));
+        page.closeSubpath();
+        painter.drawPath(page);
+    };
     QPen pen(color, std::max<qreal>(1.2, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -71,24 +82,10 @@ void paint(QPainter &painter, const QString &name, const QRectF &rect, const QCo
             painter.drawLine(p(x + 0.18, ys[i]), p(0.9, ys[i]));
         }
     } else if (name == QLatin1String("doc")) {
-        QPainterPath doc;
-        doc.moveTo(p(0.2, 0.06));
-        doc.lineTo(p(0.58, 0.06));
-        doc.lineTo(p(0.82, 0.3));
-        doc.lineTo(p(0.82, 0.94));
-        doc.lineTo(p(0.2, 0.94));
-        doc.closeSubpath();
-        painter.drawPath(doc);
+        drawPage(0.2, 0.06, 0.82, 0.94, 0.58, 0.3);
         painter.drawPolyline(QPolygonF{p(0.58, 0.06), p(0.58, 0.3), p(0.82, 0.3)});
     } else if (name == QLatin1String("doc.questionmark")) {
-        QPainterPath doc;
-        doc.moveTo(p(0.22, 0.08));
-        doc.lineTo(p(0.6, 0.08));
-        doc.lineTo(p(0.8, 0.28));
-        doc.lineTo(p(0.8, 0.92));
-        doc.lineTo(p(0.22, 0.92));
-        doc.closeSubpath();
-        painter.drawPath(doc);
+        drawPage(0.22, 0.08, 0.8, 0.92, 0.6, 0.28);
         QPainterPath mark;
         mark.moveTo(p(0.42, 0.45));
         mark.cubicTo(p(0.42, 0.32), p(0.62, 0.32), p(0.6, 0.46));

@@ -346,6 +346,13 @@ function appendNotes(parent, env) {
   return nodes;
 }
 
+// Where the article's last blocks are: a long document's last piece, or the
+// article itself.
+function lastBlocksParent(article) {
+  const last = article.lastElementChild;
+  return last?.classList.contains('tandro-md-piece') ? last : article;
+}
+
 // The source line of a block the document shows at its top level, or null
 // where it has none (raw HTML).
 function sourceLineOf(element) {
@@ -359,8 +366,7 @@ function sourceLineOf(element) {
 // diff among them and just before them. Answers false, and takes nothing
 // away, where one of those blocks has no source line.
 function removeBlocksFrom(article, line) {
-  const box = article.lastElementChild?.classList.contains('tandro-md-piece') ? article.lastElementChild : null;
-  const parent = box ?? article;
+  const parent = lastBlocksParent(article);
   const doomed = [];
   for (let node = parent.lastChild; node; node = node.previousSibling) {
     if (node.nodeType === Node.ELEMENT_NODE && !node.classList.contains('tdiff-removed-block')) {
@@ -371,7 +377,7 @@ function removeBlocksFrom(article, line) {
     doomed.push(node);
   }
   for (const node of doomed) node.remove();
-  if (box && !box.firstChild) box.remove();
+  if (parent !== article && !parent.firstChild) parent.remove();
   return true;
 }
 
@@ -388,8 +394,7 @@ const REDRAWN_MOST = 64 * 1024;
 // The block that ends the article (in a long document's last piece), past
 // the marks of a rendered diff; null where there is none.
 function lastBlock(article) {
-  const box = article.lastElementChild?.classList.contains('tandro-md-piece') ? article.lastElementChild : null;
-  let block = (box ?? article).lastElementChild;
+  let block = lastBlocksParent(article).lastElementChild;
   while (block?.classList.contains('tdiff-removed-block')) block = block.previousElementSibling;
   return block;
 }
