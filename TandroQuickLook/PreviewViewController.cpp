@@ -3,7 +3,7 @@
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Foundation/VersionFormatting.h"
-#include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 
 #include <QFileInfo>
 #include <QFrame>

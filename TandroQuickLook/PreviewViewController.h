@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TandroKit/Foundation/VersionFormatting.h"
-#include "TandroRenderKit/OneShotRenderer.h"
+#include "TandroRenderKit/OneShot/OneShotRenderer.h"
 
 #include <QLabel>
 #include <QObject>

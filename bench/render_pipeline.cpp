@@ -3,10 +3,10 @@
 // diagram was drawn), and the memory each additional web view costs. Run
 // offscreen, or under xvfb-run with QT_QPA_PLATFORM=xcb for the start-up figure
 // on a display server.
-#include "TandroRenderKit/ViewerRenderer.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroRenderKit/WebKitRenderSurface.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // compile and run). The scheme answers on the main thread, so the same small
 // file is timed again while that thread naps in 10 ms steps between polls, as
 // QTest's waits do. Run offscreen.
-#include "TandroRenderKit/RenderScheme.h"
-#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "TandroRenderKit/Safety/RenderScheme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,19 +1,19 @@
 // What a viewer window's document area costs the user in time: switching
 // between two visited files, switching modes on a 1 MB file, and the git diff
-// of one file in a large repository, each through the demonstration window
+// of one file in a large repository, each through a tab's document area
 // (store, presenter, diff presenter, page).
 // TANDRO_BENCH_GIT_FILES sets the repository's size (100,000 unless set).
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
-#include "TandroRenderKit/ViewerRenderer.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
+#include "tandro/Document/DocumentArea.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
-#include "tandro/Document/PlainViewerWindow.h"
 #include "tandro/Document/ViewerContentView.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitCommandFileIndex.h"
@@ -92,7 +92,7 @@ struct Services {
         std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>(), 0x100000)};
     std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
         std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    PlainViewerWindow::Services services;
+    DocumentArea::Services services;
 };
 
 // Waits for the condition without polling: QTest::qWaitFor sleeps 10 ms
@@ -113,13 +113,13 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-ViewerRenderer &rendererOf(PlainViewerWindow &window)
+ViewerRenderer &rendererOf(DocumentArea &window)
 {
     return window.contentView().surfaceStack().webView().renderer();
 }
 
 // True once the render script for the window's current content was sent.
-bool renderSent(PlainViewerWindow &window)
+bool renderSent(DocumentArea &window)
 {
     const ViewerContentState &content = window.store().contentState();
     const RenderedStateMirror &mirror = rendererOf(window).rendered();
@@ -130,7 +130,7 @@ bool renderSent(PlainViewerWindow &window)
 
 // Waits until the page has drawn what it was sent: two animation frames
 // after the scripts queued before it ran.
-bool pageDrew(PlainViewerWindow &window)
+bool pageDrew(DocumentArea &window)
 {
     auto *page = qobject_cast<ViewerWebPage *>(window.documentCommands().surfaces().web()->webView->page());
     bool done = false;
@@ -140,9 +140,9 @@ bool pageDrew(PlainViewerWindow &window)
     return waitFor([&] { return done; }, 30000);
 }
 
-std::unique_ptr<PlainViewerWindow> openWindow(Services &s, const QString &path)
+std::unique_ptr<DocumentArea> openWindow(Services &s, const QString &path)
 {
-    auto window = std::make_unique<PlainViewerWindow>(path, s.services);
+    auto window = std::make_unique<DocumentArea>(path, s.services);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->resize(1100, 800);
     window->show();

@@ -8,11 +8,11 @@
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerBridgeMessage.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/ViewerWebViewFactory.h"
-#include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroRenderKit/WebKitRenderSurface.h"
-#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebLayer/WebKitSurfaceEventBridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

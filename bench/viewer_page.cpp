@@ -2,7 +2,7 @@
 // with code fences, a 5 MB CSV, and a Markdown file with Mermaid diagrams
 // (text painted before the diagrams are drawn).
 #include "TandroKit/Page/ViewerBridge.h"
-#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
 
 #include "tests/support/ViewerPageHarness.h"
 

@@ -11,9 +11,11 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/WebEngineProcess.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
+#include "tandro/App/FirstWindowReport.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Git/GitCommandFileIndex.h"
@@ -23,12 +25,10 @@
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
-#include "tandro/Windows/FirstWindowReport.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
-#include "tandro/Windows/ViewerWindowManagerFactory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,7 +113,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 // arrived.
 bool pageDrew(ViewerWindowController &controller)
 {
-    PlainViewerWindow &area = controller.documentArea();
+    DocumentArea &area = controller.documentArea();
     if (!waitFor([&] { return area.store().contentState().contentRevision() > 0; }, 30000))
         return false;
     auto *page = qobject_cast<ViewerWebPage *>(area.documentCommands().surfaces().web()->webView->page());
@@ -147,7 +147,7 @@ struct Services {
         std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>(), 0x100000)};
     std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
         std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    PlainViewerWindow::Services services;
+    DocumentArea::Services services;
 };
 
 void BM_Windows(benchmark::State &state)

@@ -2,8 +2,8 @@
 // tandro-quicklook --thumbnail SIZE INPUT OUTPUT writes a PNG thumbnail
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroQuickLook/PreviewViewController.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,17 +3,17 @@
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/UserDefaults.h"
-#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+#include "tandro/App/AppStores.h"
+#include "tandro/App/FirstWindowReport.h"
 #include "tandro/App/GitServices.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/CommandLine/AppInstanceBus.h"
 #include "tandro/Git/GitCommandFileIndex.h"
-#include "tandro/Windows/AppStores.h"
-#include "tandro/Windows/FirstWindowReport.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
-#include "tandro/Windows/ViewerWindowManagerFactory.h"
 
 #include <QApplication>
 #include <QFileInfo>

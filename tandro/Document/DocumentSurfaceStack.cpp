@@ -1,7 +1,7 @@
 #include "tandro/Document/DocumentSurfaceStack.h"
 
-#include "TandroRenderKit/PageContent.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/Planning/PageContent.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/StatusViews.h"
 #include "tandro/PDF/PDFPreviewHost.h"

@@ -1,7 +1,7 @@
 #include "tandro/Document/DocumentSurfaces.h"
 
 #include "TandroKit/Page/FindOptionsPreference.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/WebViewDocumentRenderer.h"
 #include "tandro/PDF/PDFDocumentRenderer.h"
 #include "tandro/PDF/PDFFindModel.h"

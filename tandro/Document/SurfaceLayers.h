@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroRenderKit/RenderValues.h"
+#include "TandroRenderKit/Planning/RenderValues.h"
 #include "tandro/Viewer/ViewerStore.h"
 
 namespace tandro {

@@ -7,7 +7,7 @@
 
 namespace tandro {
 
-void ViewerDisplayOptionsApplier::apply(const CLIOpenOptions &options, const DisplayOptionsWindow &window,
+void ViewerDisplayOptionsApplier::apply(const CLIOpenOptions &options, const DisplayOptionsTarget &window,
                                         bool forceSidebarVisible)
 {
     if (options.showLineNumbers)
@@ -31,7 +31,7 @@ void ViewerDisplayOptionsApplier::apply(const CLIOpenOptions &options, const Dis
         window.documentCommands->syncJumpAvailability();
 }
 
-void ViewerDisplayOptionsApplier::applyToFolderWindow(const CLIOpenOptions &options, const FolderOptionsWindow &window)
+void ViewerDisplayOptionsApplier::applyToFolderWindow(const CLIOpenOptions &options, const FolderOptionsTarget &window)
 {
     std::optional<bool> hidden = options.showHiddenFiles;
     if (hidden && window.showsHiddenFiles && *hidden == window.showsHiddenFiles())

@@ -14,7 +14,7 @@ class ViewerStore;
 
 // A reused viewer window as the open options reach it. The sidebar parts
 // are the window's: absent while it has none.
-struct DisplayOptionsWindow {
+struct DisplayOptionsTarget {
     ViewerStore *store = nullptr;
     ViewerDocumentPresenter *presenter = nullptr;
     DocumentCommandController *documentCommands = nullptr;
@@ -28,7 +28,7 @@ struct DisplayOptionsWindow {
 
 // A folder tab as the open options reach it; each part absent while the tab
 // lacks it.
-struct FolderOptionsWindow {
+struct FolderOptionsTarget {
     // The hidden-file setting the tab lists with now.
     std::function<bool()> showsHiddenFiles;
     // Overrides the listing's sort order and/or hidden-file setting (each
@@ -43,11 +43,11 @@ struct FolderOptionsWindow {
 // Applies an open request's display options to a viewer window that answers
 // it with a file it already shows, or to a folder tab.
 namespace ViewerDisplayOptionsApplier {
-void apply(const CLIOpenOptions &options, const DisplayOptionsWindow &window, bool forceSidebarVisible);
+void apply(const CLIOpenOptions &options, const DisplayOptionsTarget &window, bool forceSidebarVisible);
 // The listing's order and hidden files (the latter only when it changes),
 // the sidebar's state (never forced open) and the comparison target; a
 // document's modes, line numbers and line do not apply to a folder.
-void applyToFolderWindow(const CLIOpenOptions &options, const FolderOptionsWindow &window);
+void applyToFolderWindow(const CLIOpenOptions &options, const FolderOptionsTarget &window);
 } // namespace ViewerDisplayOptionsApplier
 
 } // namespace tandro

@@ -1,9 +1,9 @@
 #include "tandro/Document/ViewerWebView.h"
 
 #include "TandroKit/Page/FindOptionsPreference.h"
-#include "TandroRenderKit/ViewerRenderer.h"
-#include "TandroRenderKit/WebKitRenderSurface.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 
 namespace tandro {

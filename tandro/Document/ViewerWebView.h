@@ -4,7 +4,7 @@
 #include "TandroKit/Page/CsvNegativeStyle.h"
 #include "TandroKit/Page/LineRevealRequest.h"
 #include "TandroKit/Page/RendererFeatures.h"
-#include "TandroRenderKit/RenderValues.h"
+#include "TandroRenderKit/Planning/RenderValues.h"
 
 #include <QObject>
 #include <QPointer>

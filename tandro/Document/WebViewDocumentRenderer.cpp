@@ -4,9 +4,9 @@
 #include "TandroKit/Page/ViewerCsvBridge.h"
 #include "TandroKit/Page/ViewerFindBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
-#include "TandroRenderKit/ViewerRenderer.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 
 #include <QPageLayout>
 #include <QPointer>

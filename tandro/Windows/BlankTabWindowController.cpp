@@ -232,7 +232,7 @@ void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
 {
     if (!presentedFolder())
         return;
-    FolderOptionsWindow window;
+    FolderOptionsTarget window;
     window.showsHiddenFiles = [this] {
         if (SidebarNavigator *navigator = sidebar())
             return navigator->fileListModel().display().settings().showHiddenFiles;

@@ -6,7 +6,7 @@
 #include "tandro/Sidebar/SidebarInheritance.h"
 #include "tandro/Sidebar/SidebarNavigator.h"
 #include "tandro/Viewer/PresentationIntent.h"
-#include "tandro/Viewer/SlideKeyMonitor.h"
+#include "tandro/ViewerViews/SlideKeyMonitor.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/Viewer/HistoryButtonView.h"
+#include "tandro/ViewerViews/HistoryButtonView.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -13,11 +13,11 @@
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Viewer/FileNotFoundUI.h"
 #include "tandro/Viewer/PresentationIntent.h"
-#include "tandro/Viewer/SlideKeyMonitor.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
+#include "tandro/ViewerViews/SlideKeyMonitor.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSplitView.h"
@@ -40,7 +40,7 @@ namespace {
 // The document area as the sidebar sees it.
 class SidebarDocumentArea final : public ViewerSidebarDocument {
 public:
-    SidebarDocumentArea(PlainViewerWindow *document, QString initialPath, std::function<void()> refreshChrome,
+    SidebarDocumentArea(DocumentArea *document, QString initialPath, std::function<void()> refreshChrome,
                         std::function<void(const QString &, OpenDisposition)> openElsewhere)
         : m_document(document), m_initialPath(std::move(initialPath)), m_refreshChrome(std::move(refreshChrome)),
           m_openElsewhere(std::move(openElsewhere))
@@ -99,7 +99,7 @@ public:
     }
 
 private:
-    QPointer<PlainViewerWindow> m_document;
+    QPointer<DocumentArea> m_document;
     QString m_initialPath;
     std::function<void()> m_refreshChrome;
     std::function<void(const QString &, OpenDisposition)> m_openElsewhere;
@@ -108,9 +108,9 @@ private:
 } // namespace
 
 ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                                               PlainViewerWindow::Services services, Callbacks callbacks,
+                                               DocumentArea::Services services, Callbacks callbacks,
                                                ViewerSidebar::Setup sidebarSetup,
-                                               const PlainViewerWindow::StartingDisplay &starting)
+                                               const DocumentArea::StartingDisplay &starting)
     : m_kind(kind), m_callbacks(std::move(callbacks)), m_window(std::make_unique<ViewerDocumentWindow>(kind)),
       m_shownPath(QFileInfo(path).absoluteFilePath())
 {
@@ -142,7 +142,7 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
             self->m_window->closeWindow();
     };
     // The document area first: the toolbar drives its commands.
-    m_document = new PlainViewerWindow(path, services, starting);
+    m_document = new DocumentArea(path, services, starting);
     // It lives as long as this window, not until it is closed.
     m_document->setAttribute(Qt::WA_DeleteOnClose, false);
     m_document->installEventFilter(this);
@@ -208,17 +208,17 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         if (m_delegate)
             m_delegate->viewerWindowDidAdjustFrame(this, frame);
     });
-    connect(m_document, &PlainViewerWindow::fileSwitched, this,
+    connect(m_document, &DocumentArea::fileSwitched, this,
             [this](const QString &from, const QString &to) { noteFileChanged(from, to, false); });
-    connect(m_document, &PlainViewerWindow::fileRenamed, this,
+    connect(m_document, &DocumentArea::fileRenamed, this,
             [this](const QString &from, const QString &to) { noteFileChanged(from, to, true); });
     // An edit of the shown file changes its badge and whether the changed
     // files' filter lists it.
-    connect(m_document, &PlainViewerWindow::contentReloaded, this, [this] {
+    connect(m_document, &DocumentArea::contentReloaded, this, [this] {
         refreshChrome();
         m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always);
     });
-    connect(m_document, &PlainViewerWindow::presentationChanged, this, [this] {
+    connect(m_document, &DocumentArea::presentationChanged, this, [this] {
         refreshChrome();
         retitle();
         // A folder listing appeared: the keyboard goes to the sidebar's list.
@@ -305,7 +305,7 @@ void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool fo
 {
     if (!m_document)
         return;
-    DisplayOptionsWindow window;
+    DisplayOptionsTarget window;
     window.store = &m_document->store();
     window.presenter = &m_document->presenter();
     window.documentCommands = &m_document->documentCommands();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tandro/Document/PlainViewerWindow.h"
+#include "tandro/Document/DocumentArea.h"
 #include "tandro/Windows/ViewerSidebar.h"
 #include "tandro/Windows/ViewerToolbar.h"
 #include "tandro/Windows/ViewerWindowCommands.h"
@@ -50,8 +50,8 @@ public:
     };
 
     ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                           PlainViewerWindow::Services services, Callbacks callbacks, ViewerSidebar::Setup sidebar = {},
-                           const PlainViewerWindow::StartingDisplay &starting = {});
+                           DocumentArea::Services services, Callbacks callbacks, ViewerSidebar::Setup sidebar = {},
+                           const DocumentArea::StartingDisplay &starting = {});
     ~ViewerWindowController() override;
 
     Role windowRole() const override;
@@ -83,7 +83,7 @@ public:
     void presentFolder(const QString &folder);
     std::optional<QString> presentedFolder() const;
 
-    PlainViewerWindow &documentArea() { return *m_document; }
+    DocumentArea &documentArea() { return *m_document; }
     ViewerSplitView &splitView() { return *m_split; }
     ViewerSidebar &sidebar() { return *m_sidebar; }
     QToolBar *toolbar() const;
@@ -139,7 +139,7 @@ private:
     ViewerWindowKind m_kind;
     Callbacks m_callbacks;
     std::unique_ptr<ViewerDocumentWindow> m_window;
-    QPointer<PlainViewerWindow> m_document;
+    QPointer<DocumentArea> m_document;
     std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;
     std::unique_ptr<ViewerSidebar> m_sidebar;
     // A slide window's next and previous keys; none for a viewer window.

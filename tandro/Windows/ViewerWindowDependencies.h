@@ -4,7 +4,6 @@
 
 namespace tandro {
 
-class AppStores;
 class BookmarkStore;
 class CodeFontPreference;
 class CsvNumberFormatPreference;
@@ -29,9 +28,6 @@ struct ViewerWindowDependencies {
     BookmarkStore *bookmarkStore = nullptr;
     // The outer limit of sidebar navigation.
     QString home;
-
-    // The stores of the same names, and the user's home folder.
-    static ViewerWindowDependencies from(AppStores &stores);
 };
 
 } // namespace tandro

@@ -4,7 +4,7 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
-#include "tandro/Viewer/FileNotFoundUI.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"

@@ -1,4 +1,4 @@
-#include "TandroRenderKit/ContentUpdatePlanner.h"
+#include "TandroRenderKit/Planning/ContentUpdatePlanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TandroRenderKit/DrawingBackend.h"
+#include "TandroRenderKit/Process/DrawingBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TandroRenderKit/RenderSurface.h"
+#include "TandroRenderKit/Renderer/RenderSurface.h"
 
 #include <QList>
 #include <QStringList>

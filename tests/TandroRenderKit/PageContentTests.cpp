@@ -1,4 +1,4 @@
-#include "TandroRenderKit/PageContent.h"
+#include "TandroRenderKit/Planning/PageContent.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroKit/Page/ViewerBridge.h"
-#include "TandroRenderKit/BridgeMessageRouter.h"
-#include "TandroRenderKit/DirectHTMLModeController.h"
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/DirectHTML/DirectHTMLModeController.h"
+#include "TandroRenderKit/Messages/BridgeMessageRouter.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "TandroRenderKit/ExternalLinks.h"
-#include "TandroRenderKit/ViewerReadinessGate.h"
+#include "TandroRenderKit/Planning/ViewerReadinessGate.h"
+#include "TandroRenderKit/Safety/ExternalLinks.h"
 
 #include <QStringList>
 

@@ -5,14 +5,14 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Page/ViewerBridgeMessage.h"
-#include "TandroRenderKit/DirectHTMLModeController.h"
-#include "TandroRenderKit/OneShotRenderer.h"
-#include "TandroRenderKit/RenderScheme.h"
-#include "TandroRenderKit/ViewerRenderer.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/ViewerWebViewFactory.h"
-#include "TandroRenderKit/WebKitRenderSurface.h"
-#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
+#include "TandroRenderKit/DirectHTML/DirectHTMLModeController.h"
+#include "TandroRenderKit/OneShot/OneShotRenderer.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/Safety/RenderScheme.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebLayer/WebKitSurfaceEventBridge.h"
 
 #include <QDesktopServices>
 #include <QDir>

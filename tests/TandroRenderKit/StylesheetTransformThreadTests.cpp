@@ -7,8 +7,8 @@
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Loading/ViewerLoadPipeline.h"
-#include "TandroRenderKit/ViewerNavigationCoordinator.h"
-#include "TandroRenderKit/ViewerRenderer.h"
+#include "TandroRenderKit/Messages/ViewerNavigationCoordinator.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 
 #include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroKit/Page/ViewerBridge.h"
-#include "TandroRenderKit/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 
 #include <QApplication>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroKit/Page/ViewerFindBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/ViewerWebViewFactory.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 // through awaited scripts. For tests of what the page shows and posts.
 #include "tests/TandroRenderKit/RenderTestSupport.h"
 
-#include "TandroRenderKit/WebKitRenderSurface.h"
-#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebLayer/WebKitSurfaceEventBridge.h"
 
 #include <QImage>
 #include <QJsonValue>

@@ -4,10 +4,10 @@
 #include "tests/TandroRenderKit/RenderTestSupport.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
-#include "TandroRenderKit/ContentUpdatePlanner.h"
-#include "TandroRenderKit/ViewerNavigationCoordinator.h"
-#include "TandroRenderKit/ViewerRenderer.h"
-#include "TandroRenderKit/ViewerWebViewFactory.h"
+#include "TandroRenderKit/Messages/ViewerNavigationCoordinator.h"
+#include "TandroRenderKit/Planning/ContentUpdatePlanner.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/WebLayer/ViewerWebViewFactory.h"
 
 #include <QDir>
 #include <QFile>

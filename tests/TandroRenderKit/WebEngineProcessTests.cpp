@@ -1,4 +1,4 @@
-#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -3,12 +3,12 @@
 // mapping of navigations.
 #include "tests/TandroRenderKit/RenderTestSupport.h"
 
-#include "TandroRenderKit/RemoteLoadBlocker.h"
-#include "TandroRenderKit/RenderScheme.h"
-#include "TandroRenderKit/ViewerWebPage.h"
-#include "TandroRenderKit/ViewerWebViewFactory.h"
-#include "TandroRenderKit/WebKitRenderSurface.h"
-#include "TandroRenderKit/WebKitSurfaceEventBridge.h"
+#include "TandroRenderKit/Safety/RemoteLoadBlocker.h"
+#include "TandroRenderKit/Safety/RenderScheme.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/ViewerWebViewFactory.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
+#include "TandroRenderKit/WebLayer/WebKitSurfaceEventBridge.h"
 
 #include <QDir>
 #include <QFile>

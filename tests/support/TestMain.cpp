@@ -2,7 +2,7 @@
 // offscreen platform, and throw-away XDG folders so no test touches the
 // user's own configuration.
 #include "TandroKit/Foundation/BlockingWork.h"
-#include "TandroRenderKit/WebEngineProcess.h"
+#include "TandroRenderKit/Process/WebEngineProcess.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/StatusViews.h"
 #include "tandro/Document/SurfaceLayers.h"

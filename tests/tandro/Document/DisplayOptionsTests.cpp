@@ -49,7 +49,7 @@ struct LoggedWindow {
     ZoomStore zoomStore{*zoomDefaults};
     std::unique_ptr<DocumentCommandController> commands;
     std::unique_ptr<ViewerDocumentPresenter> presenter;
-    DisplayOptionsWindow window;
+    DisplayOptionsTarget window;
 };
 
 TEST(ViewerDisplayOptionsApplierTest, OptionsReachTheWindowInOrder)
@@ -138,7 +138,7 @@ TEST(ViewerDisplayOptionsApplierTest, AFolderWindowTakesOrderChangedHiddenFilesS
     };
     for (const Case &c : cases) {
         QStringList log;
-        FolderOptionsWindow window;
+        FolderOptionsTarget window;
         window.showsHiddenFiles = [] { return false; };
         window.overrideListing = [&log](std::optional<CLISortOrderOption> order, std::optional<bool> hidden) {
             log << QStringLiteral("listing %1 hidden %2")

@@ -1,6 +1,6 @@
 #include "tandro/Document/DocumentCommandController.h"
 
-#include "TandroRenderKit/WebViewProxy.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/WebViewDocumentRenderer.h"

@@ -1,7 +1,7 @@
-#include "tandro/Viewer/HistoryButtonView.h"
 #include "tandro/Viewer/NavigationHistory.h"
-#include "tandro/Viewer/SlideKeyMonitor.h"
-#include "tandro/Viewer/SwipeHistoryMonitor.h"
+#include "tandro/ViewerViews/HistoryButtonView.h"
+#include "tandro/ViewerViews/SlideKeyMonitor.h"
+#include "tandro/ViewerViews/SwipeHistoryMonitor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TandroKit/GitIndexing/DisabledGitFileIndex.h"
-#include "tandro/Viewer/FileNotFoundUI.h"
-#include "tandro/Viewer/ReferenceContextMenu.h"
 #include "tandro/Viewer/ReferenceResolutionCoordinator.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
+#include "tandro/ViewerViews/ReferenceContextMenu.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,16 +1,16 @@
 // A changed code font or CSV number format reaches the page of every open
 // window once it is broadcast, and new windows start with it.
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/App/AppStores.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
-#include "tandro/Windows/AppStores.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
-#include "tandro/Windows/ViewerWindowManagerFactory.h"
 
 #include <QApplication>
 #include <QFile>

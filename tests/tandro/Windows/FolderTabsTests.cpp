@@ -6,6 +6,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/ViewerContentView.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
@@ -22,7 +23,6 @@
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
-#include "tandro/Windows/ViewerWindowManagerFactory.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
@@ -121,7 +121,7 @@ protected:
         std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
     std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
         std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    PlainViewerWindow::Services services;
+    DocumentArea::Services services;
     std::unique_ptr<ViewerWindowManager> manager;
 };
 

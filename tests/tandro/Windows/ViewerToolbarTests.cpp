@@ -1,7 +1,7 @@
 // The toolbar's items, their states from the host, and where clicks go.
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/Viewer/HistoryButtonView.h"
+#include "tandro/ViewerViews/HistoryButtonView.h"
 #include "tandro/Windows/ViewerToolbar.h"
 
 #include <QMenu>

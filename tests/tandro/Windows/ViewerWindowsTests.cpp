@@ -6,6 +6,7 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/GitIndexing/BaseDirectoryDescriptor.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
@@ -19,8 +20,8 @@
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
-#include "tandro/Viewer/ReferenceContextMenu.h"
 #include "tandro/Viewer/ZoomStore.h"
+#include "tandro/ViewerViews/ReferenceContextMenu.h"
 #include "tandro/Windows/BlankTabView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -29,7 +30,6 @@
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
-#include "tandro/Windows/ViewerWindowManagerFactory.h"
 #include "tests/tandro/Git/GitTestRepository.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
@@ -102,7 +102,7 @@ protected:
         std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
     std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
         std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    PlainViewerWindow::Services services;
+    DocumentArea::Services services;
     std::unique_ptr<ViewerWindowManager> manager;
 };
 

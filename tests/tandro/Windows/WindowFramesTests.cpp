@@ -1,18 +1,18 @@
 // Where new windows appear, and the frames and sidebar widths remembered for
 // them.
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/App/AppStores.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
-#include "tandro/Windows/AppStores.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
-#include "tandro/Windows/ViewerWindowManagerFactory.h"
 #include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "TandroKit/Loading/MarkdownImageEmbedder.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
+#include "TandroKit/Page/LineRevealRequest.h"
+#include "TandroKit/Page/RendererFeatures.h"
+#include "TandroRenderKit/Planning/RenderValues.h"
+#include "TandroRenderKit/Planning/ViewerReadinessGate.h"
+#include "TandroRenderKit/Renderer/RenderSurface.h"
+#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
+#include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+class BridgeMessageRouter;
+class DirectHTMLModeController;
+class ReferenceResolutionQueue;
+class ViewerNavigationCoordinator;
+class ViewerScriptDispatcher;
+class WebKitSurfaceEventBridge;
+class WebViewProxy;
+class ViewerRenderer;
+
+// Projects the zoom the host wants onto the viewer page, once per change.
+class PageZoomProjector {
+public:
+    explicit PageZoomProjector(ViewerRenderer &renderer) : m_renderer(renderer) {}
+    double desired = 1.0;
+    std::optional<double> applied;
+    void applyIfReady(bool assumingReady);
+
+private:
+    ViewerRenderer &m_renderer;
+};
+
+// The per-view controller: numbers each content update, waits for the page,
+// plans the update and carries it out; projects zoom, reveals lines, follows
+// renames, fetches more lines and reports page events to its delegate.
+// Its collaborators reach it only through their own interfaces
+// (ViewerRendererHosts.h). Main thread only.
+class ViewerRenderer : public QObject,
+                       private BridgeMessageHost,
+                       private ReferenceQueueHost,
+                       private NavigationHost,
+                       private ScriptDispatchHost,
+                       private DirectHTMLHost {
+    Q_OBJECT
+public:
+    explicit ViewerRenderer(QObject *parent = nullptr);
+    ~ViewerRenderer() override;
+
+    // --- fields the host reads and writes (no side effects) ---
+    RenderSurface *surface() const override { return m_surface.get(); }
+    // Replaces the surface without the rest of adopt (tests, one-shot).
+    void setSurface(std::unique_ptr<RenderSurface> surface);
+    // Increases whenever the surface is replaced.
+    quint64 surfaceSerial() const override { return m_surfaceSerial; }
+
+    std::shared_ptr<WebViewProxy> webViewProxy() const override { return m_webViewProxy; }
+    void setWebViewProxy(std::shared_ptr<WebViewProxy> proxy) { m_webViewProxy = std::move(proxy); }
+
+    // Held weakly: a delegate that is a QObject is forgotten when destroyed.
+    ViewerRendererDelegate *delegate() const override;
+    void setDelegate(ViewerRendererDelegate *delegate);
+
+    FindOptionsPreference *findOptionsPreference() const override { return m_findOptionsPreference; }
+    void setFindOptionsPreference(FindOptionsPreference *preference) { m_findOptionsPreference = preference; }
+
+    HeadingJumpLevelRecording *headingJumpLevelRecording() const override;
+    void setHeadingJumpLevelRecording(HeadingJumpLevelRecording *recording);
+
+    RendererFeatures rendererFeatures() const override { return m_rendererFeatures; }
+    void setRendererFeatures(RendererFeatures features) { m_rendererFeatures = features; }
+
+    std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder() const override { return m_imageEmbedder; }
+    void setImageEmbedder(std::shared_ptr<const MarkdownImageEmbedder> embedder)
+    {
+        m_imageEmbedder = std::move(embedder);
+    }
+
+    double scrollPositionToRestore() const override { return m_scrollPositionToRestore; }
+    void setScrollPositionToRestore(double position) { m_scrollPositionToRestore = position; }
+
+    bool isVisible() const { return m_isVisible; }
+    void setVisible(bool visible) { m_isVisible = visible; }
+
+    DiffState diffState() const override { return m_diffState; }
+    void setDiffState(const DiffState &state) { m_diffState = state; }
+
+    double initialPageZoom() const;
+    void setInitialPageZoom(double zoom);
+
+    // --- operations ---
+    void adopt(std::unique_ptr<RenderSurface> surface, double initialZoom,
+               FindOptionsPreference *findOptionsPreference);
+    void updateContent(const QString &content, qint64 contentRevision, const FileType &fileType,
+                       const std::optional<QString> &filePath, std::optional<bool> hasDeclaredHTMLCharset,
+                       bool isSourceMode, bool showLineNumbers, const TruncationState &truncation);
+    void reveal(const std::optional<LineRevealRequest> &request);
+    void handleRename(const QString &from, const QString &to);
+    void dismantle();
+
+    // --- used by the collaborators and by tests ---
+    void handleLoadMoreLines() override;
+    UpdatePlan plan(const ContentUpdateInput &input);
+    void execute(const UpdatePlan &plan, const ContentUpdateInput &input, RenderSurface *surface);
+    void scheduleRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
+
+    bool isLoadingMoreLines() const { return m_isLoadingMoreLines; }
+    qint64 contentUpdateGeneration() const override { return m_contentUpdateGeneration; }
+    const RenderedStateMirror &rendered() const override { return m_rendered; }
+    const std::optional<PendingAppend> &pendingAppend() const { return m_pendingAppend; }
+    std::optional<qint64> deliveredRevealID() const { return m_deliveredRevealID; }
+    const ViewerReadinessGate &readiness() const { return m_readiness; }
+    // Runs the work once the page is ready (at once when it is).
+    void runWhenReady(std::function<void()> work) { m_readiness.run(std::move(work)); }
+
+    BridgeMessageRouter &messageRouter();
+    ReferenceResolutionQueue &referenceQueue();
+    ViewerNavigationCoordinator &navigationCoordinator();
+    WebKitSurfaceEventBridge &surfaceEventBridge();
+    DirectHTMLModeController &directHTML() override;
+    ViewerScriptDispatcher &scriptDispatcher();
+
+private:
+    PageZoomProjector &pageZoom();
+
+    // BridgeMessageHost, ReferenceQueueHost, NavigationHost, DirectHTMLHost
+    ViewerRenderer &delegateSubject() override { return *this; }
+    void resolveReferences(const QVariant &body) override;
+    void pageDidLoad() override;
+    void markPageReady() override;
+    // ScriptDispatchHost
+    QObject *hostObject() override { return this; }
+    void recordRendered(const RenderRequest &request, const DiffState &diffState) override;
+    void recordAppended(const AppendRequest &request) override;
+    // DirectHTMLHost
+    double desiredPageZoom() const override;
+    void recordDirectLoad(const QString &filePath, qint64 contentRevision, const FileType &fileType,
+                          bool isSourceMode) override;
+    void pageWillBeReplaced() override;
+    void viewerPageWillReload(std::function<void()> completion) override;
+
+    std::unique_ptr<RenderSurface> m_surface;
+    quint64 m_surfaceSerial = 0;
+    std::shared_ptr<WebViewProxy> m_webViewProxy;
+    ViewerRendererDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsQObject = false;
+    bool m_isLoadingMoreLines = false;
+    std::shared_ptr<BridgeMessageRouter> m_messageRouter;
+    QPointer<ReferenceResolutionQueue> m_referenceQueue;
+    std::shared_ptr<ViewerNavigationCoordinator> m_navigationCoordinator;
+    QPointer<FindOptionsPreference> m_findOptionsPreference;
+    HeadingJumpLevelRecording *m_headingJumpLevelRecording = nullptr;
+    QPointer<QObject> m_recordingGuard;
+    bool m_recordingIsQObject = false;
+    RendererFeatures m_rendererFeatures = RendererFeatures::allEnabled();
+    std::shared_ptr<const MarkdownImageEmbedder> m_imageEmbedder = MarkdownImageEmbedder::shared();
+    std::unique_ptr<PageZoomProjector> m_pageZoom;
+    double m_scrollPositionToRestore = 0;
+    std::unique_ptr<DirectHTMLModeController> m_directHTML;
+    ViewerReadinessGate m_readiness;
+    std::unique_ptr<ViewerScriptDispatcher> m_scriptDispatcher;
+    bool m_isVisible = true;
+    qint64 m_contentUpdateGeneration = 0;
+    RenderedStateMirror m_rendered;
+    DiffState m_diffState;
+    std::optional<PendingAppend> m_pendingAppend;
+    std::optional<qint64> m_deliveredRevealID;
+    // Last: the bridge goes first, so the web view stops reaching the
+    // coordinator and router before they go.
+    std::unique_ptr<WebKitSurfaceEventBridge> m_surfaceEventBridge;
+};
+
+} // namespace tandro

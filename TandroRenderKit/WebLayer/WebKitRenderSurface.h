@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TandroKit/Page/CsvNegativeStyle.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroKit/Page/HeadingJumpLevels.h"
+#include "TandroRenderKit/Renderer/RenderSurface.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+
+#include <functional>
+
+class QPrinter;
+
+namespace tandro {
+
+class ViewerWebPage;
+class ViewerRenderer;
+
+// The render surface over one web view (wraps QWebEngineView/QWebEnginePage
+// here). Owns the view until someone else (a layout, a caller) adopts it.
+class WebKitRenderSurface final : public RenderSurface {
+public:
+    explicit WebKitRenderSurface(QWebEngineView *webView);
+
+    // Builds the viewer web view for the renderer, makes it the renderer's
+    // surface and starts loading the viewer page. The renderer owns the
+    // returned surface; the view is `surface->webView()`.
+    static WebKitRenderSurface *make(ViewerRenderer &renderer, double initialZoom,
+                                     FindOptionsPreference *findOptionsPreference,
+                                     const std::optional<QString> &codeFontFamily,
+                                     const std::optional<double> &codeFontSizePoints, bool csvGrouping,
+                                     CsvNegativeStyle csvNegativeStyle, const HeadingJumpLevels &headingJumpLevels);
+    ~WebKitRenderSurface() override;
+
+    QWebEngineView *webView() const { return m_webView; }
+    ViewerWebPage *page() const;
+
+    // The page is light or dark as the application's palette is, now and
+    // after every change of it (a desktop switching appearance while the
+    // application runs). Thumbnails leave this off and keep the desktop's
+    // appearance of their start.
+    void followApplicationPalette();
+
+    void evaluateScript(const QString &script, ScriptCompletion completion = {}) override;
+    void callScript(const QString &script, ScriptCallCompletion completion) override;
+    void loadLocalFile(const QString &filePath, const QString &readAccessFolder) override;
+    void loadHTML(const QByteArray &data, const QString &mimeType, const QString &encoding,
+                  const QString &baseFilePath) override;
+    double zoom() const override;
+    void setZoom(double zoom) override;
+    std::optional<QUrl> currentURL() const override;
+    bool isContentJavaScriptEnabled() const override;
+    void setContentJavaScriptEnabled(bool enabled) override;
+    void applyRemoteLoadPolicy(std::function<void()> then) override;
+    void removeMessageHandlers(const QStringList &names) override;
+    void setDocumentOwnsCanvas(bool owns) override;
+
+    // Printing of the shown page.
+    void print(QPrinter *printer, std::function<void(bool ok)> done);
+    void printToPdf(const QString &filePath, std::function<void(bool ok)> done);
+
+private:
+    QPointer<QWebEngineView> m_webView;
+};
+
+} // namespace tandro

@@ -1,0 +1,452 @@
+#include "tandro/Document/DocumentArea.h"
+
+#include "TandroKit/Foundation/BlockingWork.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
+#include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/ViewerContentView.h"
+#include "tandro/Document/ViewerDiffPresenter.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/FileWatching/FileWatching.h"
+#include "tandro/Git/GitStatusStore.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/ReferenceResolutionCoordinator.h"
+#include "tandro/Viewer/ViewerCapabilities.h"
+#include "tandro/Viewer/ZoomStore.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
+#include "tandro/ViewerViews/ReferenceContextMenu.h"
+#include "tandro/ViewerViews/SwipeHistoryMonitor.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace tandro {
+
+DocumentArea::DocumentArea(const QString &path, Services services, const StartingDisplay &starting, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_store(*m_services.defaults), m_initialPath(path)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1000, 760);
+    m_intent = std::make_unique<PresentationIntent>(std::make_shared<const DefaultFileReader>());
+    m_surfaces = std::make_unique<DocumentSurfaces>(m_services.findOptions);
+
+    QPointer<DocumentArea> self(this);
+    m_commands = std::make_unique<DocumentCommandController>(
+        *m_surfaces, *m_services.zoomStore, CurrentDocumentRef(m_store, m_initialPath),
+        [self] { return self ? self->capabilities() : ViewerCapabilities{}; },
+        [self](double zoom) {
+            if (self)
+                self->m_store.setZoom(zoom);
+        },
+        [self](double position, const QString &file, ViewerBridge::ViewMode mode) {
+            if (self && self->m_presenter)
+                self->m_presenter->applySavedScrollPositionToLiveValue(position, file, mode);
+        });
+    ViewerDocumentPresenter::Callbacks callbacks;
+    callbacks.canSelect = [self](ViewerDisplayMode mode) { return self && self->capabilities().allowsMode(mode); };
+    callbacks.refreshToolbar = [self] {
+        if (self)
+            self->m_commands->syncJumpAvailability();
+    };
+    callbacks.refreshDiff = [self] {
+        if (self && self->m_diffPresenter)
+            self->m_diffPresenter->refresh();
+    };
+    callbacks.refreshGitStatuses = [self] {
+        if (self)
+            self->refreshGitContext();
+    };
+    m_presenter = std::make_unique<ViewerDocumentPresenter>(m_store, *m_services.zoomStore, *m_commands,
+                                                            CurrentDocumentRef(m_store, m_initialPath), callbacks);
+    m_diffPresenter = new ViewerDiffPresenter(
+        m_services.diffLoader, m_services.gitFileIndex, m_store, *m_services.diffDisplayPreference,
+        [self]() -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            return self->m_store.pendingPath().value_or(self->m_initialPath);
+        },
+        [self] { return self ? self->capabilities() : ViewerCapabilities{}; }, this);
+    if (m_services.gitStatusStore) {
+        m_indexWatch = std::make_unique<GitIndexWatch>(defaultFileWatcherFactory(), [self] {
+            if (self)
+                self->m_diffPresenter->refresh();
+        });
+    }
+
+    DocumentSurfaceStack::Inputs inputs;
+    inputs.store = &m_store;
+    inputs.openingFileType = FileType(path);
+    inputs.surfaces = m_surfaces.get();
+    inputs.diffDisplayPreference = m_services.diffDisplayPreference;
+    inputs.rendererDelegate = this;
+    inputs.findOptions = m_services.findOptions;
+    inputs.headingJump = m_services.headingJumpLevels;
+    if (m_services.displaySettings)
+        inputs.displaySettings = m_services.displaySettings();
+    inputs.pdfActions.onZoomChanged = [self](double zoom) {
+        if (self)
+            self->m_presenter->recordZoomChange(zoom, self->m_store.pendingPath().value_or(self->m_initialPath));
+    };
+    inputs.pdfActions.onRotate = [self](int degrees) {
+        if (self)
+            self->m_presenter->rotate(degrees);
+    };
+    m_contentView = new ViewerContentView(inputs, *m_intent);
+    connect(m_intent.get(), &PresentationIntent::targetChanged, this, &DocumentArea::presentationChanged);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_contentView);
+
+    m_store.setOnFileRenamed([self](const QString &from, const QString &to) {
+        if (self)
+            self->handleRename(from, to);
+    });
+    m_store.setOnFileGone([self] {
+        if (!self)
+            return;
+        if (self->m_services.closeWindow)
+            self->m_services.closeWindow();
+        else
+            self->close();
+    });
+    m_store.setOnContentReloaded([self] {
+        if (!self)
+            return;
+        self->m_commands->syncJumpAvailability();
+        self->refreshGitContext();
+        emit self->contentReloaded();
+    });
+    connect(m_services.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this,
+            [this] { m_commands->syncJumpAvailability(); });
+
+    if (starting.showLineNumbers)
+        m_store.lineNumbersSetting().applyOverride(*starting.showLineNumbers);
+    m_store.openFile(path);
+    // Links resolve against the repository's tracked files: have them ready.
+    if (m_services.gitFileIndex)
+        m_services.gitFileIndex->warm(path);
+    m_presenter->applyCLIDisplay(starting.overrides);
+    if (!starting.overrides.displayMode)
+        m_presenter->applyDisplayMode(
+            ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
+    m_presenter->beginPresentingDocument(path);
+    installShortcuts();
+    updateTitle();
+    recordHistory();
+    m_swipeMonitor = new SwipeHistoryMonitor(
+        m_services.historyGestureWindow ? m_services.historyGestureWindow : this,
+        [self](int offset) {
+            if (self)
+                self->navigateHistory(offset);
+        },
+        this);
+    m_swipeMonitor->start();
+}
+
+DocumentArea::~DocumentArea()
+{
+    m_store.close();
+    if (m_indexWatch)
+        m_indexWatch->stop();
+}
+
+ViewerCapabilities DocumentArea::capabilities() const
+{
+    const bool directHTML = m_surfaces->web()->isDirectHTMLMode;
+    const QString file = m_store.pendingPath().value_or(m_initialPath);
+    return ViewerCapabilitiesFactory::make(
+        m_store, !m_intent->target().isFolder(), file,
+        m_gitDiffAvailability ? m_gitDiffAvailability(file) : GitDiffAvailability::unknown, directHTML);
+}
+
+void DocumentArea::setGitDiffAvailabilitySource(std::function<GitDiffAvailability(const QString &file)> source)
+{
+    m_gitDiffAvailability = std::move(source);
+}
+
+void DocumentArea::closeEvent(QCloseEvent *event)
+{
+    m_store.close();
+    event->accept();
+}
+
+void DocumentArea::updateTitle()
+{
+    // A listed folder names the window while it shows.
+    const QString shown = presentedFolder().value_or(m_store.pendingPath().value_or(m_initialPath));
+    setWindowTitle(QFileInfo(shown).fileName());
+}
+
+void DocumentArea::switchFile(const QString &path)
+{
+    // The file already shown comes back from a folder listing.
+    if (m_intent->target().isFolder() && pathKey(path) == pathKey(m_store.pendingPath().value_or(m_initialPath))) {
+        m_intent->present(PreviewTarget::file());
+        updateTitle();
+        return;
+    }
+    if (showFile(path))
+        recordHistory();
+}
+
+void DocumentArea::presentFolder(const QString &folder)
+{
+    m_intent->present(PreviewTarget::folder(folder));
+    updateTitle();
+}
+
+std::optional<QString> DocumentArea::presentedFolder() const
+{
+    const PreviewTarget target = m_intent->target();
+    return target.isFolder() ? std::optional<QString>(target.folderPath()) : std::nullopt;
+}
+
+void DocumentArea::setFolderListingSlot(
+    std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)> slot)
+{
+    m_contentView->setFolderListingSlot(std::move(slot));
+}
+
+void DocumentArea::recordHistory()
+{
+    const QString file = m_store.pendingPath().value_or(m_initialPath);
+    m_history.push(HistoryEntry{QFileInfo(file).absolutePath(), file, HistoryPresentation::file(file)});
+}
+
+void DocumentArea::navigateHistory(int offset)
+{
+    if (m_services.stepHistory) {
+        m_services.stepHistory(offset);
+        return;
+    }
+    const std::optional<HistoryEntry> entry = m_history.move(offset);
+    if (entry && entry->file)
+        showFile(*entry->file);
+}
+
+bool DocumentArea::showFile(const QString &path)
+{
+    if (pathKey(path) == pathKey(m_store.pendingPath().value_or(m_initialPath)))
+        return false;
+    if (m_services.gitFileIndex)
+        m_services.gitFileIndex->warm(path);
+    if (!m_store.fileReader()->fileExists(path))
+        return false;
+    const QString from = m_store.pendingPath().value_or(m_initialPath);
+    m_presenter->saveScrollPositionBeforeTransition();
+    m_presenter->applyDisplayMode(
+        ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
+    m_intent->present(PreviewTarget::file());
+    m_store.openFile(path);
+    m_presenter->beginPresentingDocument(path);
+    emit fileSwitched(from, path);
+    updateTitle();
+    return true;
+}
+
+void DocumentArea::handleRename(const QString &from, const QString &to)
+{
+    if (pathKey(from) == pathKey(to))
+        return;
+    m_presenter->migrate(from, to);
+    m_history.renameOccurred(from, to);
+    m_commands->noteRename(from, to);
+    m_presenter->applyDisplayMode(ViewerDocumentPresenter::supportedDisplayMode(m_store.displayMode(), to));
+    emit fileRenamed(from, to);
+    updateTitle();
+}
+
+void DocumentArea::refreshGitContext()
+{
+    m_diffPresenter->refresh();
+    if (!m_services.gitStatusStore || !m_indexWatch)
+        return;
+    // The index is watched so that a commit, a stage or a checkout moves the
+    // diff too.
+    const QString folder = QFileInfo(m_store.pendingPath().value_or(m_initialPath)).absolutePath();
+    QPointer<DocumentArea> self(this);
+    continueOnMainThread(
+        m_services.gitStatusStore->statuses(folder, m_store.comparisonTarget(), GitStatusRefreshPolicy::always), this,
+        [self](const GitStatusResult &result) {
+            if (self && self->m_indexWatch)
+                self->m_indexWatch->update(result.indexURL);
+        });
+}
+
+void DocumentArea::toggleDiff()
+{
+    const std::optional<ViewerDisplayMode> mode = togglingDiff(
+        m_store.effectiveDisplayMode(), [this](ViewerDisplayMode m) { return capabilities().allowsMode(m); });
+    if (!mode)
+        return;
+    m_presenter->setDisplayMode(*mode);
+    m_presenter->presentationMemory().showsDiff = showsDiff(m_store.displayMode());
+}
+
+void DocumentArea::cycleComparisonTarget()
+{
+    const GitComparisonTarget next =
+        m_store.comparisonTarget() == GitComparisonTarget::parentBranch    ? GitComparisonTarget::defaultBranch
+        : m_store.comparisonTarget() == GitComparisonTarget::defaultBranch ? GitComparisonTarget::head
+                                                                           : GitComparisonTarget::parentBranch;
+    m_presenter->setComparisonTarget(next);
+}
+
+void DocumentArea::installShortcuts()
+{
+    const auto add = [this](const QKeySequence &keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    const auto mode = [this](ViewerDisplayMode m) { return [this, m] { m_presenter->setDisplayMode(m); }; };
+    add(QKeySequence(Qt::CTRL | Qt::Key_1), mode(ViewerDisplayMode::rendered));
+    add(QKeySequence(Qt::CTRL | Qt::Key_2), mode(ViewerDisplayMode::source));
+    add(QKeySequence(Qt::CTRL | Qt::Key_3), mode(ViewerDisplayMode::diff));
+    add(QKeySequence(Qt::CTRL | Qt::Key_4), mode(ViewerDisplayMode::renderedDiff));
+    add(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { m_presenter->toggleSourceView(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] { toggleDiff(); });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), [this] {
+        if (capabilities().canToggleDiffLayout)
+            m_diffPresenter->toggleLayout();
+    });
+    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), [this] { cycleComparisonTarget(); });
+    add(QKeySequence::ZoomIn, [this] { m_commands->changeZoom(ZoomChange::zoomIn); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { m_commands->changeZoom(ZoomChange::zoomIn); });
+    add(QKeySequence::ZoomOut, [this] { m_commands->changeZoom(ZoomChange::zoomOut); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_commands->changeZoom(ZoomChange::reset); });
+    add(QKeySequence::Find, [this] {
+        if (capabilities().canFind)
+            m_commands->renderer().toggleFind();
+    });
+    add(QKeySequence::FindNext, [this] { m_commands->renderer().findNext(); });
+    add(QKeySequence::FindPrevious, [this] { m_commands->renderer().findPrevious(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_J), [this] { m_commands->toggleJump(); });
+    add(QKeySequence::Print, [this] { m_commands->printDocument(this); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        if (capabilities().canToggleLineNumbers) {
+            m_store.lineNumbersSetting().setEnabled(!m_store.lineNumbersSetting().isEnabled());
+            m_commands->syncJumpAvailability();
+        }
+    });
+    add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_presenter->rotate(90); });
+}
+
+void DocumentArea::rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath)
+{
+    if (filePath)
+        m_presenter->recordZoomChange(zoom, *filePath);
+}
+
+void DocumentArea::rendererDidRequestMoreLines(ViewerRenderer &,
+                                               std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)
+{
+    continueOnMainThread(m_store.loadMoreLines(), this,
+                         [reply](const std::optional<LoadMoreLinesResult> &result) { reply(result); });
+}
+
+void DocumentArea::rendererDidRequestReload(ViewerRenderer &)
+{
+    m_store.loadContent(true);
+}
+
+void DocumentArea::openReference(const QString &path, OpenDisposition disposition)
+{
+    if (disposition == OpenDisposition::currentTab) {
+        switchFile(path);
+        return;
+    }
+    if (m_services.openElsewhere) {
+        m_services.openElsewhere(path, disposition);
+        return;
+    }
+    // This window has no tabs: every other place is a window of its own.
+    auto *window = new DocumentArea(path, m_services);
+    window->show();
+}
+
+ReferenceResolutionCoordinator &DocumentArea::referenceCoordinator()
+{
+    if (m_referenceCoordinator)
+        return *m_referenceCoordinator;
+    QPointer<DocumentArea> self(this);
+    ReferenceActions actions;
+    actions.open = [self](const QString &path, OpenDisposition disposition) {
+        if (self)
+            self->openReference(path, disposition);
+    };
+    actions.openExternal = [self](const QUrl &url) {
+        if (self)
+            Desktop::openWebAddress(url);
+    };
+    actions.presentNotFound = [self](const QString &path) {
+        if (self)
+            FileNotFoundUI::present(path, self);
+    };
+    actions.presentContextMenu = [self](const QUrl &url, bool isExternal) {
+        if (!self)
+            return;
+        QMenu *menu = ReferenceContextMenu::makeMenu(url, isExternal, &self->referenceMenu(), self);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(QCursor::pos());
+    };
+    const std::shared_ptr<GitFileIndexing> index = m_services.gitFileIndex;
+    m_referenceCoordinator = new ReferenceResolutionCoordinator(
+        index, TrackedPathResolver(m_store.fileReader(), index), actions,
+        [self]() -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            return self->m_store.pendingPath().value_or(self->m_initialPath);
+        },
+        this);
+    return *m_referenceCoordinator;
+}
+
+ReferenceMenuPresenter &DocumentArea::referenceMenu()
+{
+    if (m_referenceMenu)
+        return *m_referenceMenu;
+    QPointer<DocumentArea> self(this);
+    m_referenceMenu = new ReferenceMenuPresenter(
+        [self](const QString &path) -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            if (self->m_services.relativePathForCopy)
+                return self->m_services.relativePathForCopy(path);
+            // On its own the view knows no repository: the document's folder.
+            const QString document = self->m_store.pendingPath().value_or(self->m_initialPath);
+            return PathRelativizer::relativePath(path, QFileInfo(document).absolutePath());
+        },
+        [self](const QString &path, OpenDisposition disposition) {
+            if (self)
+                self->openReference(path, disposition);
+        },
+        [](const QUrl &url) { Desktop::openWebAddress(url); }, this);
+    return *m_referenceMenu;
+}
+
+void DocumentArea::rendererDidActivateReference(ViewerRenderer &, const QString &reference, OpenDisposition disposition)
+{
+    referenceCoordinator().handleOpenReference(reference, disposition);
+}
+
+void DocumentArea::rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference)
+{
+    referenceCoordinator().handleContextMenu(reference);
+}
+
+void DocumentArea::rendererResolveReferences(ViewerRenderer &, const QStringList &references,
+                                             std::function<void(const QMap<QString, QString> &)> reply)
+{
+    referenceCoordinator().resolveReferences(references, std::move(reply));
+}
+
+} // namespace tandro

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
+#include "tandro/Document/DocumentSurfaceStack.h"
+#include "tandro/Viewer/CLIDisplayOverrides.h"
+#include "tandro/Viewer/GitDiffAvailability.h"
+#include "tandro/Viewer/NavigationHistory.h"
+#include "tandro/Viewer/ViewerStore.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace tandro {
+
+class DiffDisplayPreference;
+class DocumentCommandController;
+class DocumentSurfaces;
+class FindOptionsPreference;
+class GitDiffLoader;
+class GitFileIndexing;
+class GitIndexWatch;
+class GitStatusStore;
+class HeadingJumpLevelDefaults;
+class PresentationIntent;
+class ReferenceMenuPresenter;
+class ReferenceResolutionCoordinator;
+class SwipeHistoryMonitor;
+class UserDefaults;
+class ViewerContentView;
+class ViewerDiffPresenter;
+class ViewerDocumentPresenter;
+class ZoomStore;
+struct ViewerCapabilities;
+
+// The document area of a viewer window's tab: one file with its layers,
+// modes (rendered, source, diff, rendered diff), zoom, find, jumps, printing
+// and the git diff, driven from the keyboard. The window around it brings the
+// toolbar and the sidebar.
+class DocumentArea final : public QWidget, public ViewerRendererDelegate {
+    Q_OBJECT
+
+public:
+    // What the window is given; the stores and git services are shared by
+    // every window of the process.
+    struct Services {
+        UserDefaults *defaults = nullptr;
+        ZoomStore *zoomStore = nullptr;
+        DiffDisplayPreference *diffDisplayPreference = nullptr;
+        HeadingJumpLevelDefaults *headingJumpLevels = nullptr;
+        FindOptionsPreference *findOptions = nullptr;
+        GitDiffLoader *diffLoader = nullptr; // none: no diffs
+        std::shared_ptr<GitFileIndexing> gitFileIndex;
+        GitStatusStore *gitStatusStore = nullptr; // none: the base is not watched
+        // A reference opened in another tab or window; none: a window of its own.
+        std::function<void(const QString &path, OpenDisposition disposition)> openElsewhere;
+        // The file is gone: the window holding this view closes; none: this
+        // widget closes.
+        std::function<void()> closeWindow;
+        // Back and forward belong to the window holding this view: it keeps
+        // the places and steps them; none: this view's own history.
+        std::function<void(int offset)> stepHistory;
+        // The code font and CSV number format the page starts with, read
+        // when the document area is built; none: the page's own.
+        std::function<DocumentDisplaySettings()> displaySettings;
+        // The window whose mouse back and forward buttons, swipes and
+        // Alt+Left/Right step the history, sidebar and toolbar included;
+        // none: this view.
+        QWidget *historyGestureWindow = nullptr;
+        // The path that copying a link's path puts on the clipboard; none:
+        // relative to the shown document's folder.
+        std::function<std::optional<QString>(const QString &path)> relativePathForCopy;
+    };
+
+    // What the request that opened the window asks it to start with.
+    struct StartingDisplay {
+        std::optional<bool> showLineNumbers; // an override, not stored as the setting
+        // A display mode named here wins over the one remembered for the file.
+        CLIDisplayOverrides overrides;
+    };
+
+    DocumentArea(const QString &path, Services services, const StartingDisplay &starting = {},
+                 QWidget *parent = nullptr);
+    ~DocumentArea() override;
+
+    ViewerStore &store() { return m_store; }
+    ViewerDocumentPresenter &presenter() { return *m_presenter; }
+    ViewerDiffPresenter &diffPresenter() { return *m_diffPresenter; }
+    DocumentCommandController &documentCommands() { return *m_commands; }
+    ViewerContentView &contentView() { return *m_contentView; }
+    PresentationIntent &presentationIntent() { return *m_intent; }
+    // What the link context menu's items do.
+    ReferenceMenuPresenter &referenceMenu();
+    ViewerCapabilities capabilities() const;
+    // Whether the diff modes make sense for a file; until set, not known
+    // (the diff modes stay selectable).
+    void setGitDiffAvailabilitySource(std::function<GitDiffAvailability(const QString &file)> source);
+
+    // Shows another file in this window, as a file switch does, and records
+    // it in the window's history.
+    void switchFile(const QString &path);
+    const NavigationHistory &history() const { return m_history; }
+    // Steps the history (Alt+Left/Right, the mouse's back and forward
+    // buttons, touchpad swipes).
+    void navigateHistory(int offset);
+    void toggleDiff();
+    void cycleComparisonTarget();
+    // Lists a folder over the document, which stays loaded; a switch to a
+    // file (also the one shown) brings the document back.
+    void presentFolder(const QString &folder);
+    // The folder listed now; none while the document shows.
+    std::optional<QString> presentedFolder() const;
+    // What fills the document area while a folder is listed.
+    void setFolderListingSlot(std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)>);
+
+    void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath) override;
+    void rendererDidRequestMoreLines(ViewerRenderer &,
+                                     std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
+    void rendererDidRequestReload(ViewerRenderer &) override;
+    void rendererDidActivateReference(ViewerRenderer &, const QString &reference, OpenDisposition disposition) override;
+    void rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference) override;
+    void rendererResolveReferences(ViewerRenderer &, const QStringList &references,
+                                   std::function<void(const QMap<QString, QString> &)> reply) override;
+
+signals:
+    // The window shows another file (a switch or a step in its history).
+    void fileSwitched(const QString &from, const QString &to);
+    // The shown file was renamed or moved on disk; the window follows it.
+    void fileRenamed(const QString &from, const QString &to);
+    // A folder listing appeared or gave way to the document.
+    void presentationChanged();
+    // The shown file's content was read again after it changed on disk.
+    void contentReloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void installShortcuts();
+    void handleRename(const QString &from, const QString &to);
+    void refreshGitContext();
+    void updateTitle();
+    bool showFile(const QString &path);
+    void recordHistory();
+    ReferenceResolutionCoordinator &referenceCoordinator();
+    void openReference(const QString &path, OpenDisposition disposition);
+
+    Services m_services;
+    std::function<GitDiffAvailability(const QString &file)> m_gitDiffAvailability;
+    ViewerStore m_store;
+    QString m_initialPath;
+    std::unique_ptr<PresentationIntent> m_intent;
+    std::unique_ptr<DocumentSurfaces> m_surfaces;
+    std::unique_ptr<DocumentCommandController> m_commands;
+    std::unique_ptr<ViewerDocumentPresenter> m_presenter;
+    ViewerDiffPresenter *m_diffPresenter = nullptr;
+    std::unique_ptr<GitIndexWatch> m_indexWatch;
+    ViewerContentView *m_contentView = nullptr;
+    NavigationHistory m_history;
+    SwipeHistoryMonitor *m_swipeMonitor = nullptr;
+    ReferenceResolutionCoordinator *m_referenceCoordinator = nullptr; // made on first use
+    ReferenceMenuPresenter *m_referenceMenu = nullptr;                // made on first use
+};
+
+} // namespace tandro

@@ -1,0 +1,137 @@
+// Links and history in the document area: the page's link targets are
+// resolved, a click opens the file (found among the tracked files when it is
+// not where the link points), a missing target raises the alert, and the
+// history steps back.
+#include "tandro/Document/DocumentArea.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Git/GitDiffLoader.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/ZoomStore.h"
+
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using tandro::test::GitScratch;
+
+namespace {
+
+QString pageScript(DocumentArea &window, const QString &script)
+{
+    const QPointer<QWebEngineView> view = window.documentCommands().surfaces().web()->webView;
+    auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
+    if (!page)
+        return {};
+    std::optional<QString> text;
+    page->callScript(script, [&](const ScriptCallResult &result) { text = result.value.toString(); });
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return text.has_value(); }, 5000);
+    return text.value_or(QString());
+}
+
+} // namespace
+
+TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
+{
+    GitScratch scratch;
+    scratch.makeRepository("repo", {{"README.md", "# Read me\n\n[guide](guide.md) and [gone](gone.md) and "
+                                                  "[web](https://example.com)\n"},
+                                    {"docs/guide.md", "# Guide\n"}});
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    ZoomStore zoomStore{*defaults};
+    DiffDisplayPreference diffPreference{*defaults};
+    HeadingJumpLevelDefaults headingJumps{*defaults};
+    FindOptionsPreference findOptions(*defaults);
+    GitDiffLoader diffLoader{
+        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
+    DocumentArea::Services services;
+    services.defaults = defaults.get();
+    services.zoomStore = &zoomStore;
+    services.diffDisplayPreference = &diffPreference;
+    services.headingJumpLevels = &headingJumps;
+    services.findOptions = &findOptions;
+    services.diffLoader = &diffLoader;
+    services.gitFileIndex = std::make_shared<GitCommandFileIndex>(
+        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+
+    const QString readme = pathKey(scratch.path("repo/README.md"));
+    const QString guide = pathKey(scratch.path("repo/docs/guide.md"));
+    DocumentArea window(readme, services);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(900, 600);
+    window.show();
+
+    // The page asks for its local link targets and marks what was found.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pageScript(window, "const a = document.querySelectorAll('a'); return a.length === 3 && "
+                                      "a[0].classList.contains('tandro-resolved') && "
+                                      "a[1].classList.contains('tandro-unresolved') ? a[0].title : ''") == guide;
+        },
+        15000));
+
+    // A right click on the web link in the page: its menu, with the two
+    // items that need a file on disk disabled.
+    const QStringList box = pageScript(window, "const r = document.querySelectorAll('a')[2].getBoundingClientRect(); "
+                                               "return Math.round(r.x + 4) + ',' + Math.round(r.y + r.height / 2)")
+                                .split(',');
+    ASSERT_EQ(box.size(), 2);
+    QWidget *pageWidget = window.documentCommands().surfaces().web()->webView->focusProxy();
+    ASSERT_NE(pageWidget, nullptr);
+    const QPoint linkPoint(box[0].toInt(), box[1].toInt());
+    QTest::mouseMove(pageWidget, linkPoint);
+    QTest::mouseClick(pageWidget, Qt::RightButton, Qt::NoModifier, linkPoint);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+    QStringList disabled;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && !action->isEnabled())
+            disabled << action->text();
+    }
+    EXPECT_EQ(disabled, QStringList({"Show in File Manager", "Copy Relative Path"}));
+    const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS");
+    if (!shots.isEmpty()) {
+        QTest::qWait(500);
+        QDir().mkpath(shots);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/link-menu.png"));
+    }
+    menu->close();
+
+    ViewerRenderer renderer; // the window ignores which renderer reports
+    window.rendererDidActivateReference(renderer, "guide.md", OpenDisposition::currentTab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == guide; }, 5000));
+    EXPECT_EQ(window.history().entries().size(), 2);
+
+    window.navigateHistory(-1);
+    EXPECT_EQ(window.store().pendingPath(), readme);
+    window.navigateHistory(1);
+    EXPECT_EQ(window.store().pendingPath(), guide);
+    window.navigateHistory(-1);
+
+    window.rendererDidActivateReference(renderer, "gone.md", OpenDisposition::currentTab);
+    QMessageBox *alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox *>()) != nullptr; }, 5000));
+    EXPECT_EQ(alert->informativeText(), pathKey(scratch.path("repo/gone.md")));
+    alert->close();
+    EXPECT_EQ(window.store().pendingPath(), readme);
+}

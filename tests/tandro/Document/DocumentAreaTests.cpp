@@ -1,0 +1,216 @@
+// The document area end to end: a real store, page and git diff.
+// TANDRO_DOCUMENT_SHOTS=<folder> saves screenshots for a person to look at.
+#include "tandro/Document/DocumentArea.h"
+
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/StatusViews.h"
+#include "tandro/Document/ViewerContentView.h"
+#include "tandro/Document/ViewerDiffPresenter.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Git/GitDiffLoader.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
+#include "tandro/Viewer/PresentationIntent.h"
+#include "tandro/Viewer/ZoomStore.h"
+
+#include "tests/support/TestSupport.h"
+#include "tests/tandro/Document/DocumentFakes.h"
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+using M = ViewerDisplayMode;
+
+namespace {
+
+void shoot(QWidget &widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(1000);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// What the script returns in the window's page, as text; empty when the
+// page did not answer.
+QString pageScript(DocumentArea &window, const QString &script)
+{
+    const QPointer<QWebEngineView> view = window.documentCommands().surfaces().web()->webView;
+    auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
+    if (!page)
+        return {};
+    std::optional<QString> text;
+    page->callScript(script, [&](const ScriptCallResult &result) { text = result.value.toString(); });
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return text.has_value(); }, 5000);
+    return text.value_or(QString());
+}
+
+QString pageText(DocumentArea &window)
+{
+    return pageScript(window, QStringLiteral("return document.body.innerText"));
+}
+
+class DocumentAreaTest : public ::testing::Test {
+protected:
+    DocumentAreaTest()
+    {
+        services.defaults = defaults.get();
+        services.zoomStore = &zoomStore;
+        services.diffDisplayPreference = &diffPreference;
+        services.headingJumpLevels = &headingJumps;
+        services.findOptions = &findOptions;
+        services.diffLoader = &diffLoader;
+        services.gitFileIndex = fileIndex;
+    }
+
+    std::unique_ptr<DocumentArea> open(const QString &path)
+    {
+        auto window = std::make_unique<DocumentArea>(path, services);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(1100, 760);
+        window->show();
+        return window;
+    }
+
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    ZoomStore zoomStore{*defaults};
+    DiffDisplayPreference diffPreference{*defaults};
+    HeadingJumpLevelDefaults headingJumps{*defaults};
+    FindOptionsPreference findOptions;
+    GitDiffLoader diffLoader{
+        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
+    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
+        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+    DocumentArea::Services services;
+};
+
+TEST_F(DocumentAreaTest, ShowsTheGitDiffOfItsFileInBothDiffModes)
+{
+    GitScratch scratch;
+    scratch.makeRepository("repo", {{"notes.md", "# Notes\n\nThe first paragraph.\n\nA paragraph that goes.\n\n"
+                                                 "An old line.\n\nThe end.\n"}});
+    scratch.write("repo/notes.md", "# Notes\n\nThe first paragraph.\n\nA new line of text.\n\nThe end.\n");
+    auto window = open(scratch.path("repo/notes.md"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().contentState().contentRevision() > 0; }, 10000));
+
+    window->presenter().setDisplayMode(M::renderedDiff);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().diffContent().isDiff(); }, 10000));
+    EXPECT_TRUE(window->store().diffContent().patch().contains("+A new line of text."));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pageScript(*window, "return document.querySelectorAll('.tdiff-changed-block').length > 0") == "true";
+        },
+        10000))
+        << "the rendered diff marks the changed paragraph";
+    shoot(*window, "rendered-diff");
+
+    window->presenter().setDisplayMode(M::diff);
+    window->diffPresenter().toggleLayout();
+    EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::sideBySide);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(*window).contains("A new line of text."); }, 10000));
+    shoot(*window, "side-by-side-diff");
+
+    window->presenter().setDisplayMode(M::rendered);
+    EXPECT_TRUE(window->store().diffContent().isUnavailable());
+}
+
+TEST_F(DocumentAreaTest, AnUnreadableFileShowsWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("binary.md");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("text\0more", 9));
+    }
+    auto window = open(path);
+    DocumentSurfaceStack &stack = window->contentView().surfaceStack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack.unsupportedView().isVisibleTo(window.get()); }, 10000));
+    EXPECT_EQ(stack.unsupportedView().messageText(), localizedMessage(RejectReason::containsNulBytes));
+    shoot(*window, "unsupported");
+}
+
+TEST_F(DocumentAreaTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
+{
+    auto window = open(fixturePath("pdf/text-pages.pdf"));
+    DocumentSurfaceStack &stack = window->contentView().surfaceStack();
+    QSignalSpy applied(stack.pdfLayer(), &PDFPreviewHost::documentApplied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
+    EXPECT_TRUE(stack.pdfLayer()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->documentCommands().surfaces().web()->webView) << "no page for a PDF";
+    ASSERT_TRUE(window->capabilities().canRotate);
+    window->presenter().rotate(90);
+    EXPECT_EQ(window->store().pdfRotation(), 90);
+    window->documentCommands().changeZoom(ZoomChange::zoomIn);
+    EXPECT_EQ(window->store().zoom(), 1.25) << "the PDF view computes its zoom; it is recorded";
+    EXPECT_EQ(zoomStore.zoom(fixturePath("pdf/text-pages.pdf")), 1.25);
+    shoot(*window, "pdf");
+}
+
+TEST(DocumentShots, LoadingIndicator)
+{
+    if (qEnvironmentVariableIsEmpty("TANDRO_DOCUMENT_SHOTS"))
+        GTEST_SKIP() << "screenshots only";
+    FakeDocumentStore doc;
+    DocumentSurfaces surfaces;
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    DiffDisplayPreference preference(*defaults);
+    PresentationIntent intent(std::make_shared<const DefaultFileReader>());
+    DocumentSurfaceStack::Inputs inputs;
+    inputs.store = doc.store.get();
+    inputs.openingFileType = FileType(QStringLiteral("/docs/big.md"));
+    inputs.surfaces = &surfaces;
+    inputs.diffDisplayPreference = &preference;
+    ViewerContentView view(inputs, intent);
+    view.resize(900, 600);
+    view.show();
+    doc.store->openFile("/docs/big.md"); // never completes
+    QTest::qWait(500);
+    EXPECT_EQ(view.surfaceStack().layers().status, SurfaceLayers::Status::loading);
+    shoot(view, "loading");
+}
+
+// A real repository's source file, changed, side by side.
+TEST_F(DocumentAreaTest, ShotOfARealRepositoryFileSideBySide)
+{
+    if (qEnvironmentVariableIsEmpty("TANDRO_DOCUMENT_SHOTS"))
+        GTEST_SKIP() << "screenshots only";
+    GitScratch scratch;
+    const QString source = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
+    scratch.git(scratch.path(), {"clone", "-q", "--depth", "1", "file://" + source, "clone"});
+    const QString file = scratch.path("clone/tandro/FileWatching/Debouncer.cpp");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    in.close();
+    text.replace("void Debouncer::cancel()", "// Cancels the pending run.\nvoid Debouncer::cancel()");
+    text.replace("m_workItem.reset();", "m_workItem = nullptr;");
+    scratch.write("clone/tandro/FileWatching/Debouncer.cpp", text);
+    diffPreference.setLayout(ViewerDiffBridge::Layout::sideBySide);
+    auto window = open(file);
+    window->store().setComparisonTarget(GitComparisonTarget::head);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().contentState().contentRevision() > 0; }, 10000));
+    window->presenter().setDisplayMode(M::diff);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().diffContent().isDiff(); }, 10000));
+    QTest::qWait(1500);
+    shoot(*window, "real-repository-side-by-side");
+}
+
+} // namespace
