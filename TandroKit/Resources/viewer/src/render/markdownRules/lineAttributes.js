@@ -1,7 +1,7 @@
 // Core rule tandro_line_attributes: every top-level block carries the
 // document line it starts on as `data-source-line`, so a line can be
-// revealed and a diff marked. A piece of a long document starts at line
-// `env.tandroLineOffset` + 1.
+// revealed and a diff marked (src/sourceLines.js reads them). A piece of a
+// long document starts at line `env.tandroLineOffset` + 1.
 export function lineAttributes(md) {
   md.core.ruler.push('tandro_line_attributes', (state) => {
     for (const token of state.tokens) {
