@@ -137,9 +137,6 @@ defineCommand('setUiStrings', (value) => {
 defineCommand('setImageStrings', (value) => {
   state.strings.image = table(value);
 });
-defineCommand('setBannerStrings', (value) => {
-  state.strings.banner = table(value);
-});
 defineCommand('setHostFeatures', (features) => {
   const value = table(features);
   state.hostFeatures = {
