@@ -507,6 +507,8 @@ namespace FunctionJumpLanguages {
 
 bool supports(const std::optional<QString> &language)
 {
+    // The languages of the table the page has function rules for
+    // (features/outline.js); a test of the page's compares the two.
     static const QSet<QString> languages = {
         QStringLiteral("c"),          QStringLiteral("cpp"),        QStringLiteral("objectivec"),
         QStringLiteral("csharp"),     QStringLiteral("java"),       QStringLiteral("kotlin"),

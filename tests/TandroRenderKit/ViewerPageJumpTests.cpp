@@ -128,6 +128,30 @@ TEST(ViewerPageJump, FunctionBarListsDefinitionsPerLanguage)
     }
 }
 
+TEST(ViewerPageJump, ChoosingAFunctionCentresItsLine)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document;
+    const QString filler = QStringLiteral("// filler\n").repeated(200);
+    document.content =
+        QStringLiteral("int first(void)\n{\n}\n") + filler + QStringLiteral("int last(void)\n{\n}\n") + filler;
+    document.type = QStringLiteral("code");
+    document.lang = QStringLiteral("c");
+    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("functionDefinition")})));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("functionDefinition"))));
+    ASSERT_EQ(strings(page.read(labels)), (QStringList{"first", "last"}));
+
+    ASSERT_FALSE(page.run("document.querySelectorAll('.tjump-item')[1].click();"));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tbar').length").toInt(), 0);
+    // "last" is on line 204: its row is in the middle of the view.
+    const QJsonValue offset = page.read("(() => { const r = document.querySelector('.tandro-line[data-line=\"204\"]')"
+                                        ".getBoundingClientRect(); return [r.top + r.height / 2 - innerHeight / 2, "
+                                        "r.height]; })()");
+    EXPECT_LT(std::abs(offset[0].toDouble()), offset[1].toDouble()) << offset[0].toDouble();
+}
+
 TEST(ViewerPageJump, OnlyOfferedKindsOpenAndEscapeCloses)
 {
     ViewerPageFixture page;

@@ -35,10 +35,6 @@ export function emit(event, detail) {
   }
 }
 
-export function hasCommand(name) {
-  return commands.has(name);
-}
-
 export function start() {
   window.tandroViewer = api;
   const queued = Array.isArray(window.tandroViewerStartup) ? window.tandroViewerStartup : [];

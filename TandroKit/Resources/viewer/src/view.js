@@ -3,6 +3,7 @@ import { defineCommand, emit, on } from './api.js';
 import { state } from './state.js';
 import { post } from './host.js';
 import { documentRoot } from './document.js';
+import { blockForLine, revealElement, rowForLine } from './sourceLines.js';
 
 const ZOOM_STEP = 0.25;
 const ZOOM_MIN = 0.5;
@@ -70,19 +71,12 @@ let pendingReveal = null;
 
 function lineElement(line) {
   const root = documentRoot();
-  const exact = root.querySelector(`.tandro-line[data-line="${line}"]`);
-  if (exact) return exact;
-  let best = null;
-  for (const element of root.querySelectorAll('[data-source-line]')) {
-    const start = Number(element.getAttribute('data-source-line'));
-    if (start <= line && (!best || start >= Number(best.getAttribute('data-source-line')))) best = element;
-  }
-  if (best) {
-    // Past the last block only counts when the whole text is there.
-    const lines = state.content.split('\n').length;
-    if (line > lines) return null;
-  }
-  return best;
+  const row = rowForLine(root, line);
+  if (row) return row;
+  const block = blockForLine(root, line);
+  // Past the last block only counts when the whole text is there.
+  if (block && line > state.content.split('\n').length) return null;
+  return block;
 }
 
 function tryReveal() {
@@ -92,10 +86,7 @@ function tryReveal() {
   if (!element) return;
   pendingReveal = null;
   pendingScroll = null;
-  element.scrollIntoView({ block: 'center' });
-  element.classList.remove('tandro-revealed');
-  void element.offsetWidth; // restart the highlight animation
-  element.classList.add('tandro-revealed');
+  revealElement(element, { flash: true });
 }
 
 defineCommand('revealLine', (id, line) => {
@@ -145,9 +136,6 @@ defineCommand('setUiStrings', (value) => {
 });
 defineCommand('setImageStrings', (value) => {
   state.strings.image = table(value);
-});
-defineCommand('setBannerStrings', (value) => {
-  state.strings.banner = table(value);
 });
 defineCommand('setHostFeatures', (features) => {
   const value = table(features);

@@ -2,6 +2,7 @@
 // in source mode, and changed blocks marked in the rendered Markdown or CSV.
 // Everything is built with DOM calls and textContent: patch text never goes
 // through an HTML parser.
+import { isInnermostBlock, SOURCE_LINE_SELECTOR, sourceLineOf, sourceLinesOf } from '../sourceLines.js';
 
 const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)$/;
 
@@ -356,14 +357,14 @@ export function buildDiffView(parsed, layout, strings) {
 function sourceBlocks(root, from = [root]) {
   const blocks = [];
   const add = (element) => {
-    if (element.querySelector('[data-source-line]')) return; // innermost blocks only
-    const m = /^(\d+)(?:-(\d+))?$/.exec(element.getAttribute('data-source-line') ?? '');
-    if (m) blocks.push({ element, first: Number(m[1]), last: m[2] === undefined ? null : Number(m[2]) });
+    if (!isInnermostBlock(element)) return;
+    const lines = sourceLinesOf(element);
+    if (lines) blocks.push({ element, ...lines });
   };
   for (const node of from) {
     if (node.nodeType !== Node.ELEMENT_NODE) continue;
-    if (node !== root && node.hasAttribute('data-source-line')) add(node);
-    for (const element of node.querySelectorAll('[data-source-line]')) add(element);
+    if (node !== root) add(node);
+    for (const element of node.querySelectorAll(SOURCE_LINE_SELECTOR)) add(element);
   }
   blocks.forEach((block, i) => {
     if (block.last === null) block.last = i + 1 < blocks.length ? Math.max(block.first, blocks[i + 1].first - 1) : Infinity;
@@ -377,9 +378,9 @@ function sourceBlockBefore(root, element) {
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
   walker.currentNode = element;
   for (let node = walker.previousNode(); node; node = walker.previousNode()) {
-    if (!node.hasAttribute('data-source-line') || node.querySelector('[data-source-line]')) continue;
-    const m = /^(\d+)/.exec(node.getAttribute('data-source-line'));
-    if (m) return { element: node, first: Number(m[1]) };
+    if (!isInnermostBlock(node)) continue;
+    const first = sourceLineOf(node);
+    if (first !== null) return { element: node, first };
   }
   return null;
 }

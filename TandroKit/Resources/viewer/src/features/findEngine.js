@@ -2,6 +2,7 @@
 // the three switches, matched over the text of the content (one string built
 // from its text nodes), and highlighted by splitting text nodes into <mark>s
 // that are undone exactly when the query changes.
+import { rowLineOf } from '../sourceLines.js';
 
 const SYNTAX = /[\\^$.*+?()[\]{}|]/g;
 
@@ -216,7 +217,7 @@ export class LineTextIndex {
     const x = Math.min(60, Math.max(0, window.innerWidth - 1));
     for (const y of [2, 48, 96, window.innerHeight >> 1]) {
       const line = document.elementFromPoint(x, y)?.closest?.('.tandro-line');
-      let number = line ? Number(line.getAttribute('data-line')) : NaN;
+      let number = line ? rowLineOf(line) : NaN;
       if (!(number >= 1 && number <= this.starts.length) || this.line(number - 1) !== line) continue;
       // Lines above the hit point (under a bar) that still show count too:
       // only lines on screen are asked, and they are laid out already.

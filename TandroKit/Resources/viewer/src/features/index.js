@@ -5,6 +5,7 @@
 import { defineCommand, on } from '../api.js';
 import { post } from '../host.js';
 import { state } from '../state.js';
+import { revealLine } from '../sourceLines.js';
 import { BarController } from './bars.js';
 import { sourceLines } from './findEngine.js';
 import { TruncationBanner } from './truncationBanner.js';
@@ -13,24 +14,6 @@ import '../../styles/features.css';
 
 function documentRoot() {
   return document.getElementById('tandro-document');
-}
-
-// Scrolls to a 1-based source line: the line row of a source view, else the
-// rendered block that holds the line.
-export function revealSourceLine(root, line) {
-  const row = root.querySelector(`[data-line="${line}"]`);
-  if (row) {
-    row.scrollIntoView({ block: 'center' });
-    return row;
-  }
-  let best = null;
-  for (const element of root.querySelectorAll('[data-source-line]')) {
-    const first = Number(String(element.getAttribute('data-source-line')).split('-')[0]);
-    if (first <= line) best = element;
-    else break;
-  }
-  best?.scrollIntoView({ block: 'start' });
-  return best;
 }
 
 // The diff view's texts come with the page's general strings as "diff<Key>".
@@ -63,7 +46,7 @@ export function installFeatures() {
       lang: () => state.lang,
       viewMode: () => state.viewMode,
       isFilling: () => state.filling || state.building,
-      revealLine: (line) => revealSourceLine(document.body, line),
+      revealLine: (line) => revealLine(document.body, line),
       post,
       diff,
     },

@@ -195,13 +195,9 @@ const ALIASES = {
   pl: 'perl', ex: 'elixir', exs: 'elixir', jl: 'julia',
 };
 
-// The languages with function-definition jumps, by the names the host gives
-// source files: the same set as the core library's FunctionJumpLanguages.
-export const FUNCTION_JUMP_LANGUAGES = Object.freeze([
-  'bash', 'c', 'cpp', 'csharp', 'dart', 'elixir', 'go', 'groovy', 'java', 'javascript', 'julia', 'kotlin', 'lua',
-  'objectivec', 'perl', 'php', 'python', 'r', 'ruby', 'rust', 'scala', 'swift', 'typescript',
-]);
-
+// The rules for a language, or null where it has none. Of the names the
+// host gives source files, those with rules are the core library's
+// FunctionJumpLanguages (functionJumpLanguages.test.mjs compares them).
 export function functionRulesFor(lang) {
   const key = String(lang ?? '').toLowerCase();
   return RULES[ALIASES[key] ?? key] ?? null;

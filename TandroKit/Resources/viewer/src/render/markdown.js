@@ -17,6 +17,7 @@ import {
 } from './markdownHtml.js';
 import { sliceClock } from './slices.js';
 import { blockedImageTitle, sanitizeFragment } from '../sanitize.js';
+import { sourceLineOf } from '../sourceLines.js';
 import { state, text as textOf } from '../state.js';
 
 const markdown = markdownRenderer({ knows: (lang) => !!languageFor(lang), toHtml: highlightToHtml });
@@ -354,11 +355,11 @@ function lastBlocksParent(article) {
 }
 
 // The source line of a block the document shows at its top level, or null
-// where it has none (raw HTML).
-function sourceLineOf(element) {
+// where it has none (raw HTML). A table's line is on the table inside its
+// scroll box.
+function blockLineOf(element) {
   const at = element.classList.contains('tandro-table-scroll') ? element.firstElementChild : element;
-  const line = at?.getAttribute('data-source-line');
-  return line ? Number.parseInt(line, 10) : null;
+  return at ? sourceLineOf(at) : null;
 }
 
 // Takes away the blocks drawn from source line `line` on, which end the
@@ -370,7 +371,7 @@ function removeBlocksFrom(article, line) {
   const doomed = [];
   for (let node = parent.lastChild; node; node = node.previousSibling) {
     if (node.nodeType === Node.ELEMENT_NODE && !node.classList.contains('tdiff-removed-block')) {
-      const at = sourceLineOf(node);
+      const at = blockLineOf(node);
       if (at === null) return false;
       if (at < line) break;
     }

@@ -6,112 +6,43 @@
 import MarkdownIt from 'markdown-it';
 import footnote from 'markdown-it-footnote';
 import taskLists from 'markdown-it-task-lists';
-import { escapeHtml } from '../escapeHtml.js';
 import { applyPagePolicy, isPlainMarkdown } from './plainMarkdown.js';
+import { columnAlign } from './markdownRules/columnAlign.js';
+import { fence } from './markdownRules/fence.js';
+import { footnoteNumbersKept } from './markdownRules/footnoteNumbersKept.js';
+import { footnoteNumbersRestored } from './markdownRules/footnoteNumbersRestored.js';
+import { footnotesApart } from './markdownRules/footnotesApart.js';
+import { footnotesKept } from './markdownRules/footnotesKept.js';
+import { joinedBlocks } from './markdownRules/joinedBlocks.js';
+import { lineAttributes } from './markdownRules/lineAttributes.js';
+import { nestingLimit } from './markdownRules/nestingLimit.js';
+import { tableScroll } from './markdownRules/tableScroll.js';
+
+// CommonMark with raw HTML and autolinks; the plugins add the rest.
+export const MARKDOWN_OPTIONS = Object.freeze({ html: true, linkify: true, typographer: false });
 
 // `highlighter`: { knows(lang), toHtml(code, lang) }. Fenced code in a
 // language it knows is coloured now, or marked to be coloured later when
 // `env.tandroLazyHighlight` is set.
 export function markdownRenderer(highlighter) {
-  const md = new MarkdownIt({ html: true, linkify: true, typographer: false });
+  const md = new MarkdownIt(MARKDOWN_OPTIONS);
   md.use(footnote);
   md.use(taskLists, { enabled: false });
-
-  // Source lines on every block, so a line can be revealed and diffs marked.
-  md.core.ruler.push('tandro_source_lines', (state) => {
-    for (const token of state.tokens) {
-      // Column alignment as an attribute: documents keep no style attributes.
-      const style = token.attrGet('style');
-      if (style && (token.type === 'th_open' || token.type === 'td_open')) {
-        const align = /text-align:\s*(left|right|center)/.exec(style);
-        token.attrs = token.attrs.filter(([name]) => name !== 'style');
-        if (align) token.attrSet('align', align[1]);
-      }
-      if (token.map && token.nesting >= 0 && token.level === 0) {
-        token.attrSet('data-source-line', String(token.map[0] + 1 + (state.env.tandroLineOffset || 0)));
-      }
-    }
-  });
-
-  md.renderer.rules.fence = (tokens, idx, options, env) => {
-    const token = tokens[idx];
-    const info = token.info ? md.utils.unescapeAll(token.info).trim() : '';
-    const lang = info.split(/\s+/)[0] || '';
-    const line = token.attrGet('data-source-line');
-    const lineAttr = line ? ` data-source-line="${escapeHtml(line)}"` : '';
-    if (lang.toLowerCase() === 'mermaid') {
-      return `<div class="tandro-mermaid"${lineAttr}><pre class="tandro-mermaid-source">${escapeHtml(token.content)}</pre></div>`;
-    }
-    const langClass = lang ? ` class="language-${escapeHtml(lang)}"` : '';
-    if (env.tandroLazyHighlight && highlighter.knows(lang)) {
-      return `<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="${escapeHtml(lang)}"${lineAttr}><code${langClass}>${escapeHtml(token.content)}</code></pre>`;
-    }
-    return `<pre class="tandro-fence"${lineAttr}><code${langClass}>${highlighter.toHtml(token.content, lang)}</code></pre>`;
-  };
-
-  // Blocks follow one another without the line feed the renderer writes
-  // after each: the page never shows white space between blocks, and a long
-  // document would hold a text node for each (a third of all its nodes).
-  const renderToken = md.renderer.renderToken.bind(md.renderer);
-  md.renderer.renderToken = (tokens, idx, options) => {
-    const html = renderToken(tokens, idx, options);
-    return tokens[idx].block && html.endsWith('>\n') ? html.slice(0, -1) : html;
-  };
-  const codeBlock = md.renderer.rules.code_block;
-  md.renderer.rules.code_block = (...args) => codeBlock(...args).replace(/\n$/, '');
-
-  // Tables scroll sideways in a box of their own, written with the table so
-  // a long document is not searched for its tables afterwards.
-  md.renderer.rules.table_open = (tokens, idx, options, env, self) =>
-    `<div class="tandro-table-scroll">${self.renderToken(tokens, idx, options)}`;
-  md.renderer.rules.table_close = () => '</table></div>';
-
+  // The page's own rules, one per file in markdownRules/.
+  md.use(columnAlign);
+  md.use(lineAttributes);
+  md.use(fence, highlighter);
+  md.use(joinedBlocks);
+  md.use(tableScroll);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
   // listed once after the last piece (`footnotes`), as in the whole text.
   // Definitions are kept in the env until then; a piece only refers.
-  md.core.ruler.before('block', 'tandro_footnote_numbers_kept', (state) => {
-    const notes = state.env.tandroNotes;
-    if (notes) notes.numbers = { ...state.env.footnotes?.refs };
-  });
-  md.core.ruler.after('block', 'tandro_footnote_numbers_restored', (state) => {
-    // A definition parsed in its piece forgets the number a reference in an
-    // earlier piece gave it.
-    const refs = state.env.footnotes?.refs;
-    if (!state.env.tandroNotes || !refs) return;
-    for (const [label, id] of Object.entries(state.env.tandroNotes.numbers)) if (id >= 0) refs[label] = id;
-  });
-  md.core.ruler.before('footnote_tail', 'tandro_footnotes_apart', (state) => {
-    const notes = state.env.tandroNotes;
-    if (!notes) return;
-    if (notes.listing) {
-      state.tokens = notes.definitions;
-      return;
-    }
-    let inside = false;
-    state.tokens = state.tokens.filter((token) => {
-      if (token.type === 'footnote_reference_open') inside = true;
-      if (!inside) return true;
-      notes.definitions.push(token);
-      if (token.type === 'footnote_reference_close') inside = false;
-      return false;
-    });
-    notes.list = state.env.footnotes?.list;
-    if (notes.list) state.env.footnotes.list = undefined;
-  });
-  md.core.ruler.after('footnote_tail', 'tandro_footnotes_kept', (state) => {
-    const notes = state.env.tandroNotes;
-    if (notes && !notes.listing && notes.list) state.env.footnotes.list = notes.list;
-  });
-
-  // Past its nesting limit the parser drops the rest of a document without a
-  // word (10,000 nested quotes drew a blank page). Note when that happens, so
-  // the text can be shown as written instead.
-  const tokenizeBlocks = md.block.tokenize.bind(md.block);
-  md.block.tokenize = (state, startLine, endLine) => {
-    if (state.level >= state.md.options.maxNesting && startLine < endLine) state.env.tandroTooDeep = true;
-    return tokenizeBlocks(state, startLine, endLine);
-  };
+  md.use(footnoteNumbersKept);
+  md.use(footnoteNumbersRestored);
+  md.use(footnotesApart);
+  md.use(footnotesKept);
+  md.use(nestingLimit);
 
   return {
     // The HTML of `text` whose first line is line `lineOffset` + 1 of the

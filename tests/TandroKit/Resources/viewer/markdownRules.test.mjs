@@ -1,0 +1,184 @@
+// The page's own Markdown rules (render/markdownRules/), each installed
+// alone on the parser the page uses (with only the rules it builds on), so a
+// broken rule fails the test that bears its name. The footnote rules work
+// together over the pieces of one document and are tested through the
+// renderer that composes them.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import MarkdownIt from 'markdown-it';
+import { MARKDOWN_OPTIONS, markdownRenderer } from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
+import { columnAlign } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/columnAlign.js';
+import { fence } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/fence.js';
+import { joinedBlocks } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/joinedBlocks.js';
+import { lineAttributes } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/lineAttributes.js';
+import { nestingLimit } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/nestingLimit.js';
+import { tableScroll } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/tableScroll.js';
+
+// Colours only "js"; its "colouring" shows that it ran, and on what.
+const highlighter = { knows: (lang) => lang === 'js', toHtml: (code, lang) => `[${lang}]${code}` };
+
+// Each rule: the plugins to install ([plugin, option] where it takes one),
+// and cases [Markdown, expected HTML, env].
+const RULES = {
+  columnAlign: {
+    uses: [columnAlign],
+    cases: [
+      [
+        '| a | b | c |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n',
+        '<table>\n<thead>\n<tr>\n<th align="left">a</th>\n<th align="center">b</th>\n<th align="right">c</th>\n</tr>\n</thead>\n' +
+          '<tbody>\n<tr>\n<td align="left">1</td>\n<td align="center">2</td>\n<td align="right">3</td>\n</tr>\n</tbody>\n</table>\n',
+      ],
+      [
+        '| a | b |\n|---|--:|\n| 1 | 2 |\n',
+        '<table>\n<thead>\n<tr>\n<th>a</th>\n<th align="right">b</th>\n</tr>\n</thead>\n' +
+          '<tbody>\n<tr>\n<td>1</td>\n<td align="right">2</td>\n</tr>\n</tbody>\n</table>\n',
+      ],
+    ],
+  },
+  lineAttributes: {
+    uses: [lineAttributes],
+    cases: [
+      // Top-level blocks only: not the paragraphs inside a list or a quote.
+      [
+        '# A\n\ntext\nmore\n\n- one\n\n  inner\n- two\n\n> quote\n',
+        '<h1 data-source-line="1">A</h1>\n<p data-source-line="3">text\nmore</p>\n' +
+          '<ul data-source-line="6">\n<li>\n<p>one</p>\n<p>inner</p>\n</li>\n<li>\n<p>two</p>\n</li>\n</ul>\n' +
+          '<blockquote data-source-line="11">\n<p>quote</p>\n</blockquote>\n',
+      ],
+      // A later piece counts on from the lines before it.
+      ['# A\n\n---\n', '<h1 data-source-line="11">A</h1>\n<hr data-source-line="13">\n', { tandroLineOffset: 10 }],
+    ],
+  },
+  fence: {
+    uses: [[fence, highlighter]],
+    cases: [
+      ['```js\nlet a = "<b>";\n```\n', '<pre class="tandro-fence"><code class="language-js">[js]let a = "<b>";\n</code></pre>'],
+      ['~~~\nplain\n~~~\n', '<pre class="tandro-fence"><code>[]plain\n</code></pre>'],
+      [
+        '```Mermaid\ngraph TD; A-->B<br>\n```\n',
+        '<div class="tandro-mermaid"><pre class="tandro-mermaid-source">graph TD; A--&gt;B&lt;br&gt;\n</pre></div>',
+      ],
+      // Coloured later: only code in a language the highlighter knows.
+      [
+        '```js\nlet a;\n```\n',
+        '<pre class="tandro-fence tandro-highlight-pending" data-tandro-lang="js"><code class="language-js">let a;\n</code></pre>',
+        { tandroLazyHighlight: true },
+      ],
+      ['```py\nx\n```\n', '<pre class="tandro-fence"><code class="language-py">[py]x\n</code></pre>', { tandroLazyHighlight: true }],
+      ['```a"><b\nx\n```\n', '<pre class="tandro-fence"><code class="language-a&quot;&gt;&lt;b">[a"><b]x\n</code></pre>'],
+    ],
+  },
+  // The fence keeps the line its block was given.
+  'fence with lineAttributes': {
+    uses: [lineAttributes, [fence, highlighter]],
+    cases: [
+      ['\n```js\nlet a;\n```\n', '<pre class="tandro-fence" data-source-line="2"><code class="language-js">[js]let a;\n</code></pre>'],
+      ['```mermaid\nx\n```\n', '<div class="tandro-mermaid" data-source-line="1"><pre class="tandro-mermaid-source">x\n</pre></div>'],
+    ],
+  },
+  joinedBlocks: {
+    uses: [joinedBlocks],
+    cases: [
+      // Line feeds inside a block stay; those between blocks go.
+      [
+        '# A\n\nline one\nline two\n\n    code\n\n- a\n- b\n',
+        '<h1>A</h1><p>line one\nline two</p><pre><code>code\n</code></pre><ul><li>a</li><li>b</li></ul>',
+      ],
+    ],
+  },
+  tableScroll: {
+    uses: [tableScroll],
+    cases: [
+      [
+        '| a |\n|---|\n| 1 |\n',
+        '<div class="tandro-table-scroll"><table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table></div>',
+      ],
+    ],
+  },
+  'tableScroll with joinedBlocks': {
+    uses: [tableScroll, joinedBlocks],
+    cases: [
+      [
+        '| a |\n|---|\n| 1 |\n',
+        '<div class="tandro-table-scroll"><table><thead><tr><th>a</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table></div>',
+      ],
+    ],
+  },
+};
+
+function parserWith(uses) {
+  const md = new MarkdownIt(MARKDOWN_OPTIONS);
+  for (const use of uses) md.use(...(Array.isArray(use) ? use : [use]));
+  return md;
+}
+
+for (const [name, { uses, cases }] of Object.entries(RULES)) {
+  test(`Markdown rule ${name}`, () => {
+    const md = parserWith(uses);
+    for (const [markdown, html, env = {}] of cases) assert.equal(md.render(markdown, { ...env }), html, markdown);
+  });
+}
+
+// The parser's nesting limit is 100 levels; past it the rest of the text is
+// dropped, and the rule says so.
+test('Markdown rule nestingLimit', () => {
+  const md = parserWith([nestingLimit]);
+  const cases = [
+    ['>'.repeat(99) + ' deep\n', false],
+    ['>'.repeat(100) + ' deep\n', true],
+    ['- '.repeat(60) + 'deep\n', true],
+    ['# Flat\n', false],
+  ];
+  for (const [markdown, tooDeep] of cases) {
+    const env = {};
+    const html = md.render(markdown, env);
+    assert.equal(env.tandroTooDeep === true, tooDeep, markdown);
+    assert.equal(/deep|Flat/.test(html), !tooDeep, markdown);
+  }
+});
+
+// Pieces rendered with one env, then the footnote list: [rules a case rests
+// on, the pieces, the expected HTML of each piece, the list].
+test('Markdown rules footnoteNumbersKept, footnoteNumbersRestored, footnotesApart and footnotesKept', async (t) => {
+  const ref = (n, id = `${n}`) => `<sup class="footnote-ref"><a href="#fn${n}" id="fnref${id}">[${id}]</a></sup>`;
+  const back = (id) => `<a href="#fnref${id}" class="footnote-backref">↩︎</a>`;
+  const list = (...items) =>
+    '<hr class="footnotes-sep">\n<section class="footnotes">\n<ol class="footnotes-list">\n' +
+    items.map(([n, text, ...ids]) => `<li id="fn${n}" class="footnote-item"><p>${text} ${ids.map(back).join(' ')}</p></li>\n`).join('') +
+    '</ol>\n</section>\n';
+  const cases = [
+    [
+      'footnotesApart: a piece lists no notes; all are listed once, after the last',
+      ['A[^a].\n\n[^a]: Note a.\n\n', 'B[^b].\n\n[^b]: Note b.\n'],
+      [`<p data-source-line="1">A${ref(1)}.</p>`, `<p data-source-line="5">B${ref(2)}.</p>`],
+      list([1, 'Note a.', '1'], [2, 'Note b.', '2']),
+    ],
+    [
+      'footnotesKept: a later piece numbers on',
+      ['Inline^[one].\n\n', 'Inline^[two].\n'],
+      [`<p data-source-line="1">Inline${ref(1)}.</p>`, `<p data-source-line="3">Inline${ref(2)}.</p>`],
+      list([1, 'one', '1'], [2, 'two', '2']),
+    ],
+    [
+      'footnoteNumbersKept, footnoteNumbersRestored: a definition keeps the number an earlier piece gave its label',
+      ['See [^b] then [^a].\n\n', 'More [^a].\n\n[^a]: A.\n\n[^b]: B.\n'],
+      [`<p data-source-line="1">See ${ref(1)} then ${ref(2)}.</p>`, `<p data-source-line="3">More ${ref(2, '2:1')}.</p>`],
+      list([1, 'B.', '1'], [2, 'A.', '2', '2:1']),
+    ],
+  ];
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  for (const [name, pieces, htmls, notes] of cases) {
+    await t.test(name, () => {
+      const env = renderer.sharedEnv(pieces.join(''));
+      let line = 0;
+      const rendered = pieces.map((piece) => {
+        const { html } = renderer.render(piece, line, env, () => '');
+        line += piece.split('\n').length - 1;
+        return html;
+      });
+      assert.deepEqual(rendered, htmls);
+      assert.equal(renderer.footnotes(env, () => '')?.html, notes);
+    });
+  }
+});
