@@ -105,25 +105,9 @@ DocumentArea::DocumentArea(const QString &path, Services services, const Startin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_contentView);
 
-    m_store.setOnFileRenamed([self](const QString &from, const QString &to) {
-        if (self)
-            self->handleRename(from, to);
-    });
-    m_store.setOnFileGone([self] {
-        if (!self)
-            return;
-        if (self->m_services.closeWindow)
-            self->m_services.closeWindow();
-        else
-            self->close();
-    });
-    m_store.setOnContentReloaded([self] {
-        if (!self)
-            return;
-        self->m_commands->syncJumpAvailability();
-        self->refreshGitContext();
-        emit self->contentReloaded();
-    });
+    connect(&m_store, &ViewerStore::fileRenamed, this, &DocumentArea::handleRename);
+    connect(&m_store, &ViewerStore::fileGone, this, &DocumentArea::handleFileGone);
+    connect(&m_store, &ViewerStore::contentReloaded, this, &DocumentArea::handleContentReloaded);
     connect(m_services.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this,
             [this] { m_commands->syncJumpAvailability(); });
 
@@ -262,6 +246,21 @@ void DocumentArea::handleRename(const QString &from, const QString &to)
     m_presenter->applyDisplayMode(ViewerDocumentPresenter::supportedDisplayMode(m_store.displayMode(), to));
     emit fileRenamed(from, to);
     updateTitle();
+}
+
+void DocumentArea::handleFileGone()
+{
+    if (m_services.closeWindow)
+        m_services.closeWindow();
+    else
+        close();
+}
+
+void DocumentArea::handleContentReloaded()
+{
+    m_commands->syncJumpAvailability();
+    refreshGitContext();
+    emit contentReloaded();
 }
 
 void DocumentArea::refreshGitContext()

@@ -140,6 +140,8 @@ protected:
 private:
     void installShortcuts();
     void handleRename(const QString &from, const QString &to);
+    void handleFileGone();
+    void handleContentReloaded();
     void refreshGitContext();
     void updateTitle();
     bool showFile(const QString &path);
