@@ -37,6 +37,11 @@ void rememberSidebarWidth(ViewerSplitView &split, UserDefaults *defaults)
     split.onSidebarWidthChanged = [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); };
 }
 
+std::unique_ptr<ViewerWindowManager>
+makeManager(const DocumentArea::Services &services, std::function<DocumentDisplaySettings()> displaySettings,
+            BookmarkStore *bookmarks, SidebarDisplayDefaults *sharedDisplayDefaults, WindowFrameStore *frames,
+            std::shared_ptr<RecentRepositoryRecorder> recentRepositories);
+
 } // namespace
 
 ViewerWindowDependencies windowDependencies(AppStores &stores)
@@ -67,7 +72,7 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
     services.diffLoader = git.diffLoader;
     services.gitFileIndex = git.fileIndex;
     services.gitStatusStore = git.statusStore;
-    services.displaySettings = [codeFont = shared.codeFontPreference, csv = shared.csvNumberFormatPreference] {
+    const auto displaySettings = [codeFont = shared.codeFontPreference, csv = shared.csvNumberFormatPreference] {
         DocumentDisplaySettings settings;
         settings.codeFontFamily = codeFont->fontFamily();
         settings.codeFontSizePoints = codeFont->fontSizePoints();
@@ -85,14 +90,24 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
             if (catalog)
                 catalog->refresh({mainRoot});
         });
-    return makeViewerWindowManager(services, shared.bookmarkStore, shared.displayDefaults, &stores.windowFrame,
-                                   std::move(recentRepositories));
+    return makeManager(services, displaySettings, shared.bookmarkStore, shared.displayDefaults, &stores.windowFrame,
+                       std::move(recentRepositories));
 }
 
 std::unique_ptr<ViewerWindowManager>
 makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *bookmarks,
                         SidebarDisplayDefaults *sharedDisplayDefaults, WindowFrameStore *frames,
                         std::shared_ptr<RecentRepositoryRecorder> recentRepositories)
+{
+    return makeManager(services, {}, bookmarks, sharedDisplayDefaults, frames, std::move(recentRepositories));
+}
+
+namespace {
+
+std::unique_ptr<ViewerWindowManager>
+makeManager(const DocumentArea::Services &services, std::function<DocumentDisplaySettings()> displaySettings,
+            BookmarkStore *bookmarks, SidebarDisplayDefaults *sharedDisplayDefaults, WindowFrameStore *frames,
+            std::shared_ptr<RecentRepositoryRecorder> recentRepositories)
 {
     // The windows hold the manager weakly: it is filled in once made.
     auto manager = std::make_shared<QPointer<ViewerWindowManager>>();
@@ -109,7 +124,7 @@ makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *b
     deps.recentRepositories = std::move(recentRepositories);
     // Open windows take a changed code font or number format from the same
     // source new ones are built from.
-    if (const auto settings = services.displaySettings) {
+    if (const auto settings = displaySettings) {
         deps.codeFont = [settings] {
             const DocumentDisplaySettings now = settings();
             return GlobalDisplayBroadcaster::CodeFont{now.codeFontFamily, now.codeFontSizePoints};
@@ -123,7 +138,7 @@ makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *b
         return defaults ? defaults->optionalBool(lastToggledCollapsedKey).value_or(true) : true;
     };
     deps.makeSessionSync = [frames](ViewerWindowManager *m) { return new ViewerWindowSessionSync(m, frames); };
-    deps.makeController = [manager, services, defaults, bookmarks, displayDefaults,
+    deps.makeController = [manager, services, displaySettings, defaults, bookmarks, displayDefaults,
                            frames](const ViewerWindowManager::NewWindow &request) {
         ViewerWindowController::Callbacks callbacks;
         callbacks.openFileElsewhere = [manager](const QString &path, OpenDisposition disposition,
@@ -136,6 +151,7 @@ makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *b
                 defaults->setBool(lastToggledCollapsedKey, collapsed);
         };
         callbacks.bookmarks = bookmarks;
+        callbacks.displaySettings = displaySettings;
         ViewerSidebar::Setup sidebar;
         sidebar.displayDefaults = displayDefaults.get();
         if (request.options.sortOrder)
@@ -197,5 +213,7 @@ makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *b
     *manager = result.get();
     return result;
 }
+
+} // namespace
 
 } // namespace tandro

@@ -34,7 +34,8 @@ class ViewerSplitView;
 class ViewerWindowController final : public QObject,
                                      public ManagedViewerWindow,
                                      public ViewerToolbarHost,
-                                     public RecentRepositoryHost {
+                                     public RecentRepositoryHost,
+                                     public DocumentAreaHost {
     Q_OBJECT
 
 public:
@@ -45,6 +46,8 @@ public:
             openFileElsewhere;
         // The user toggled the sidebar.
         std::function<void(bool collapsed)> sidebarToggled;
+        // The code font and CSV number format a page starts with; none: the page's own.
+        std::function<DocumentDisplaySettings()> displaySettings;
         // The shared bookmarks; none: the bookmark item stays disabled.
         BookmarkStore *bookmarks = nullptr;
     };
@@ -126,10 +129,30 @@ public:
     void navigateHistory(int steps) override;
     void selectComparisonTarget(GitComparisonTarget target) override;
 
+    // What the document area asks.
+    void openElsewhere(const QString &path, OpenDisposition disposition) override;
+    void closeWindow() override;
+    void stepHistory(int offset) override;
+    DocumentDisplaySettings displaySettings() const override;
+    std::optional<QString> relativePathForCopy(const QString &path) const override;
+    QWidget *historyGestureWindow() const override;
+    GitDiffAvailability gitDiffAvailability(const QString &file) const override;
+    QWidget *makeFolderListing(const QString &folder, const std::optional<QString> &openFile) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class SidebarDocument;
+
+    void makeDocumentArea(const QString &path, const DocumentArea::Services &services,
+                          const DocumentArea::StartingDisplay &starting);
+    void makeSidebar(ViewerSidebar::Setup setup, const DocumentArea::Services &services);
+    void layOutWindow(bool sidebarCollapsed);
+    void connectDocumentArea();
+    void connectWindow();
+    void startSlideKeys();
+    void openFileElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement);
     void makeToolbar();
     void retitle();
     void noteFileChanged(const QString &from, const QString &to, bool renamed);
