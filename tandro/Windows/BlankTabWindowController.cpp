@@ -26,9 +26,10 @@
 
 namespace tandro {
 
-BlankTabWindowController::BlankTabWindowController(OpenFile openFile, std::optional<BlankTabSidebarContext> sidebar,
+BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
+                                                   std::optional<BlankTabSidebarContext> sidebar,
                                                    std::optional<QString> folder)
-    : m_openFile(std::move(openFile)), m_context(std::move(sidebar)),
+    : m_host(host), m_context(std::move(sidebar)),
       m_window(std::make_unique<ViewerDocumentWindow>(ViewerWindowKind::viewer))
 {
     if (m_context && !m_context->navigator)
@@ -112,15 +113,14 @@ QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
     view->setAutoFillBackground(true);
     view->setObjectName(QStringLiteral("SidebarPane"));
     view->setAccessibleName(localized("windows.sidebar.accessibleName"));
-    const bool collapsed = m_context->seed.sidebarCollapsed.value_or(
-        m_context->lastToggledCollapsed ? m_context->lastToggledCollapsed() : true);
+    const bool collapsed = m_context->seed.sidebarCollapsed.value_or(m_host ? m_host->lastToggledCollapsed() : true);
     m_split = new ViewerSplitView(view, content, true, collapsed);
     QPointer<BlankTabWindowController> self = this;
     m_split->onCollapsedChange = [self](bool isCollapsed) {
         if (!self)
             return;
-        if (self->m_context->sidebarToggled)
-            self->m_context->sidebarToggled(isCollapsed);
+        if (self->m_host)
+            self->m_host->sidebarToggled(isCollapsed);
         self->m_toolbar->refreshToolbarState();
         self->m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
     };
@@ -273,9 +273,9 @@ void BlankTabWindowController::showOpenPanel()
     QPointer<BlankTabWindowController> self = this;
     const QString path = QFileDialog::getOpenFileName(m_window.get());
     // The tab may have closed while the dialog was open.
-    if (!self || path.isEmpty() || !m_openFile)
+    if (!self || path.isEmpty() || !m_host)
         return;
-    m_openFile(path, m_window.get());
+    m_host->replaceWithDocument(path, m_window.get());
 }
 
 void BlankTabWindowController::selectFile(const QString &path)
@@ -290,10 +290,9 @@ void BlankTabWindowController::navigateToFolder(const QString &folder)
 
 FileSwitchOutcome BlankTabWindowController::performFileSwitch(const QString &path)
 {
-    const OpenFile &replace = m_context ? m_context->replaceWithDocument : m_openFile;
-    if (!replace || !m_window)
+    if (!m_host || !m_window)
         return FileSwitchOutcome::notSwitched;
-    ManagedViewerWindow *viewer = replace(path, m_window.get());
+    ManagedViewerWindow *viewer = m_host->replaceWithDocument(path, m_window.get());
     if (!viewer)
         return FileSwitchOutcome::notSwitched;
     // The keyboard goes on in the new window's sidebar.
@@ -339,8 +338,8 @@ void BlankTabWindowController::fileListDidRequestNavigation(const QString &folde
 
 void BlankTabWindowController::fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition)
 {
-    if (m_window && m_context && m_context->openElsewhere)
-        m_context->openElsewhere(path, disposition, m_window.get());
+    if (m_window && m_context && m_host)
+        m_host->openElsewhere(path, disposition, NewTabPlacement::end, m_window.get());
 }
 
 void BlankTabWindowController::fileListDidRequestExpand(const FileListEntry &entry)

@@ -36,12 +36,9 @@ class BlankTabWindowController final : public QObject,
     Q_OBJECT
 
 public:
-    using OpenFile = std::function<ManagedViewerWindow *(const QString &, ViewerDocumentWindow *)>;
-
-    // `openFile` opens a file chosen with the file dialog (and, without a
-    // sidebar, one picked in the tab) as a current-tab request from this
-    // tab's window. With a `folder` the tab lists it.
-    BlankTabWindowController(OpenFile openFile, std::optional<BlankTabSidebarContext> sidebar,
+    // A file chosen in the tab replaces it through `host` (none: nothing
+    // opens), which outlives the tab. With a `folder` the tab lists it.
+    BlankTabWindowController(ViewerWindowHost *host, std::optional<BlankTabSidebarContext> sidebar,
                              std::optional<QString> folder = std::nullopt);
     ~BlankTabWindowController() override;
 
@@ -106,7 +103,7 @@ private:
     void showTarget();
     void applyTitle();
 
-    OpenFile m_openFile;
+    ViewerWindowHost *m_host = nullptr;
     std::optional<BlankTabSidebarContext> m_context;
     std::unique_ptr<ViewerDocumentWindow> m_window;
     PresentationIntent *m_intent = nullptr;

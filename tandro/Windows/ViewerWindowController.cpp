@@ -98,13 +98,12 @@ private:
 };
 
 ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                                               DocumentArea::Services services, Callbacks callbacks,
-                                               ViewerSidebar::Setup sidebarSetup,
+                                               DocumentArea::Services services, ViewerWindowHost *host,
+                                               BookmarkStore *bookmarks, ViewerSidebar::Setup sidebarSetup,
                                                const DocumentArea::StartingDisplay &starting)
-    : m_kind(kind), m_callbacks(std::move(callbacks)), m_window(std::make_unique<ViewerDocumentWindow>(kind)),
+    : m_kind(kind), m_host(host), m_window(std::make_unique<ViewerDocumentWindow>(kind)), m_bookmarks(bookmarks),
       m_shownPath(QFileInfo(path).absoluteFilePath())
 {
-    m_bookmarks = m_callbacks.bookmarks;
     m_window->setController(this);
     // The document area first: the toolbar drives its commands.
     makeDocumentArea(path, services, starting);
@@ -159,8 +158,8 @@ void ViewerWindowController::layOutWindow(bool sidebarCollapsed)
     m_split = new ViewerSplitView(sidebar, m_document, m_kind == ViewerWindowKind::viewer, sidebarCollapsed);
     QPointer<ViewerWindowController> self = this;
     m_split->onCollapsedChange = [self](bool collapsed) {
-        if (self && self->m_callbacks.sidebarToggled)
-            self->m_callbacks.sidebarToggled(collapsed);
+        if (self && self->m_host)
+            self->m_host->sidebarToggled(collapsed);
     };
     m_split->focusListWhenRevealed(m_sidebar->model());
 
@@ -235,8 +234,8 @@ void ViewerWindowController::startSlideKeys()
 void ViewerWindowController::openFileElsewhere(const QString &path, OpenDisposition disposition,
                                                NewTabPlacement placement)
 {
-    if (m_window && m_callbacks.openFileElsewhere)
-        m_callbacks.openFileElsewhere(path, disposition, placement, m_window.get());
+    if (m_window && m_host)
+        m_host->openElsewhere(path, disposition, placement, m_window.get());
 }
 
 // Links open after their tab.
@@ -259,7 +258,7 @@ void ViewerWindowController::stepHistory(int offset)
 
 DocumentDisplaySettings ViewerWindowController::displaySettings() const
 {
-    return m_callbacks.displaySettings ? m_callbacks.displaySettings() : DocumentDisplaySettings{};
+    return m_host ? m_host->displaySettings() : DocumentDisplaySettings{};
 }
 
 // A copied link path is the sidebar's (repository-relative).

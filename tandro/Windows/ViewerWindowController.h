@@ -39,22 +39,11 @@ class ViewerWindowController final : public QObject,
     Q_OBJECT
 
 public:
-    struct Callbacks {
-        // A reference or file opened in another tab or window of this one.
-        std::function<void(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
-                           ViewerDocumentWindow *from)>
-            openFileElsewhere;
-        // The user toggled the sidebar.
-        std::function<void(bool collapsed)> sidebarToggled;
-        // The code font and CSV number format a page starts with; none: the page's own.
-        std::function<DocumentDisplaySettings()> displaySettings;
-        // The shared bookmarks; none: the bookmark item stays disabled.
-        BookmarkStore *bookmarks = nullptr;
-    };
-
+    // `host` (none: nothing opens elsewhere, toggles are not kept) outlives
+    // the window; without `bookmarks` the bookmark item stays disabled.
     ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                           DocumentArea::Services services, Callbacks callbacks, ViewerSidebar::Setup sidebar = {},
-                           const DocumentArea::StartingDisplay &starting = {});
+                           DocumentArea::Services services, ViewerWindowHost *host, BookmarkStore *bookmarks,
+                           ViewerSidebar::Setup sidebar = {}, const DocumentArea::StartingDisplay &starting = {});
     ~ViewerWindowController() override;
 
     Role windowRole() const override;
@@ -160,7 +149,7 @@ private:
     void gitContextChanged();
 
     ViewerWindowKind m_kind;
-    Callbacks m_callbacks;
+    ViewerWindowHost *m_host = nullptr;
     std::unique_ptr<ViewerDocumentWindow> m_window;
     QPointer<DocumentArea> m_document;
     std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;

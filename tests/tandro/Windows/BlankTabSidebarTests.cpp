@@ -37,7 +37,8 @@ public:
 };
 
 // One blank tab whose sidebar lists by hand; `folder` makes it a folder tab.
-struct Tab {
+// It is the tab's host, as the manager is.
+struct Tab final : ViewerWindowHost {
     Tab(const SampleTree &tree, const QString &directory, std::optional<QString> folder = std::nullopt,
         std::optional<bool> seedCollapsed = false, bool withSidebar = true, bool lastToggled = false)
         : defaults(UserDefaults::makeInMemory()), displayDefaults(*defaults)
@@ -51,21 +52,25 @@ struct Tab {
                 SidebarDisplayOverrides{},
                 SidebarNavigator::Dependencies{lister.function(), children.function(), git, watchers.factory()});
             context->seed.sidebarCollapsed = seedCollapsed;
-            context->lastToggledCollapsed = [this] { return lastToggle; };
-            context->sidebarToggled = [this](bool collapsed) { toggles.append(collapsed); };
-            context->replaceWithDocument = [this](const QString &path, ViewerDocumentWindow *window) {
-                EXPECT_EQ(window, tab->documentWindow());
-                replaced.append(path);
-                return replacementComesBack ? &replacement : nullptr;
-            };
-            context->openElsewhere = [this](const QString &path, OpenDisposition disposition,
-                                            ViewerDocumentWindow *window) {
-                EXPECT_EQ(window, tab->documentWindow());
-                openedElsewhere.append({path, disposition});
-            };
         }
-        tab = std::make_unique<BlankTabWindowController>(nullptr, std::move(context), std::move(folder));
+        tab = std::make_unique<BlankTabWindowController>(withSidebar ? this : nullptr, std::move(context),
+                                                         std::move(folder));
     }
+    void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement,
+                       ViewerDocumentWindow *window) override
+    {
+        EXPECT_EQ(window, tab->documentWindow());
+        openedElsewhere.append({path, disposition});
+    }
+    ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *window) override
+    {
+        EXPECT_EQ(window, tab->documentWindow());
+        replaced.append(path);
+        return replacementComesBack ? &replacement : nullptr;
+    }
+    DocumentDisplaySettings displaySettings() const override { return {}; }
+    bool lastToggledCollapsed() const override { return lastToggle; }
+    void sidebarToggled(bool collapsed) override { toggles.append(collapsed); }
     void finishListings()
     {
         for (const auto &call : lister.calls) {
