@@ -42,7 +42,7 @@ public:
         : m_window(window), m_initialPath(std::move(initialPath))
     {}
 
-    QString currentFile() const override
+    std::optional<QString> currentFile() const override
     {
         DocumentArea *document = m_window.m_document;
         return document ? document->store().pendingPath().value_or(m_initialPath) : m_initialPath;
@@ -56,18 +56,16 @@ public:
         if (m_window.m_document)
             m_window.m_document->presentationIntent().presentExisting(target);
     }
-    bool fileExists(const QString &path) const override
+    FileSwitchOutcome showFile(const QString &path) override
     {
-        return m_window.m_document && m_window.m_document->store().fileReader()->fileExists(path);
-    }
-    void showFile(const QString &path) override
-    {
-        if (m_window.m_document)
-            m_window.m_document->switchFile(path);
-    }
-    void presentMissingFile(const QString &path) override
-    {
-        FileNotFoundUI::present(path, m_window.m_document ? m_window.m_document->window() : nullptr);
+        DocumentArea *document = m_window.m_document;
+        if (!document || !document->store().fileReader()->fileExists(path)) {
+            FileNotFoundUI::present(path, document ? document->window() : nullptr);
+            return FileSwitchOutcome::notSwitched;
+        }
+        present(PreviewTarget::file());
+        document->switchFile(path);
+        return FileSwitchOutcome::switched;
     }
     GitComparisonTarget comparisonTarget() const override
     {
