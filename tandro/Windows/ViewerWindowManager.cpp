@@ -1,6 +1,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
@@ -34,13 +35,6 @@ ViewerWindowManager::~ViewerWindowManager()
             disconnect(window, nullptr, this, nullptr);
         delete controller;
     }
-}
-
-QString ViewerWindowManager::resolvedKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 bool ViewerWindowManager::isDirectory(const QString &path) const
@@ -132,7 +126,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         blankToReplace = source;
 
     const OpenDisposition effective = ViewerWindowOpenPolicy::effectiveDisposition(disposition, source);
-    const QString key = resolvedKey(path);
+    const QString key = pathKey(path);
 
     const auto closeReplacedBlank = [&](ViewerDocumentWindow *successor) {
         if (!blankToReplace)
@@ -200,12 +194,12 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
 ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CLIOpenOptions &options,
                                                  OpenDisposition disposition, ViewerDocumentWindow *anchor)
 {
-    const QString key = resolvedKey(folder);
+    const QString key = pathKey(folder);
     QList<ViewerWindowControlling *> candidates;
     for (ViewerWindowControlling *blank : std::as_const(m_blankTabs)) {
         auto *tab = dynamic_cast<ManagedBlankTab *>(blank);
         const std::optional<QString> listed = tab ? tab->presentedFolder() : std::nullopt;
-        if (listed && resolvedKey(*listed) == key)
+        if (listed && pathKey(*listed) == key)
             candidates.append(tab);
     }
     auto *tab = static_cast<ManagedBlankTab *>(ViewerWindowOpenPolicy::reusableWindow(candidates, disposition, anchor));
@@ -395,7 +389,7 @@ ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
 
 bool ViewerWindowManager::hasReusableWindow(const QString &path) const
 {
-    for (ViewerWindowControlling *controller : m_controllers.value(resolvedKey(path))) {
+    for (ViewerWindowControlling *controller : m_controllers.value(pathKey(path))) {
         if (controller->windowRole() == ViewerWindowControlling::Role::viewer)
             return true;
     }
@@ -451,7 +445,7 @@ void ViewerWindowManager::noteFileSwitched(ViewerWindowControlling *controller, 
     Q_UNUSED(from);
     // The old path of a renamed file no longer resolves: the window leaves
     // whichever key it is under.
-    const QString newKey = resolvedKey(to);
+    const QString newKey = pathKey(to);
     if (m_controllers.value(newKey).contains(controller))
         return;
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {

@@ -145,11 +145,9 @@ public:
     void registerController(ViewerWindowControlling *controller, const QString &key);
     void detach(ViewerWindowControlling *controller, const QString &key);
     // A window now shows another file, or its file was renamed: it moves to
-    // that file's key.
+    // that file's key. Windows are keyed by `pathKey`.
     void noteFileSwitched(ViewerWindowControlling *controller, const QString &from, const QString &to);
 
-    // The key of a file: its path with symbolic links resolved.
-    static QString resolvedKey(const QString &path);
     // Whether a new window's sidebar starts collapsed: always for a slide
     // window; else the options' choice, a request to show it, the state
     // inherited from the source, and last the way the user last toggled one.

@@ -315,6 +315,22 @@ TEST_F(WindowManagerTest, CurrentTabRequestsReuseTheWindowOfTheFileAlsoThroughAS
     EXPECT_NE(open(file("b.md"), OpenDisposition::currentTab), slide);
 }
 
+// The registry keys files as every per-file table does: a window that
+// followed its file to a name not on disk yet, through a linked folder, is
+// found again under that file once it is there.
+TEST_F(WindowManagerTest, AWindowIsKeyedByItsFileAsEveryPerFileTableKeysIt)
+{
+    ASSERT_TRUE(QFile::link(m_dir.path(), file("linked")));
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    ASSERT_TRUE(a);
+    m_manager->sessionSync().viewerWindowDidRename(a, file("a.md"), file("linked/moved.md"));
+    QFile moved(file("moved.md"));
+    ASSERT_TRUE(moved.open(QIODevice::WriteOnly));
+    moved.close();
+    EXPECT_TRUE(m_manager->hasReusableWindow(file("moved.md")));
+    EXPECT_EQ(open(file("moved.md"), OpenDisposition::currentTab), a);
+}
+
 TEST_F(WindowManagerTest, NewTabsReuseOnlyWithinTheAnchorsGroupAndOpenBehindTheirAnchor)
 {
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
