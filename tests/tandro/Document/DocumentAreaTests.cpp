@@ -23,6 +23,7 @@
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ZoomStore.h"
 
+#include "tests/support/InMemoryServices.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tandro/Document/DocumentFakes.h"
 #include "tests/tandro/Git/GitTestRepository.h"
@@ -70,19 +71,8 @@ QString pageText(DocumentArea &window)
     return pageScript(window, QStringLiteral("return document.body.innerText"));
 }
 
-class DocumentAreaTest : public ::testing::Test {
+class DocumentAreaTest : public ::testing::Test, protected test::InMemoryServices {
 protected:
-    DocumentAreaTest()
-    {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
-    }
-
     std::unique_ptr<DocumentArea> open(const QString &path)
     {
         auto window = std::make_unique<DocumentArea>(path, services);
@@ -91,17 +81,6 @@ protected:
         window->show();
         return window;
     }
-
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
-    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
 };
 
 TEST_F(DocumentAreaTest, ShowsTheGitDiffOfItsFileInBothDiffModes)
