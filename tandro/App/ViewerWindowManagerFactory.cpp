@@ -35,7 +35,8 @@ void rememberSidebarWidth(ViewerSplitView &split, UserDefaults *defaults)
         return;
     if (const std::optional<qint64> width = defaults->optionalInteger(sidebarWidthKey))
         split.setSidebarWidth(static_cast<int>(*width));
-    split.onSidebarWidthChanged = [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); };
+    QObject::connect(&split, &ViewerSplitView::sidebarWidthSettled,
+                     [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); });
 }
 
 // What the application's windows are built over.

@@ -137,15 +137,12 @@ QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
     view->setAccessibleName(localized("windows.sidebar.accessibleName"));
     const bool collapsed = m_seedCollapsed.value_or(m_host ? m_host->lastToggledCollapsed() : true);
     m_split = new ViewerSplitView(view, content, true, collapsed);
-    QPointer<BlankTabWindowController> self = this;
-    m_split->onCollapsedChange = [self](bool isCollapsed) {
-        if (!self)
-            return;
-        if (self->m_host)
-            self->m_host->sidebarToggled(isCollapsed);
-        self->m_toolbar->refreshToolbarState();
-        self->m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
-    };
+    connect(m_split, &ViewerSplitView::userToggledSidebar, this, [this](bool isCollapsed) {
+        if (m_host)
+            m_host->sidebarToggled(isCollapsed);
+        m_toolbar->refreshToolbarState();
+        m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+    });
     m_split->focusListWhenRevealed(m_sidebar->model());
     // The sidebar's key works wherever the focus is in this tab.
     auto *toggle = new QAction(localized("toolbar.sidebar"), m_window.get());

@@ -154,11 +154,10 @@ void ViewerWindowController::layOutWindow(bool sidebarCollapsed)
     sidebar->setObjectName(QStringLiteral("SidebarPane"));
     sidebar->setAccessibleName(localized("windows.sidebar.accessibleName"));
     m_split = new ViewerSplitView(sidebar, m_document, m_kind == ViewerWindowKind::viewer, sidebarCollapsed);
-    QPointer<ViewerWindowController> self = this;
-    m_split->onCollapsedChange = [self](bool collapsed) {
-        if (self && self->m_host)
-            self->m_host->sidebarToggled(collapsed);
-    };
+    connect(m_split, &ViewerSplitView::userToggledSidebar, this, [this](bool collapsed) {
+        if (m_host)
+            m_host->sidebarToggled(collapsed);
+    });
     m_split->focusListWhenRevealed(m_sidebar->model());
 
     auto *layout = new QVBoxLayout(m_window.get());

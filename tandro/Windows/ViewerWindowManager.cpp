@@ -321,7 +321,7 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     ViewerDocumentWindow *window = controller->documentWindow();
     if (!window)
         return;
-    window->setNewTabHandler([this](ViewerDocumentWindow *sender) { openBlankTab(sender); });
+    connect(window, &ViewerDocumentWindow::newTabRequested, this, &ViewerWindowManager::openBlankTab);
     // Files and folders dropped on the window open as tabs right after it.
     QPointer<ViewerWindowManager> self(this);
     QPointer<ViewerDocumentWindow> dropTarget(window);

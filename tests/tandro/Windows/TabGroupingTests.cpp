@@ -352,7 +352,7 @@ TEST_F(TabGroupingTest, CtrlTAsksTheSelectedWindowForANewTabAndTheLastTabClosesT
 {
     FakeController *a = make(Role::viewer, "/r/a.md");
     int requests = 0;
-    a->window()->setNewTabHandler([&](ViewerDocumentWindow *sender) {
+    QObject::connect(a->window(), &ViewerDocumentWindow::newTabRequested, [&](ViewerDocumentWindow *sender) {
         EXPECT_EQ(sender, a->window());
         ++requests;
     });

@@ -724,7 +724,7 @@ TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded
     auto *content = new QLabel("content");
     ViewerSplitView split(sidebar, content, true, true);
     QList<bool> told;
-    split.onCollapsedChange = [&](bool collapsed) { told.append(collapsed); };
+    QObject::connect(&split, &ViewerSplitView::userToggledSidebar, [&](bool collapsed) { told.append(collapsed); });
     EXPECT_TRUE(split.resolvedSidebarCollapsed());
     split.setSidebarCollapsed(false); // before the first show: the state to start with
     EXPECT_FALSE(split.resolvedSidebarCollapsed());
