@@ -4,9 +4,6 @@
 // (store, presenter, diff presenter, page).
 // TANDRO_BENCH_GIT_FILES sets the repository's size (100,000 unless set).
 #include "TandroKit/Files/PathKey.h"
-#include "TandroKit/Foundation/UserDefaults.h"
-#include "TandroKit/Loading/FileReading.h"
-#include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
@@ -16,13 +13,7 @@
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/ViewerContentView.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
-#include "tandro/Git/GitCommandFileIndex.h"
-#include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/Git/GitDiffLoader.h"
-#include "tandro/Git/GitRepository.h"
-#include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
-#include "tandro/Viewer/ZoomStore.h"
+#include "tests/support/InMemoryServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,30 +62,6 @@ QByteArray markdown(int bytes, const QByteArray &title)
     return text;
 }
 
-// The shared stores and git services of one process.
-struct Services {
-    Services()
-    {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
-    }
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>(), 0x100000)};
-    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
-};
-
 // Waits for the condition without polling: QTest::qWaitFor sleeps 10 ms
 // between looks, which would be most of what is measured here. Every step
 // towards the condition arrives as an event, so the condition is checked
@@ -140,7 +107,7 @@ bool pageDrew(DocumentArea &window)
     return waitFor([&] { return done; }, 30000);
 }
 
-std::unique_ptr<DocumentArea> openWindow(Services &s, const QString &path)
+std::unique_ptr<DocumentArea> openWindow(test::InMemoryServices &s, const QString &path)
 {
     auto window = std::make_unique<DocumentArea>(path, s.services);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -158,7 +125,7 @@ void BM_FileSwitchRenderScript(benchmark::State &state)
     const QString b = pathKey(dir.path()) + "/b.md";
     writeFile(a, markdown(40 * 1024, "A"));
     writeFile(b, markdown(40 * 1024, "B"));
-    Services s;
+    test::InMemoryServices s;
     auto window = openWindow(s, a);
     if (!waitFor([&] { return renderSent(*window); }, 30000) || !pageDrew(*window)) {
         state.SkipWithError("the first file never rendered");
@@ -220,7 +187,7 @@ void BM_ModeSwitch1MB(benchmark::State &state)
     QByteArray changed = markdown(950 * 1000, "Big");
     changed.replace("## Section 100\n", "## Section one hundred\n");
     writeFile(path, changed);
-    Services s;
+    test::InMemoryServices s;
     auto window = openWindow(s, path);
     if (!waitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
         state.SkipWithError("the file never rendered");
@@ -301,7 +268,7 @@ void BM_DiffInLargeRepository(benchmark::State &state)
         file.open(QIODevice::Append);
         file.write("one more line\n");
     }
-    Services s;
+    test::InMemoryServices s;
     auto window = openWindow(s, path);
     if (!waitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
         state.SkipWithError("the file never rendered");

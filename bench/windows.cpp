@@ -6,11 +6,8 @@
 // TANDRO_REPORT_FIRST_WINDOW is set), beside the least Qt WebEngine program
 // that shows the same text as HTML (this program run with
 // --yardstick-window), in the same run.
-#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/UserDefaults.h"
-#include "TandroKit/Loading/FileReading.h"
-#include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
@@ -18,17 +15,11 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
-#include "tandro/Git/GitCommandFileIndex.h"
-#include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/Git/GitDiffLoader.h"
-#include "tandro/Git/GitRepository.h"
-#include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
-#include "tandro/Viewer/ZoomStore.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tests/support/InMemoryServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,30 +117,6 @@ bool pageDrew(ViewerWindowController &controller)
     return waitFor([&] { return done; }, 30000);
 }
 
-struct Services {
-    Services()
-    {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
-    }
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    BookmarkStore bookmarks{*defaults};
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>(), 0x100000)};
-    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
-};
-
 void BM_Windows(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -161,7 +128,7 @@ void BM_Windows(benchmark::State &state)
         file.write(markdown(i));
         files.append(path);
     }
-    Services s;
+    test::InMemoryServices s;
     std::unique_ptr<ViewerWindowManager> manager = makeViewerWindowManager(s.services, &s.bookmarks);
     auto *first = static_cast<ViewerWindowController *>(manager->openViewer(files[0], {}, OpenDisposition::currentTab));
     TabGroupWindow::groupOf(first->documentWindow())->resize(1100, 760);

@@ -12,6 +12,7 @@
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowDependencies.h"
+#include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
@@ -34,7 +35,152 @@ void rememberSidebarWidth(ViewerSplitView &split, UserDefaults *defaults)
         return;
     if (const std::optional<qint64> width = defaults->optionalInteger(sidebarWidthKey))
         split.setSidebarWidth(static_cast<int>(*width));
-    split.onSidebarWidthChanged = [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); };
+    QObject::connect(&split, &ViewerSplitView::sidebarWidthSettled,
+                     [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); });
+}
+
+// What the application's windows are built over.
+struct WindowSetup {
+    DocumentArea::Services services;
+    BookmarkStore *bookmarks = nullptr;
+    // None: one over `services.defaults`.
+    SidebarDisplayDefaults *displayDefaults = nullptr;
+    WindowFrameStore *frames = nullptr;
+    // None: the page's own.
+    CodeFontPreference *codeFont = nullptr;
+    CsvNumberFormatPreference *csvNumberFormat = nullptr;
+    std::shared_ptr<RecentRepositoryRecorder> recentRepositories;
+};
+
+// Real viewer windows and blank tabs over the process-wide stores.
+class AppWindowFactory final : public ViewerWindowFactory {
+public:
+    explicit AppWindowFactory(const WindowSetup &setup)
+        : m_services(setup.services), m_defaults(setup.services.defaults), m_bookmarks(setup.bookmarks),
+          m_frames(setup.frames), m_codeFont(setup.codeFont), m_csvNumberFormat(setup.csvNumberFormat),
+          m_displayDefaults(setup.displayDefaults)
+    {
+        // One record of the sidebar settings last chosen in any window:
+        // every new sidebar starts from it.
+        if (!m_displayDefaults && m_defaults) {
+            m_ownDisplayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
+            m_displayDefaults = m_ownDisplayDefaults.get();
+        }
+    }
+
+    SidebarDisplayDefaults *displayDefaults() const { return m_displayDefaults; }
+
+    ManagedViewerWindow *makeController(ViewerWindowManager &manager,
+                                        const ViewerWindowManager::NewWindow &request) override
+    {
+        ViewerSidebar::Setup sidebar;
+        sidebar.displayDefaults = m_displayDefaults;
+        if (request.options.sortOrder)
+            sidebar.overrides.sortOrder = *request.options.sortOrder == CLISortOrderOption::alphabetical
+                                              ? SortOrder::alphabetical
+                                              : SortOrder::foldersFirst;
+        sidebar.overrides.showHiddenFiles = request.options.showHiddenFiles;
+        sidebar.seed = request.sidebarSeed;
+        DocumentArea::StartingDisplay starting;
+        starting.showLineNumbers = request.options.showLineNumbers;
+        starting.overrides = CLIDisplayOverrides(request.options);
+        auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, m_services,
+                                                      &manager, m_bookmarks, std::move(sidebar), starting);
+        if (m_frames)
+            controller->documentWindow()->initialFrame = m_frames->lastUserAdjustedFrame(request.kind);
+        rememberSidebarWidth(controller->splitView(), m_defaults);
+        // A window replacing a blank tab takes the diff base chosen there,
+        // unless the request names one.
+        if (request.sidebarSeed.replacement && !starting.overrides.comparisonTarget) {
+            ViewerStore &store = controller->documentArea().store();
+            if (store.comparisonTarget() != request.sidebarSeed.replacement->comparisonTarget)
+                store.setComparisonTarget(request.sidebarSeed.replacement->comparisonTarget);
+        }
+        return controller;
+    }
+
+    ViewerWindowControlling *makeBlankTab(ViewerWindowManager &manager,
+                                          std::optional<BlankTabSidebarContext> sidebar) override
+    {
+        return makeTab(manager, std::move(sidebar), std::nullopt);
+    }
+
+    ManagedBlankTab *makeFolderTab(ViewerWindowManager &manager, ViewerWindowManager::NewFolderTab request) override
+    {
+        return makeTab(manager, std::move(request.sidebar), request.folder);
+    }
+
+    // Open windows take a changed code font or number format from the same
+    // place new ones are built from.
+    DocumentDisplaySettings displaySettings() const override
+    {
+        DocumentDisplaySettings settings;
+        if (m_codeFont) {
+            settings.codeFontFamily = m_codeFont->fontFamily();
+            settings.codeFontSizePoints = m_codeFont->fontSizePoints();
+        }
+        if (m_csvNumberFormat) {
+            settings.csvGrouping = m_csvNumberFormat->grouping();
+            settings.csvNegativeStyle = m_csvNumberFormat->negativeStyle();
+        }
+        return settings;
+    }
+
+    bool lastToggledCollapsed() const override
+    {
+        return m_defaults ? m_defaults->optionalBool(lastToggledCollapsedKey).value_or(true) : true;
+    }
+
+    void sidebarToggled(bool collapsed) override
+    {
+        if (m_defaults)
+            m_defaults->setBool(lastToggledCollapsedKey, collapsed);
+    }
+
+    SidebarNavigator::Dependencies sidebarDependencies() const override
+    {
+        SidebarNavigator::Dependencies dependencies;
+        dependencies.git = std::make_shared<SidebarGitReader>(m_services.gitFileIndex,
+                                                              QPointer<GitStatusStore>(m_services.gitStatusStore));
+        return dependencies;
+    }
+
+    std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
+    {
+        return std::make_unique<ViewerWindowSessionSync>(&manager, m_frames);
+    }
+
+private:
+    // A file chosen with the file dialog in a blank tab replaces it: a
+    // current-tab request from the tab, which the road turns into a tab
+    // right after it.
+    BlankTabWindowController *makeTab(ViewerWindowManager &manager, std::optional<BlankTabSidebarContext> sidebar,
+                                      std::optional<QString> folder)
+    {
+        auto *tab = new BlankTabWindowController(&manager, std::move(sidebar), std::move(folder));
+        if (ViewerSplitView *split = tab->splitView())
+            rememberSidebarWidth(*split, m_defaults);
+        return tab;
+    }
+
+    DocumentArea::Services m_services;
+    UserDefaults *m_defaults;
+    BookmarkStore *m_bookmarks;
+    WindowFrameStore *m_frames;
+    CodeFontPreference *m_codeFont;
+    CsvNumberFormatPreference *m_csvNumberFormat;
+    std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
+    SidebarDisplayDefaults *m_displayDefaults;
+};
+
+std::unique_ptr<ViewerWindowManager> makeManager(const WindowSetup &setup)
+{
+    auto factory = std::make_unique<AppWindowFactory>(setup);
+    ViewerWindowManager::Dependencies deps;
+    deps.bookmarks = setup.bookmarks;
+    deps.recentRepositories = setup.recentRepositories;
+    deps.sidebarDisplayDefaults = factory->displayDefaults();
+    return std::make_unique<ViewerWindowManager>(std::move(factory), std::move(deps));
 }
 
 } // namespace
@@ -58,26 +204,23 @@ ViewerWindowDependencies windowDependencies(AppStores &stores)
 std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git)
 {
     const ViewerWindowDependencies shared = windowDependencies(stores);
-    DocumentArea::Services services;
-    services.defaults = &stores.defaults;
-    services.zoomStore = shared.zoomStore;
-    services.diffDisplayPreference = shared.diffDisplayPreference;
-    services.headingJumpLevels = shared.headingJumpLevelDefaults;
-    services.findOptions = shared.findOptionsPreference;
-    services.diffLoader = git.diffLoader;
-    services.gitFileIndex = git.fileIndex;
-    services.gitStatusStore = git.statusStore;
-    services.displaySettings = [codeFont = shared.codeFontPreference, csv = shared.csvNumberFormatPreference] {
-        DocumentDisplaySettings settings;
-        settings.codeFontFamily = codeFont->fontFamily();
-        settings.codeFontSizePoints = codeFont->fontSizePoints();
-        settings.csvGrouping = csv->grouping();
-        settings.csvNegativeStyle = csv->negativeStyle();
-        return settings;
-    };
+    WindowSetup setup;
+    setup.services.defaults = &stores.defaults;
+    setup.services.zoomStore = shared.zoomStore;
+    setup.services.diffDisplayPreference = shared.diffDisplayPreference;
+    setup.services.headingJumpLevels = shared.headingJumpLevelDefaults;
+    setup.services.findOptions = shared.findOptionsPreference;
+    setup.services.diffLoader = git.diffLoader;
+    setup.services.gitFileIndex = git.fileIndex;
+    setup.services.gitStatusStore = git.statusStore;
+    setup.bookmarks = shared.bookmarkStore;
+    setup.displayDefaults = shared.displayDefaults;
+    setup.frames = &stores.windowFrame;
+    setup.codeFont = shared.codeFontPreference;
+    setup.csvNumberFormat = shared.csvNumberFormatPreference;
     // The repository of every document a viewer window opens is remembered;
     // a newly remembered one has its worktrees read for the menu.
-    auto recentRepositories = std::make_shared<RecentRepositoryRecorder>(
+    setup.recentRepositories = std::make_shared<RecentRepositoryRecorder>(
         stores.recentRepositoriesStore, git.fileIndex,
         [repository = std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>())](
             const QString &root) { return repository->repositoryIdentity(root); },
@@ -85,117 +228,21 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
             if (catalog)
                 catalog->refresh({mainRoot});
         });
-    return makeViewerWindowManager(services, shared.bookmarkStore, shared.displayDefaults, &stores.windowFrame,
-                                   std::move(recentRepositories));
+    return makeManager(setup);
 }
 
 std::unique_ptr<ViewerWindowManager>
 makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *bookmarks,
-                        SidebarDisplayDefaults *sharedDisplayDefaults, WindowFrameStore *frames,
+                        SidebarDisplayDefaults *displayDefaults, WindowFrameStore *frames,
                         std::shared_ptr<RecentRepositoryRecorder> recentRepositories)
 {
-    // The windows hold the manager weakly: it is filled in once made.
-    auto manager = std::make_shared<QPointer<ViewerWindowManager>>();
-    UserDefaults *defaults = services.defaults;
-    // One record of the sidebar settings last chosen in any window: every
-    // new sidebar starts from it.
-    std::shared_ptr<SidebarDisplayDefaults> displayDefaults =
-        sharedDisplayDefaults ? std::shared_ptr<SidebarDisplayDefaults>(sharedDisplayDefaults, [](auto *) {})
-        : defaults            ? std::make_shared<SidebarDisplayDefaults>(*defaults)
-                              : nullptr;
-
-    ViewerWindowManager::Dependencies deps;
-    deps.bookmarks = bookmarks;
-    deps.recentRepositories = std::move(recentRepositories);
-    // Open windows take a changed code font or number format from the same
-    // source new ones are built from.
-    if (const auto settings = services.displaySettings) {
-        deps.codeFont = [settings] {
-            const DocumentDisplaySettings now = settings();
-            return GlobalDisplayBroadcaster::CodeFont{now.codeFontFamily, now.codeFontSizePoints};
-        };
-        deps.csvNumberFormat = [settings] {
-            const DocumentDisplaySettings now = settings();
-            return GlobalDisplayBroadcaster::CsvNumberFormat{now.csvGrouping, now.csvNegativeStyle};
-        };
-    }
-    deps.lastToggledCollapsed = [defaults] {
-        return defaults ? defaults->optionalBool(lastToggledCollapsedKey).value_or(true) : true;
-    };
-    deps.makeSessionSync = [frames](ViewerWindowManager *m) { return new ViewerWindowSessionSync(m, frames); };
-    deps.makeController = [manager, services, defaults, bookmarks, displayDefaults,
-                           frames](const ViewerWindowManager::NewWindow &request) {
-        ViewerWindowController::Callbacks callbacks;
-        callbacks.openFileElsewhere = [manager](const QString &path, OpenDisposition disposition,
-                                                NewTabPlacement placement, ViewerDocumentWindow *from) {
-            if (ViewerWindowManager *m = manager->data())
-                m->openPath(path, {}, disposition, from, placement);
-        };
-        callbacks.sidebarToggled = [defaults](bool collapsed) {
-            if (defaults)
-                defaults->setBool(lastToggledCollapsedKey, collapsed);
-        };
-        callbacks.bookmarks = bookmarks;
-        ViewerSidebar::Setup sidebar;
-        sidebar.displayDefaults = displayDefaults.get();
-        if (request.options.sortOrder)
-            sidebar.overrides.sortOrder = *request.options.sortOrder == CLISortOrderOption::alphabetical
-                                              ? SortOrder::alphabetical
-                                              : SortOrder::foldersFirst;
-        sidebar.overrides.showHiddenFiles = request.options.showHiddenFiles;
-        sidebar.seed = request.sidebarSeed;
-        DocumentArea::StartingDisplay starting;
-        starting.showLineNumbers = request.options.showLineNumbers;
-        starting.overrides = CLIDisplayOverrides(request.options);
-        auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, services,
-                                                      std::move(callbacks), std::move(sidebar), starting);
-        if (frames)
-            controller->documentWindow()->initialFrame = frames->lastUserAdjustedFrame(request.kind);
-        rememberSidebarWidth(controller->splitView(), defaults);
-        // A window replacing a blank tab takes the diff base chosen there,
-        // unless the request names one.
-        if (request.sidebarSeed.replacement && !starting.overrides.comparisonTarget) {
-            ViewerStore &store = controller->documentArea().store();
-            if (store.comparisonTarget() != request.sidebarSeed.replacement->comparisonTarget)
-                store.setComparisonTarget(request.sidebarSeed.replacement->comparisonTarget);
-        }
-        return controller;
-    };
-    deps.sidebarToggled = [defaults](bool collapsed) {
-        if (defaults)
-            defaults->setBool(lastToggledCollapsedKey, collapsed);
-    };
-    deps.sidebarDisplayDefaults = displayDefaults.get();
-    // Holding the display settings keeps them alive as long as the manager.
-    deps.sidebarDependencies = [services, displayDefaults] {
-        SidebarNavigator::Dependencies dependencies;
-        dependencies.git = std::make_shared<SidebarGitReader>(services.gitFileIndex,
-                                                              QPointer<GitStatusStore>(services.gitStatusStore));
-        return dependencies;
-    };
-    // A file chosen with the file dialog in a blank tab replaces it: a
-    // current-tab request from the tab, which the road turns into a tab
-    // right after it.
-    const auto replaceBlankTab = [manager](const QString &path, ViewerDocumentWindow *from) -> ManagedViewerWindow * {
-        ViewerWindowManager *m = manager->data();
-        return m ? m->openViewer(path, {}, OpenDisposition::currentTab, from) : nullptr;
-    };
-    const auto makeBlankTab = [replaceBlankTab, defaults](std::optional<BlankTabSidebarContext> sidebar,
-                                                          std::optional<QString> folder) {
-        auto *tab = new BlankTabWindowController(replaceBlankTab, std::move(sidebar), std::move(folder));
-        if (ViewerSplitView *split = tab->splitView())
-            rememberSidebarWidth(*split, defaults);
-        return tab;
-    };
-    deps.makeBlankTab = [makeBlankTab](std::optional<BlankTabSidebarContext> sidebar) {
-        return makeBlankTab(std::move(sidebar), std::nullopt);
-    };
-    deps.makeFolderTab = [makeBlankTab](ViewerWindowManager::NewFolderTab request) {
-        return makeBlankTab(std::move(request.sidebar), request.folder);
-    };
-    auto result = std::make_unique<ViewerWindowManager>(std::move(deps));
-    *manager = result.get();
-    return result;
+    WindowSetup setup;
+    setup.services = services;
+    setup.bookmarks = bookmarks;
+    setup.displayDefaults = displayDefaults;
+    setup.frames = frames;
+    setup.recentRepositories = std::move(recentRepositories);
+    return makeManager(setup);
 }
 
 } // namespace tandro

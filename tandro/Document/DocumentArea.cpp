@@ -30,8 +30,9 @@
 
 namespace tandro {
 
-DocumentArea::DocumentArea(const QString &path, Services services, const StartingDisplay &starting, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_store(*m_services.defaults), m_initialPath(path)
+DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaHost *host,
+                           const StartingDisplay &starting, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_host(host), m_store(*m_services.defaults), m_initialPath(path)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1000, 760);
@@ -89,8 +90,8 @@ DocumentArea::DocumentArea(const QString &path, Services services, const Startin
     inputs.rendererDelegate = this;
     inputs.findOptions = m_services.findOptions;
     inputs.headingJump = m_services.headingJumpLevels;
-    if (m_services.displaySettings)
-        inputs.displaySettings = m_services.displaySettings();
+    if (m_host)
+        inputs.displaySettings = m_host->displaySettings();
     inputs.pdfActions.onZoomChanged = [self](double zoom) {
         if (self)
             self->m_presenter->recordZoomChange(zoom, self->m_store.pendingPath().value_or(self->m_initialPath));
@@ -105,25 +106,14 @@ DocumentArea::DocumentArea(const QString &path, Services services, const Startin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_contentView);
 
-    m_store.setOnFileRenamed([self](const QString &from, const QString &to) {
-        if (self)
-            self->handleRename(from, to);
-    });
-    m_store.setOnFileGone([self] {
-        if (!self)
-            return;
-        if (self->m_services.closeWindow)
-            self->m_services.closeWindow();
-        else
-            self->close();
-    });
-    m_store.setOnContentReloaded([self] {
-        if (!self)
-            return;
-        self->m_commands->syncJumpAvailability();
-        self->refreshGitContext();
-        emit self->contentReloaded();
-    });
+    if (m_host) {
+        m_contentView->setFolderListingSlot([this](const QString &folder, const std::optional<QString> &openFile) {
+            return m_host->makeFolderListing(folder, openFile);
+        });
+    }
+    connect(&m_store, &ViewerStore::fileRenamed, this, &DocumentArea::handleRename);
+    connect(&m_store, &ViewerStore::fileGone, this, &DocumentArea::handleFileGone);
+    connect(&m_store, &ViewerStore::contentReloaded, this, &DocumentArea::handleContentReloaded);
     connect(m_services.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this,
             [this] { m_commands->syncJumpAvailability(); });
 
@@ -141,8 +131,9 @@ DocumentArea::DocumentArea(const QString &path, Services services, const Startin
     installShortcuts();
     updateTitle();
     recordHistory();
+    QWidget *gestureWindow = m_host ? m_host->historyGestureWindow() : nullptr;
     m_swipeMonitor = new SwipeHistoryMonitor(
-        m_services.historyGestureWindow ? m_services.historyGestureWindow : this,
+        gestureWindow ? gestureWindow : this,
         [self](int offset) {
             if (self)
                 self->navigateHistory(offset);
@@ -162,14 +153,9 @@ ViewerCapabilities DocumentArea::capabilities() const
 {
     const bool directHTML = m_surfaces->web()->isDirectHTMLMode;
     const QString file = m_store.pendingPath().value_or(m_initialPath);
-    return ViewerCapabilitiesFactory::make(
-        m_store, !m_intent->target().isFolder(), file,
-        m_gitDiffAvailability ? m_gitDiffAvailability(file) : GitDiffAvailability::unknown, directHTML);
-}
-
-void DocumentArea::setGitDiffAvailabilitySource(std::function<GitDiffAvailability(const QString &file)> source)
-{
-    m_gitDiffAvailability = std::move(source);
+    return ViewerCapabilitiesFactory::make(m_store, !m_intent->target().isFolder(), file,
+                                           m_host ? m_host->gitDiffAvailability(file) : GitDiffAvailability::unknown,
+                                           directHTML);
 }
 
 void DocumentArea::closeEvent(QCloseEvent *event)
@@ -209,12 +195,6 @@ std::optional<QString> DocumentArea::presentedFolder() const
     return target.isFolder() ? std::optional<QString>(target.folderPath()) : std::nullopt;
 }
 
-void DocumentArea::setFolderListingSlot(
-    std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)> slot)
-{
-    m_contentView->setFolderListingSlot(std::move(slot));
-}
-
 void DocumentArea::recordHistory()
 {
     const QString file = m_store.pendingPath().value_or(m_initialPath);
@@ -223,8 +203,8 @@ void DocumentArea::recordHistory()
 
 void DocumentArea::navigateHistory(int offset)
 {
-    if (m_services.stepHistory) {
-        m_services.stepHistory(offset);
+    if (m_host) {
+        m_host->stepHistory(offset);
         return;
     }
     const std::optional<HistoryEntry> entry = m_history.move(offset);
@@ -262,6 +242,21 @@ void DocumentArea::handleRename(const QString &from, const QString &to)
     m_presenter->applyDisplayMode(ViewerDocumentPresenter::supportedDisplayMode(m_store.displayMode(), to));
     emit fileRenamed(from, to);
     updateTitle();
+}
+
+void DocumentArea::handleFileGone()
+{
+    if (m_host)
+        m_host->closeWindow();
+    else
+        close();
+}
+
+void DocumentArea::handleContentReloaded()
+{
+    m_commands->syncJumpAvailability();
+    refreshGitContext();
+    emit contentReloaded();
 }
 
 void DocumentArea::refreshGitContext()
@@ -364,8 +359,8 @@ void DocumentArea::openReference(const QString &path, OpenDisposition dispositio
         switchFile(path);
         return;
     }
-    if (m_services.openElsewhere) {
-        m_services.openElsewhere(path, disposition);
+    if (m_host) {
+        m_host->openElsewhere(path, disposition);
         return;
     }
     // This window has no tabs: every other place is a window of its own.
@@ -419,8 +414,8 @@ ReferenceMenuPresenter &DocumentArea::referenceMenu()
         [self](const QString &path) -> std::optional<QString> {
             if (!self)
                 return std::nullopt;
-            if (self->m_services.relativePathForCopy)
-                return self->m_services.relativePathForCopy(path);
+            if (self->m_host)
+                return self->m_host->relativePathForCopy(path);
             // On its own the view knows no repository: the document's folder.
             const QString document = self->m_store.pendingPath().value_or(self->m_initialPath);
             return PathRelativizer::relativePath(path, QFileInfo(document).absolutePath());

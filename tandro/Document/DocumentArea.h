@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
+#include "tandro/Document/DocumentAreaHost.h"
 #include "tandro/Document/DocumentSurfaceStack.h"
 #include "tandro/Viewer/CLIDisplayOverrides.h"
 #include "tandro/Viewer/GitDiffAvailability.h"
@@ -54,24 +55,6 @@ public:
         GitDiffLoader *diffLoader = nullptr; // none: no diffs
         std::shared_ptr<GitFileIndexing> gitFileIndex;
         GitStatusStore *gitStatusStore = nullptr; // none: the base is not watched
-        // A reference opened in another tab or window; none: a window of its own.
-        std::function<void(const QString &path, OpenDisposition disposition)> openElsewhere;
-        // The file is gone: the window holding this view closes; none: this
-        // widget closes.
-        std::function<void()> closeWindow;
-        // Back and forward belong to the window holding this view: it keeps
-        // the places and steps them; none: this view's own history.
-        std::function<void(int offset)> stepHistory;
-        // The code font and CSV number format the page starts with, read
-        // when the document area is built; none: the page's own.
-        std::function<DocumentDisplaySettings()> displaySettings;
-        // The window whose mouse back and forward buttons, swipes and
-        // Alt+Left/Right step the history, sidebar and toolbar included;
-        // none: this view.
-        QWidget *historyGestureWindow = nullptr;
-        // The path that copying a link's path puts on the clipboard; none:
-        // relative to the shown document's folder.
-        std::function<std::optional<QString>(const QString &path)> relativePathForCopy;
     };
 
     // What the request that opened the window asks it to start with.
@@ -81,8 +64,9 @@ public:
         CLIDisplayOverrides overrides;
     };
 
-    DocumentArea(const QString &path, Services services, const StartingDisplay &starting = {},
-                 QWidget *parent = nullptr);
+    // `host` (none: the area stands on its own) outlives the area.
+    DocumentArea(const QString &path, Services services, DocumentAreaHost *host = nullptr,
+                 const StartingDisplay &starting = {}, QWidget *parent = nullptr);
     ~DocumentArea() override;
 
     ViewerStore &store() { return m_store; }
@@ -94,9 +78,6 @@ public:
     // What the link context menu's items do.
     ReferenceMenuPresenter &referenceMenu();
     ViewerCapabilities capabilities() const;
-    // Whether the diff modes make sense for a file; until set, not known
-    // (the diff modes stay selectable).
-    void setGitDiffAvailabilitySource(std::function<GitDiffAvailability(const QString &file)> source);
 
     // Shows another file in this window, as a file switch does, and records
     // it in the window's history.
@@ -112,8 +93,6 @@ public:
     void presentFolder(const QString &folder);
     // The folder listed now; none while the document shows.
     std::optional<QString> presentedFolder() const;
-    // What fills the document area while a folder is listed.
-    void setFolderListingSlot(std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)>);
 
     void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath) override;
     void rendererDidRequestMoreLines(ViewerRenderer &,
@@ -140,6 +119,8 @@ protected:
 private:
     void installShortcuts();
     void handleRename(const QString &from, const QString &to);
+    void handleFileGone();
+    void handleContentReloaded();
     void refreshGitContext();
     void updateTitle();
     bool showFile(const QString &path);
@@ -148,7 +129,7 @@ private:
     void openReference(const QString &path, OpenDisposition disposition);
 
     Services m_services;
-    std::function<GitDiffAvailability(const QString &file)> m_gitDiffAvailability;
+    DocumentAreaHost *m_host = nullptr;
     ViewerStore m_store;
     QString m_initialPath;
     std::unique_ptr<PresentationIntent> m_intent;

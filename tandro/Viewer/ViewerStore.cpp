@@ -108,10 +108,7 @@ void ViewerStore::applyOutcome(int generation, const QString &resolvedPath, cons
     }
     if (m_contentState.applyDisplayState(*state, forceRefresh)) {
         m_fileGoneWatchdog.cancel();
-        if (m_onContentReloaded) {
-            const auto callback = m_onContentReloaded;
-            callback();
-        }
+        emit contentReloaded();
     }
 }
 
@@ -126,10 +123,7 @@ void ViewerStore::scheduleFileGone()
             return;
         if (weak->m_fileReader->fileExists(pathKey(*path)))
             return; // back again; its change report reloads it
-        if (weak->m_onFileGone) {
-            const auto callback = weak->m_onFileGone;
-            callback();
-        }
+        emit weak->fileGone();
     });
 }
 
@@ -139,10 +133,8 @@ void ViewerStore::handleRename(const QString &newPath)
     m_pendingPath = nativeBackedFileURL(newPath);
     m_pendingFileType = FileType(newPath);
     loadContent(false);
-    if (oldPath && m_onFileRenamed) {
-        const auto callback = m_onFileRenamed;
-        callback(*oldPath, newPath);
-    }
+    if (oldPath)
+        emit fileRenamed(*oldPath, newPath);
 }
 
 QFuture<std::optional<LoadMoreLinesResult>> ViewerStore::loadMoreLines()
@@ -252,23 +244,5 @@ TANDRO_STORE_SETTER(setRevealLineRequest, const std::optional<LineRevealRequest>
 TANDRO_STORE_SETTER(setPdfRotation, int, m_pdfRotation, pdfRotationChanged)
 
 #undef TANDRO_STORE_SETTER
-
-void ViewerStore::setOnFileRenamed(std::function<void(const QString &, const QString &)> callback)
-{
-    m_onFileRenamed = std::move(callback);
-    emit callbacksChanged();
-}
-
-void ViewerStore::setOnFileGone(std::function<void()> callback)
-{
-    m_onFileGone = std::move(callback);
-    emit callbacksChanged();
-}
-
-void ViewerStore::setOnContentReloaded(std::function<void()> callback)
-{
-    m_onContentReloaded = std::move(callback);
-    emit callbacksChanged();
-}
 
 } // namespace tandro

@@ -106,12 +106,6 @@ public:
     // Source code asked for in "rendered" is shown as source.
     ViewerDisplayMode effectiveDisplayMode() const;
 
-    // Set by the window: the file moved (old path, new path), the file is gone
-    // for good, new content was applied.
-    void setOnFileRenamed(std::function<void(const QString &oldPath, const QString &newPath)> callback);
-    void setOnFileGone(std::function<void()> callback);
-    void setOnContentReloaded(std::function<void()> callback);
-
 signals:
     void displayModeChanged();
     void diffContentChanged();
@@ -121,7 +115,12 @@ signals:
     void revealLineRequestChanged();
     void pdfRotationChanged();
     void fileWatcherChanged();
-    void callbacksChanged();
+    // The file moved on disk; the store follows it.
+    void fileRenamed(const QString &oldPath, const QString &newPath);
+    // The file stayed missing for the grace period.
+    void fileGone();
+    // New content was applied.
+    void contentReloaded();
 
 private:
     using ChunkPromise = QPromise<std::optional<LoadMoreLinesResult>>;
@@ -147,9 +146,6 @@ private:
     ViewerDisplayMode m_displayMode = ViewerDisplayMode::rendered;
     ViewerDiffContent m_diffContent = ViewerDiffContent::unavailable();
     GitComparisonTarget m_comparisonTarget = GitComparisonTarget::parentBranch;
-    std::function<void(const QString &, const QString &)> m_onFileRenamed;
-    std::function<void()> m_onFileGone;
-    std::function<void()> m_onContentReloaded;
     std::shared_ptr<ViewerLoadTask> m_loadTask;
     int m_loadGeneration = 0;
     FileGoneWatchdog m_fileGoneWatchdog;

@@ -26,16 +26,44 @@
 
 namespace tandro {
 
-BlankTabWindowController::BlankTabWindowController(OpenFile openFile, std::optional<BlankTabSidebarContext> sidebar,
+// A tab without a document as its sidebar sees it: a file picked there
+// replaces the tab; folders are listed on the page.
+class BlankTabWindowController::SidebarDocument final : public ViewerSidebarDocument {
+public:
+    explicit SidebarDocument(BlankTabWindowController &tab) : m_tab(tab) {}
+
+    std::optional<QString> currentFile() const override { return std::nullopt; }
+    PreviewTarget presentedTarget() const override { return m_tab.m_intent->target(); }
+    void present(const PreviewTarget &target) override { m_tab.m_intent->present(target); }
+    FileSwitchOutcome showFile(const QString &path) override { return m_tab.replaceWithFile(path); }
+    GitComparisonTarget comparisonTarget() const override { return m_tab.m_comparisonTarget; }
+    void setComparisonTarget(GitComparisonTarget target) override { m_tab.m_comparisonTarget = target; }
+    void refreshGitContext() override {}
+    void refreshChrome() override {}
+    void openElsewhere(const QString &path, OpenDisposition disposition) override
+    {
+        if (m_tab.m_host && m_tab.m_window)
+            m_tab.m_host->openElsewhere(path, disposition, NewTabPlacement::end, m_tab.m_window.get());
+    }
+
+private:
+    BlankTabWindowController &m_tab;
+};
+
+BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
+                                                   std::optional<BlankTabSidebarContext> sidebar,
                                                    std::optional<QString> folder)
-    : m_openFile(std::move(openFile)), m_context(std::move(sidebar)),
-      m_window(std::make_unique<ViewerDocumentWindow>(ViewerWindowKind::viewer))
+    : m_host(host), m_window(std::make_unique<ViewerDocumentWindow>(ViewerWindowKind::viewer))
 {
-    if (m_context && !m_context->navigator)
-        m_context.reset();
     m_window->setController(this);
     m_window->setObjectName(QStringLiteral("BlankTab"));
-    m_intent = new PresentationIntent(std::make_shared<DefaultFileReader>(), this);
+    m_intent = std::make_unique<PresentationIntent>(std::make_shared<DefaultFileReader>());
+    if (sidebar && sidebar->navigator) {
+        m_seedCollapsed = sidebar->seed.sidebarCollapsed;
+        m_sidebarDocument = std::make_unique<SidebarDocument>(*this);
+        m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(sidebar->navigator),
+                                                    std::move(sidebar->seed));
+    }
     QPointer<BlankTabWindowController> self = this;
     m_intent->onChange = [self] {
         if (self)
@@ -60,7 +88,7 @@ BlankTabWindowController::BlankTabWindowController(OpenFile openFile, std::optio
     m_page = new QStackedWidget;
     m_placeholder = makePlaceholder();
     m_page->addWidget(m_placeholder);
-    outer->addWidget(m_context ? makeSidebarSplit(m_page) : m_page, 1);
+    outer->addWidget(m_sidebar ? makeSidebarSplit(m_page) : m_page, 1);
 
     if (folder)
         m_intent->present(PreviewTarget::folder(QFileInfo(*folder).absoluteFilePath()));
@@ -76,13 +104,10 @@ BlankTabWindowController::BlankTabWindowController(OpenFile openFile, std::optio
         }
     });
 
-    if (m_context) {
-        // The rows and open folders taken over show at once when they fit;
-        // the first listing follows in any case.
-        SidebarNavigator &navigator = *m_context->navigator;
-        navigator.attach(WeakInterface<SidebarNavigatorHost>(this), m_context->seed.listing, m_context->seed.expansion);
-        navigator.listing().refreshFileList();
-    }
+    // The rows and open folders taken over show at once when they fit; the
+    // first listing follows in any case.
+    if (m_sidebar)
+        m_sidebar->start();
 }
 
 BlankTabWindowController::~BlankTabWindowController()
@@ -104,27 +129,21 @@ QWidget *BlankTabWindowController::makePlaceholder()
 
 QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
 {
-    SidebarNavigator &navigator = *m_context->navigator;
-    auto *view =
-        new FileListView(&navigator.fileListModel(), WeakInterface<FileListViewDelegate>(this), navigator.home());
+    FileListView *view = m_sidebar->view();
     m_sidebarView = view;
     // The same pane as a viewer window's sidebar.
     view->setAutoFillBackground(true);
     view->setObjectName(QStringLiteral("SidebarPane"));
     view->setAccessibleName(localized("windows.sidebar.accessibleName"));
-    const bool collapsed = m_context->seed.sidebarCollapsed.value_or(
-        m_context->lastToggledCollapsed ? m_context->lastToggledCollapsed() : true);
+    const bool collapsed = m_seedCollapsed.value_or(m_host ? m_host->lastToggledCollapsed() : true);
     m_split = new ViewerSplitView(view, content, true, collapsed);
-    QPointer<BlankTabWindowController> self = this;
-    m_split->onCollapsedChange = [self](bool isCollapsed) {
-        if (!self)
-            return;
-        if (self->m_context->sidebarToggled)
-            self->m_context->sidebarToggled(isCollapsed);
-        self->m_toolbar->refreshToolbarState();
-        self->m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
-    };
-    m_split->focusListWhenRevealed(navigator.fileListModel());
+    connect(m_split, &ViewerSplitView::userToggledSidebar, this, [this](bool isCollapsed) {
+        if (m_host)
+            m_host->sidebarToggled(isCollapsed);
+        m_toolbar->refreshToolbarState();
+        m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+    });
+    m_split->focusListWhenRevealed(m_sidebar->model());
     // The sidebar's key works wherever the focus is in this tab.
     auto *toggle = new QAction(localized("toolbar.sidebar"), m_window.get());
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -136,7 +155,7 @@ QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
 
 SidebarNavigator *BlankTabWindowController::sidebar() const
 {
-    return m_context ? m_context->navigator.get() : nullptr;
+    return m_sidebar ? &m_sidebar->navigator() : nullptr;
 }
 
 FileListView *BlankTabWindowController::sidebarView() const
@@ -155,11 +174,6 @@ std::optional<QString> BlankTabWindowController::presentedFolder() const
     return target.isFolder() ? std::optional<QString>(target.folderPath()) : std::nullopt;
 }
 
-std::optional<PreviewTarget> BlankTabWindowController::presentedTarget() const
-{
-    return m_intent->target().isFolder() ? std::optional<PreviewTarget>(m_intent->target()) : std::nullopt;
-}
-
 FolderListingView *BlankTabWindowController::folderListing() const
 {
     return presentedFolder() ? m_listing.data() : nullptr;
@@ -167,7 +181,7 @@ FolderListingView *BlankTabWindowController::folderListing() const
 
 SidebarInheritanceSource *BlankTabWindowController::sidebarSource() const
 {
-    return m_context ? const_cast<BlankTabWindowController *>(this) : nullptr;
+    return m_sidebar ? const_cast<BlankTabWindowController *>(this) : nullptr;
 }
 
 std::optional<bool> BlankTabWindowController::resolvedSidebarCollapsed() const
@@ -188,7 +202,7 @@ void BlankTabWindowController::showTarget()
     const std::optional<QString> folder = presentedFolder();
     if (!folder) {
         m_page->setCurrentWidget(m_placeholder);
-        m_window->setFocusProxy(m_context ? static_cast<QWidget *>(m_sidebarView) : m_placeholder);
+        m_window->setFocusProxy(m_sidebar ? static_cast<QWidget *>(m_sidebarView) : m_placeholder);
         applyTitle();
         return;
     }
@@ -198,11 +212,11 @@ void BlankTabWindowController::showTarget()
             *folder, std::nullopt,
             [self](const QString &file) {
                 if (self)
-                    self->fileListDidSelectFile(file);
+                    self->pickFile(file);
             },
             [self](const QString &subfolder) {
                 if (self)
-                    self->fileListDidRequestNavigation(subfolder);
+                    self->navigateToFolder(subfolder);
             });
         m_page->addWidget(m_listing);
     }
@@ -264,7 +278,12 @@ void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
             m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
         };
     window.comparisonTarget = [this] { return m_comparisonTarget; };
-    window.setComparisonTarget = [this](GitComparisonTarget target) { fileListDidRequestComparisonTarget(target); };
+    window.setComparisonTarget = [this](GitComparisonTarget target) {
+        if (m_sidebar)
+            m_sidebar->fileListDidRequestComparisonTarget(target);
+        else
+            m_comparisonTarget = target;
+    };
     ViewerDisplayOptionsApplier::applyToFolderWindow(options, window);
 }
 
@@ -273,101 +292,45 @@ void BlankTabWindowController::showOpenPanel()
     QPointer<BlankTabWindowController> self = this;
     const QString path = QFileDialog::getOpenFileName(m_window.get());
     // The tab may have closed while the dialog was open.
-    if (!self || path.isEmpty() || !m_openFile)
+    if (!self || path.isEmpty() || !m_host)
         return;
-    m_openFile(path, m_window.get());
-}
-
-void BlankTabWindowController::selectFile(const QString &path)
-{
-    fileListDidSelectFile(path);
+    m_host->replaceWithDocument(path, m_window.get());
 }
 
 void BlankTabWindowController::navigateToFolder(const QString &folder)
 {
-    fileListDidRequestNavigation(folder);
+    if (m_sidebar)
+        m_sidebar->navigateToFolder(folder);
+    else
+        m_intent->present(PreviewTarget::folder(QFileInfo(folder).absoluteFilePath()));
 }
 
-FileSwitchOutcome BlankTabWindowController::performFileSwitch(const QString &path)
+void BlankTabWindowController::pickFile(const QString &path)
 {
-    const OpenFile &replace = m_context ? m_context->replaceWithDocument : m_openFile;
-    if (!replace || !m_window)
+    if (m_sidebar) {
+        m_sidebar->fileListDidSelectFile(path);
+        return;
+    }
+    // After the listing has finished with the click or key: the replacement
+    // closes this tab.
+    QPointer<BlankTabWindowController> self = this;
+    QTimer::singleShot(0, this, [self, path] {
+        if (self)
+            self->replaceWithFile(path);
+    });
+}
+
+FileSwitchOutcome BlankTabWindowController::replaceWithFile(const QString &path)
+{
+    if (!m_host || !m_window)
         return FileSwitchOutcome::notSwitched;
-    ManagedViewerWindow *viewer = replace(path, m_window.get());
+    ManagedViewerWindow *viewer = m_host->replaceWithDocument(path, m_window.get());
     if (!viewer)
         return FileSwitchOutcome::notSwitched;
     // The keyboard goes on in the new window's sidebar.
     if (auto *controller = dynamic_cast<ViewerWindowController *>(viewer))
         controller->perform(ViewerCommand::focusSidebar);
     return FileSwitchOutcome::switched;
-}
-
-void BlankTabWindowController::fileListDidSelectFile(const QString &path)
-{
-    // After the list has finished with the click or key: the replacement
-    // closes this tab.
-    QPointer<BlankTabWindowController> self = this;
-    QTimer::singleShot(0, this, [self, path] {
-        if (!self)
-            return;
-        // The tab is gone when the switch succeeded; only a refused one
-        // leaves it, with nothing selected.
-        if (self->performFileSwitch(path) == FileSwitchOutcome::notSwitched && self && self->sidebar())
-            self->sidebar()->fileListModel().setSelection(std::nullopt);
-    });
-}
-
-void BlankTabWindowController::fileListDidSelectFolder(const QString &path)
-{
-    m_intent->present(PreviewTarget::folder(path));
-}
-
-void BlankTabWindowController::fileListDidRequestNavigation(const QString &folder)
-{
-    const QString absolute = QFileInfo(folder).absoluteFilePath();
-    SidebarNavigator *navigator = sidebar();
-    if (!navigator) {
-        m_intent->present(PreviewTarget::folder(absolute));
-        return;
-    }
-    QPointer<BlankTabWindowController> self = this;
-    navigator->navigateToFolder(absolute, [self](const QString &listed) {
-        if (self)
-            self->m_intent->present(PreviewTarget::folder(listed));
-    });
-}
-
-void BlankTabWindowController::fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition)
-{
-    if (m_window && m_context && m_context->openElsewhere)
-        m_context->openElsewhere(path, disposition, m_window.get());
-}
-
-void BlankTabWindowController::fileListDidRequestExpand(const FileListEntry &entry)
-{
-    if (SidebarNavigator *navigator = sidebar())
-        navigator->tree().expand(entry);
-}
-
-void BlankTabWindowController::fileListDidRequestCollapse(const FileListEntry &entry)
-{
-    if (SidebarNavigator *navigator = sidebar())
-        navigator->tree().collapse(entry);
-}
-
-void BlankTabWindowController::fileListDidRequestDisplayChange(const SidebarDisplayChange &change)
-{
-    if (SidebarNavigator *navigator = sidebar())
-        navigator->applyDisplayChange(change);
-}
-
-void BlankTabWindowController::fileListDidRequestComparisonTarget(GitComparisonTarget target)
-{
-    if (target == m_comparisonTarget)
-        return;
-    m_comparisonTarget = target;
-    if (SidebarNavigator *navigator = sidebar())
-        navigator->gitStatus().refresh(GitStatusRefreshPolicy::always);
 }
 
 bool BlankTabWindowController::eventFilter(QObject *watched, QEvent *event)

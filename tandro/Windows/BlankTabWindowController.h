@@ -5,6 +5,7 @@
 #include "tandro/Sidebar/SidebarNavigator.h"
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Windows/BlankTabSidebarContext.h"
+#include "tandro/Windows/ViewerSidebar.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include <QObject>
@@ -28,20 +29,13 @@ class ViewerSplitView;
 // and every folder tab) the page sits beside it in a split view. The file
 // picked replaces the tab: the open road closes it and puts the file's
 // window in its place.
-class BlankTabWindowController final : public QObject,
-                                       public ManagedBlankTab,
-                                       public SidebarNavigatorHost,
-                                       public FileListViewDelegate,
-                                       public SidebarInheritanceSource {
+class BlankTabWindowController final : public QObject, public ManagedBlankTab, public SidebarInheritanceSource {
     Q_OBJECT
 
 public:
-    using OpenFile = std::function<ManagedViewerWindow *(const QString &, ViewerDocumentWindow *)>;
-
-    // `openFile` opens a file chosen with the file dialog (and, without a
-    // sidebar, one picked in the tab) as a current-tab request from this
-    // tab's window. With a `folder` the tab lists it.
-    BlankTabWindowController(OpenFile openFile, std::optional<BlankTabSidebarContext> sidebar,
+    // A file chosen in the tab replaces it through `host` (none: nothing
+    // opens), which outlives the tab. With a `folder` the tab lists it.
+    BlankTabWindowController(ViewerWindowHost *host, std::optional<BlankTabSidebarContext> sidebar,
                              std::optional<QString> folder = std::nullopt);
     ~BlankTabWindowController() override;
 
@@ -53,10 +47,6 @@ public:
 
     // Asks for a file with the file dialog and opens it.
     void showOpenPanel();
-    // A file chosen in the tab (the listing, the sidebar): on the next turn
-    // it replaces the tab; when nothing comes back the sidebar's selection
-    // is cleared.
-    void selectFile(const QString &path);
     // Moves into a folder (a folder row opened in the listing, the
     // sidebar's navigation): with a sidebar it follows, inside the home
     // folder only; the listing and the title follow.
@@ -70,28 +60,13 @@ public:
     // The split view beside the sidebar; none without a sidebar.
     ViewerSplitView *splitView() const { return m_split; }
     SidebarNavigator *sidebar() const;
+    // The sidebar beside the page; none without one.
+    ViewerSidebar *viewerSidebar() const { return m_sidebar.get(); }
     FileListView *sidebarView() const;
     ViewerToolbarController *toolbarController() const { return m_toolbar; }
     // Where quick open looks from: a file that does not exist in the
     // sidebar's folder; none without a sidebar.
     std::optional<QString> quickOpenAnchor() const;
-
-    // SidebarNavigatorHost
-    std::optional<QString> currentFileURL() const override { return std::nullopt; }
-    std::optional<PreviewTarget> presentedTarget() const override;
-    FileSwitchOutcome performFileSwitch(const QString &path) override;
-    void historyStateDidChange() override {}
-    void gitContextDidChange() override {}
-
-    // FileListViewDelegate
-    void fileListDidSelectFile(const QString &path) override;
-    void fileListDidSelectFolder(const QString &path) override;
-    void fileListDidRequestNavigation(const QString &folder) override;
-    void fileListDidRequestOpenElsewhere(const QString &path, OpenDisposition disposition) override;
-    void fileListDidRequestExpand(const FileListEntry &entry) override;
-    void fileListDidRequestCollapse(const FileListEntry &entry) override;
-    void fileListDidRequestDisplayChange(const SidebarDisplayChange &change) override;
-    void fileListDidRequestComparisonTarget(GitComparisonTarget target) override;
 
     // SidebarInheritanceSource
     SidebarNavigator *inheritableSidebar() const override { return sidebar(); }
@@ -101,15 +76,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class SidebarDocument;
+
     QWidget *makePlaceholder();
     QWidget *makeSidebarSplit(QWidget *content);
     void showTarget();
     void applyTitle();
+    // A file picked in the listing (or the sidebar) replaces the tab.
+    void pickFile(const QString &path);
+    FileSwitchOutcome replaceWithFile(const QString &path);
 
-    OpenFile m_openFile;
-    std::optional<BlankTabSidebarContext> m_context;
+    ViewerWindowHost *m_host = nullptr;
+    std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;
+    std::unique_ptr<ViewerSidebar> m_sidebar;
+    std::optional<bool> m_seedCollapsed;
     std::unique_ptr<ViewerDocumentWindow> m_window;
-    PresentationIntent *m_intent = nullptr;
+    std::unique_ptr<PresentationIntent> m_intent;
     QStackedWidget *m_page = nullptr;
     QWidget *m_placeholder = nullptr;
     QPointer<FolderListingView> m_listing;

@@ -209,7 +209,6 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
         if (ViewerDocumentWindow *window = windowAt(index))
             m_stack->setCurrentWidget(window);
         syncChrome();
-        emit selectedWindowChanged(selectedWindow());
     });
     // The close buttons show the selected tab's and the hovered tab's cross.
     connect(m_tabBar, &QTabBar::currentChanged, this, &TabGroupWindow::updateCloseButtons);

@@ -61,9 +61,6 @@ public:
     // Called by a tab when its title or file changed.
     void windowTitleChanged(ViewerDocumentWindow *window);
 
-signals:
-    void selectedWindowChanged(ViewerDocumentWindow *window);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

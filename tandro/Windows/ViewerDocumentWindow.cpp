@@ -65,8 +65,7 @@ void ViewerDocumentWindow::closeWindow()
 
 void ViewerDocumentWindow::newWindowForTab()
 {
-    if (m_newTabHandler)
-        m_newTabHandler(this);
+    emit newTabRequested(this);
 }
 
 void ViewerDocumentWindow::paintEvent(QPaintEvent *)

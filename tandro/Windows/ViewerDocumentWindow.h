@@ -6,7 +6,6 @@
 #include <QRect>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace tandro {
@@ -51,9 +50,8 @@ public:
     void closeWindow();
 
     // The new-tab action (Ctrl+T, the tab bar's plus button) with this
-    // window as the sender.
+    // window as the sender: reported as `newTabRequested`.
     void newWindowForTab();
-    void setNewTabHandler(std::function<void(ViewerDocumentWindow *)> handler) { m_newTabHandler = std::move(handler); }
 
     // Whether the window menu should leave this window out: it is a tab of a
     // group whose selected tab is another one.
@@ -67,6 +65,7 @@ signals:
     void windowClosed(ViewerDocumentWindow *window);
     // The user finished resizing the window this tab is selected in.
     void frameAdjusted(const QRect &frame);
+    void newTabRequested(ViewerDocumentWindow *sender);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -75,7 +74,6 @@ protected:
 private:
     ViewerWindowKind m_kind;
     ViewerWindowControlling *m_controller = nullptr;
-    std::function<void(ViewerDocumentWindow *)> m_newTabHandler;
     bool m_excludedFromWindowsMenu = false;
     bool m_closed = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace tandro {
 
@@ -35,11 +36,17 @@ ViewerSidebar::ViewerSidebar(ViewerSidebarDocument &document, Setup setup, QObje
         setup.dependencies.git = std::make_shared<SidebarGitReader>(nullptr, nullptr);
     if (setup.home.isEmpty())
         setup.home = QDir::homePath();
-    m_navigator = new SidebarNavigator(folder, {}, setup.file, setup.home, *setup.displayDefaults, setup.overrides,
-                                       std::move(setup.dependencies), this);
+    m_navigator =
+        std::make_unique<SidebarNavigator>(folder, std::vector<FileListEntry>{}, setup.file, setup.home,
+                                           *setup.displayDefaults, setup.overrides, std::move(setup.dependencies));
     if (position)
         m_navigator->updateRootDirectory(position->rootDirectory);
 }
+
+ViewerSidebar::ViewerSidebar(ViewerSidebarDocument &document, std::unique_ptr<SidebarNavigator> navigator,
+                             SidebarInheritance::Seed seed, QObject *parent)
+    : QObject(parent), m_document(document), m_seed(std::move(seed)), m_navigator(std::move(navigator))
+{}
 
 ViewerSidebar::~ViewerSidebar()
 {
@@ -64,16 +71,18 @@ void ViewerSidebar::start()
     m_navigator->attach(WeakInterface<SidebarNavigatorHost>(this), m_seed.listing, m_seed.expansion);
     m_seed = SidebarInheritance::Seed::none();
     m_navigator->listing().refreshFileList();
-    m_navigator->historyController().record();
+    if (m_document.currentFile())
+        m_navigator->historyController().record();
 }
 
 void ViewerSidebar::switchFile(const QString &path)
 {
-    if (pathKey(path) == pathKey(m_document.currentFile())) {
+    const std::optional<QString> current = m_document.currentFile();
+    if (current && pathKey(path) == pathKey(*current)) {
         // The same file: only a folder listing in its place gives way to it.
         if (m_document.presentedTarget().isFolder()) {
             m_document.present(PreviewTarget::file());
-            m_navigator->syncAfterSwitch(m_document.currentFile());
+            m_navigator->syncAfterSwitch(*current);
         }
         return;
     }
@@ -117,21 +126,16 @@ void ViewerSidebar::documentDidRename(const QString &from, const QString &to)
 
 FileSwitchOutcome ViewerSidebar::performFileSwitch(const QString &path)
 {
-    if (!m_document.fileExists(path)) {
-        m_document.presentMissingFile(path);
-        return FileSwitchOutcome::notSwitched;
-    }
     m_switching = true;
-    m_document.present(PreviewTarget::file());
-    m_document.showFile(path);
+    const FileSwitchOutcome outcome = m_document.showFile(path);
     m_switching = false;
-    return FileSwitchOutcome::switched;
+    return outcome;
 }
 
 void ViewerSidebar::navigateToFolder(const QString &folder)
 {
     QPointer<ViewerSidebar> self(this);
-    m_navigator->navigateToFolder(folder, [self](const QString &listed) {
+    m_navigator->navigateToFolder(QFileInfo(folder).absoluteFilePath(), [self](const QString &listed) {
         if (self)
             self->m_document.present(PreviewTarget::folder(listed));
     });
@@ -184,7 +188,18 @@ GitComparisonTarget ViewerSidebar::comparisonTarget() const
 
 void ViewerSidebar::fileListDidSelectFile(const QString &path)
 {
-    switchFile(path);
+    if (m_document.currentFile()) {
+        switchFile(path);
+        return;
+    }
+    // No document to switch: the file's window takes this one's place once
+    // the list has finished with the click or key. A pick refused leaves
+    // nothing selected.
+    QPointer<ViewerSidebar> self(this);
+    QTimer::singleShot(0, this, [self, path] {
+        if (self && self->performFileSwitch(path) == FileSwitchOutcome::notSwitched && self)
+            self->model().setSelection(std::nullopt);
+    });
 }
 
 void ViewerSidebar::fileListDidSelectFolder(const QString &path)

@@ -25,15 +25,16 @@ class UserDefaults;
 class ViewerSidebarDocument {
 public:
     virtual ~ViewerSidebarDocument() = default;
-    // The file the window shows, or is about to show.
-    virtual QString currentFile() const = 0;
+    // The file the window shows, or is about to show; none in a tab without
+    // a document, which a file picked in the sidebar replaces.
+    virtual std::optional<QString> currentFile() const = 0;
     virtual PreviewTarget presentedTarget() const = 0;
     virtual void present(const PreviewTarget &target) = 0;
-    virtual bool fileExists(const QString &path) const = 0;
-    // Shows another file that exists: the left file's scroll position is
-    // kept, the new one opens in the mode remembered for it, the title follows.
-    virtual void showFile(const QString &path) = 0;
-    virtual void presentMissingFile(const QString &path) = 0;
+    // Shows another file in place of what the window shows (a listed folder
+    // too): the left file's scroll position is kept, the new one opens in
+    // the mode remembered for it, the title follows. Not switched when the
+    // file is missing (the user is told) or nothing took it.
+    virtual FileSwitchOutcome showFile(const QString &path) = 0;
     virtual GitComparisonTarget comparisonTarget() const = 0;
     virtual void setComparisonTarget(GitComparisonTarget target) = 0;
     // The diff follows a changed git state; then the chrome.
@@ -43,9 +44,10 @@ public:
     virtual void openElsewhere(const QString &path, OpenDisposition disposition) = 0;
 };
 
-// One viewer window's sidebar: its navigator, the list view over it, and the
-// window's side of both (file switches, folder navigation, back and forward,
-// what a window opened from this one takes over). Main thread only.
+// One window's sidebar (a viewer window's or a blank tab's): its navigator,
+// the list view over it, and the window's side of both (file switches,
+// folder navigation, back and forward, what a window opened from this one
+// takes over). Main thread only.
 class ViewerSidebar final : public QObject,
                             public SidebarNavigatorHost,
                             public FileListViewDelegate,
@@ -65,6 +67,10 @@ public:
     };
 
     ViewerSidebar(ViewerSidebarDocument &document, Setup setup, QObject *parent = nullptr);
+    // Over a navigator made elsewhere (a blank tab's), with what its window
+    // took over from its source.
+    ViewerSidebar(ViewerSidebarDocument &document, std::unique_ptr<SidebarNavigator> navigator,
+                  SidebarInheritance::Seed seed, QObject *parent = nullptr);
     ~ViewerSidebar() override;
 
     SidebarNavigator &navigator() { return *m_navigator; }
@@ -73,7 +79,8 @@ public:
     FileListView *view();
     const NavigationHistory &history() const;
 
-    // Ties the sidebar to the window, lists its folder and records the first place.
+    // Ties the sidebar to the window, lists its folder and records the first
+    // place (a window without a document has none).
     void start();
     // Shows `path` in the window; the sidebar follows.
     void switchFile(const QString &path);
@@ -110,7 +117,7 @@ public:
     void fileListDidRequestComparisonTarget(GitComparisonTarget target) override;
 
     // SidebarInheritanceSource
-    SidebarNavigator *inheritableSidebar() const override { return m_navigator; }
+    SidebarNavigator *inheritableSidebar() const override { return m_navigator.get(); }
     std::optional<bool> resolvedSidebarCollapsed() const override;
 
 private:
@@ -119,7 +126,7 @@ private:
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
     std::function<std::optional<bool>()> m_collapsedState;
     SidebarInheritance::Seed m_seed;
-    SidebarNavigator *m_navigator;
+    std::unique_ptr<SidebarNavigator> m_navigator;
     QPointer<FileListView> m_view;
     // Set while this sidebar switches the document itself.
     bool m_switching = false;

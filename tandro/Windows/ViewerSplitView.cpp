@@ -63,10 +63,7 @@ ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allows
     m_widthSettled = new QTimer(this);
     m_widthSettled->setSingleShot(true);
     m_widthSettled->setInterval(400);
-    connect(m_widthSettled, &QTimer::timeout, this, [this] {
-        if (onSidebarWidthChanged)
-            onSidebarWidthChanged(m_lastWidth);
-    });
+    connect(m_widthSettled, &QTimer::timeout, this, [this] { emit sidebarWidthSettled(m_lastWidth); });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         if (m_sidebar->isVisible()) {
             m_lastWidth = m_sidebar->width();
@@ -140,8 +137,7 @@ void ViewerSplitView::toggleSidebar()
         m_initialCollapsed = !m_initialCollapsed;
     else
         performToggle();
-    if (onCollapsedChange)
-        onCollapsedChange(isSidebarCollapsed());
+    emit userToggledSidebar(isSidebarCollapsed());
 }
 
 void ViewerSplitView::performToggle()
@@ -150,27 +146,17 @@ void ViewerSplitView::performToggle()
     if (!wasCollapsed)
         m_lastWidth = m_sidebar->width();
     applyCollapsed(!wasCollapsed);
-    if (wasCollapsed) {
-        QTimer::singleShot(0, this, [self = QPointer<ViewerSplitView>(this)] {
-            if (self && self->onSidebarDidReveal)
-                self->onSidebarDidReveal();
-        });
-    } else if (onSidebarDidHide) {
-        onSidebarDidHide();
-    }
+    if (wasCollapsed)
+        QTimer::singleShot(0, this, &ViewerSplitView::sidebarRevealed);
+    else
+        emit sidebarHidden();
 }
 
 void ViewerSplitView::focusListWhenRevealed(FileListModel &model)
 {
-    QPointer<FileListModel> list(&model);
-    onSidebarDidReveal = [list] {
-        if (list)
-            list->tableFocuser().requestFocus();
-    };
-    onSidebarDidHide = [list] {
-        if (list)
-            list->tableFocuser().clearFocusPending();
-    };
+    connect(this, &ViewerSplitView::sidebarRevealed, &model, [list = &model] { list->tableFocuser().requestFocus(); });
+    connect(this, &ViewerSplitView::sidebarHidden, &model,
+            [list = &model] { list->tableFocuser().clearFocusPending(); });
 }
 
 } // namespace tandro

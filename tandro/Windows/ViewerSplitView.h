@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QSplitter;
 class QTimer;
 
@@ -24,8 +22,8 @@ public:
 
 // The sidebar beside the document. The sidebar starts at its default width;
 // its initial collapsed state is applied once, when the view first shows.
-// Only the user's toggle tells `onCollapsedChange` (which records the state
-// new windows start from); setting the state from code tells nobody.
+// Only the user's toggle is reported (`userToggledSidebar`, which records the
+// state new windows start from); setting the state from code tells nobody.
 class ViewerSplitView final : public QWidget, public SidebarCollapsible {
     Q_OBJECT
 
@@ -53,11 +51,14 @@ public:
     // drops a focus request still pending.
     void focusListWhenRevealed(FileListModel &model);
 
-    std::function<void(bool collapsed)> onCollapsedChange;
-    std::function<void()> onSidebarDidReveal;
-    std::function<void()> onSidebarDidHide;
+signals:
+    void userToggledSidebar(bool collapsed);
+    // A toggle showed the sidebar (told on the next turn, once it is laid
+    // out) or hid it.
+    void sidebarRevealed();
+    void sidebarHidden();
     // The user dragged the divider; told once the drag came to rest.
-    std::function<void(int width)> onSidebarWidthChanged;
+    void sidebarWidthSettled(int width);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,9 +5,49 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
 
+#include <QGuiApplication>
+#include <QSet>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace tandro::ViewerTabGrouping {
 
 namespace {
+
+// An atom the server knows already; none when no client ever named it.
+xcb_atom_t existingAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A window property holding one CARDINAL; none when it is not set.
+std::optional<uint32_t> cardinalProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<uint32_t> value;
+    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_query_tree_reply_t *reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    const xcb_window_t root = reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return root;
+}
 
 QList<ViewerDocumentWindow *> groupWindows(ViewerDocumentWindow *window)
 {
@@ -76,7 +116,47 @@ void syncWindowsMenuMembership(const QList<ViewerDocumentWindow *> &windows)
     }
 }
 
-void rescueWindowsDetachedFromSpace(const QList<ViewerDocumentWindow *> &) {}
+void rescueWindowsDetachedFromSpace(const QList<ViewerDocumentWindow *> &windows)
+{
+    // The offscreen platform answers as X11 too, but without a connection.
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    const xcb_atom_t currentDesktop = existingAtom(connection, "_NET_CURRENT_DESKTOP");
+    const xcb_atom_t windowDesktop = existingAtom(connection, "_NET_WM_DESKTOP");
+    if (currentDesktop == XCB_ATOM_NONE || windowDesktop == XCB_ATOM_NONE)
+        return;
+    // A window on every desktop says so with this number.
+    constexpr uint32_t allDesktops = 0xFFFFFFFF;
+    QSet<const QWindow *> asked;
+    for (ViewerDocumentWindow *window : windows) {
+        // The tab group's window is the one on a desktop; one that was never
+        // shown is on none yet.
+        const QWidget *top = window ? window->window() : nullptr;
+        const QWindow *handle = top ? top->windowHandle() : nullptr;
+        if (!handle || !handle->handle() || asked.contains(handle))
+            continue;
+        asked.insert(handle);
+        const auto id = static_cast<xcb_window_t>(handle->winId());
+        const xcb_window_t root = rootOf(connection, id);
+        const std::optional<uint32_t> current = cardinalProperty(connection, root, currentDesktop);
+        const std::optional<uint32_t> desktop = cardinalProperty(connection, id, windowDesktop);
+        if (!current || !desktop || *desktop == allDesktops || *desktop == *current)
+            continue;
+        // The window manager moves a window when asked through the root.
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = windowDesktop;
+        event.data.data32[0] = *current;
+        event.data.data32[1] = 1; // asked by the application itself
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(connection);
+}
 
 std::optional<QString> viewerPath(const ViewerDocumentWindow *window)
 {

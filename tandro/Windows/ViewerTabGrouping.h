@@ -32,7 +32,12 @@ ViewerDocumentWindow *spawnAnchor(ViewerDocumentWindow *anchor);
 // another one; the flag is written only when it changes.
 void syncWindowsMenuMembership(const QList<ViewerDocumentWindow *> &windows);
 
-// Desktop spaces do not strand windows here: nothing to do.
+// Asks the window manager to bring the windows (their tab groups) that sit
+// on another virtual desktop than the current one onto the current one
+// (X11, by the desktop protocol every current window manager follows).
+// Windows on every desktop stay. Where the display server lets no
+// application move windows between desktops (Wayland, offscreen), or no
+// window manager keeps desktops, nothing happens.
 void rescueWindowsDetachedFromSpace(const QList<ViewerDocumentWindow *> &windows);
 
 // The resolved path of the file a viewer window (not a slide window, not a

@@ -35,143 +35,117 @@
 
 namespace tandro {
 
-namespace {
-
 // The document area as the sidebar sees it.
-class SidebarDocumentArea final : public ViewerSidebarDocument {
+class ViewerWindowController::SidebarDocument final : public ViewerSidebarDocument {
 public:
-    SidebarDocumentArea(DocumentArea *document, QString initialPath, std::function<void()> refreshChrome,
-                        std::function<void(const QString &, OpenDisposition)> openElsewhere)
-        : m_document(document), m_initialPath(std::move(initialPath)), m_refreshChrome(std::move(refreshChrome)),
-          m_openElsewhere(std::move(openElsewhere))
+    SidebarDocument(ViewerWindowController &window, QString initialPath)
+        : m_window(window), m_initialPath(std::move(initialPath))
     {}
 
-    QString currentFile() const override
+    std::optional<QString> currentFile() const override
     {
-        return m_document ? m_document->store().pendingPath().value_or(m_initialPath) : m_initialPath;
+        DocumentArea *document = m_window.m_document;
+        return document ? document->store().pendingPath().value_or(m_initialPath) : m_initialPath;
     }
     PreviewTarget presentedTarget() const override
     {
-        return m_document ? m_document->presentationIntent().target() : PreviewTarget::file();
+        return m_window.m_document ? m_window.m_document->presentationIntent().target() : PreviewTarget::file();
     }
     void present(const PreviewTarget &target) override
     {
-        if (m_document)
-            m_document->presentationIntent().presentExisting(target);
+        if (m_window.m_document)
+            m_window.m_document->presentationIntent().presentExisting(target);
     }
-    bool fileExists(const QString &path) const override
+    FileSwitchOutcome showFile(const QString &path) override
     {
-        return m_document && m_document->store().fileReader()->fileExists(path);
-    }
-    void showFile(const QString &path) override
-    {
-        if (m_document)
-            m_document->switchFile(path);
-    }
-    void presentMissingFile(const QString &path) override
-    {
-        FileNotFoundUI::present(path, m_document ? m_document->window() : nullptr);
+        DocumentArea *document = m_window.m_document;
+        if (!document || !document->store().fileReader()->fileExists(path)) {
+            FileNotFoundUI::present(path, document ? document->window() : nullptr);
+            return FileSwitchOutcome::notSwitched;
+        }
+        present(PreviewTarget::file());
+        document->switchFile(path);
+        return FileSwitchOutcome::switched;
     }
     GitComparisonTarget comparisonTarget() const override
     {
-        return m_document ? m_document->store().comparisonTarget() : GitComparisonTarget::parentBranch;
+        return m_window.m_document ? m_window.m_document->store().comparisonTarget()
+                                   : GitComparisonTarget::parentBranch;
     }
     void setComparisonTarget(GitComparisonTarget target) override
     {
-        if (m_document)
-            m_document->presenter().setComparisonTarget(target);
+        if (m_window.m_document)
+            m_window.m_document->presenter().setComparisonTarget(target);
     }
     void refreshGitContext() override
     {
-        if (m_document)
-            m_document->diffPresenter().refresh();
+        if (m_window.m_document)
+            m_window.m_document->diffPresenter().refresh();
         refreshChrome();
     }
-    void refreshChrome() override
-    {
-        if (m_refreshChrome)
-            m_refreshChrome();
-    }
+    void refreshChrome() override { m_window.refreshChrome(); }
+    // Sidebar rows open at the end of the group.
     void openElsewhere(const QString &path, OpenDisposition disposition) override
     {
-        if (m_openElsewhere)
-            m_openElsewhere(path, disposition);
+        m_window.openFileElsewhere(path, disposition, NewTabPlacement::end);
     }
 
 private:
-    QPointer<DocumentArea> m_document;
+    ViewerWindowController &m_window;
     QString m_initialPath;
-    std::function<void()> m_refreshChrome;
-    std::function<void(const QString &, OpenDisposition)> m_openElsewhere;
 };
 
-} // namespace
-
 ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                                               DocumentArea::Services services, Callbacks callbacks,
-                                               ViewerSidebar::Setup sidebarSetup,
+                                               DocumentArea::Services services, ViewerWindowHost *host,
+                                               BookmarkStore *bookmarks, ViewerSidebar::Setup sidebarSetup,
                                                const DocumentArea::StartingDisplay &starting)
-    : m_kind(kind), m_callbacks(std::move(callbacks)), m_window(std::make_unique<ViewerDocumentWindow>(kind)),
+    : m_kind(kind), m_host(host), m_window(std::make_unique<ViewerDocumentWindow>(kind)), m_bookmarks(bookmarks),
       m_shownPath(QFileInfo(path).absoluteFilePath())
 {
-    m_bookmarks = m_callbacks.bookmarks;
     m_window->setController(this);
-    QPointer<ViewerWindowController> self = this;
-    const auto openElsewhere = [self](NewTabPlacement placement) {
-        return [self, placement](const QString &target, OpenDisposition disposition) {
-            if (self && self->m_window && self->m_callbacks.openFileElsewhere)
-                self->m_callbacks.openFileElsewhere(target, disposition, placement, self->m_window.get());
-        };
-    };
-    // Links open after their tab; sidebar rows at the end of the group.
-    services.openElsewhere = openElsewhere(NewTabPlacement::afterSource);
-    services.stepHistory = [self](int offset) {
-        if (self && self->m_sidebar)
-            self->m_sidebar->navigateHistory(offset);
-    };
-    // Back and forward gestures work over the whole tab, sidebar and
-    // toolbar too; a copied link path is the sidebar's (repository-relative).
-    services.historyGestureWindow = m_window.get();
-    services.relativePathForCopy = [self](const QString &target) -> std::optional<QString> {
-        if (!self || !self->m_sidebar)
-            return std::nullopt;
-        return self->m_sidebar->model().relativePathForCopy(target);
-    };
-    services.closeWindow = [self] {
-        if (self && self->m_window)
-            self->m_window->closeWindow();
-    };
     // The document area first: the toolbar drives its commands.
-    m_document = new DocumentArea(path, services, starting);
+    makeDocumentArea(path, services, starting);
+    makeSidebar(std::move(sidebarSetup), services);
+    layOutWindow(sidebarCollapsed);
+    connectDocumentArea();
+    connectWindow();
+    retitle();
+    m_sidebar->start();
+    if (m_kind == ViewerWindowKind::slide)
+        startSlideKeys();
+    refreshToolbar();
+}
+
+void ViewerWindowController::makeDocumentArea(const QString &path, const DocumentArea::Services &services,
+                                              const DocumentArea::StartingDisplay &starting)
+{
+    m_document = new DocumentArea(path, services, this, starting);
     // It lives as long as this window, not until it is closed.
     m_document->setAttribute(Qt::WA_DeleteOnClose, false);
     m_document->installEventFilter(this);
     m_window->installEventFilter(this);
+}
 
-    m_sidebarDocument = std::make_unique<SidebarDocumentArea>(
-        m_document, m_shownPath,
-        [self] {
-            if (self)
-                self->refreshChrome();
-        },
-        openElsewhere(NewTabPlacement::end));
-    sidebarSetup.file = m_shownPath;
-    sidebarSetup.collapsedState = [self]() -> std::optional<bool> {
+void ViewerWindowController::makeSidebar(ViewerSidebar::Setup setup, const DocumentArea::Services &services)
+{
+    m_sidebarDocument = std::make_unique<SidebarDocument>(*this, m_shownPath);
+    setup.file = m_shownPath;
+    QPointer<ViewerWindowController> self = this;
+    setup.collapsedState = [self]() -> std::optional<bool> {
         return self && self->m_split ? std::optional<bool>(self->m_split->resolvedSidebarCollapsed()) : std::nullopt;
     };
-    if (!sidebarSetup.dependencies.git)
-        sidebarSetup.dependencies.git = std::make_shared<SidebarGitReader>(
-            services.gitFileIndex, QPointer<GitStatusStore>(services.gitStatusStore));
-    m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(sidebarSetup));
+    if (!setup.dependencies.git)
+        setup.dependencies.git = std::make_shared<SidebarGitReader>(services.gitFileIndex,
+                                                                    QPointer<GitStatusStore>(services.gitStatusStore));
+    m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(setup));
     // The diff modes follow what the sidebar learns about git.
-    QPointer<FileListModel> sidebarModel(&m_sidebar->model());
-    m_document->setGitDiffAvailabilitySource([sidebarModel](const QString &file) {
-        return sidebarModel ? makeGitDiffAvailability(sidebarModel->baseDirectory(), sidebarModel->gitStatus(), file)
-                            : GitDiffAvailability::unknown;
-    });
-    connect(sidebarModel, &FileListModel::baseDirectoryChanged, this, &ViewerWindowController::gitContextChanged);
-    connect(sidebarModel, &FileListModel::gitStatusChanged, this, &ViewerWindowController::gitContextChanged);
+    connect(&m_sidebar->model(), &FileListModel::baseDirectoryChanged, this,
+            &ViewerWindowController::gitContextChanged);
+    connect(&m_sidebar->model(), &FileListModel::gitStatusChanged, this, &ViewerWindowController::gitContextChanged);
+}
 
+void ViewerWindowController::layOutWindow(bool sidebarCollapsed)
+{
     QWidget *sidebar = m_sidebar->view();
     m_sidebarPane = sidebar;
     // The window behind is the document's canvas; the sidebar keeps the
@@ -179,35 +153,36 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
     sidebar->setAutoFillBackground(true);
     sidebar->setObjectName(QStringLiteral("SidebarPane"));
     sidebar->setAccessibleName(localized("windows.sidebar.accessibleName"));
-    m_split = new ViewerSplitView(sidebar, m_document, kind == ViewerWindowKind::viewer, sidebarCollapsed);
-    m_split->onCollapsedChange = [self](bool collapsed) {
-        if (self && self->m_callbacks.sidebarToggled)
-            self->m_callbacks.sidebarToggled(collapsed);
-    };
+    m_split = new ViewerSplitView(sidebar, m_document, m_kind == ViewerWindowKind::viewer, sidebarCollapsed);
+    connect(m_split, &ViewerSplitView::userToggledSidebar, this, [this](bool collapsed) {
+        if (m_host)
+            m_host->sidebarToggled(collapsed);
+    });
     m_split->focusListWhenRevealed(m_sidebar->model());
 
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The toolbar after the document commands it drives.
-    if (kind == ViewerWindowKind::viewer) {
+    if (m_kind == ViewerWindowKind::viewer) {
         makeToolbar();
         layout->addWidget(m_toolbarController->toolbar());
     }
     layout->addWidget(m_split, 1);
-    connect(&m_document->store(), &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
+}
+
+void ViewerWindowController::connectDocumentArea()
+{
+    ViewerStore &store = m_document->store();
+    connect(&store, &ViewerStore::displayModeChanged, this, &ViewerWindowController::refreshToolbar);
     // However the line numbers or the shared diff layout change (toolbar,
     // menu, keys, another window), the toolbar shows it.
-    connect(&m_document->store().lineNumbersSetting(), &ShowLineNumbersSetting::isEnabledChanged, this,
+    connect(&store.lineNumbersSetting(), &ShowLineNumbersSetting::isEnabledChanged, this,
             &ViewerWindowController::refreshChrome);
     connect(&m_document->diffPresenter().displayPreference(), &DiffDisplayPreference::layoutChanged, this,
             &ViewerWindowController::refreshChrome);
-    connect(&m_document->store(), &ViewerStore::comparisonTargetChanged, this,
+    connect(&store, &ViewerStore::comparisonTargetChanged, this,
             [this] { m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always); });
-    connect(m_window.get(), &ViewerDocumentWindow::frameAdjusted, this, [this](const QRect &frame) {
-        if (m_delegate)
-            m_delegate->viewerWindowDidAdjustFrame(this, frame);
-    });
     connect(m_document, &DocumentArea::fileSwitched, this,
             [this](const QString &from, const QString &to) { noteFileChanged(from, to, false); });
     connect(m_document, &DocumentArea::fileRenamed, this,
@@ -225,24 +200,14 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         if (presentedFolder())
             m_sidebar->model().tableFocuser().requestFocus();
     });
-    m_document->setFolderListingSlot(
-        [self](const QString &folder, const std::optional<QString> &openFile) -> QWidget * {
-            FolderListingView *listing = WindowFolderListing::make(
-                folder, openFile,
-                [self](const QString &file) {
-                    if (self)
-                        self->switchFile(file);
-                },
-                [self](const QString &subfolder) {
-                    if (self)
-                        self->navigateToFolder(subfolder);
-                });
-            // The sidebar's rows when it lists the same folder, and always its
-            // order, hidden-file setting and filter.
-            if (self && self->m_sidebar)
-                listing->bindSidebar(&self->m_sidebar->model(), folder, openFile);
-            return listing;
-        });
+}
+
+void ViewerWindowController::connectWindow()
+{
+    connect(m_window.get(), &ViewerDocumentWindow::frameAdjusted, this, [this](const QRect &frame) {
+        if (m_delegate)
+            m_delegate->viewerWindowDidAdjustFrame(this, frame);
+    });
     // Told while the tab is still in its group, which the delegate may
     // remember as its repository's tab group.
     connect(m_window.get(), &ViewerDocumentWindow::windowWillClose, this, [this] {
@@ -252,16 +217,85 @@ ViewerWindowController::ViewerWindowController(const QString &path, ViewerWindow
         if (m_document)
             m_document->close();
     });
-    retitle();
-    m_sidebar->start();
-    if (m_kind == ViewerWindowKind::slide) {
-        m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get(), [this](SlideKeyAction action) {
-            if (m_sidebar)
-                m_sidebar->moveToAdjacentFile(action);
+}
+
+void ViewerWindowController::startSlideKeys()
+{
+    m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get(), [this](SlideKeyAction action) {
+        if (m_sidebar)
+            m_sidebar->moveToAdjacentFile(action);
+    });
+    m_slideKeys->start();
+}
+
+void ViewerWindowController::openFileElsewhere(const QString &path, OpenDisposition disposition,
+                                               NewTabPlacement placement)
+{
+    if (m_window && m_host)
+        m_host->openElsewhere(path, disposition, placement, m_window.get());
+}
+
+// Links open after their tab.
+void ViewerWindowController::openElsewhere(const QString &path, OpenDisposition disposition)
+{
+    openFileElsewhere(path, disposition, NewTabPlacement::afterSource);
+}
+
+void ViewerWindowController::closeWindow()
+{
+    if (m_window)
+        m_window->closeWindow();
+}
+
+void ViewerWindowController::stepHistory(int offset)
+{
+    if (m_sidebar)
+        m_sidebar->navigateHistory(offset);
+}
+
+DocumentDisplaySettings ViewerWindowController::displaySettings() const
+{
+    return m_host ? m_host->displaySettings() : DocumentDisplaySettings{};
+}
+
+// A copied link path is the sidebar's (repository-relative).
+std::optional<QString> ViewerWindowController::relativePathForCopy(const QString &path) const
+{
+    if (!m_sidebar)
+        return std::nullopt;
+    return m_sidebar->model().relativePathForCopy(path);
+}
+
+// Back and forward gestures work over the whole tab, sidebar and toolbar too.
+QWidget *ViewerWindowController::historyGestureWindow() const
+{
+    return m_window.get();
+}
+
+GitDiffAvailability ViewerWindowController::gitDiffAvailability(const QString &file) const
+{
+    return m_sidebar ? makeGitDiffAvailability(m_sidebar->model().baseDirectory(), m_sidebar->model().gitStatus(), file)
+                     : GitDiffAvailability::unknown;
+}
+
+QWidget *ViewerWindowController::makeFolderListing(const QString &folder, const std::optional<QString> &openFile)
+{
+    QPointer<ViewerWindowController> self = this;
+    FolderListingView *listing = WindowFolderListing::make(
+        folder, openFile,
+        [self](const QString &file) {
+            if (self)
+                self->switchFile(file);
+        },
+        [self](const QString &subfolder) {
+            if (self)
+                self->navigateToFolder(subfolder);
         });
-        m_slideKeys->start();
-    }
-    refreshToolbar();
+    // The sidebar's rows when it lists the same folder, and always its
+    // order, hidden-file setting and filter.
+    if (m_sidebar)
+        listing->bindSidebar(&m_sidebar->model(), folder, openFile);
+    return listing;
 }
 
 ViewerWindowController::~ViewerWindowController()
@@ -446,8 +480,7 @@ void ViewerWindowController::gitContextChanged()
     // A diff shown or asked for is loaded, or given up, once the file turns
     // out to be changed, unchanged or outside any repository.
     const QString file = m_document->store().pendingPath().value_or(m_shownPath);
-    const auto availability = std::make_pair(
-        file, makeGitDiffAvailability(m_sidebar->model().baseDirectory(), m_sidebar->model().gitStatus(), file));
+    const auto availability = std::make_pair(file, gitDiffAvailability(file));
     if (availability != m_lastDiffAvailability) {
         m_lastDiffAvailability = availability;
         m_document->diffPresenter().refresh();

@@ -34,24 +34,16 @@ class ViewerSplitView;
 class ViewerWindowController final : public QObject,
                                      public ManagedViewerWindow,
                                      public ViewerToolbarHost,
-                                     public RecentRepositoryHost {
+                                     public RecentRepositoryHost,
+                                     public DocumentAreaHost {
     Q_OBJECT
 
 public:
-    struct Callbacks {
-        // A reference or file opened in another tab or window of this one.
-        std::function<void(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
-                           ViewerDocumentWindow *from)>
-            openFileElsewhere;
-        // The user toggled the sidebar.
-        std::function<void(bool collapsed)> sidebarToggled;
-        // The shared bookmarks; none: the bookmark item stays disabled.
-        BookmarkStore *bookmarks = nullptr;
-    };
-
+    // `host` (none: nothing opens elsewhere, toggles are not kept) outlives
+    // the window; without `bookmarks` the bookmark item stays disabled.
     ViewerWindowController(const QString &path, ViewerWindowKind kind, bool sidebarCollapsed,
-                           DocumentArea::Services services, Callbacks callbacks, ViewerSidebar::Setup sidebar = {},
-                           const DocumentArea::StartingDisplay &starting = {});
+                           DocumentArea::Services services, ViewerWindowHost *host, BookmarkStore *bookmarks,
+                           ViewerSidebar::Setup sidebar = {}, const DocumentArea::StartingDisplay &starting = {});
     ~ViewerWindowController() override;
 
     Role windowRole() const override;
@@ -126,10 +118,30 @@ public:
     void navigateHistory(int steps) override;
     void selectComparisonTarget(GitComparisonTarget target) override;
 
+    // What the document area asks.
+    void openElsewhere(const QString &path, OpenDisposition disposition) override;
+    void closeWindow() override;
+    void stepHistory(int offset) override;
+    DocumentDisplaySettings displaySettings() const override;
+    std::optional<QString> relativePathForCopy(const QString &path) const override;
+    QWidget *historyGestureWindow() const override;
+    GitDiffAvailability gitDiffAvailability(const QString &file) const override;
+    QWidget *makeFolderListing(const QString &folder, const std::optional<QString> &openFile) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class SidebarDocument;
+
+    void makeDocumentArea(const QString &path, const DocumentArea::Services &services,
+                          const DocumentArea::StartingDisplay &starting);
+    void makeSidebar(ViewerSidebar::Setup setup, const DocumentArea::Services &services);
+    void layOutWindow(bool sidebarCollapsed);
+    void connectDocumentArea();
+    void connectWindow();
+    void startSlideKeys();
+    void openFileElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement);
     void makeToolbar();
     void retitle();
     void noteFileChanged(const QString &from, const QString &to, bool renamed);
@@ -137,7 +149,7 @@ private:
     void gitContextChanged();
 
     ViewerWindowKind m_kind;
-    Callbacks m_callbacks;
+    ViewerWindowHost *m_host = nullptr;
     std::unique_ptr<ViewerDocumentWindow> m_window;
     QPointer<DocumentArea> m_document;
     std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;

@@ -1,18 +1,18 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
-#include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
+#include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowOpenPolicy.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -20,28 +20,10 @@
 
 namespace tandro {
 
-ViewerWindowManager::ViewerWindowManager(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies))
-{
-    if (!m_deps.fileExists)
-        m_deps.fileExists = [](const QString &path) { return QFileInfo::exists(path); };
-    if (!m_deps.isDirectory)
-        m_deps.isDirectory = [](const QString &path) { return QFileInfo(path).isDir(); };
-    if (!m_deps.presentFileNotFound) {
-        m_deps.presentFileNotFound = [](const QString &path, std::function<void()> removeBookmark) {
-            FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
-        };
-    }
-    if (!m_deps.lastToggledCollapsed)
-        m_deps.lastToggledCollapsed = [] { return true; };
-    if (!m_deps.recordRecentRepository && m_deps.recentRepositories) {
-        m_deps.recordRecentRepository = [recorder = m_deps.recentRepositories](const QString &path,
-                                                                               ManagedViewerWindow *controller) {
-            if (RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr)
-                recorder->recordIfNeeded(path, *host);
-        };
-    }
-}
+ViewerWindowManager::ViewerWindowManager(std::unique_ptr<ViewerWindowFactory> factory, Dependencies dependencies,
+                                         QObject *parent)
+    : QObject(parent), m_factory(std::move(factory)), m_deps(std::move(dependencies))
+{}
 
 ViewerWindowManager::~ViewerWindowManager()
 {
@@ -55,11 +37,9 @@ ViewerWindowManager::~ViewerWindowManager()
     }
 }
 
-QString ViewerWindowManager::resolvedKey(const QString &path)
+bool ViewerWindowManager::isDirectory(const QString &path) const
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    return m_factory->isDirectory(path);
 }
 
 bool ViewerWindowManager::initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
@@ -109,7 +89,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
                                                      OpenDisposition disposition, ViewerDocumentWindow *anchor,
                                                      NewTabPlacement tabPlacement, bool forceSidebarVisible)
 {
-    if (!m_deps.fileExists(path)) {
+    if (!m_factory->fileExists(path)) {
         std::function<void()> removeBookmark;
         if (m_deps.bookmarks && m_deps.bookmarks->isBookmarked(path)) {
             QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
@@ -118,7 +98,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
                     bookmarks->remove(path);
             };
         }
-        m_deps.presentFileNotFound(path, std::move(removeBookmark));
+        m_factory->presentFileNotFound(path, std::move(removeBookmark));
         return nullptr;
     }
 
@@ -146,7 +126,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         blankToReplace = source;
 
     const OpenDisposition effective = ViewerWindowOpenPolicy::effectiveDisposition(disposition, source);
-    const QString key = resolvedKey(path);
+    const QString key = pathKey(path);
 
     const auto closeReplacedBlank = [&](ViewerDocumentWindow *successor) {
         if (!blankToReplace)
@@ -166,8 +146,6 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         return managed;
     }
 
-    if (!m_deps.makeController)
-        return nullptr;
     NewWindow request;
     request.path = path;
     request.options = options;
@@ -175,7 +153,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     const std::optional<bool> inherited =
         effective == OpenDisposition::newTab && source ? inheritedCollapsed(source) : std::nullopt;
     request.sidebarCollapsed = initialSidebarCollapsed(request.kind, options.showSidebar, forceSidebarVisible,
-                                                       inherited, m_deps.lastToggledCollapsed());
+                                                       inherited, lastToggledCollapsed());
     request.sidebarSeed = sidebarSeed(source);
     request.sidebarSeed.sidebarCollapsed = inherited;
     if (auto *blank = blankToReplace ? dynamic_cast<ManagedBlankTab *>(blankToReplace->controller()) : nullptr) {
@@ -188,7 +166,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         replacement.comparisonTarget = blank->comparisonTarget();
         request.sidebarSeed.replacement = replacement;
     }
-    ManagedViewerWindow *controller = m_deps.makeController(request);
+    ManagedViewerWindow *controller = m_factory->makeController(*this, request);
     if (!controller)
         return nullptr;
     registerController(controller, key);
@@ -207,8 +185,8 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         blankToReplace->controller()->lastSpawnedTab = nullptr;
     ViewerTabGrouping::present(window, tabAnchor, placement, select, [window] { window->showWindow(); });
     sessionSync().noteOpened(path, controller);
-    if (m_deps.recordRecentRepository && request.kind == ViewerWindowKind::viewer)
-        m_deps.recordRecentRepository(path, controller);
+    if (request.kind == ViewerWindowKind::viewer)
+        m_factory->recordRecentRepository(*this, path, controller);
     closeReplacedBlank(window);
     return controller;
 }
@@ -216,12 +194,12 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
 ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CLIOpenOptions &options,
                                                  OpenDisposition disposition, ViewerDocumentWindow *anchor)
 {
-    const QString key = resolvedKey(folder);
+    const QString key = pathKey(folder);
     QList<ViewerWindowControlling *> candidates;
     for (ViewerWindowControlling *blank : std::as_const(m_blankTabs)) {
         auto *tab = dynamic_cast<ManagedBlankTab *>(blank);
         const std::optional<QString> listed = tab ? tab->presentedFolder() : std::nullopt;
-        if (listed && resolvedKey(*listed) == key)
+        if (listed && pathKey(*listed) == key)
             candidates.append(tab);
     }
     auto *tab = static_cast<ManagedBlankTab *>(ViewerWindowOpenPolicy::reusableWindow(candidates, disposition, anchor));
@@ -229,8 +207,6 @@ ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CL
         if (ViewerDocumentWindow *window = tab->documentWindow())
             window->showWindow();
     } else {
-        if (!m_deps.makeFolderTab)
-            return nullptr;
         // Open unless the request hides it, whatever the user last toggled.
         NewFolderTab request;
         request.folder = folder;
@@ -238,7 +214,7 @@ ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CL
         SidebarInheritance::Seed seed = SidebarInheritance::Seed::none();
         seed.sidebarCollapsed = request.sidebarCollapsed;
         request.sidebar = makeBlankTabSidebar(QFileInfo(folder).absoluteFilePath(), std::move(seed));
-        tab = m_deps.makeFolderTab(std::move(request));
+        tab = m_factory->makeFolderTab(*this, std::move(request));
         if (!tab)
             return nullptr;
         m_blankTabs.append(tab);
@@ -258,15 +234,13 @@ ViewerWindowControlling *ViewerWindowManager::openPath(const QString &path, cons
                                                        OpenDisposition disposition, ViewerDocumentWindow *anchor,
                                                        NewTabPlacement tabPlacement)
 {
-    if (m_deps.isDirectory(path))
+    if (isDirectory(path))
         return openFolder(path, options, disposition, anchor);
     return openViewer(path, options, disposition, anchor, tabPlacement, false);
 }
 
 ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow *sender)
 {
-    if (!m_deps.makeBlankTab)
-        return nullptr;
     ViewerDocumentWindow *anchor = sender && sender->allowsTabbing() ? sender : nullptr;
     // Beside a window with a sidebar the tab browses that sidebar's folder,
     // taking over its rows, open folders and collapsed state.
@@ -277,7 +251,7 @@ ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow 
         seed.sidebarCollapsed = source->resolvedSidebarCollapsed();
         sidebar = makeBlankTabSidebar(*folder, std::move(seed));
     }
-    ViewerWindowControlling *blank = m_deps.makeBlankTab(std::move(sidebar));
+    ViewerWindowControlling *blank = m_factory->makeBlankTab(*this, std::move(sidebar));
     if (!blank)
         return nullptr;
     m_blankTabs.append(blank);
@@ -300,8 +274,7 @@ SidebarDisplayDefaultsProviding &ViewerWindowManager::sidebarDisplayDefaults()
 
 BlankTabSidebarContext ViewerWindowManager::makeBlankTabSidebar(const QString &directory, SidebarInheritance::Seed seed)
 {
-    SidebarNavigator::Dependencies dependencies =
-        m_deps.sidebarDependencies ? m_deps.sidebarDependencies() : SidebarNavigator::Dependencies{};
+    SidebarNavigator::Dependencies dependencies = m_factory->sidebarDependencies();
     if (!dependencies.git)
         dependencies.git = std::make_shared<SidebarGitReader>(nullptr, nullptr);
     const QString home = m_deps.home.isEmpty() ? QDir::homePath() : m_deps.home;
@@ -312,24 +285,35 @@ BlankTabSidebarContext ViewerWindowManager::makeBlankTabSidebar(const QString &d
                                                            sidebarDisplayDefaults(), SidebarDisplayOverrides{},
                                                            std::move(dependencies));
     context.seed = std::move(seed);
-    context.lastToggledCollapsed = m_deps.lastToggledCollapsed;
-    context.sidebarToggled = m_deps.sidebarToggled;
-    QPointer<ViewerWindowManager> self(this);
-    // A pick from the tab is a current-tab request, which the road turns
-    // into a tab right after it and closes it.
-    context.replaceWithDocument = [self](const QString &path, ViewerDocumentWindow *tab) -> ManagedViewerWindow * {
-        return self ? self->openViewer(path, {}, OpenDisposition::currentTab, tab, NewTabPlacement::end, false)
-                    : nullptr;
-    };
-    context.openElsewhere = [self](const QString &path, OpenDisposition disposition, ViewerDocumentWindow *tab) {
-        if (!self)
-            return;
-        if (self->m_deps.isDirectory(path))
-            self->openFolder(path, {}, disposition, tab);
-        else
-            self->openViewer(path, {}, disposition, tab, NewTabPlacement::end, false);
-    };
     return context;
+}
+
+void ViewerWindowManager::openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
+                                        ViewerDocumentWindow *from)
+{
+    openPath(path, {}, disposition, from, placement);
+}
+
+// A pick in a blank tab is a current-tab request, which the road turns into
+// a tab right after it and closes it.
+ManagedViewerWindow *ViewerWindowManager::replaceWithDocument(const QString &path, ViewerDocumentWindow *tab)
+{
+    return openViewer(path, {}, OpenDisposition::currentTab, tab, NewTabPlacement::end, false);
+}
+
+DocumentDisplaySettings ViewerWindowManager::displaySettings() const
+{
+    return m_factory->displaySettings();
+}
+
+bool ViewerWindowManager::lastToggledCollapsed() const
+{
+    return m_factory->lastToggledCollapsed();
+}
+
+void ViewerWindowManager::sidebarToggled(bool collapsed)
+{
+    m_factory->sidebarToggled(collapsed);
 }
 
 void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
@@ -337,7 +321,7 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     ViewerDocumentWindow *window = controller->documentWindow();
     if (!window)
         return;
-    window->setNewTabHandler([this](ViewerDocumentWindow *sender) { openBlankTab(sender); });
+    connect(window, &ViewerDocumentWindow::newTabRequested, this, &ViewerWindowManager::openBlankTab);
     // Files and folders dropped on the window open as tabs right after it.
     QPointer<ViewerWindowManager> self(this);
     QPointer<ViewerDocumentWindow> dropTarget(window);
@@ -360,7 +344,6 @@ void ViewerWindowManager::release(ViewerWindowControlling *controller)
     }
     m_blankTabs.removeAll(controller);
     QTimer::singleShot(0, this, [controller] { delete controller; });
-    emit controllerClosed();
 }
 
 GlobalDisplayBroadcaster &ViewerWindowManager::display()
@@ -369,7 +352,14 @@ GlobalDisplayBroadcaster &ViewerWindowManager::display()
         QPointer<ViewerWindowManager> self(this);
         QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
         m_display = std::make_unique<GlobalDisplayBroadcaster>(
-            m_deps.codeFont, m_deps.csvNumberFormat,
+            [this] {
+                const DocumentDisplaySettings now = displaySettings();
+                return GlobalDisplayBroadcaster::CodeFont{now.codeFontFamily, now.codeFontSizePoints};
+            },
+            [this] {
+                const DocumentDisplaySettings now = displaySettings();
+                return GlobalDisplayBroadcaster::CsvNumberFormat{now.csvGrouping, now.csvNegativeStyle};
+            },
             [bookmarks](const QString &path) {
                 if (bookmarks)
                     bookmarks->add(path);
@@ -392,18 +382,14 @@ GlobalDisplayBroadcaster &ViewerWindowManager::display()
 
 ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
 {
-    if (!m_sessionSync) {
-        m_sessionSync = m_deps.makeSessionSync ? m_deps.makeSessionSync(this) : nullptr;
-        if (!m_sessionSync)
-            m_sessionSync = new ViewerWindowSessionSync(this);
-        m_sessionSync->setParent(this);
-    }
+    if (!m_sessionSync)
+        m_sessionSync = m_factory->makeSessionSync(*this);
     return *m_sessionSync;
 }
 
 bool ViewerWindowManager::hasReusableWindow(const QString &path) const
 {
-    for (ViewerWindowControlling *controller : m_controllers.value(resolvedKey(path))) {
+    for (ViewerWindowControlling *controller : m_controllers.value(pathKey(path))) {
         if (controller->windowRole() == ViewerWindowControlling::Role::viewer)
             return true;
     }
@@ -459,7 +445,7 @@ void ViewerWindowManager::noteFileSwitched(ViewerWindowControlling *controller, 
     Q_UNUSED(from);
     // The old path of a renamed file no longer resolves: the window leaves
     // whichever key it is under.
-    const QString newKey = resolvedKey(to);
+    const QString newKey = pathKey(to);
     if (m_controllers.value(newKey).contains(controller))
         return;
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {

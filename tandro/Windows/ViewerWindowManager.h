@@ -7,6 +7,7 @@
 #include "tandro/Sidebar/SidebarInheritance.h"
 #include "tandro/Windows/BlankTabSidebarContext.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
+#include "tandro/Windows/ViewerWindowHost.h"
 #include "tandro/Windows/ViewerWindowKind.h"
 
 #include <QList>
@@ -28,6 +29,7 @@ class SidebarDisplayDefaultsProviding;
 class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowControllerDelegate;
+class ViewerWindowFactory;
 
 // A window controller the manager builds and drives: it can show another
 // file in its window.
@@ -73,7 +75,7 @@ public:
 // window the request came from, reuses a window already showing the file,
 // or builds one and places it as a tab or a window of its own. Main thread
 // only.
-class ViewerWindowManager final : public QObject {
+class ViewerWindowManager final : public QObject, public ViewerWindowHost {
     Q_OBJECT
 
 public:
@@ -94,46 +96,21 @@ public:
         std::optional<BlankTabSidebarContext> sidebar;
     };
 
+    // What the manager keeps besides its factory.
     struct Dependencies {
-        BookmarkStore *bookmarks = nullptr;               // none: no bookmark to offer for removal
-        std::function<bool(const QString &)> fileExists;  // default: the file system
-        std::function<bool(const QString &)> isDirectory; // default: the file system
-        std::function<void(const QString &, std::function<void()> removeBookmark)> presentFileNotFound;
-        // Builds a viewer or slide window controller; the manager owns it
-        // from then on.
-        std::function<ManagedViewerWindow *(const NewWindow &)> makeController;
-        // Builds an empty tab, with a sidebar when one is given; the manager
-        // owns it from then on.
-        std::function<ViewerWindowControlling *(std::optional<BlankTabSidebarContext> sidebar)> makeBlankTab;
-        // Builds a folder tab; the manager owns it from then on.
-        std::function<ManagedBlankTab *(NewFolderTab)> makeFolderTab;
+        BookmarkStore *bookmarks = nullptr; // none: no bookmark to offer for removal
         // Remembers the repositories documents were opened in, with the last
         // tab group of each; none: nothing is remembered.
         std::shared_ptr<RecentRepositoryRecorder> recentRepositories;
-        // Notes the repository of a file a new window opened (nothing for a
-        // slide window); default: the recorder notes it.
-        std::function<void(const QString &path, ManagedViewerWindow *controller)> recordRecentRepository;
-        // The code font and CSV number format as they are now, which the
-        // display broadcaster pushes to every window; default: the page's own.
-        std::function<GlobalDisplayBroadcaster::CodeFont()> codeFont;
-        std::function<GlobalDisplayBroadcaster::CsvNumberFormat()> csvNumberFormat;
-        // How the user last toggled any sidebar; collapsed when unknown.
-        std::function<bool()> lastToggledCollapsed;
-        // Records the user's toggle of a blank tab's sidebar.
-        std::function<void(bool collapsed)> sidebarToggled;
         // What blank tabs' sidebars are built over: the display settings
-        // every sidebar shares (none: each tab keeps its own), the outer
-        // limit of navigation (default: the home folder), and the listers
-        // and git reader (default: background listings, no git).
+        // every sidebar shares (none: each tab keeps its own) and the outer
+        // limit of navigation (default: the home folder).
         SidebarDisplayDefaultsProviding *sidebarDisplayDefaults = nullptr;
         QString home;
-        std::function<SidebarNavigator::Dependencies()> sidebarDependencies;
-        // Makes the windows' delegate; default: one that keeps the registry
-        // and the windows menu up to date.
-        std::function<ViewerWindowControllerDelegate *(ViewerWindowManager *)> makeSessionSync;
     };
 
-    explicit ViewerWindowManager(Dependencies dependencies, QObject *parent = nullptr);
+    ViewerWindowManager(std::unique_ptr<ViewerWindowFactory> factory, Dependencies dependencies,
+                        QObject *parent = nullptr);
     ~ViewerWindowManager() override;
 
     // Opens `path` as the request asks; returns the controller that shows
@@ -152,11 +129,10 @@ public:
     ViewerWindowControlling *openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
                                       ViewerDocumentWindow *anchor = nullptr,
                                       NewTabPlacement tabPlacement = NewTabPlacement::end);
-    bool isDirectory(const QString &path) const { return m_deps.isDirectory(path); }
+    bool isDirectory(const QString &path) const;
 
     // The sidebar of a blank tab on `directory`: no rows until it lists, the
-    // stored display settings, and picks that replace the tab or open
-    // elsewhere through this manager (nothing once it is gone).
+    // stored display settings; its picks reach this manager as the tab's host.
     BlankTabSidebarContext makeBlankTabSidebar(const QString &directory, SidebarInheritance::Seed seed);
 
     // Whether a current-tab request without an anchor would reuse a window.
@@ -169,11 +145,9 @@ public:
     void registerController(ViewerWindowControlling *controller, const QString &key);
     void detach(ViewerWindowControlling *controller, const QString &key);
     // A window now shows another file, or its file was renamed: it moves to
-    // that file's key.
+    // that file's key. Windows are keyed by `pathKey`.
     void noteFileSwitched(ViewerWindowControlling *controller, const QString &from, const QString &to);
 
-    // The key of a file: its path with symbolic links resolved.
-    static QString resolvedKey(const QString &path);
     // Whether a new window's sidebar starts collapsed: always for a slide
     // window; else the options' choice, a request to show it, the state
     // inherited from the source, and last the way the user last toggled one.
@@ -191,8 +165,13 @@ public:
                                         bool forceSidebarVisible, const std::optional<bool> &inheritedCollapsed,
                                         bool lastToggledCollapsed);
 
-signals:
-    void controllerClosed();
+    // What the windows ask.
+    void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
+                       ViewerDocumentWindow *from) override;
+    ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *tab) override;
+    DocumentDisplaySettings displaySettings() const override;
+    bool lastToggledCollapsed() const override;
+    void sidebarToggled(bool collapsed) override;
 
 private:
     void adopt(ViewerWindowControlling *controller);
@@ -202,11 +181,12 @@ private:
     static SidebarInheritance::Seed sidebarSeed(ViewerDocumentWindow *source);
     SidebarDisplayDefaultsProviding &sidebarDisplayDefaults();
 
+    std::unique_ptr<ViewerWindowFactory> m_factory;
     Dependencies m_deps;
     QMap<QString, QList<ViewerWindowControlling *>> m_controllers;
     QList<ViewerWindowControlling *> m_blankTabs;
     std::unique_ptr<GlobalDisplayBroadcaster> m_display;
-    ViewerWindowControllerDelegate *m_sessionSync = nullptr; // a child of this manager
+    std::unique_ptr<ViewerWindowControllerDelegate> m_sessionSync;
     // Blank tabs' display settings when none are shared.
     std::unique_ptr<UserDefaults> m_ownDefaults;
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;

@@ -1,6 +1,7 @@
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Files/PathKey.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
@@ -43,7 +44,7 @@ void ViewerWindowSessionSync::viewerWindowWillClose(ManagedViewerWindow *control
     recordTabGroup(controller);
     const std::optional<QString> path = controller ? controller->currentFilePath() : std::nullopt;
     if (m_manager && path)
-        m_manager->detach(controller, ViewerWindowManager::resolvedKey(*path));
+        m_manager->detach(controller, pathKey(*path));
 }
 
 void ViewerWindowSessionSync::viewerWindowDidRename(ManagedViewerWindow *controller, const QString &from,

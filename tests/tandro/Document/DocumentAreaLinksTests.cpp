@@ -5,21 +5,13 @@
 #include "tandro/Document/DocumentArea.h"
 
 #include "TandroKit/Files/PathKey.h"
-#include "TandroKit/Foundation/UserDefaults.h"
-#include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
-#include "tandro/Git/GitCommandFileIndex.h"
-#include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/Git/GitDiffLoader.h"
-#include "tandro/Git/GitRepository.h"
-#include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
-#include "tandro/Viewer/ZoomStore.h"
 
+#include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include <QApplication>
@@ -56,26 +48,11 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     scratch.makeRepository("repo", {{"README.md", "# Read me\n\n[guide](guide.md) and [gone](gone.md) and "
                                                   "[web](https://example.com)\n"},
                                     {"docs/guide.md", "# Guide\n"}});
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions(*defaults);
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
-    DocumentArea::Services services;
-    services.defaults = defaults.get();
-    services.zoomStore = &zoomStore;
-    services.diffDisplayPreference = &diffPreference;
-    services.headingJumpLevels = &headingJumps;
-    services.findOptions = &findOptions;
-    services.diffLoader = &diffLoader;
-    services.gitFileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+    const test::InMemoryServices shared;
 
     const QString readme = pathKey(scratch.path("repo/README.md"));
     const QString guide = pathKey(scratch.path("repo/docs/guide.md"));
-    DocumentArea window(readme, services);
+    DocumentArea window(readme, shared.services);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(900, 600);
     window.show();

@@ -2,6 +2,7 @@
 // TANDRO_DOCUMENT_SHOTS=<folder> saves screenshots for a person to look at.
 #include "tandro/Document/DocumentArea.h"
 
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
@@ -22,12 +23,15 @@
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ZoomStore.h"
 
+#include "tests/support/InMemoryServices.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tandro/Document/DocumentFakes.h"
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,19 +71,8 @@ QString pageText(DocumentArea &window)
     return pageScript(window, QStringLiteral("return document.body.innerText"));
 }
 
-class DocumentAreaTest : public ::testing::Test {
+class DocumentAreaTest : public ::testing::Test, protected test::InMemoryServices {
 protected:
-    DocumentAreaTest()
-    {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
-    }
-
     std::unique_ptr<DocumentArea> open(const QString &path)
     {
         auto window = std::make_unique<DocumentArea>(path, services);
@@ -88,17 +81,6 @@ protected:
         window->show();
         return window;
     }
-
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
-    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
 };
 
 TEST_F(DocumentAreaTest, ShowsTheGitDiffOfItsFileInBothDiffModes)
@@ -162,6 +144,63 @@ TEST_F(DocumentAreaTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
     EXPECT_EQ(window->store().zoom(), 1.25) << "the PDF view computes its zoom; it is recorded";
     EXPECT_EQ(zoomStore.zoom(fixturePath("pdf/text-pages.pdf")), 1.25);
     shoot(*window, "pdf");
+}
+
+// The window around the area, as a test sees it: what was asked of it.
+class RecordingHost final : public DocumentAreaHost {
+public:
+    void openElsewhere(const QString &path, OpenDisposition) override { opened.append(path); }
+    void closeWindow() override { ++closes; }
+    void stepHistory(int offset) override { steps.append(offset); }
+    DocumentDisplaySettings displaySettings() const override
+    {
+        ++settingsReads;
+        return {};
+    }
+    std::optional<QString> relativePathForCopy(const QString &) const override { return std::nullopt; }
+    QWidget *historyGestureWindow() const override { return nullptr; }
+    GitDiffAvailability gitDiffAvailability(const QString &) const override { return GitDiffAvailability::unknown; }
+    QWidget *makeFolderListing(const QString &folder, const std::optional<QString> &openFile) override
+    {
+        listed.append({folder, openFile.value_or(QString())});
+        return new QWidget;
+    }
+
+    QStringList opened;
+    int closes = 0;
+    QList<int> steps;
+    mutable int settingsReads = 0;
+    QList<QPair<QString, QString>> listed;
+};
+
+TEST_F(DocumentAreaTest, TheWindowAroundTheAreaClosesOnAGoneFileStepsItsHistoryAndListsItsFolders)
+{
+    QTemporaryDir dir;
+    const QString path = pathKey(dir.filePath("notes.md"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Notes\n");
+    }
+    RecordingHost host;
+    DocumentArea area(path, services, &host);
+    area.setAttribute(Qt::WA_DeleteOnClose, false);
+    area.show();
+    EXPECT_EQ(host.settingsReads, 1) << "read once, when the area is built";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area.store().contentState().contentRevision() > 0; }, 10000));
+
+    area.navigateHistory(-1);
+    EXPECT_EQ(host.steps, QList<int>{-1}) << "the window keeps the places";
+
+    area.presentFolder(dir.path());
+    ASSERT_EQ(host.listed.size(), 1);
+    EXPECT_EQ(host.listed[0].first, dir.path());
+    EXPECT_EQ(pathKey(host.listed[0].second), path);
+    area.switchFile(path);
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.closes == 1; }, 10000));
+    EXPECT_TRUE(area.isVisible()) << "the window closes, not the area by itself";
 }
 
 TEST(DocumentShots, LoadingIndicator)

@@ -40,9 +40,11 @@ protected:
     ViewerStoreTest()
     {
         makeStore();
-        store->setOnContentReloaded([this] { ++reloads; });
-        store->setOnFileGone([this] { ++gone; });
-        store->setOnFileRenamed([this](const QString &from, const QString &to) { renames.append({from, to}); });
+        QObject::connect(store.get(), &ViewerStore::contentReloaded, [this] { ++reloads; });
+        QObject::connect(store.get(), &ViewerStore::fileGone, [this] { ++gone; });
+        QObject::connect(store.get(), &ViewerStore::fileRenamed, [this](const QString &from, const QString &to) {
+            renames.append({from, to});
+        });
     }
 
     void makeStore()
@@ -389,8 +391,8 @@ TEST(ViewerStoreOnDiskTest, EditsMovesAndDeletionReachTheStore)
     ViewerStore store(*defaults);
     int gone = 0;
     QString renamedTo;
-    store.setOnFileGone([&] { ++gone; });
-    store.setOnFileRenamed([&](const QString &, const QString &to) { renamedTo = to; });
+    QObject::connect(&store, &ViewerStore::fileGone, [&] { ++gone; });
+    QObject::connect(&store, &ViewerStore::fileRenamed, [&](const QString &, const QString &to) { renamedTo = to; });
     store.openFile(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.contentState().content() == "# One\n"; }, 10000));
 

@@ -37,7 +37,8 @@ public:
 };
 
 // One blank tab whose sidebar lists by hand; `folder` makes it a folder tab.
-struct Tab {
+// It is the tab's host, as the manager is.
+struct Tab final : ViewerWindowHost {
     Tab(const SampleTree &tree, const QString &directory, std::optional<QString> folder = std::nullopt,
         std::optional<bool> seedCollapsed = false, bool withSidebar = true, bool lastToggled = false)
         : defaults(UserDefaults::makeInMemory()), displayDefaults(*defaults)
@@ -51,21 +52,25 @@ struct Tab {
                 SidebarDisplayOverrides{},
                 SidebarNavigator::Dependencies{lister.function(), children.function(), git, watchers.factory()});
             context->seed.sidebarCollapsed = seedCollapsed;
-            context->lastToggledCollapsed = [this] { return lastToggle; };
-            context->sidebarToggled = [this](bool collapsed) { toggles.append(collapsed); };
-            context->replaceWithDocument = [this](const QString &path, ViewerDocumentWindow *window) {
-                EXPECT_EQ(window, tab->documentWindow());
-                replaced.append(path);
-                return replacementComesBack ? &replacement : nullptr;
-            };
-            context->openElsewhere = [this](const QString &path, OpenDisposition disposition,
-                                            ViewerDocumentWindow *window) {
-                EXPECT_EQ(window, tab->documentWindow());
-                openedElsewhere.append({path, disposition});
-            };
         }
-        tab = std::make_unique<BlankTabWindowController>(nullptr, std::move(context), std::move(folder));
+        tab = std::make_unique<BlankTabWindowController>(withSidebar ? this : nullptr, std::move(context),
+                                                         std::move(folder));
     }
+    void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement,
+                       ViewerDocumentWindow *window) override
+    {
+        EXPECT_EQ(window, tab->documentWindow());
+        openedElsewhere.append({path, disposition});
+    }
+    ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *window) override
+    {
+        EXPECT_EQ(window, tab->documentWindow());
+        replaced.append(path);
+        return replacementComesBack ? &replacement : nullptr;
+    }
+    DocumentDisplaySettings displaySettings() const override { return {}; }
+    bool lastToggledCollapsed() const override { return lastToggle; }
+    void sidebarToggled(bool collapsed) override { toggles.append(collapsed); }
     void finishListings()
     {
         for (const auto &call : lister.calls) {
@@ -112,8 +117,8 @@ TEST(BlankTabSidebar, TheSidebarListsItsFolderBesideThePlaceholderOrTheFolderLis
     EXPECT_EQ(empty.tab->quickOpenAnchor(), tree.path("p/.tandro-blank-tab"));
     EXPECT_EQ(empty.tab->inheritableSidebar(), empty.tab->sidebar());
     EXPECT_EQ(empty.tab->sidebarSource(), empty.tab.get());
-    EXPECT_FALSE(empty.tab->currentFileURL());
-    EXPECT_FALSE(empty.tab->presentedTarget());
+    EXPECT_FALSE(empty.tab->viewerSidebar()->currentFileURL());
+    EXPECT_EQ(empty.tab->viewerSidebar()->presentedTarget(), PreviewTarget::file());
     EXPECT_TRUE(empty.tab->toolbarController()->control(ViewerToolbarController::sidebarItem)->isEnabled());
 
     // A folder tab on p: the listing and the sidebar show p.
@@ -121,7 +126,7 @@ TEST(BlankTabSidebar, TheSidebarListsItsFolderBesideThePlaceholderOrTheFolderLis
     folder.finishListings();
     ASSERT_TRUE(folder.tab->folderListing());
     EXPECT_EQ(folderOf(folder.tab->presentedFolder()), pathKey(tree.path("p")));
-    EXPECT_EQ(folder.tab->presentedTarget(), PreviewTarget::folder(tree.path("p")));
+    EXPECT_EQ(folder.tab->viewerSidebar()->presentedTarget(), PreviewTarget::folder(tree.path("p")));
     EXPECT_EQ(folder.tab->documentWindow()->windowTitle(), "p");
     EXPECT_EQ(folder.tab->documentWindow()->windowFilePath(), tree.path("p"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder.tab->folderListing()->displayedEntries().has_value(); }, 5000));
@@ -134,8 +139,7 @@ TEST(BlankTabSidebar, TheSidebarListsItsFolderBesideThePlaceholderOrTheFolderLis
     EXPECT_FALSE(bare.tab->quickOpenAnchor());
     EXPECT_FALSE(bare.tab->resolvedSidebarCollapsed());
     EXPECT_FALSE(bare.tab->toolbarController()->control(ViewerToolbarController::sidebarItem)->isEnabled());
-    bare.tab->fileListDidRequestOpenElsewhere(tree.path("p/x.md"), OpenDisposition::newTab);
-    EXPECT_EQ(bare.tab->performFileSwitch(tree.path("p/x.md")), FileSwitchOutcome::notSwitched);
+    EXPECT_FALSE(bare.tab->viewerSidebar());
 }
 
 TEST(BlankTabSidebar, APickReplacesTheTabOnTheNextTurnAndOneThatFailsLeavesNothingSelected)
@@ -150,7 +154,7 @@ TEST(BlankTabSidebar, APickReplacesTheTabOnTheNextTurnAndOneThatFailsLeavesNothi
         tab.finishListings();
         tab.replacementComesBack = c.comesBack;
         tab.model().setSelection(tree.path("p/y.md"));
-        tab.tab->fileListDidSelectFile(tree.path("p/y.md"));
+        tab.tab->viewerSidebar()->fileListDidSelectFile(tree.path("p/y.md"));
         // Not while the list is still handling the click.
         EXPECT_TRUE(tab.replaced.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.replaced.isEmpty(); }, 2000));
@@ -167,23 +171,23 @@ TEST(BlankTabSidebar, FoldersAreListedOnTheRightAndNavigationMovesTheSidebarInsi
     tab.finishListings();
 
     // Selecting a folder row lists it on the right; the sidebar stays.
-    tab.tab->fileListDidSelectFolder(tree.path("p/a"));
+    tab.tab->viewerSidebar()->fileListDidSelectFolder(tree.path("p/a"));
     EXPECT_EQ(folderOf(tab.tab->presentedFolder()), pathKey(tree.path("p/a")));
     EXPECT_EQ(pathKey(tab.model().currentDirectory()), pathKey(tree.path("p")));
     EXPECT_EQ(tab.tab->documentWindow()->windowTitle(), "a");
 
     // Navigating moves the sidebar there and lists it on the right too.
-    tab.tab->fileListDidRequestNavigation(tree.path("p/c"));
+    tab.tab->viewerSidebar()->fileListDidRequestNavigation(tree.path("p/c"));
     EXPECT_EQ(pathKey(tab.model().currentDirectory()), pathKey(tree.path("p/c")));
     EXPECT_EQ(folderOf(tab.tab->presentedFolder()), pathKey(tree.path("p/c")));
 
     // Outside the home folder nothing happens.
-    tab.tab->fileListDidRequestNavigation(QDir::rootPath());
+    tab.tab->viewerSidebar()->fileListDidRequestNavigation(QDir::rootPath());
     EXPECT_EQ(pathKey(tab.model().currentDirectory()), pathKey(tree.path("p/c")));
     EXPECT_EQ(folderOf(tab.tab->presentedFolder()), pathKey(tree.path("p/c")));
 
     // Opening elsewhere goes to the manager with the tab's window.
-    tab.tab->fileListDidRequestOpenElsewhere(tree.path("q"), OpenDisposition::newWindow);
+    tab.tab->viewerSidebar()->fileListDidRequestOpenElsewhere(tree.path("q"), OpenDisposition::newWindow);
     ASSERT_EQ(tab.openedElsewhere.size(), 1);
     EXPECT_EQ(tab.openedElsewhere[0].first, tree.path("q"));
     EXPECT_EQ(tab.openedElsewhere[0].second, OpenDisposition::newWindow);
@@ -208,9 +212,9 @@ TEST(BlankTabSidebar, AnotherComparisonTargetReadsTheStatusAgainTheSameOneDoesNo
     Tab tab(tree, tree.path("p"));
     tab.finishListings();
     const size_t before = tab.git->statusCalls.size();
-    tab.tab->fileListDidRequestComparisonTarget(GitComparisonTarget::parentBranch);
+    tab.tab->viewerSidebar()->fileListDidRequestComparisonTarget(GitComparisonTarget::parentBranch);
     EXPECT_EQ(tab.git->statusCalls.size(), before);
-    tab.tab->fileListDidRequestComparisonTarget(GitComparisonTarget::head);
+    tab.tab->viewerSidebar()->fileListDidRequestComparisonTarget(GitComparisonTarget::head);
     EXPECT_EQ(tab.tab->comparisonTarget(), GitComparisonTarget::head);
     ASSERT_EQ(tab.git->statusCalls.size(), before + 1);
     EXPECT_EQ(tab.git->statusCalls.back()->target, GitComparisonTarget::head);

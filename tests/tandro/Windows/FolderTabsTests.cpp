@@ -23,6 +23,7 @@
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
@@ -76,17 +77,10 @@ void activate(FolderListingView &listing, const QString &name)
     QTest::keyClick(table, Qt::Key_Return);
 }
 
-class FolderTabsTest : public ::testing::Test {
+class FolderTabsTest : public ::testing::Test, protected test::InMemoryServices {
 protected:
     FolderTabsTest()
     {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
         manager = makeViewerWindowManager(services, &bookmarks);
         root = QFileInfo(dir.path()).canonicalFilePath();
     }
@@ -111,17 +105,6 @@ protected:
     // Under the home folder: the sidebar navigates only there.
     QTemporaryDir dir{QDir::homePath() + QStringLiteral("/.tandro-test-XXXXXX")};
     QString root;
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    BookmarkStore bookmarks{*defaults};
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
-    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
     std::unique_ptr<ViewerWindowManager> manager;
 };
 

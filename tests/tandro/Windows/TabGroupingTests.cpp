@@ -6,9 +6,15 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,6 +48,80 @@ private:
     QString m_path;
     std::unique_ptr<ViewerDocumentWindow> m_window;
 };
+
+// Stands in for the window manager on an X server that has none (the suite
+// runs the window tests again on one): a connection of its own that says
+// which desktop is current, puts windows on desktops, and collects what it
+// is asked through the root window. Closing the connection gives the root's
+// redirection back.
+class StandInWindowManager {
+public:
+    StandInWindowManager() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_generic_error_t *error = xcb_request_check(
+            m_connection, xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, &mask));
+        m_redirecting = !error;
+        std::free(error);
+    }
+    ~StandInWindowManager() { xcb_disconnect(m_connection); }
+    StandInWindowManager(const StandInWindowManager &) = delete;
+    StandInWindowManager &operator=(const StandInWindowManager &) = delete;
+
+    // False when the display is gone or a real window manager runs on it.
+    bool redirecting() const { return m_redirecting; }
+    xcb_window_t root() const { return m_root; }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+    void setCardinal(xcb_window_t window, const char *property, uint32_t value)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+    }
+    // Every request sent so far reached the server, and every event it
+    // sent this connection before answering has arrived.
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    struct DesktopRequest {
+        xcb_window_t window;
+        uint32_t desktop;
+    };
+    QList<DesktopRequest> desktopRequests()
+    {
+        sync();
+        const xcb_atom_t wmDesktop = atom("_NET_WM_DESKTOP");
+        QList<DesktopRequest> requests;
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                if (message->type == wmDesktop)
+                    requests.append({message->window, message->data.data32[0]});
+            }
+            std::free(event);
+        }
+        return requests;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    bool m_redirecting = false;
+};
+
+xcb_window_t x11Window(const ViewerDocumentWindow *window)
+{
+    return static_cast<xcb_window_t>(window->window()->windowHandle()->winId());
+}
 
 class TabGroupingTest : public ::testing::Test {
 protected:
@@ -151,6 +231,49 @@ TEST_F(TabGroupingTest, OnlyTheSelectedTabOfAGroupIsInTheWindowMenu)
     EXPECT_FALSE(alone->window()->isExcludedFromWindowsMenu());
 }
 
+TEST_F(TabGroupingTest, AWindowLeftOnAnotherDesktopIsAskedOntoTheCurrentOneOnce)
+{
+    FakeController *away = make(Role::viewer, "/r/A");
+    away->window()->showWindow();
+    FakeController *tab = make(Role::viewer, "/r/B");
+    openAfter(away, tab, NewTabPlacement::end, false);
+    FakeController *here = make(Role::viewer, "/r/C");
+    here->window()->showWindow();
+    FakeController *everywhere = make(Role::viewer, "/r/D");
+    everywhere->window()->showWindow();
+    FakeController *neverShown = make(Role::viewer, "/r/E");
+    const QList<ViewerDocumentWindow *> windows{away->window(), tab->window(), here->window(), everywhere->window(),
+                                                neverShown->window()};
+    for (FakeController *shown : {away, here, everywhere})
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown->window()->window()));
+
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) {
+        // No display server here lets an application move its windows
+        // between desktops: nothing happens.
+        ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
+        EXPECT_TRUE(away->window()->window()->isVisible());
+        return;
+    }
+    StandInWindowManager desktops;
+    if (!desktops.redirecting())
+        GTEST_SKIP() << "a window manager keeps this display's desktops";
+    // Before any desktop was named nothing is asked.
+    ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
+    desktops.setCardinal(desktops.root(), "_NET_CURRENT_DESKTOP", 1);
+    desktops.setCardinal(x11Window(away->window()), "_NET_WM_DESKTOP", 0);
+    desktops.setCardinal(x11Window(here->window()), "_NET_WM_DESKTOP", 1);
+    desktops.setCardinal(x11Window(everywhere->window()), "_NET_WM_DESKTOP", 0xFFFFFFFF);
+    desktops.sync();
+
+    ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+    const QList<StandInWindowManager::DesktopRequest> requests = desktops.desktopRequests();
+    ASSERT_EQ(requests.size(), 1) << "one request for the group of two tabs, none for the others";
+    EXPECT_EQ(requests[0].window, x11Window(away->window()));
+    EXPECT_EQ(requests[0].desktop, 1u);
+}
+
 TEST_F(TabGroupingTest, EffectiveDisposition)
 {
     FakeController *viewer = make(Role::viewer, "/r/A");
@@ -229,7 +352,7 @@ TEST_F(TabGroupingTest, CtrlTAsksTheSelectedWindowForANewTabAndTheLastTabClosesT
 {
     FakeController *a = make(Role::viewer, "/r/a.md");
     int requests = 0;
-    a->window()->setNewTabHandler([&](ViewerDocumentWindow *sender) {
+    QObject::connect(a->window(), &ViewerDocumentWindow::newTabRequested, [&](ViewerDocumentWindow *sender) {
         EXPECT_EQ(sender, a->window());
         ++requests;
     });

@@ -15,16 +15,20 @@ namespace {
 
 class FakeDocument final : public ViewerSidebarDocument {
 public:
-    QString currentFile() const override { return file; }
+    std::optional<QString> currentFile() const override { return file; }
     PreviewTarget presentedTarget() const override { return target; }
     void present(const PreviewTarget &t) override { target = t; }
-    bool fileExists(const QString &path) const override { return !missing.contains(pathKey(path)); }
-    void showFile(const QString &path) override
+    FileSwitchOutcome showFile(const QString &path) override
     {
+        if (missing.contains(pathKey(path))) {
+            alerts.append(path);
+            return FileSwitchOutcome::notSwitched;
+        }
+        target = PreviewTarget::file();
         file = path;
         shown.append(path);
+        return FileSwitchOutcome::switched;
     }
-    void presentMissingFile(const QString &path) override { alerts.append(path); }
     GitComparisonTarget comparisonTarget() const override { return comparison; }
     void setComparisonTarget(GitComparisonTarget t) override { comparison = t; }
     void refreshGitContext() override { ++gitRefreshes; }

@@ -30,6 +30,7 @@
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Git/GitTestRepository.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
@@ -58,19 +59,9 @@ using namespace tandro;
 
 namespace {
 
-class ViewerWindowsTest : public ::testing::Test {
+class ViewerWindowsTest : public ::testing::Test, protected test::InMemoryServices {
 protected:
-    ViewerWindowsTest()
-    {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
-        manager = makeViewerWindowManager(services, &bookmarks);
-    }
+    ViewerWindowsTest() { manager = makeViewerWindowManager(services, &bookmarks); }
     ~ViewerWindowsTest() override
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -92,17 +83,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    BookmarkStore bookmarks{*defaults};
-    GitDiffLoader diffLoader{
-        std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
-    std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
-        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
     std::unique_ptr<ViewerWindowManager> manager;
 };
 
@@ -744,7 +724,7 @@ TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded
     auto *content = new QLabel("content");
     ViewerSplitView split(sidebar, content, true, true);
     QList<bool> told;
-    split.onCollapsedChange = [&](bool collapsed) { told.append(collapsed); };
+    QObject::connect(&split, &ViewerSplitView::userToggledSidebar, [&](bool collapsed) { told.append(collapsed); });
     EXPECT_TRUE(split.resolvedSidebarCollapsed());
     split.setSidebarCollapsed(false); // before the first show: the state to start with
     EXPECT_FALSE(split.resolvedSidebarCollapsed());

@@ -7,6 +7,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
@@ -99,6 +100,23 @@ private:
     std::unique_ptr<ViewerDocumentWindow> m_window;
 };
 
+// Viewer and slide windows only; the rest as the manager does by default.
+class ViewersOnly final : public ViewerWindowFactory {
+public:
+    ManagedViewerWindow *makeController(ViewerWindowManager &, const ViewerWindowManager::NewWindow &request) override
+    {
+        return new FakeViewer(request.kind == ViewerWindowKind::slide ? Role::slide : Role::viewer, request.path);
+    }
+    ViewerWindowControlling *makeBlankTab(ViewerWindowManager &, std::optional<BlankTabSidebarContext>) override
+    {
+        return nullptr;
+    }
+    ManagedBlankTab *makeFolderTab(ViewerWindowManager &, ViewerWindowManager::NewFolderTab) override
+    {
+        return nullptr;
+    }
+};
+
 // A window's sidebar as a window opened from it sees it.
 class FakeSidebarSource final : public SidebarInheritanceSource {
 public:
@@ -143,56 +161,9 @@ private:
 
 class WindowManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char *name : {"a.md", "b.md", "c.md"}) {
-            QFile file(m_dir.filePath(QString::fromLatin1(name)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("# x\n");
-        }
-        m_defaults = UserDefaults::makeWithFile(m_dir.filePath(QStringLiteral("defaults.json")));
-        m_bookmarks = std::make_unique<BookmarkStore>(*m_defaults);
-        m_displayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
-        ViewerWindowManager::Dependencies deps;
-        deps.bookmarks = m_bookmarks.get();
-        deps.presentFileNotFound = [this](const QString &path, std::function<void()> remove) {
-            missing.append(path);
-            removeBookmark = std::move(remove);
-        };
-        deps.makeController = [this](const ViewerWindowManager::NewWindow &request) {
-            built.append(request);
-            return new FakeViewer(request.kind == ViewerWindowKind::slide ? Role::slide : Role::viewer, request.path,
-                                  request.sidebarCollapsed);
-        };
-        deps.makeBlankTab = [this](std::optional<BlankTabSidebarContext> sidebar) {
-            blankSidebars.push_back(std::move(sidebar));
-            return new FakeViewer(Role::blankTab, {});
-        };
-        deps.makeFolderTab = [this](const ViewerWindowManager::NewFolderTab &request) {
-            auto *tab = new FakeFolderTab(request.folder, request.sidebarCollapsed);
-            if (request.sidebar) {
-                folderSidebars.append({request.sidebar->navigator->fileListModel().currentDirectory(),
-                                       request.sidebar->seed.sidebarCollapsed});
-                EXPECT_FALSE(request.sidebar->seed.listing);
-                EXPECT_FALSE(request.sidebar->seed.replacement);
-            }
-            folderTabs.append(tab);
-            return tab;
-        };
-        deps.makeSessionSync = [this](ViewerWindowManager *manager) { return new RecordingSync(manager, session); };
-        deps.recordRecentRepository = [this](const QString &path, ManagedViewerWindow *controller) {
-            session.append(QStringLiteral("repository ") + path.section('/', -1));
-            EXPECT_EQ(static_cast<FakeViewer *>(controller)->delegate(), &m_manager->sessionSync());
-        };
-        deps.lastToggledCollapsed = [this] { return lastToggle; };
-        deps.sidebarDisplayDefaults = m_displayDefaults.get();
-        // Real background reads (outside any repository) that end while the
-        // fake tabs are made and dropped at once: a sidebar closed during its
-        // first lookups must let them end harmlessly.
-        deps.sidebarDependencies = [] { return SidebarNavigator::Dependencies{}; };
-        m_manager = std::make_unique<ViewerWindowManager>(std::move(deps));
-    }
+    class Factory;
+
+    void SetUp() override;
     void TearDown() override
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -236,6 +207,75 @@ protected:
     bool lastToggle = false;
 };
 
+// Fake windows, and a record of what the manager asked for.
+class WindowManagerTest::Factory final : public ViewerWindowFactory {
+public:
+    explicit Factory(WindowManagerTest &test) : m_test(test) {}
+
+    ManagedViewerWindow *makeController(ViewerWindowManager &, const ViewerWindowManager::NewWindow &request) override
+    {
+        m_test.built.append(request);
+        return new FakeViewer(request.kind == ViewerWindowKind::slide ? Role::slide : Role::viewer, request.path,
+                              request.sidebarCollapsed);
+    }
+    ViewerWindowControlling *makeBlankTab(ViewerWindowManager &, std::optional<BlankTabSidebarContext> sidebar) override
+    {
+        m_test.blankSidebars.push_back(std::move(sidebar));
+        return new FakeViewer(Role::blankTab, {});
+    }
+    ManagedBlankTab *makeFolderTab(ViewerWindowManager &, ViewerWindowManager::NewFolderTab request) override
+    {
+        auto *tab = new FakeFolderTab(request.folder, request.sidebarCollapsed);
+        if (request.sidebar) {
+            m_test.folderSidebars.append({request.sidebar->navigator->fileListModel().currentDirectory(),
+                                          request.sidebar->seed.sidebarCollapsed});
+            EXPECT_FALSE(request.sidebar->seed.listing);
+            EXPECT_FALSE(request.sidebar->seed.replacement);
+        }
+        m_test.folderTabs.append(tab);
+        return tab;
+    }
+    void presentFileNotFound(const QString &path, std::function<void()> remove) override
+    {
+        m_test.missing.append(path);
+        m_test.removeBookmark = std::move(remove);
+    }
+    std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
+    {
+        return std::make_unique<RecordingSync>(&manager, m_test.session);
+    }
+    void recordRecentRepository(ViewerWindowManager &, const QString &path, ManagedViewerWindow *controller) override
+    {
+        m_test.session.append(QStringLiteral("repository ") + path.section('/', -1));
+        EXPECT_EQ(static_cast<FakeViewer *>(controller)->delegate(), &m_test.m_manager->sessionSync());
+    }
+    bool lastToggledCollapsed() const override { return m_test.lastToggle; }
+    // Real background reads (outside any repository) that end while the
+    // fake tabs are made and dropped at once: a sidebar closed during its
+    // first lookups must let them end harmlessly.
+    SidebarNavigator::Dependencies sidebarDependencies() const override { return {}; }
+
+private:
+    WindowManagerTest &m_test;
+};
+
+void WindowManagerTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    for (const char *name : {"a.md", "b.md", "c.md"}) {
+        QFile file(m_dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# x\n");
+    }
+    m_defaults = UserDefaults::makeWithFile(m_dir.filePath(QStringLiteral("defaults.json")));
+    m_bookmarks = std::make_unique<BookmarkStore>(*m_defaults);
+    m_displayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
+    ViewerWindowManager::Dependencies deps;
+    deps.bookmarks = m_bookmarks.get();
+    deps.sidebarDisplayDefaults = m_displayDefaults.get();
+    m_manager = std::make_unique<ViewerWindowManager>(std::make_unique<Factory>(*this), std::move(deps));
+}
+
 TEST_F(WindowManagerTest, MissingFileIsReportedWithTheRemoveBookmarkChoiceOnlyWhenBookmarked)
 {
     const QString gone = file("gone.md");
@@ -273,6 +313,22 @@ TEST_F(WindowManagerTest, CurrentTabRequestsReuseTheWindowOfTheFileAlsoThroughAS
     EXPECT_TRUE(built.constLast().sidebarCollapsed);
     EXPECT_FALSE(m_manager->hasReusableWindow(file("b.md")));
     EXPECT_NE(open(file("b.md"), OpenDisposition::currentTab), slide);
+}
+
+// The registry keys files as every per-file table does: a window that
+// followed its file to a name not on disk yet, through a linked folder, is
+// found again under that file once it is there.
+TEST_F(WindowManagerTest, AWindowIsKeyedByItsFileAsEveryPerFileTableKeysIt)
+{
+    ASSERT_TRUE(QFile::link(m_dir.path(), file("linked")));
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    ASSERT_TRUE(a);
+    m_manager->sessionSync().viewerWindowDidRename(a, file("a.md"), file("linked/moved.md"));
+    QFile moved(file("moved.md"));
+    ASSERT_TRUE(moved.open(QIODevice::WriteOnly));
+    moved.close();
+    EXPECT_TRUE(m_manager->hasReusableWindow(file("moved.md")));
+    EXPECT_EQ(open(file("moved.md"), OpenDisposition::currentTab), a);
 }
 
 TEST_F(WindowManagerTest, NewTabsReuseOnlyWithinTheAnchorsGroupAndOpenBehindTheirAnchor)
@@ -563,37 +619,32 @@ TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInT
     EXPECT_FALSE(model.selection());
     EXPECT_EQ(context.seed.expansion, seed.expansion);
     EXPECT_EQ(context.seed.sidebarCollapsed, true);
-    EXPECT_TRUE(context.lastToggledCollapsed());
+    EXPECT_TRUE(m_manager->lastToggledCollapsed());
 
     // The tab sits between two viewer windows; a pick takes its place.
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     ManagedBlankTab *tab = m_manager->openFolder(folder, {}, OpenDisposition::newTab, a->documentWindow());
     open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
     ASSERT_EQ(titles(a->documentWindow()).size(), 3);
-    ManagedViewerWindow *c = context.replaceWithDocument(file("c.md"), tab->documentWindow());
+    ManagedViewerWindow *c = m_manager->replaceWithDocument(file("c.md"), tab->documentWindow());
     ASSERT_TRUE(c);
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));
     EXPECT_EQ(selected(a->documentWindow()), c->documentWindow());
     EXPECT_TRUE(m_manager->blankTabs().isEmpty());
 
     // A missing file brings nothing back.
-    EXPECT_EQ(context.replaceWithDocument(file("gone.md"), c->documentWindow()), nullptr);
+    EXPECT_EQ(m_manager->replaceWithDocument(file("gone.md"), c->documentWindow()), nullptr);
     EXPECT_EQ(missing, QStringList{file("gone.md")});
 
     // Elsewhere: a folder becomes a folder tab, a file a viewer window.
     const int before = int(folderTabs.size());
-    context.openElsewhere(folder, OpenDisposition::newWindow, c->documentWindow());
+    m_manager->openElsewhere(folder, OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow());
     EXPECT_EQ(folderTabs.size(), before + 1);
     const int windows = int(built.size());
-    context.openElsewhere(file("a.md"), OpenDisposition::newWindow, c->documentWindow());
+    m_manager->openElsewhere(file("a.md"), OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow());
     ASSERT_EQ(built.size(), windows + 1);
     EXPECT_EQ(built.constLast().path, file("a.md"));
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));
-
-    // Once the manager is gone the callbacks do nothing.
-    m_manager.reset();
-    EXPECT_EQ(context.replaceWithDocument(file("a.md"), nullptr), nullptr);
-    context.openElsewhere(file("a.md"), OpenDisposition::newTab, nullptr);
 }
 
 TEST_F(WindowManagerTest, AnEmptyTabGetsASidebarOnlyBesideATabbingWindowWithOne)
@@ -748,11 +799,8 @@ TEST(WindowManagerRecentRepositories, NewViewerWindowsNoteTheirRepositoryAndTheS
         },
         [&](const QString &mainRoot) { refreshed.append(mainRoot); });
     ViewerWindowManager::Dependencies deps;
-    deps.makeController = [](const ViewerWindowManager::NewWindow &request) {
-        return new FakeViewer(request.kind == ViewerWindowKind::slide ? Role::slide : Role::viewer, request.path);
-    };
     deps.recentRepositories = recorder;
-    ViewerWindowManager manager(std::move(deps));
+    ViewerWindowManager manager(std::make_unique<ViewersOnly>(), std::move(deps));
     ASSERT_EQ(manager.recentRepositories(), recorder.get());
     const auto lastGroup = [&]() -> QStringList {
         const QList<RecentRepositoryEntry> entries = store.storedEntries();

@@ -1,0 +1,41 @@
+#include "tandro/Windows/ViewerWindowFactory.h"
+
+#include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace tandro {
+
+void ViewerWindowFactory::presentFileNotFound(const QString &path, std::function<void()> removeBookmark)
+{
+    FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
+}
+
+bool ViewerWindowFactory::fileExists(const QString &path) const
+{
+    return QFileInfo::exists(path);
+}
+
+bool ViewerWindowFactory::isDirectory(const QString &path) const
+{
+    return QFileInfo(path).isDir();
+}
+
+void ViewerWindowFactory::recordRecentRepository(ViewerWindowManager &manager, const QString &path,
+                                                 ManagedViewerWindow *controller)
+{
+    RecentRepositoryRecorder *recorder = manager.recentRepositories();
+    RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr;
+    if (recorder && host)
+        recorder->recordIfNeeded(path, *host);
+}
+
+std::unique_ptr<ViewerWindowControllerDelegate> ViewerWindowFactory::makeSessionSync(ViewerWindowManager &manager)
+{
+    return std::make_unique<ViewerWindowSessionSync>(&manager);
+}
+
+} // namespace tandro
