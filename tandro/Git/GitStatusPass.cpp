@@ -452,324 +452,462 @@ GitStatusEntry untrackedEntry(std::string_view path, qsizetype folderLength)
     return entry;
 }
 
-} // namespace
+// A folder that holds tracked files, with the names of what it holds (each
+// list sorted).
+struct TrackedFolder {
+    std::string_view path; // empty for the root
+    std::vector<std::string_view> files;
+    std::vector<std::string_view> gitlinks;
+    std::vector<std::string_view> subfolders;
+};
 
-GitStatusPass::GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads)
-    : m_repository(repository), m_cache(cache), m_cacheKey(std::move(cacheKey)), m_threads(std::max(threads, 1))
-{}
+// A name in a tracked folder that the index does not hold.
+struct Candidate {
+    std::string path;
+    bool isFolder;
+};
 
-std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
-{
-    std::vector<GitStatusEntry> result;
-    const char *workdir = git_repository_workdir(m_repository);
-    if (!workdir)
-        return result; // a bare repository has no working tree to compare
-    const QByteArray indexPath = QByteArray(git_repository_path(m_repository)) + "index";
-    // libgit2's own reading of the index is the fallback, and what finds
-    // staged renames.
-    std::optional<GitIndexFile> indexFile = GitIndexFile::read(indexPath);
-    GitIndexHandle libraryIndex;
-    const auto loadLibraryIndex = [&]() -> git_index * {
-        if (!libraryIndex) {
-            git_index *raw = nullptr;
-            if (git_repository_index(&raw, m_repository) == 0)
-                libraryIndex.reset(raw);
-        }
-        return libraryIndex.get();
-    };
-    if (!indexFile && !loadLibraryIndex())
-        return std::nullopt;
-    git_config *rawConfig = nullptr;
-    if (git_repository_config_snapshot(&rawConfig, m_repository) != 0 || !rawConfig)
-        return std::nullopt;
-    GitConfigHandle config(rawConfig);
-    int fileModeValue = 1;
-    const bool trustFileMode = git_config_get_bool(&fileModeValue, config.get(), "core.filemode") != 0 || fileModeValue;
+// What one thread learned while checking its range of the index.
+struct ChunkOutcome {
+    // What stays remembered (found again or newly learned), in order.
+    GitStatHashCache::Table remembered;
+    size_t cacheHits = 0;
+    size_t learned = 0;
+    size_t hashed = 0;
+};
 
-    std::optional<timespec> indexTime;
+// What the steps of one status pass share, in the order the steps fill it.
+struct PassState {
+    PassState(git_repository *repository, GitStatHashCache *cache, const QString &cacheKey, int threads,
+              GitStatusPass::Counters &counters, const char *workdir)
+        : repository(repository), cache(cache), cacheKey(cacheKey), threads(threads), counters(counters),
+          workdir(workdir), workdirPath(workdir)
+    {}
+    PassState(const PassState &) = delete;
+    PassState &operator=(const PassState &) = delete;
+    // The HEAD reader uses the entries and its handle until it is joined.
+    ~PassState()
     {
-        struct stat info;
-        if (::stat(indexPath.constData(), &info) == 0)
-            indexTime = info.st_mtim;
+        if (headReader.joinable())
+            headReader.join();
     }
-    const Fd rootFd(::open(workdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd.valid())
-        return std::nullopt;
 
+    git_repository *repository;
+    GitStatHashCache *cache;
+    const QString &cacheKey;
+    int threads;
+    GitStatusPass::Counters &counters;
+    const char *workdir;
+    const QByteArray workdirPath;
+
+    // The index, and when it was written.
+    QByteArray indexPath;
+    std::optional<GitIndexFile> indexFile;
+    // libgit2's own reading of the index is the fallback, and what finds
+    // staged renames; read on first need.
+    GitIndexHandle libraryIndex;
+    std::optional<timespec> indexTime;
     std::vector<const git_index_entry *> entries;
-    if (indexFile) {
-        entries.reserve(indexFile->entries().size());
-        for (const git_index_entry &entry : indexFile->entries())
+    std::vector<std::string_view> paths; // each entry's path, measured once
+
+    GitConfigHandle config;
+    bool trustFileMode = true;
+    Fd rootFd;
+
+    // HEAD against the index.
+    GitTreeHandle headTree; // none before the first commit
+    GitRepositoryHandle headRepository;
+    std::optional<HeadComparison> headComparison;
+    std::thread headReader;
+
+    // The index against the working tree, one state per entry.
+    std::vector<WorktreeState> states;
+
+    // Untracked files.
+    std::vector<TrackedFolder> folders;
+    std::vector<Candidate> candidates; // in path order
+    bool ignoreCase = false;
+    QSet<QByteArray> foldedFiles;   // with core.ignorecase: tracked paths, ASCII lower case
+    QSet<QByteArray> foldedFolders; // the same for tracked folders
+    std::vector<GitStatusEntry> untracked;
+
+    // Staged renames.
+    QHash<QByteArray, QByteArray> renamedFrom; // new path -> old path
+    QSet<QByteArray> renamedAway;              // the old paths
+};
+
+git_index *libraryIndex(PassState &pass)
+{
+    if (!pass.libraryIndex) {
+        git_index *raw = nullptr;
+        if (git_repository_index(&raw, pass.repository) == 0)
+            pass.libraryIndex.reset(raw);
+    }
+    return pass.libraryIndex.get();
+}
+
+// The index file, read by us or else by libgit2, and its modification time.
+bool readIndex(PassState &pass)
+{
+    pass.indexPath = QByteArray(git_repository_path(pass.repository)) + "index";
+    pass.indexFile = GitIndexFile::read(pass.indexPath);
+    if (!pass.indexFile && !libraryIndex(pass))
+        return false;
+    struct stat info;
+    if (::stat(pass.indexPath.constData(), &info) == 0)
+        pass.indexTime = info.st_mtim;
+    return true;
+}
+
+// The configuration the comparison follows, as a snapshot (later steps read
+// it too).
+bool readSettings(PassState &pass)
+{
+    git_config *rawConfig = nullptr;
+    if (git_repository_config_snapshot(&rawConfig, pass.repository) != 0 || !rawConfig)
+        return false;
+    pass.config.reset(rawConfig);
+    int fileModeValue = 1;
+    pass.trustFileMode = git_config_get_bool(&fileModeValue, pass.config.get(), "core.filemode") != 0 || fileModeValue;
+    return true;
+}
+
+// The working tree's root, which every folder is opened below.
+bool openWorkingTree(PassState &pass)
+{
+    pass.rootFd = Fd(::open(pass.workdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return pass.rootFd.valid();
+}
+
+// The index's entries in its order (by path, then stage), whichever reading
+// holds them.
+void listIndexEntries(PassState &pass)
+{
+    std::vector<const git_index_entry *> &entries = pass.entries;
+    if (pass.indexFile) {
+        entries.reserve(pass.indexFile->entries().size());
+        for (const git_index_entry &entry : pass.indexFile->entries())
             entries.push_back(&entry);
     } else {
-        const size_t count = git_index_entrycount(libraryIndex.get());
+        const size_t count = git_index_entrycount(pass.libraryIndex.get());
         entries.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            const git_index_entry *entry = git_index_get_byindex(libraryIndex.get(), i);
+            const git_index_entry *entry = git_index_get_byindex(pass.libraryIndex.get(), i);
             if (entry && entry->path)
                 entries.push_back(entry);
         }
     }
-    // Each path's length, measured once.
-    std::vector<std::string_view> paths(entries.size());
+    pass.paths.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        paths[i] = pathOf(*entries[i]);
-    m_counters = {};
-    m_counters.indexEntries = entries.size();
+        pass.paths[i] = pathOf(*entries[i]);
+    pass.counters = {};
+    pass.counters.indexEntries = entries.size();
+}
 
-    // HEAD's tree (none before the first commit).
-    git_tree *headTreeRaw = nullptr;
-    {
-        git_object *head = nullptr;
-        if (git_revparse_single(&head, m_repository, "HEAD^{tree}") == 0 && head)
-            headTreeRaw = reinterpret_cast<git_tree *>(head);
+// HEAD against the index, on a thread of its own while the working tree is
+// checked (with its own handle: handles are not shared by threads).
+void startHeadComparison(PassState &pass)
+{
+    git_object *head = nullptr;
+    if (git_revparse_single(&head, pass.repository, "HEAD^{tree}") == 0 && head)
+        pass.headTree.reset(reinterpret_cast<git_tree *>(head));
+    git_repository *own = nullptr;
+    if (git_repository_open_ext(&own, pass.workdir, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0 && own)
+        pass.headRepository.reset(own);
+    pass.headComparison.emplace(pass.headRepository ? pass.headRepository.get() : pass.repository, pass.entries,
+                                pass.paths, pass.indexFile ? &*pass.indexFile : nullptr);
+    if (!pass.headTree) {
+        pass.headComparison->runWithoutHead();
+        return;
     }
-    const GitTreeHandle headTree(headTreeRaw);
-    // HEAD against the index, on a thread of its own while the working tree
-    // is checked (with its own handle: handles are not shared by threads).
-    std::optional<HeadComparison> headComparison;
-    std::thread headReader;
-    GitRepositoryHandle headRepository;
-    {
+    const git_oid treeId = *git_tree_id(pass.headTree.get());
+    if (pass.headRepository)
+        pass.headReader = std::thread([&comparison = *pass.headComparison, treeId] { comparison.run(treeId); });
+    else
+        pass.headComparison->run(treeId);
+}
+
+void finishHeadComparison(PassState &pass)
+{
+    if (pass.headReader.joinable())
+        pass.headReader.join();
+}
+
+// What every thread checking the working tree reads.
+struct WorktreeCheck {
+    const PassState &pass;
+    const GitStatHashCache::Table &known; // the remembered hashes, in path order
+    bool verbatim;                        // a file's blob id is the hash of its bytes
+    time_t started;
+};
+
+// One thread's walk through its range of the index: the folder it stands in,
+// and where it stands in the remembered hashes.
+struct RangeWalk {
+    RangeWalk(ChunkOutcome &outcome, GitStatHashCache::Table::const_iterator nextKnown)
+        : outcome(outcome), nextKnown(nextKnown)
+    {}
+
+    ChunkOutcome &outcome;
+    GitStatHashCache::Table::const_iterator nextKnown;
+    std::string_view currentFolder;
+    bool haveFolder = false;
+    Fd folderFd;
+    GitRepositoryHandle ownRepository; // for filtered hashing, opened on first need
+};
+
+std::string_view rememberedPath(const GitStatHashCache::Remembered &remembered)
+{
+    return std::string_view(remembered.path.constData(), size_t(remembered.path.size()));
+}
+
+// Decides an index entry by the working file's stat data where that can;
+// otherwise returns the stat, for the file's content to decide.
+std::optional<FileStat> compareByStat(const PassState &pass, const git_index_entry &entry, int folderFd,
+                                      WorktreeState &state)
+{
+    const bool intentToAdd = (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
+    const bool skipped =
+        (entry.flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0 || (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
+    if (skipped && GIT_INDEX_ENTRY_STAGE(&entry) == 0) {
+        state.mode = entry.mode;
+        return std::nullopt;
+    }
+    const std::optional<FileStat> file =
+        folderFd >= 0 ? GitStatHashCache::statAt(folderFd, nameOf(entry.path)) : std::nullopt;
+    if (!file) {
+        state.change = 'D';
+        return std::nullopt;
+    }
+    const quint32 type = file->mode & kTypeMask;
+    state.mode = worktreeModeOf(file->mode, entry.mode, pass.trustFileMode);
+    if (GIT_INDEX_ENTRY_STAGE(&entry) != 0)
+        return std::nullopt; // an unmerged path: only its working mode is reported
+    if (intentToAdd) {
+        state.change = 'A';
+        return std::nullopt;
+    }
+    if ((entry.mode & kTypeMask) == kGitlink) {
+        state.change = type == S_IFDIR ? 'S' : 'T';
+        return std::nullopt;
+    }
+    if (type == S_IFDIR) {
+        state.change = 'D'; // a folder where a file was: the file is gone
+        state.mode = 0;
+        return std::nullopt;
+    }
+    if (type != kRegular && type != kSymlink) {
+        state.change = 'D';
+        state.mode = 0;
+        return std::nullopt;
+    }
+    if (!sameType(entry.mode, file->mode)) {
+        state.change = 'T';
+        return std::nullopt;
+    }
+    if (type == kRegular && pass.trustFileMode && entry.mode != state.mode) {
+        state.change = 'M';
+        return std::nullopt;
+    }
+    if (sameStat(entry, *file) && !isRacy(entry, pass.indexTime))
+        return std::nullopt;
+    if (entry.file_size != quint32(file->size) && entry.file_size != 0) {
+        state.change = 'M';
+        return std::nullopt;
+    }
+    return file;
+}
+
+// The hash remembered for the file at `path` while it still has that stat.
+const GitStatHashCache::Remembered *rememberedHash(const WorktreeCheck &check, RangeWalk &walk, std::string_view path,
+                                                   const FileStat &file)
+{
+    while (walk.nextKnown != check.known.end() && rememberedPath(*walk.nextKnown) < path)
+        ++walk.nextKnown;
+    if (walk.nextKnown != check.known.end() && rememberedPath(*walk.nextKnown) == path &&
+        walk.nextKnown->known.stat == file)
+        return &*walk.nextKnown;
+    return nullptr;
+}
+
+// The blob id the working file would be stored under; none when it cannot
+// be read whole.
+std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &walk, const git_index_entry &entry,
+                                       const FileStat &file)
+{
+    const char *name = nameOf(entry.path);
+    if ((file.mode & kTypeMask) == kSymlink)
+        return hashLinkAt(walk.folderFd.get(), name, file.size);
+    if (check.verbatim)
+        return hashFileAt(walk.folderFd.get(), name, file.size);
+    if (!walk.ownRepository) {
         git_repository *own = nullptr;
-        if (git_repository_open_ext(&own, workdir, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0 && own)
-            headRepository.reset(own);
+        if (git_repository_open_ext(&own, check.pass.workdirPath.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) ==
+            0)
+            walk.ownRepository.reset(own);
     }
-    headComparison.emplace(headRepository ? headRepository.get() : m_repository, entries, paths,
-                           indexFile ? &*indexFile : nullptr);
-    if (headTree) {
-        const git_oid treeId = *git_tree_id(headTree.get());
-        if (headRepository)
-            headReader = std::thread([&headComparison, treeId] { headComparison->run(treeId); });
-        else
-            headComparison->run(treeId);
-    } else {
-        headComparison->runWithoutHead();
-    }
+    git_oid oid;
+    if (walk.ownRepository &&
+        git_repository_hashfile(&oid, walk.ownRepository.get(), entry.path, GIT_OBJECT_BLOB, nullptr) == 0)
+        return oid;
+    return std::nullopt;
+}
 
-    // Index against the working tree, in parallel over contiguous ranges (so
-    // that the entries of one folder stay together and each file is looked
-    // up relative to its open folder).
-    const bool verbatim = storesFilesVerbatim(m_repository, config.get(), entries);
-    const std::shared_ptr<const GitStatHashCache::Table> knownTable = m_cache ? m_cache->table(m_cacheKey) : nullptr;
-    static const GitStatHashCache::Table nothingKnown;
-    const GitStatHashCache::Table &known = knownTable ? *knownTable : nothingKnown;
-    const time_t started = ::time(nullptr);
-    std::vector<WorktreeState> states(entries.size());
-    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(m_threads), entries.size() / 2048));
-    struct ChunkOutcome {
-        // What stays remembered (found again or newly learned), in order.
-        GitStatHashCache::Table remembered;
-        size_t cacheHits = 0;
-        size_t learned = 0;
-        size_t hashed = 0;
-    };
-    std::vector<ChunkOutcome> outcomes(chunks);
-    const QByteArray workdirPath(workdir);
-    runOnThreads(chunks, [&](size_t chunk) {
-        ChunkOutcome &outcome = outcomes[chunk];
-        const size_t begin = entries.size() * chunk / chunks;
-        const size_t end = entries.size() * (chunk + 1) / chunks;
-        std::string_view currentFolder;
-        bool haveFolder = false;
-        Fd folderFd;
-        GitRepositoryHandle ownRepository; // for filtered hashing, opened on first need
-        if (begin >= end)
-            return;
-        // The remembered files are in path order like the entries: the
-        // chunk walks them alongside, from the first one of its range.
-        auto nextKnown = std::lower_bound(known.begin(), known.end(), paths[begin],
-                                          [](const GitStatHashCache::Remembered &remembered, std::string_view path) {
-                                              return std::string_view(remembered.path.constData(),
-                                                                      size_t(remembered.path.size())) < path;
-                                          });
-        for (size_t i = begin; i < end; ++i) {
-            const git_index_entry &entry = *entries[i];
-            WorktreeState &state = states[i];
-            const std::string_view folder = folderOf(paths[i]);
-            if (!haveFolder || folder != currentFolder) {
-                folderFd = openFolder(rootFd.get(), folder);
-                currentFolder = folder;
-                haveFolder = true;
-            }
-            const bool intentToAdd = (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
-            const bool skipped = (entry.flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0 ||
-                                 (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
-            if (skipped && GIT_INDEX_ENTRY_STAGE(&entry) == 0) {
-                state.mode = entry.mode;
-                continue;
-            }
-            const char *name = nameOf(entry.path);
-            const std::optional<FileStat> file =
-                folderFd.valid() ? GitStatHashCache::statAt(folderFd.get(), name) : std::nullopt;
-            if (!file) {
-                state.change = 'D';
-                continue;
-            }
-            const quint32 type = file->mode & kTypeMask;
-            state.mode = worktreeModeOf(file->mode, entry.mode, trustFileMode);
-            if (GIT_INDEX_ENTRY_STAGE(&entry) != 0)
-                continue; // an unmerged path: only its working mode is reported
-            if (intentToAdd) {
-                state.change = 'A';
-                continue;
-            }
-            if ((entry.mode & kTypeMask) == kGitlink) {
-                state.change = type == S_IFDIR ? 'S' : 'T';
-                continue;
-            }
-            if (type == S_IFDIR) {
-                state.change = 'D'; // a folder where a file was: the file is gone
-                state.mode = 0;
-                continue;
-            }
-            if (type != kRegular && type != kSymlink) {
-                state.change = 'D';
-                state.mode = 0;
-                continue;
-            }
-            if (!sameType(entry.mode, file->mode)) {
-                state.change = 'T';
-                continue;
-            }
-            if (type == kRegular && trustFileMode && entry.mode != state.mode) {
-                state.change = 'M';
-                continue;
-            }
-            if (sameStat(entry, *file) && !isRacy(entry, indexTime))
-                continue;
-            if (entry.file_size != quint32(file->size) && entry.file_size != 0) {
-                state.change = 'M';
-                continue;
-            }
-            // The stat data cannot vouch for the file: its content must.
-            const auto knownPath = [](const GitStatHashCache::Remembered &remembered) {
-                return std::string_view(remembered.path.constData(), size_t(remembered.path.size()));
-            };
-            while (nextKnown != known.end() && knownPath(*nextKnown) < paths[i])
-                ++nextKnown;
-            if (nextKnown != known.end() && knownPath(*nextKnown) == paths[i] && nextKnown->known.stat == *file) {
-                ++outcome.cacheHits;
-                outcome.remembered.push_back(*nextKnown);
-                if (!git_oid_equal(&nextKnown->known.oid, &entry.id))
-                    state.change = 'M';
-                continue;
-            }
-            std::optional<git_oid> hash;
-            if (type == kSymlink)
-                hash = hashLinkAt(folderFd.get(), name, file->size);
-            else if (verbatim)
-                hash = hashFileAt(folderFd.get(), name, file->size);
-            else {
-                if (!ownRepository) {
-                    git_repository *own = nullptr;
-                    if (git_repository_open_ext(&own, workdirPath.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
-                                                nullptr) == 0)
-                        ownRepository.reset(own);
-                }
-                git_oid oid;
-                if (ownRepository &&
-                    git_repository_hashfile(&oid, ownRepository.get(), entry.path, GIT_OBJECT_BLOB, nullptr) == 0)
-                    hash = oid;
-            }
-            ++outcome.hashed;
-            if (!hash || !git_oid_equal(&*hash, &entry.id))
-                state.change = 'M';
-            // Remembered only when the file held still while it was hashed
-            // and its last change lies in an earlier second than the
-            // hashing: a later change would otherwise go unseen.
-            if (hash && file->mtimeSeconds < qint64(started)) {
-                const auto after = GitStatHashCache::statAt(folderFd.get(), name);
-                if (after && *after == *file) {
-                    outcome.remembered.push_back(
-                        {QByteArray(paths[i].data(), qsizetype(paths[i].size())), {*file, *hash}});
-                    ++outcome.learned;
-                }
-            }
+// The stat data cannot vouch for the file: its content must, by a remembered
+// hash or by hashing it now.
+void compareByContent(const WorktreeCheck &check, RangeWalk &walk, size_t i, const FileStat &file, WorktreeState &state)
+{
+    const git_index_entry &entry = *check.pass.entries[i];
+    const std::string_view path = check.pass.paths[i];
+    if (const GitStatHashCache::Remembered *remembered = rememberedHash(check, walk, path, file)) {
+        ++walk.outcome.cacheHits;
+        walk.outcome.remembered.push_back(*remembered);
+        if (!git_oid_equal(&remembered->known.oid, &entry.id))
+            state.change = 'M';
+        return;
+    }
+    const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file);
+    ++walk.outcome.hashed;
+    if (!hash || !git_oid_equal(&*hash, &entry.id))
+        state.change = 'M';
+    // Remembered only when the file held still while it was hashed and its
+    // last change lies in an earlier second than the hashing: a later change
+    // would otherwise go unseen.
+    if (hash && file.mtimeSeconds < qint64(check.started)) {
+        const auto after = GitStatHashCache::statAt(walk.folderFd.get(), nameOf(entry.path));
+        if (after && *after == file) {
+            walk.outcome.remembered.push_back({QByteArray(path.data(), qsizetype(path.size())), {file, *hash}});
+            ++walk.outcome.learned;
         }
-    });
+    }
+}
 
+// The entries in [begin, end) against the working tree; each file is looked
+// up relative to its open folder.
+void checkRange(const WorktreeCheck &check, size_t begin, size_t end, std::vector<WorktreeState> &states,
+                ChunkOutcome &outcome)
+{
+    if (begin >= end)
+        return;
+    const PassState &pass = check.pass;
+    // The remembered files are in path order like the entries: the walk goes
+    // alongside, from the first one of its range.
+    RangeWalk walk(outcome, std::lower_bound(check.known.begin(), check.known.end(), pass.paths[begin],
+                                             [](const GitStatHashCache::Remembered &remembered, std::string_view path) {
+                                                 return rememberedPath(remembered) < path;
+                                             }));
+    for (size_t i = begin; i < end; ++i) {
+        const std::string_view folder = folderOf(pass.paths[i]);
+        if (!walk.haveFolder || folder != walk.currentFolder) {
+            walk.folderFd = openFolder(pass.rootFd.get(), folder);
+            walk.currentFolder = folder;
+            walk.haveFolder = true;
+        }
+        if (const std::optional<FileStat> file = compareByStat(pass, *pass.entries[i], walk.folderFd.get(), states[i]))
+            compareByContent(check, walk, i, *file, states[i]);
+    }
+}
+
+// Keeps what this pass proved by hashes for the next one. Unchanged when
+// nothing was learned and everything remembered was needed again.
+void rememberHashes(PassState &pass, const GitStatHashCache::Table &known, std::vector<ChunkOutcome> &outcomes)
+{
     size_t cacheHits = 0;
     size_t learned = 0;
     for (const ChunkOutcome &outcome : outcomes) {
         cacheHits += outcome.cacheHits;
         learned += outcome.learned;
-        m_counters.hashed += outcome.hashed;
+        pass.counters.hashed += outcome.hashed;
     }
-    m_counters.provenByCache = cacheHits;
-    // Unchanged when nothing was learned and everything remembered was
-    // needed again.
-    if (m_cache && (learned > 0 || cacheHits != known.size())) {
+    pass.counters.provenByCache = cacheHits;
+    if (pass.cache && (learned > 0 || cacheHits != known.size())) {
         GitStatHashCache::Table next;
         next.reserve(cacheHits + learned);
         for (ChunkOutcome &outcome : outcomes)
             std::move(outcome.remembered.begin(), outcome.remembered.end(), std::back_inserter(next));
-        m_cache->store(m_cacheKey, std::move(next));
+        pass.cache->store(pass.cacheKey, std::move(next));
     }
+}
 
-    // Untracked files: every folder that holds tracked files is listed (in
-    // parallel); what it holds beyond the index is a candidate. First the
-    // folders, each with the names of what it holds; the index's order keeps
-    // every folder's entries together.
-    struct TrackedFolder {
-        std::string_view path; // empty for the root
-        std::vector<std::string_view> files;
-        std::vector<std::string_view> gitlinks;
-        std::vector<std::string_view> subfolders;
+// The index against the working tree, in parallel over contiguous ranges (so
+// that the entries of one folder stay together).
+void checkWorkingTree(PassState &pass)
+{
+    const std::shared_ptr<const GitStatHashCache::Table> knownTable =
+        pass.cache ? pass.cache->table(pass.cacheKey) : nullptr;
+    static const GitStatHashCache::Table nothingKnown;
+    const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown,
+                              storesFilesVerbatim(pass.repository, pass.config.get(), pass.entries), ::time(nullptr)};
+    const size_t count = pass.entries.size();
+    pass.states.resize(count);
+    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), count / 2048));
+    std::vector<ChunkOutcome> outcomes(chunks);
+    runOnThreads(chunks, [&](size_t chunk) {
+        checkRange(check, count * chunk / chunks, count * (chunk + 1) / chunks, pass.states, outcomes[chunk]);
+    });
+    rememberHashes(pass, check.known, outcomes);
+}
+
+// Every folder that holds tracked files, each with the names of what it
+// holds; the index's order keeps every folder's entries together.
+void collectTrackedFolders(PassState &pass)
+{
+    const std::vector<std::string_view> &paths = pass.paths;
+    std::vector<TrackedFolder> &folders = pass.folders;
+    folders.resize(1);
+    struct Range {
+        size_t prefix;
+        size_t begin;
+        size_t end;
+        size_t folder;
     };
-    std::vector<TrackedFolder> folders(1);
-    {
-        struct Range {
-            size_t prefix;
-            size_t begin;
-            size_t end;
-            size_t folder;
-        };
-        std::vector<Range> pending{{0, 0, entries.size(), 0}};
-        while (!pending.empty()) {
-            const Range range = pending.back();
-            pending.pop_back();
-            for (size_t i = range.begin; i < range.end;) {
-                const std::string_view path = paths[i];
-                const std::string_view rest = path.substr(range.prefix);
-                const size_t slash = rest.find('/');
-                if (slash == std::string_view::npos) {
-                    folders[range.folder].files.push_back(rest);
-                    if ((entries[i]->mode & kTypeMask) == kGitlink)
-                        folders[range.folder].gitlinks.push_back(rest);
-                    ++i;
-                    continue;
-                }
-                const std::string_view childPrefix = path.substr(0, range.prefix + slash + 1);
-                const auto childEnd =
-                    std::partition_point(paths.begin() + qsizetype(i) + 1, paths.begin() + qsizetype(range.end),
-                                         [&](std::string_view other) { return other.starts_with(childPrefix); });
-                const size_t end = size_t(childEnd - paths.begin());
-                folders[range.folder].subfolders.push_back(rest.substr(0, slash));
-                pending.push_back({childPrefix.size(), i, end, folders.size()});
-                folders.push_back({path.substr(0, range.prefix + slash), {}, {}, {}});
-                i = end;
+    std::vector<Range> pending{{0, 0, pass.entries.size(), 0}};
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        for (size_t i = range.begin; i < range.end;) {
+            const std::string_view path = paths[i];
+            const std::string_view rest = path.substr(range.prefix);
+            const size_t slash = rest.find('/');
+            if (slash == std::string_view::npos) {
+                folders[range.folder].files.push_back(rest);
+                if ((pass.entries[i]->mode & kTypeMask) == kGitlink)
+                    folders[range.folder].gitlinks.push_back(rest);
+                ++i;
+                continue;
             }
-        }
-        for (TrackedFolder &folder : folders) {
-            for (auto *names : {&folder.files, &folder.gitlinks, &folder.subfolders}) {
-                if (!std::is_sorted(names->begin(), names->end()))
-                    std::sort(names->begin(), names->end());
-            }
+            const std::string_view childPrefix = path.substr(0, range.prefix + slash + 1);
+            const auto childEnd =
+                std::partition_point(paths.begin() + qsizetype(i) + 1, paths.begin() + qsizetype(range.end),
+                                     [&](std::string_view other) { return other.starts_with(childPrefix); });
+            const size_t end = size_t(childEnd - paths.begin());
+            folders[range.folder].subfolders.push_back(rest.substr(0, slash));
+            pending.push_back({childPrefix.size(), i, end, folders.size()});
+            folders.push_back({path.substr(0, range.prefix + slash), {}, {}, {}});
+            i = end;
         }
     }
-    struct Candidate {
-        std::string path;
-        bool isFolder;
-    };
-    const size_t listChunks = std::max<size_t>(1, std::min<size_t>(size_t(m_threads), folders.size() / 8));
+    for (TrackedFolder &folder : folders) {
+        for (auto *names : {&folder.files, &folder.gitlinks, &folder.subfolders}) {
+            if (!std::is_sorted(names->begin(), names->end()))
+                std::sort(names->begin(), names->end());
+        }
+    }
+}
+
+// Lists every tracked folder (in parallel): what it holds beyond the index is
+// a candidate for being untracked.
+void listTrackedFolders(PassState &pass)
+{
+    const std::vector<TrackedFolder> &folders = pass.folders;
+    const size_t listChunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), folders.size() / 8));
     std::vector<std::vector<Candidate>> candidatesPerChunk(listChunks);
     std::atomic<size_t> nextFolder{0};
     runOnThreads(listChunks, [&](size_t chunk) {
         std::string buffer;
         for (size_t f = nextFolder++; f < folders.size(); f = nextFolder++) {
             const TrackedFolder &folder = folders[f];
-            const Fd folderFd = openFolder(rootFd.get(), folder.path);
+            const Fd folderFd = openFolder(pass.rootFd.get(), folder.path);
             if (!folderFd.valid())
                 continue;
             const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
@@ -790,158 +928,172 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
             }
         }
     });
-    m_counters.foldersListed = folders.size();
+    pass.counters.foldersListed = folders.size();
 
-    std::vector<Candidate> candidates;
     for (auto &chunk : candidatesPerChunk)
-        std::move(chunk.begin(), chunk.end(), std::back_inserter(candidates));
-    std::sort(candidates.begin(), candidates.end(),
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.candidates));
+    std::sort(pass.candidates.begin(), pass.candidates.end(),
               [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
-    std::vector<GitStatusEntry> untracked;
-    const auto isIgnored = [&](const std::string &path) {
-        int ignored = 0;
-        return git_ignore_path_is_ignored(&ignored, m_repository, path.c_str()) == 0 && ignored == 1;
-    };
-    // Inside a folder that holds nothing tracked, everything not ignored is
-    // untracked; a repository of its own is one entry.
-    std::function<void(int, const std::string &, qsizetype)> walkUntracked = [&](int folderFd,
-                                                                                 const std::string &folder,
-                                                                                 qsizetype top) {
-        std::vector<Listed> listed = listFolder(folderFd);
-        ++m_counters.foldersListed;
-        std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) { return a.name < b.name; });
-        for (const Listed &child : listed) {
-            const std::string path = folder + '/' + child.name;
-            if (isIgnored(path))
-                continue;
-            if (!child.isFolder) {
-                untracked.push_back(untrackedEntry(path, top));
-                continue;
-            }
-            if (isRepositoryFolder(folderFd, child.name.c_str())) {
-                untracked.push_back(untrackedEntry(path + '/', top));
-                continue;
-            }
-            const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (childFd.valid())
-                walkUntracked(childFd.get(), path, top);
-        }
-    };
-    // With core.ignorecase, git takes a name that differs from a tracked
-    // one only in ASCII case for the tracked one: such a file is not
-    // untracked, and such a folder is looked into as a tracked folder.
+}
+
+std::string asciiLowerCase(std::string_view path)
+{
+    std::string out(path);
+    for (char &c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// With core.ignorecase, git takes a name that differs from a tracked one
+// only in ASCII case for the tracked one: such a file is not untracked, and
+// such a folder is looked into as a tracked folder.
+void foldTrackedNames(PassState &pass)
+{
     int ignoreCaseValue = 0;
-    const bool ignoreCase =
-        git_config_get_bool(&ignoreCaseValue, config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
-    const auto folded = [](std::string_view path) {
-        std::string out(path);
-        for (char &c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
-        return out;
+    pass.ignoreCase =
+        git_config_get_bool(&ignoreCaseValue, pass.config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
+    if (!pass.ignoreCase)
+        return;
+    const auto key = [](std::string_view path) {
+        const std::string text = asciiLowerCase(path);
+        return QByteArray(text.data(), qsizetype(text.size()));
     };
-    QSet<QByteArray> foldedFiles;
-    QSet<QByteArray> foldedFolders;
-    if (ignoreCase) {
-        const auto key = [&](std::string_view path) {
-            const std::string text = folded(path);
-            return QByteArray(text.data(), qsizetype(text.size()));
-        };
-        for (const std::string_view path : paths)
-            foldedFiles.insert(key(path));
-        for (const TrackedFolder &folder : folders) {
-            if (!folder.path.empty())
-                foldedFolders.insert(key(folder.path));
-        }
+    for (const std::string_view path : pass.paths)
+        pass.foldedFiles.insert(key(path));
+    for (const TrackedFolder &folder : pass.folders) {
+        if (!folder.path.empty())
+            pass.foldedFolders.insert(key(folder.path));
     }
-    const auto tracksFolded = [&](const QSet<QByteArray> &set, const std::string &path) {
-        const std::string text = folded(path);
-        return set.contains(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
-    };
-    std::function<void(const std::string &, bool)> consider = [&](const std::string &path, bool isFolder) {
-        if (ignoreCase && !isFolder && tracksFolded(foldedFiles, path))
-            return;
-        if (ignoreCase && isFolder && tracksFolded(foldedFolders, path)) {
-            const Fd folderFd = openFolder(rootFd.get(), path);
-            if (!folderFd.valid())
-                return;
-            std::vector<Listed> listed = listFolder(folderFd.get());
-            ++m_counters.foldersListed;
-            for (const Listed &child : listed)
-                consider(path + '/' + child.name, child.isFolder);
-            return;
+}
+
+bool tracksFolded(const QSet<QByteArray> &set, const std::string &path)
+{
+    const std::string text = asciiLowerCase(path);
+    return set.contains(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+}
+
+bool isIgnored(const PassState &pass, const std::string &path)
+{
+    int ignored = 0;
+    return git_ignore_path_is_ignored(&ignored, pass.repository, path.c_str()) == 0 && ignored == 1;
+}
+
+// Inside a folder that holds nothing tracked, everything not ignored is
+// untracked; a repository of its own is one entry. `top`: the length of the
+// outermost such folder.
+void walkUntrackedFolder(PassState &pass, int folderFd, const std::string &folder, qsizetype top)
+{
+    std::vector<Listed> listed = listFolder(folderFd);
+    ++pass.counters.foldersListed;
+    std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) { return a.name < b.name; });
+    for (const Listed &child : listed) {
+        const std::string path = folder + '/' + child.name;
+        if (isIgnored(pass, path))
+            continue;
+        if (!child.isFolder) {
+            pass.untracked.push_back(untrackedEntry(path, top));
+            continue;
         }
-        if (isIgnored(path))
-            return;
-        if (!isFolder) {
-            untracked.push_back(untrackedEntry(path, 0));
-            return;
+        if (isRepositoryFolder(folderFd, child.name.c_str())) {
+            pass.untracked.push_back(untrackedEntry(path + '/', top));
+            continue;
         }
-        const std::string_view parent = folderOf(path);
-        const Fd parentFd = openFolder(rootFd.get(), parent);
-        if (!parentFd.valid())
+        const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (childFd.valid())
+            walkUntrackedFolder(pass, childFd.get(), path, top);
+    }
+}
+
+// Whether a candidate is untracked: a file that is not ignored is; a folder
+// is one entry when it is a repository of its own, else it is walked.
+void considerCandidate(PassState &pass, const std::string &path, bool isFolder)
+{
+    if (pass.ignoreCase && !isFolder && tracksFolded(pass.foldedFiles, path))
+        return;
+    if (pass.ignoreCase && isFolder && tracksFolded(pass.foldedFolders, path)) {
+        const Fd folderFd = openFolder(pass.rootFd.get(), path);
+        if (!folderFd.valid())
             return;
-        const char *name = nameOf(path.c_str());
-        if (isRepositoryFolder(parentFd.get(), name)) {
-            untracked.push_back(untrackedEntry(path + '/', qsizetype(path.size() + 1)));
-            return;
-        }
-        const Fd folderFd(::openat(parentFd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folderFd.valid())
-            walkUntracked(folderFd.get(), path, qsizetype(path.size()));
-    };
-    for (const Candidate &candidate : candidates)
-        consider(candidate.path, candidate.isFolder);
-    std::sort(untracked.begin(), untracked.end(),
+        std::vector<Listed> listed = listFolder(folderFd.get());
+        ++pass.counters.foldersListed;
+        for (const Listed &child : listed)
+            considerCandidate(pass, path + '/' + child.name, child.isFolder);
+        return;
+    }
+    if (isIgnored(pass, path))
+        return;
+    if (!isFolder) {
+        pass.untracked.push_back(untrackedEntry(path, 0));
+        return;
+    }
+    const std::string_view parent = folderOf(path);
+    const Fd parentFd = openFolder(pass.rootFd.get(), parent);
+    if (!parentFd.valid())
+        return;
+    const char *name = nameOf(path.c_str());
+    if (isRepositoryFolder(parentFd.get(), name)) {
+        pass.untracked.push_back(untrackedEntry(path + '/', qsizetype(path.size() + 1)));
+        return;
+    }
+    const Fd folderFd(::openat(parentFd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folderFd.valid())
+        walkUntrackedFolder(pass, folderFd.get(), path, qsizetype(path.size()));
+}
+
+void findUntracked(PassState &pass)
+{
+    for (const Candidate &candidate : pass.candidates)
+        considerCandidate(pass, candidate.path, candidate.isFolder);
+    std::sort(pass.untracked.begin(), pass.untracked.end(),
               [](const GitStatusEntry &a, const GitStatusEntry &b) { return a.path < b.path; });
+}
 
-    // HEAD against the index.
-    if (headReader.joinable())
-        headReader.join();
-    // Submodules as libgit2 knows them: in the index, in HEAD, or named in
-    // .gitmodules.
-    m_submodulePaths.clear();
-    for (const git_index_entry *entry : entries) {
+// Submodules as libgit2 knows them: in the index, in HEAD, or named in
+// .gitmodules; sorted, each once.
+std::vector<QByteArray> knownSubmodulePaths(const PassState &pass)
+{
+    std::vector<QByteArray> paths;
+    for (const git_index_entry *entry : pass.entries) {
         if ((entry->mode & kTypeMask) == kGitlink)
-            m_submodulePaths.emplace_back(entry->path);
+            paths.emplace_back(entry->path);
     }
-    for (const HeadEntry &entry : headComparison->removed) {
+    for (const HeadEntry &entry : pass.headComparison->removed) {
         if ((entry.mode & kTypeMask) == kGitlink)
-            m_submodulePaths.emplace_back(entry.path.data(), qsizetype(entry.path.size()));
+            paths.emplace_back(entry.path.data(), qsizetype(entry.path.size()));
     }
-    {
-        const QByteArray modulesFile = QByteArray(workdir) + ".gitmodules";
-        git_config *modules = nullptr;
-        if (::access(modulesFile.constData(), F_OK) == 0 &&
-            git_config_open_ondisk(&modules, modulesFile.constData()) == 0 && modules) {
-            const GitConfigHandle owned(modules);
-            git_config_foreach_match(
-                modules, "^submodule\\..*\\.path$",
-                [](const git_config_entry *entry, void *payload) {
-                    if (entry->value && *entry->value)
-                        static_cast<std::vector<QByteArray> *>(payload)->emplace_back(entry->value);
-                    return 0;
-                },
-                &m_submodulePaths);
-        }
+    const QByteArray modulesFile = pass.workdirPath + ".gitmodules";
+    git_config *modules = nullptr;
+    if (::access(modulesFile.constData(), F_OK) == 0 &&
+        git_config_open_ondisk(&modules, modulesFile.constData()) == 0 && modules) {
+        const GitConfigHandle owned(modules);
+        git_config_foreach_match(
+            modules, "^submodule\\..*\\.path$",
+            [](const git_config_entry *entry, void *payload) {
+                if (entry->value && *entry->value)
+                    static_cast<std::vector<QByteArray> *>(payload)->emplace_back(entry->value);
+                return 0;
+            },
+            &paths);
     }
-    std::sort(m_submodulePaths.begin(), m_submodulePaths.end());
-    m_submodulePaths.erase(std::unique(m_submodulePaths.begin(), m_submodulePaths.end()), m_submodulePaths.end());
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
 
-    const std::vector<char> &staged = headComparison->staged;
-    const std::vector<HeadComparison::Side> &headOf = headComparison->head;
-    const std::vector<HeadEntry> &removed = headComparison->removed;
-
-    // Staged renames: libgit2 pairs what was added with what was removed,
-    // looking only at those paths.
-    QHash<QByteArray, QByteArray> renamedFrom; // new path -> old path
+// Staged renames: libgit2 pairs what was added with what was removed,
+// looking only at those paths.
+void pairStagedRenames(PassState &pass)
+{
+    const std::vector<char> &staged = pass.headComparison->staged;
+    const std::vector<HeadEntry> &removed = pass.headComparison->removed;
     const bool anyAdded = std::find(staged.begin(), staged.end(), 'A') != staged.end();
-    if (anyAdded && !removed.empty() && headTree) {
+    if (anyAdded && !removed.empty() && pass.headTree) {
         std::vector<std::string> paths;
-        for (size_t i = 0; i < entries.size(); ++i) {
+        for (size_t i = 0; i < pass.entries.size(); ++i) {
             if (staged[i] == 'A')
-                paths.emplace_back(entries[i]->path);
+                paths.emplace_back(pass.entries[i]->path);
         }
         for (const HeadEntry &gone : removed)
             paths.push_back(gone.path);
@@ -954,8 +1106,9 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         options.pathspec.strings = pointers.data();
         options.pathspec.count = pointers.size();
         git_diff *rawDiff = nullptr;
-        git_index *index = loadLibraryIndex();
-        if (index && git_diff_tree_to_index(&rawDiff, m_repository, headTree.get(), index, &options) == 0 && rawDiff) {
+        git_index *index = libraryIndex(pass);
+        if (index && git_diff_tree_to_index(&rawDiff, pass.repository, pass.headTree.get(), index, &options) == 0 &&
+            rawDiff) {
             GitDiffHandle diff(rawDiff);
             git_diff_find_options find;
             git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
@@ -965,105 +1118,121 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
                 for (size_t d = 0; d < deltas; ++d) {
                     const git_diff_delta *delta = git_diff_get_delta(diff.get(), d);
                     if (delta && delta->status == GIT_DELTA_RENAMED)
-                        renamedFrom.insert(QByteArray(delta->new_file.path), QByteArray(delta->old_file.path));
+                        pass.renamedFrom.insert(QByteArray(delta->new_file.path), QByteArray(delta->old_file.path));
                 }
             }
         }
     }
-    QSet<QByteArray> renamedAway;
-    for (const QByteArray &old : std::as_const(renamedFrom))
-        renamedAway.insert(old);
+    for (const QByteArray &old : std::as_const(pass.renamedFrom))
+        pass.renamedAway.insert(old);
+}
 
-    // Submodules: a commit of their own, changed or untracked content.
-    const auto inspectSubmodule = [&](const git_index_entry &entry, GitStatusEntry &out) {
-        const QByteArray path = workdirPath + entry.path;
-        git_repository *raw = nullptr;
-        if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 || !raw)
-            return; // not checked out: nothing to tell
-        GitRepositoryHandle submodule(raw);
-        git_oid head;
-        if (git_reference_name_to_id(&head, submodule.get(), "HEAD") == 0)
-            out.submoduleCommitChanged = !git_oid_equal(&head, &entry.id);
-        GitStatusPass inner(submodule.get(), nullptr, QString(), 1);
-        if (const auto changes = inner.run()) {
-            for (const GitStatusEntry &change : *changes) {
-                if (change.kind == GitStatusEntry::Kind::untracked)
-                    out.submoduleUntracked = true;
-                else
-                    out.submoduleModified = true;
-            }
-        }
-    };
-
-    std::vector<GitStatusEntry> tracked;
-    for (size_t i = 0; i < entries.size();) {
-        const git_index_entry &entry = *entries[i];
-        const std::string_view path = paths[i];
-        if (GIT_INDEX_ENTRY_STAGE(&entry) != 0) {
-            GitStatusEntry out;
-            out.kind = GitStatusEntry::Kind::unmerged;
-            out.path = QByteArray(path.data(), qsizetype(path.size()));
-            int stages = 0;
-            for (; i < entries.size() && paths[i] == path; ++i) {
-                const int stage = GIT_INDEX_ENTRY_STAGE(entries[i]);
-                if (stage < 1 || stage > 3)
-                    continue;
-                stages |= 1 << (stage - 1);
-                out.stageModes[size_t(stage - 1)] = entries[i]->mode;
-                out.stageIds[size_t(stage - 1)] = entries[i]->id;
-                if (states[i].mode)
-                    out.worktreeMode = states[i].mode;
-            }
-            static constexpr const char *kCodes[8] = {"..", "DD", "AU", "UD", "UA", "DU", "AA", "UU"};
-            out.index = kCodes[stages][0];
-            out.worktree = kCodes[stages][1];
-            tracked.push_back(std::move(out));
+// The path's unmerged stages, from entry `i` on; `i` ends past them.
+GitStatusEntry unmergedEntry(const PassState &pass, size_t &i)
+{
+    const std::string_view path = pass.paths[i];
+    GitStatusEntry out;
+    out.kind = GitStatusEntry::Kind::unmerged;
+    out.path = QByteArray(path.data(), qsizetype(path.size()));
+    int stages = 0;
+    for (; i < pass.entries.size() && pass.paths[i] == path; ++i) {
+        const int stage = GIT_INDEX_ENTRY_STAGE(pass.entries[i]);
+        if (stage < 1 || stage > 3)
             continue;
-        }
-        const WorktreeState &state = states[i];
-        if (staged[i] == '.' && state.change == '.') {
-            ++i;
-            continue;
-        }
-        GitStatusEntry out;
-        out.index = staged[i];
-        out.worktree = state.change == 'S' ? '.' : state.change;
-        // An entry only meant to be added is not in the index yet.
-        if ((entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0) {
-            out.indexMode = entry.mode;
-            out.indexId = entry.id;
-        }
-        out.worktreeMode = state.change == 'D' ? 0 : (state.mode ? state.mode : entry.mode);
-        if (headOf[i].present) {
-            out.headMode = headOf[i].mode;
-            out.headId = headOf[i].id;
-        }
-        out.path = QByteArray(path.data(), qsizetype(path.size()));
-        out.isSubmodule = (out.headMode & kTypeMask) == kGitlink || (entry.mode & kTypeMask) == kGitlink;
-        if (state.change == 'S') {
-            inspectSubmodule(entry, out);
-            if (out.submoduleCommitChanged || out.submoduleModified || out.submoduleUntracked)
-                out.worktree = 'M';
-        }
-        if (const auto from = out.index == 'A' ? renamedFrom.constFind(out.path) : renamedFrom.constEnd();
-            from != renamedFrom.constEnd()) {
-            out.kind = GitStatusEntry::Kind::renamed;
-            out.index = 'R';
-            out.originalPath = *from;
-            for (const HeadEntry &gone : removed) {
-                if (gone.path == std::string_view(from->constData(), size_t(from->size()))) {
-                    out.headMode = gone.mode;
-                    out.headId = gone.id;
-                }
-            }
-        }
-        ++i;
-        if (out.index != '.' || out.worktree != '.')
-            tracked.push_back(std::move(out));
+        stages |= 1 << (stage - 1);
+        out.stageModes[size_t(stage - 1)] = pass.entries[i]->mode;
+        out.stageIds[size_t(stage - 1)] = pass.entries[i]->id;
+        if (pass.states[i].mode)
+            out.worktreeMode = pass.states[i].mode;
     }
-    for (const HeadEntry &gone : removed) {
+    static constexpr const char *kCodes[8] = {"..", "DD", "AU", "UD", "UA", "DU", "AA", "UU"};
+    out.index = kCodes[stages][0];
+    out.worktree = kCodes[stages][1];
+    return out;
+}
+
+// Submodules: a commit of their own, changed or untracked content.
+void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitStatusEntry &out)
+{
+    const QByteArray path = pass.workdirPath + entry.path;
+    git_repository *raw = nullptr;
+    if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 || !raw)
+        return; // not checked out: nothing to tell
+    GitRepositoryHandle submodule(raw);
+    git_oid head;
+    if (git_reference_name_to_id(&head, submodule.get(), "HEAD") == 0)
+        out.submoduleCommitChanged = !git_oid_equal(&head, &entry.id);
+    GitStatusPass inner(submodule.get(), nullptr, QString(), 1);
+    if (const auto changes = inner.run()) {
+        for (const GitStatusEntry &change : *changes) {
+            if (change.kind == GitStatusEntry::Kind::untracked)
+                out.submoduleUntracked = true;
+            else
+                out.submoduleModified = true;
+        }
+    }
+}
+
+// A renamed entry takes the path it had in HEAD, and HEAD's mode and id
+// there.
+void markRenamed(const PassState &pass, GitStatusEntry &out)
+{
+    const auto from = out.index == 'A' ? pass.renamedFrom.constFind(out.path) : pass.renamedFrom.constEnd();
+    if (from == pass.renamedFrom.constEnd())
+        return;
+    out.kind = GitStatusEntry::Kind::renamed;
+    out.index = 'R';
+    out.originalPath = *from;
+    for (const HeadEntry &gone : pass.headComparison->removed) {
+        if (gone.path == std::string_view(from->constData(), size_t(from->size()))) {
+            out.headMode = gone.mode;
+            out.headId = gone.id;
+        }
+    }
+}
+
+// A stage-0 entry changed against HEAD or the working tree; none when it is
+// unchanged.
+std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
+{
+    const git_index_entry &entry = *pass.entries[i];
+    const WorktreeState &state = pass.states[i];
+    const char staged = pass.headComparison->staged[i];
+    if (staged == '.' && state.change == '.')
+        return std::nullopt;
+    GitStatusEntry out;
+    out.index = staged;
+    out.worktree = state.change == 'S' ? '.' : state.change;
+    // An entry only meant to be added is not in the index yet.
+    if ((entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0) {
+        out.indexMode = entry.mode;
+        out.indexId = entry.id;
+    }
+    out.worktreeMode = state.change == 'D' ? 0 : (state.mode ? state.mode : entry.mode);
+    if (const HeadComparison::Side &head = pass.headComparison->head[i]; head.present) {
+        out.headMode = head.mode;
+        out.headId = head.id;
+    }
+    const std::string_view path = pass.paths[i];
+    out.path = QByteArray(path.data(), qsizetype(path.size()));
+    out.isSubmodule = (out.headMode & kTypeMask) == kGitlink || (entry.mode & kTypeMask) == kGitlink;
+    if (state.change == 'S') {
+        inspectSubmodule(pass, entry, out);
+        if (out.submoduleCommitChanged || out.submoduleModified || out.submoduleUntracked)
+            out.worktree = 'M';
+    }
+    markRenamed(pass, out);
+    if (out.index == '.' && out.worktree == '.')
+        return std::nullopt;
+    return out;
+}
+
+// What HEAD holds and the index does not, unless it was renamed.
+void appendRemovedEntries(const PassState &pass, std::vector<GitStatusEntry> &tracked)
+{
+    for (const HeadEntry &gone : pass.headComparison->removed) {
         const QByteArray path(gone.path.data(), qsizetype(gone.path.size()));
-        if (renamedAway.contains(path))
+        if (pass.renamedAway.contains(path))
             continue;
         GitStatusEntry out;
         out.index = 'D';
@@ -1073,11 +1242,54 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         out.isSubmodule = (gone.mode & kTypeMask) == kGitlink;
         tracked.push_back(std::move(out));
     }
+}
+
+// Tracked changes in path order.
+std::vector<GitStatusEntry> trackedChanges(const PassState &pass)
+{
+    std::vector<GitStatusEntry> tracked;
+    for (size_t i = 0; i < pass.entries.size();) {
+        if (GIT_INDEX_ENTRY_STAGE(pass.entries[i]) != 0) {
+            tracked.push_back(unmergedEntry(pass, i));
+            continue;
+        }
+        if (std::optional<GitStatusEntry> out = changedEntry(pass, i))
+            tracked.push_back(std::move(*out));
+        ++i;
+    }
+    appendRemovedEntries(pass, tracked);
     std::stable_sort(tracked.begin(), tracked.end(),
                      [](const GitStatusEntry &a, const GitStatusEntry &b) { return a.path < b.path; });
+    return tracked;
+}
 
-    result = std::move(tracked);
-    std::move(untracked.begin(), untracked.end(), std::back_inserter(result));
+} // namespace
+
+GitStatusPass::GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads)
+    : m_repository(repository), m_cache(cache), m_cacheKey(std::move(cacheKey)), m_threads(std::max(threads, 1))
+{}
+
+std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
+{
+    const char *workdir = git_repository_workdir(m_repository);
+    if (!workdir)
+        return std::vector<GitStatusEntry>(); // a bare repository has no working tree to compare
+    PassState pass(m_repository, m_cache, m_cacheKey, m_threads, m_counters, workdir);
+    if (!readIndex(pass) || !readSettings(pass) || !openWorkingTree(pass))
+        return std::nullopt;
+    listIndexEntries(pass);
+    startHeadComparison(pass);
+    checkWorkingTree(pass);
+    collectTrackedFolders(pass);
+    listTrackedFolders(pass);
+    foldTrackedNames(pass);
+    findUntracked(pass);
+    finishHeadComparison(pass);
+    m_submodulePaths = knownSubmodulePaths(pass);
+    pairStagedRenames(pass);
+
+    std::vector<GitStatusEntry> result = trackedChanges(pass);
+    std::move(pass.untracked.begin(), pass.untracked.end(), std::back_inserter(result));
     return result;
 }
 
