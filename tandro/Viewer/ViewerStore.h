@@ -120,7 +120,6 @@ signals:
     void scrollPositionToRestoreChanged();
     void revealLineRequestChanged();
     void pdfRotationChanged();
-    void fileWatcherChanged();
     void callbacksChanged();
 
 private:
