@@ -5,6 +5,7 @@
 #include "TandroKit/Loading/FileType.h"
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 #include "TandroKit/Loading/ViewerLoadPipeline.h"
+#include "TandroKit/Page/RenderType.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,26 +100,7 @@ QString CLICheckCommand::reasonText(RejectReason reason, std::optional<RejectDet
 
 QString CLICheckCommand::typeName(const QString &path)
 {
-    switch (FileType(path).kind()) {
-    case FileType::Kind::csv:
-        return QStringLiteral("csv");
-    case FileType::Kind::image:
-        return QStringLiteral("image");
-    case FileType::Kind::sourceCode:
-    case FileType::Kind::xml:
-        return QStringLiteral("code");
-    case FileType::Kind::mermaid:
-        return QStringLiteral("mmd");
-    case FileType::Kind::markdown:
-        return QStringLiteral("md");
-    case FileType::Kind::svg:
-        return QStringLiteral("svg");
-    case FileType::Kind::html:
-        return QStringLiteral("html");
-    case FileType::Kind::pdf:
-        break;
-    }
-    return QStringLiteral("pdf");
+    return wireName(renderTypeOf(FileType(path)));
 }
 
 CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared_ptr<const FileReading> &fileReader,
