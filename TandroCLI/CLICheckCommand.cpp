@@ -77,25 +77,7 @@ std::optional<QString> CLICheckCommand::defaultResolveFileToOpen(const QString &
 
 QString CLICheckCommand::reasonText(RejectReason reason, std::optional<RejectDetail> detail)
 {
-    if (detail) {
-        switch (*detail) {
-        case RejectDetail::notPermitted:
-            return QStringLiteral("You do not have permission to read this file.");
-        case RejectDetail::readFailed:
-            return QStringLiteral("This file could not be read from the disk.");
-        }
-    }
-    switch (reason) {
-    case RejectReason::unsupportedFormat:
-        return QStringLiteral("This file format is not supported for preview.");
-    case RejectReason::tooLarge:
-        return QStringLiteral("This file is too large to display.");
-    case RejectReason::containsNulBytes:
-        return QStringLiteral("This file contains NUL bytes and is treated as binary.");
-    case RejectReason::damaged:
-        break;
-    }
-    return QStringLiteral("This document is damaged and cannot be displayed.");
+    return localizedMessage(reason, detail);
 }
 
 QString CLICheckCommand::typeName(const QString &path)
