@@ -5,6 +5,7 @@
 #include "TandroKit/Loading/FileType.h"
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 #include "TandroKit/Loading/ViewerLoadPipeline.h"
+#include "TandroKit/Page/RenderType.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,49 +77,12 @@ std::optional<QString> CLICheckCommand::defaultResolveFileToOpen(const QString &
 
 QString CLICheckCommand::reasonText(RejectReason reason, std::optional<RejectDetail> detail)
 {
-    if (detail) {
-        switch (*detail) {
-        case RejectDetail::notPermitted:
-            return QStringLiteral("You do not have permission to read this file.");
-        case RejectDetail::readFailed:
-            return QStringLiteral("This file could not be read from the disk.");
-        }
-    }
-    switch (reason) {
-    case RejectReason::unsupportedFormat:
-        return QStringLiteral("This file format is not supported for preview.");
-    case RejectReason::tooLarge:
-        return QStringLiteral("This file is too large to display.");
-    case RejectReason::containsNulBytes:
-        return QStringLiteral("This file contains NUL bytes and is treated as binary.");
-    case RejectReason::damaged:
-        break;
-    }
-    return QStringLiteral("This document is damaged and cannot be displayed.");
+    return localizedMessage(reason, detail);
 }
 
 QString CLICheckCommand::typeName(const QString &path)
 {
-    switch (FileType(path).kind()) {
-    case FileType::Kind::csv:
-        return QStringLiteral("csv");
-    case FileType::Kind::image:
-        return QStringLiteral("image");
-    case FileType::Kind::sourceCode:
-    case FileType::Kind::xml:
-        return QStringLiteral("code");
-    case FileType::Kind::mermaid:
-        return QStringLiteral("mmd");
-    case FileType::Kind::markdown:
-        return QStringLiteral("md");
-    case FileType::Kind::svg:
-        return QStringLiteral("svg");
-    case FileType::Kind::html:
-        return QStringLiteral("html");
-    case FileType::Kind::pdf:
-        break;
-    }
-    return QStringLiteral("pdf");
+    return wireName(renderTypeOf(FileType(path)));
 }
 
 CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared_ptr<const FileReading> &fileReader,

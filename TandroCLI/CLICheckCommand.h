@@ -21,10 +21,12 @@ using Resolver = std::function<std::optional<QString>(const QString &path, const
 using PDFCheck = std::function<bool(const QByteArray &)>;
 
 std::optional<QString> defaultResolveFileToOpen(const QString &path, const FileReading &fileReader);
-// The reason texts of the check's output; a detail, when known, says what is
-// true instead of the reason's words (an unreadable file is not damaged).
+// The reason texts of the check's output, the viewer's own (the "loading"
+// string table); a detail, when known, says what is true instead of the
+// reason's words (an unreadable file is not damaged).
 QString reasonText(RejectReason reason, std::optional<RejectDetail> detail = std::nullopt);
-// The type name printed for a file kind ("md", "code", ...).
+// The type name printed for a file: the wire name of its render type ("md",
+// "code", ...).
 QString typeName(const QString &path);
 
 // Blocking (the load runs on the loading pool while this waits).

@@ -1,6 +1,6 @@
 #include "TandroKit/Page/ViewerBridge.h"
 
-#include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/RenderType.h"
 #include "TandroKit/Page/ViewerScript.h"
 
 #include <QJsonArray>
@@ -30,14 +30,6 @@ double finiteOr(double value, double fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
-const QStringList &renderTypes()
-{
-    static const QStringList types{QStringLiteral("md"),   QStringLiteral("mmd"), QStringLiteral("code"),
-                                   QStringLiteral("csv"),  QStringLiteral("svg"), QStringLiteral("image"),
-                                   QStringLiteral("html"), QStringLiteral("pdf"), QStringLiteral("xslt")};
-    return types;
-}
-
 } // namespace
 
 QString storedValue(ViewMode mode)
@@ -56,7 +48,7 @@ std::optional<ViewMode> viewModeFromStoredValue(const QString &text)
 
 bool isRenderType(const QString &type)
 {
-    return renderTypes().contains(type);
+    return renderTypeFromWireName(type).has_value();
 }
 
 std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang)
@@ -77,27 +69,7 @@ std::optional<QString> awaitRenderScript(const QString &content, const QString &
 
 QString renderType(const FileType &fileType)
 {
-    switch (fileType.kind()) {
-    case FileType::Kind::csv:
-        return QStringLiteral("csv");
-    case FileType::Kind::image:
-        return QStringLiteral("image");
-    case FileType::Kind::sourceCode:
-        return QStringLiteral("code");
-    case FileType::Kind::mermaid:
-        return QStringLiteral("mmd");
-    case FileType::Kind::markdown:
-        return QStringLiteral("md");
-    case FileType::Kind::svg:
-        return QStringLiteral("svg");
-    case FileType::Kind::html:
-        return QStringLiteral("html");
-    case FileType::Kind::pdf:
-        return QStringLiteral("pdf");
-    case FileType::Kind::xml:
-        return QStringLiteral("code");
-    }
-    return QStringLiteral("code");
+    return wireName(renderTypeOf(fileType));
 }
 
 std::optional<QString> appendChunkScript(const QString &chunk, const FileType &fileType)
@@ -107,9 +79,8 @@ std::optional<QString> appendChunkScript(const QString &chunk, const FileType &f
 
 std::optional<QString> appendChunkScript(const QString &chunk, const QString &type)
 {
-    static const QStringList textTypes{QStringLiteral("md"), QStringLiteral("code"), QStringLiteral("csv"),
-                                       QStringLiteral("mmd"), QStringLiteral("html")};
-    if (chunk.isEmpty() || !textTypes.contains(type))
+    const std::optional<RenderType> renderType = renderTypeFromWireName(type);
+    if (chunk.isEmpty() || !renderType || !appendsTextChunks(*renderType))
         return std::nullopt;
     return call("appendChunk", {chunk, type});
 }

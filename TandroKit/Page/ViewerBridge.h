@@ -28,11 +28,11 @@ enum class ViewMode {
 QString storedValue(ViewMode mode); // "rendered", "source"
 std::optional<ViewMode> viewModeFromStoredValue(const QString &text);
 
-// The page's render types.
-bool isRenderType(const QString &type); // md, mmd, code, csv, svg, image, html, pdf, xslt
+// Whether `type` is the wire name of a render type (RenderType.h).
+bool isRenderType(const QString &type);
 
-// Render `content` as `type` ("md", "mmd", "code", "csv", "svg", "image",
-// "html", "pdf" or the XSLT payload type), `lang` the highlight language.
+// Render `content` as `type`, a render type's wire name ("md", "code", ...),
+// `lang` the highlight language.
 // "image": a data: URL; "pdf": a data: URL or bare base64 of the file.
 // Nothing for an unknown type.
 std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang);
@@ -40,8 +40,7 @@ std::optional<QString> renderScript(const QString &content, const QString &type,
 // promise, which settles once the document is drawn.
 std::optional<QString> awaitRenderScript(const QString &content, const QString &type,
                                          const std::optional<QString> &lang);
-// The page's render type of a kind of file: "csv", "image", "code" (source
-// code and XML), "mmd", "md", "svg", "html", "pdf".
+// The wire name of the render type of a kind of file (renderTypeOf).
 QString renderType(const FileType &fileType);
 
 // Appends a later chunk to the document the page shows; nothing for an empty

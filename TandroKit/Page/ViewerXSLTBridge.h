@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroKit/Loading/XSLStylesheetResolver.h"
+#include "TandroKit/Page/RenderType.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@
 namespace tandro::ViewerXSLTBridge {
 
 // The page's render type for the result of a stylesheet.
-inline const QString renderType = QStringLiteral("xslt");
+inline const QString renderType = wireName(RenderType::xslt);
 
 // Applies `xsl` to `xml` and returns what the page renders: the transformed
 // document as HTML text, shown sanitized like restricted HTML. Nothing when

@@ -31,10 +31,7 @@ void FileListModel::setCurrentDirectory(const QString &directory)
 
 void FileListModel::setRootDirectory(const QString &directory)
 {
-    if (directory == m_rootDirectory)
-        return;
     m_rootDirectory = directory;
-    emit rootDirectoryChanged();
 }
 
 void FileListModel::setEntries(std::vector<FileListEntry> entries)

@@ -87,7 +87,6 @@ public:
 
 signals:
     void currentDirectoryChanged();
-    void rootDirectoryChanged();
     void entriesChanged();
     void entriesDirectoryChanged();
     void didFailListingChanged();

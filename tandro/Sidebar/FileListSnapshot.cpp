@@ -173,12 +173,6 @@ const std::vector<FileListEntry> &FileListSnapshot::filtered() const
     return *m_filtered;
 }
 
-bool FileListSnapshot::isMatching(const QString &url) const
-{
-    const auto at = index(url);
-    return at && isMatchingAt(size_t(*at));
-}
-
 std::optional<FileListEntry> FileListSnapshot::firstSelectable() const
 {
     for (size_t i = 0; i < size(); ++i) {

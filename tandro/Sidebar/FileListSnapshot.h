@@ -38,7 +38,6 @@ public:
     bool sharesRowsWith(const FileListSnapshot &other) const;
     // The rows that passed the filter.
     const std::vector<FileListEntry> &filtered() const;
-    bool isMatching(const QString &url) const;
     // Whether the visible row at `index` passed the filter (an ancestor kept
     // only for context did not).
     bool isMatchingAt(size_t index) const { return !m_matching || (*m_matching)[index]; }

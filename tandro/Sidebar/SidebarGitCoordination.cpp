@@ -47,11 +47,6 @@ GitIndexWatch &SidebarGitStatusCoordinator::indexWatch()
     return *m_indexWatch;
 }
 
-std::optional<QString> SidebarGitStatusCoordinator::watchedIndexPath() const
-{
-    return m_indexWatch ? m_indexWatch->watchedPath() : std::nullopt;
-}
-
 SidebarGitStatusCoordinator::StatusRequest SidebarGitStatusCoordinator::beginRequest(const QString &directory,
                                                                                      GitStatusRefreshPolicy policy)
 {

@@ -11,7 +11,6 @@
 #include <QPointer>
 
 #include <memory>
-#include <optional>
 
 namespace tandro {
 
@@ -66,7 +65,6 @@ public:
     void cancelPending();
 
     qint64 sequence() const { return m_sequence; }
-    std::optional<QString> watchedIndexPath() const;
 
 private:
     GitComparisonTarget currentTarget() const;

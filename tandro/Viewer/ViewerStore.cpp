@@ -208,7 +208,6 @@ void ViewerStore::stopWatcher()
 void ViewerStore::setFileWatcher(std::unique_ptr<FileWatching> watcher)
 {
     m_fileWatcher = std::move(watcher);
-    emit fileWatcherChanged();
 }
 
 bool ViewerStore::showsCodeContent() const

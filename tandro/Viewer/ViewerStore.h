@@ -114,7 +114,6 @@ signals:
     void scrollPositionToRestoreChanged();
     void revealLineRequestChanged();
     void pdfRotationChanged();
-    void fileWatcherChanged();
     // The file moved on disk; the store follows it.
     void fileRenamed(const QString &oldPath, const QString &newPath);
     // The file stayed missing for the grace period.
