@@ -63,19 +63,29 @@ auto withBlockingWork(WorkPriority priority, F &&fn) -> QFuture<std::invoke_resu
 // pointer on the thread that finishes the future and posts to it from there,
 // so a context destroyed on the main thread at that moment is used after it
 // was freed. Here the guard is only ever read on the main thread.
-template <typename T, typename F> void continueOnMainThread(QFuture<T> future, QObject *context, F &&fn)
+//
+// The returned future finishes once `fn` has run; it is cancelled when `fn`
+// is skipped, so whoever waits for the continuation never waits forever.
+template <typename T, typename F> QFuture<void> continueOnMainThread(QFuture<T> future, QObject *context, F &&fn)
 {
     QPointer<QObject> guard(context);
-    auto deliver = [guard, fn = std::forward<F>(fn)](QFuture<T> finished) mutable {
-        if (!guard || finished.isCanceled())
-            return;
-        if constexpr (std::is_void_v<T>) {
-            fn();
-        } else {
-            if (finished.resultCount() == 0)
-                return;
-            fn(finished.result());
+    auto continued = std::make_shared<QPromise<void>>();
+    continued->start();
+    QFuture<void> result = continued->future();
+    auto deliver = [guard, continued, fn = std::forward<F>(fn)](QFuture<T> finished) mutable {
+        bool called = false;
+        if (guard && !finished.isCanceled()) {
+            if constexpr (std::is_void_v<T>) {
+                fn();
+                called = true;
+            } else if (finished.resultCount() > 0) {
+                fn(finished.result());
+                called = true;
+            }
         }
+        if (!called)
+            continued->future().cancel();
+        continued->finish();
     };
     future.then(QtFuture::Launch::Sync, [deliver = std::move(deliver)](QFuture<T> finished) mutable {
         QCoreApplication *app = QCoreApplication::instance();
@@ -90,6 +100,7 @@ template <typename T, typename F> void continueOnMainThread(QFuture<T> future, Q
         QMetaObject::invokeMethod(
             app, [deliver = std::move(deliver), finished]() mutable { deliver(finished); }, Qt::QueuedConnection);
     });
+    return result;
 }
 
 } // namespace tandro

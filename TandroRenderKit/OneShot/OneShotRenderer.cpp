@@ -82,26 +82,26 @@ void OneShotRenderer::load(const QString &filePath, const std::optional<FileType
     WebKitRenderSurface *surface = makeSurface(initialZoom);
     surface->setDocumentOwnsCanvas(type.kind() == FileType::Kind::html);
     emit webViewMade(surface->webView());
-    ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads,
-                             MarkdownImageEmbedder::shared())
-        .then(this,
-              [this, generation, filePath, type, surface, completion](const ViewerLoadPipeline::Outcome &outcome) {
-                  // A newer load replaced this one, and its surface.
-                  if (generation != m_loadGeneration)
-                      return;
-                  const OneShotRender converted = render(outcome, filePath, type);
-                  OneShotResult result{surface->webView(), converted.rejectReason, converted.rejectDetail};
-                  if (converted.rejectReason) {
-                      completion(result);
-                      return;
-                  }
-                  auto done = std::make_shared<bool>(false);
-                  renderOnce(surface, converted, [done, completion, result] {
-                      if (std::exchange(*done, true))
-                          return;
-                      completion(result);
-                  });
-              });
+    continueOnMainThread(
+        ViewerLoadPipeline::load(inputs, true, m_renderer->rendererFeatures().siblingFileReads,
+                                 MarkdownImageEmbedder::shared()),
+        this, [this, generation, filePath, type, surface, completion](const ViewerLoadPipeline::Outcome &outcome) {
+            // A newer load replaced this one, and its surface.
+            if (generation != m_loadGeneration)
+                return;
+            const OneShotRender converted = render(outcome, filePath, type);
+            OneShotResult result{surface->webView(), converted.rejectReason, converted.rejectDetail};
+            if (converted.rejectReason) {
+                completion(result);
+                return;
+            }
+            auto done = std::make_shared<bool>(false);
+            renderOnce(surface, converted, [done, completion, result] {
+                if (std::exchange(*done, true))
+                    return;
+                completion(result);
+            });
+        });
 }
 
 void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRender &render,
@@ -115,41 +115,43 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
         RenderableContent::mayTransform(render.fileType, render.filePath, false, allowsXSLT, siblingReads)
             ? WorkPriority::transform
             : WorkPriority::userInitiated;
-    withBlockingWork(pool, [render, siblingReads, allowsXSLT, cancelled = m_cancelled] {
+    const auto preparing = withBlockingWork(pool, [render, siblingReads, allowsXSLT, cancelled = m_cancelled] {
         const DefaultFileReader reader;
         return RenderableContent::make(render.content, render.fileType, render.filePath, false, allowsXSLT, true,
                                        siblingReads, MarkdownImageEmbedder::shared(), reader, cancelled);
-    }).then(this, [this, serial, surface, render, finish](const RenderableContent::Renderable &renderable) {
-        const std::optional<QString> script =
-            ViewerBridge::awaitRenderScript(renderable.content, renderable.type, renderable.lang);
-        if (!script) {
-            finish();
-            return;
-        }
-        QTimer::singleShot(renderTimeout, this, finish);
-        QPointer<OneShotRenderer> self(this);
-        auto step = [self, serial, surface, render, script = *script, finish] {
-            if (!self || self->m_renderer->surfaceSerial() != serial || !self->m_renderer->surface()) {
+    });
+    continueOnMainThread(
+        preparing, this, [this, serial, surface, render, finish](const RenderableContent::Renderable &renderable) {
+            const std::optional<QString> script =
+                ViewerBridge::awaitRenderScript(renderable.content, renderable.type, renderable.lang);
+            if (!script) {
                 finish();
                 return;
             }
-            // Tells the page where the document lies, so it can say why an
-            // image it does not show is missing.
-            surface->evaluateScript(ViewerBridge::renderDocPathScript(render.filePath));
-            if (render.truncation.isTruncated)
-                surface->evaluateScript(
-                    ViewerBridge::truncatedScript(true, render.truncation.lineCount, render.truncation.failed));
-            surface->callScript(script, [finish](const ScriptCallResult &result) {
-                if (result.error)
-                    renderDiagnostic(QStringLiteral("one-shot render failed: %1").arg(*result.error));
-                finish();
-            });
-        };
-        if (m_renderer->readiness().isReady())
-            QTimer::singleShot(0, this, step);
-        else
-            m_renderer->runWhenReady(step);
-    });
+            QTimer::singleShot(renderTimeout, this, finish);
+            QPointer<OneShotRenderer> self(this);
+            auto step = [self, serial, surface, render, script = *script, finish] {
+                if (!self || self->m_renderer->surfaceSerial() != serial || !self->m_renderer->surface()) {
+                    finish();
+                    return;
+                }
+                // Tells the page where the document lies, so it can say why an
+                // image it does not show is missing.
+                surface->evaluateScript(ViewerBridge::renderDocPathScript(render.filePath));
+                if (render.truncation.isTruncated)
+                    surface->evaluateScript(
+                        ViewerBridge::truncatedScript(true, render.truncation.lineCount, render.truncation.failed));
+                surface->callScript(script, [finish](const ScriptCallResult &result) {
+                    if (result.error)
+                        renderDiagnostic(QStringLiteral("one-shot render failed: %1").arg(*result.error));
+                    finish();
+                });
+            };
+            if (m_renderer->readiness().isReady())
+                QTimer::singleShot(0, this, step);
+            else
+                m_renderer->runWhenReady(step);
+        });
 }
 
 } // namespace tandro

@@ -8,8 +8,6 @@
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 #include "TandroRenderKit/Scripts/RenderableContent.h"
 
-#include <QPointer>
-
 namespace tandro {
 
 namespace {
@@ -74,27 +72,26 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
     cancelPendingRender();
     m_renderCancel = std::make_shared<std::atomic<bool>>(false);
     p.cancelled = m_renderCancel;
-    QPointer<QObject> guard(host->hostObject());
-    prepare(std::move(p))
-        .then(host->hostObject(), [guard, host, serial, surface, request,
-                                   restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
-            if (!guard || host->surfaceSerial() != serial)
-                return;
-            if (request.generation != host->contentUpdateGeneration())
-                return;
-            const std::optional<QString> script =
-                ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang);
-            if (!script)
-                return;
-            const DiffState diffState = host->diffState();
-            sendDisplayOptions(host->rendered(), surface, request, diffState);
-            evaluate(ViewerBridge::renderDocPathScript(request.filePath), surface, "renderDocPath");
-            if (restoreFromPersistedPosition)
-                evaluate(ViewerBridge::restoreScrollPositionScript(host->scrollPositionToRestore()), surface,
-                         "restoreScrollPosition");
-            evaluate(*script, surface, "render");
-            host->recordRendered(request, diffState);
-        });
+    continueOnMainThread(prepare(std::move(p)), host->hostObject(),
+                         [host, serial, surface, request,
+                          restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
+                             if (host->surfaceSerial() != serial)
+                                 return;
+                             if (request.generation != host->contentUpdateGeneration())
+                                 return;
+                             const std::optional<QString> script =
+                                 ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang);
+                             if (!script)
+                                 return;
+                             const DiffState diffState = host->diffState();
+                             sendDisplayOptions(host->rendered(), surface, request, diffState);
+                             evaluate(ViewerBridge::renderDocPathScript(request.filePath), surface, "renderDocPath");
+                             if (restoreFromPersistedPosition)
+                                 evaluate(ViewerBridge::restoreScrollPositionScript(host->scrollPositionToRestore()),
+                                          surface, "restoreScrollPosition");
+                             evaluate(*script, surface, "render");
+                             host->recordRendered(request, diffState);
+                         });
 }
 
 void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirror, RenderSurface *surface,
@@ -128,22 +125,20 @@ void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendReq
                   host->rendererFeatures().siblingFileReads,
                   host->imageEmbedder(),
                   nullptr};
-    QPointer<QObject> guard(host->hostObject());
-    prepare(std::move(p))
-        .then(host->hostObject(),
-              [guard, host, serial, surface, request](const RenderableContent::Renderable &prepared) {
-                  if (!guard || host->surfaceSerial() != serial)
-                      return;
-                  if (request.generation != host->contentUpdateGeneration())
-                      return;
-                  evaluate(request.truncation.script(), surface, "truncation(append)");
-                  if (!prepared.content.isEmpty()) {
-                      if (const std::optional<QString> script = ViewerBridge::appendChunkScript(
-                              prepared.content, RenderableContent::renderType(request.fileType)))
-                          evaluate(*script, surface, "appendChunk");
-                  }
-                  host->recordAppended(request);
-              });
+    continueOnMainThread(prepare(std::move(p)), host->hostObject(),
+                         [host, serial, surface, request](const RenderableContent::Renderable &prepared) {
+                             if (host->surfaceSerial() != serial)
+                                 return;
+                             if (request.generation != host->contentUpdateGeneration())
+                                 return;
+                             evaluate(request.truncation.script(), surface, "truncation(append)");
+                             if (!prepared.content.isEmpty()) {
+                                 if (const std::optional<QString> script = ViewerBridge::appendChunkScript(
+                                         prepared.content, RenderableContent::renderType(request.fileType)))
+                                     evaluate(*script, surface, "appendChunk");
+                             }
+                             host->recordAppended(request);
+                         });
 }
 
 } // namespace tandro

@@ -55,15 +55,21 @@ QFuture<std::optional<GitFileDiff>> GitDiffLoader::diff(const QString &filePath,
             run();
     };
     const auto compute = [reader, filePath, target, resolveRoot, finish, context]() {
-        withBlockingWork(WorkPriority::utility,
-                         [reader, filePath, target, resolveRoot]() -> std::optional<GitFileDiff> {
-                             const auto root = resolveRoot(filePath);
-                             if (!root)
-                                 return std::nullopt;
-                             return reader->diff(filePath, *root, target);
-                         })
-            .then(context, [finish](std::optional<GitFileDiff> outcome) { finish(outcome); })
-            .onFailed(context, [finish]() { finish(std::nullopt); });
+        const auto diffing = withBlockingWork(WorkPriority::utility,
+                                              [reader, filePath, target, resolveRoot]() -> std::optional<GitFileDiff> {
+                                                  // A failed read is no diff: the batch's waiters are answered all the
+                                                  // same.
+                                                  try {
+                                                      const auto root = resolveRoot(filePath);
+                                                      if (!root)
+                                                          return std::nullopt;
+                                                      return reader->diff(filePath, *root, target);
+                                                  } catch (...) {
+                                                      return std::nullopt;
+                                                  }
+                                              });
+        continueOnMainThread(diffing, context,
+                             [finish](const std::optional<GitFileDiff> &outcome) { finish(outcome); });
     };
     QTimer::singleShot(0, context, [batch, previous, compute]() {
         // Requests join a batch only until its first step runs.

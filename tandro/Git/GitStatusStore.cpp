@@ -39,9 +39,9 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
     };
 
     RootResolver resolve = m_resolveRepositoryRoot;
-    withBlockingWork(WorkPriority::utility, [resolve, directoryPath] {
-        return resolve(directoryPath);
-    }).then(this, [this, target, policy, deliver](std::optional<QString> root) {
+    const auto resolving =
+        withBlockingWork(WorkPriority::utility, [resolve, directoryPath] { return resolve(directoryPath); });
+    continueOnMainThread(resolving, this, [this, target, policy, deliver](std::optional<QString> root) {
         if (!root) {
             deliver(GitStatusResult::empty());
             return;
@@ -57,9 +57,9 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
             return;
         }
         std::shared_ptr<const GitStatusReading> reader = m_reader;
-        withBlockingWork(WorkPriority::utility, [reader, root = *root] {
-            return reader->indexFingerprint(root);
-        }).then(this, [this, key, root = *root, read, deliver](std::optional<QDateTime> fingerprint) {
+        const auto stamp =
+            withBlockingWork(WorkPriority::utility, [reader, root = *root] { return reader->indexFingerprint(root); });
+        continueOnMainThread(stamp, this, [this, key, root = *root, read, deliver](const auto &fingerprint) {
             const auto cached = m_cache.constFind(key);
             if (cached != m_cache.constEnd() && cached->indexFingerprint == fingerprint) {
                 deliver(result(root, *cached));
@@ -82,9 +82,9 @@ void GitStatusStore::snapshot(const QString &root, GitComparisonTarget target, S
     m_inFlight.insert(key, {std::move(done)});
 
     std::shared_ptr<const GitStatusReading> reader = m_reader;
-    withBlockingWork(WorkPriority::utility, [reader, root, target] {
-        return reader->status(root, target);
-    }).then(this, [this, key](std::optional<GitStatusSnapshot> snapshot) {
+    const auto reading =
+        withBlockingWork(WorkPriority::utility, [reader, root, target] { return reader->status(root, target); });
+    continueOnMainThread(reading, this, [this, key](std::optional<GitStatusSnapshot> snapshot) {
         const std::vector<SnapshotCallback> waiting = m_inFlight.take(key);
         // Everyone gets what the first caller gets: the fresh snapshot,
         // or the last good one when the repository could not be read.

@@ -170,33 +170,32 @@ QFuture<void> RecentRepositoriesStore::pruneMissingAsync()
         roots << entry.rootPath;
     const std::shared_ptr<const FileReading> reader = m_fileReader;
     ++m_prunesRunning;
-    return withBlockingWork(WorkPriority::utility,
-                            [reader, roots] {
-                                QSet<QString> missing;
-                                for (const QString &root : roots) {
-                                    if (!reader->directoryExists(root))
-                                        missing.insert(root);
-                                }
-                                return missing;
-                            })
-        .then(this, [this](QSet<QString> missing) {
-            missing.subtract(m_recordedDuringPrune);
-            if (--m_prunesRunning == 0)
-                m_recordedDuringPrune.clear();
-            if (missing.isEmpty())
-                return;
-            // The list as it is now, which may hold entries recorded while
-            // the folders were checked: only what was found missing goes.
-            change([&](const Loaded &current) -> std::optional<QList<RecentRepositoryEntry>> {
-                const auto *entries = entriesOf(current);
-                if (!entries)
-                    return std::nullopt;
-                QList<RecentRepositoryEntry> kept = *entries;
-                const qsizetype removed =
-                    kept.removeIf([&](const RecentRepositoryEntry &entry) { return missing.contains(entry.rootPath); });
-                return removed ? std::optional(kept) : std::nullopt;
-            });
+    const auto checking = withBlockingWork(WorkPriority::utility, [reader, roots] {
+        QSet<QString> missing;
+        for (const QString &root : roots) {
+            if (!reader->directoryExists(root))
+                missing.insert(root);
+        }
+        return missing;
+    });
+    return continueOnMainThread(checking, this, [this](QSet<QString> missing) {
+        missing.subtract(m_recordedDuringPrune);
+        if (--m_prunesRunning == 0)
+            m_recordedDuringPrune.clear();
+        if (missing.isEmpty())
+            return;
+        // The list as it is now, which may hold entries recorded while
+        // the folders were checked: only what was found missing goes.
+        change([&](const Loaded &current) -> std::optional<QList<RecentRepositoryEntry>> {
+            const auto *entries = entriesOf(current);
+            if (!entries)
+                return std::nullopt;
+            QList<RecentRepositoryEntry> kept = *entries;
+            const qsizetype removed =
+                kept.removeIf([&](const RecentRepositoryEntry &entry) { return missing.contains(entry.rootPath); });
+            return removed ? std::optional(kept) : std::nullopt;
         });
+    });
 }
 
 void RecentRepositoriesStore::clear()

@@ -27,14 +27,15 @@ QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPa
     const ResolveIdentity resolveIdentity = m_resolveIdentity;
     QPointer<QObject> hostObject = host.hostObject();
     RecentRepositoryHost *hostPointer = &host;
-    return withBlockingWork(WorkPriority::utility,
-                            [index, resolveIdentity, documentPath]() -> std::optional<Found> {
-                                const std::optional<QString> root = index->repositoryRoot(documentPath);
-                                if (!root)
-                                    return std::nullopt;
-                                return Found{*root, resolveIdentity(*root)};
-                            })
-        .then(this, [this, hostObject, hostPointer, documentPath](const std::optional<Found> &found) {
+    const auto finding =
+        withBlockingWork(WorkPriority::utility, [index, resolveIdentity, documentPath]() -> std::optional<Found> {
+            const std::optional<QString> root = index->repositoryRoot(documentPath);
+            if (!root)
+                return std::nullopt;
+            return Found{*root, resolveIdentity(*root)};
+        });
+    return continueOnMainThread(
+        finding, this, [this, hostObject, hostPointer, documentPath](const std::optional<Found> &found) {
             if (!found)
                 return;
             apply(found->root, found->identity, hostObject ? hostPointer : nullptr, documentPath);

@@ -19,17 +19,16 @@ QFuture<void> WorktreeCatalog::refresh(const QStringList &mainRoots)
     if (mainRoots.isEmpty())
         return QtFuture::makeReadyFuture();
     const Resolver resolver = m_resolver;
-    return withBlockingWork(WorkPriority::utility,
-                            [resolver, mainRoots] {
-                                QHash<QString, std::vector<GitWorktree>> found;
-                                for (const QString &root : mainRoots)
-                                    found.insert(pathKey(root), resolver(root));
-                                return found;
-                            })
-        .then(this, [this](const QHash<QString, std::vector<GitWorktree>> &found) {
-            for (auto it = found.begin(); it != found.end(); ++it)
-                m_cache.insert(it.key(), it.value());
-        });
+    const auto resolving = withBlockingWork(WorkPriority::utility, [resolver, mainRoots] {
+        QHash<QString, std::vector<GitWorktree>> found;
+        for (const QString &root : mainRoots)
+            found.insert(pathKey(root), resolver(root));
+        return found;
+    });
+    return continueOnMainThread(resolving, this, [this](const QHash<QString, std::vector<GitWorktree>> &found) {
+        for (auto it = found.begin(); it != found.end(); ++it)
+            m_cache.insert(it.key(), it.value());
+    });
 }
 
 std::vector<GitWorktree> WorktreeCatalog::worktrees(const QString &mainRoot) const

@@ -182,3 +182,45 @@ TEST(BlockingWork, AReadyFutureContinuesAtOnce)
     continueOnMainThread(QtFuture::makeReadyFuture(), &context, [&] { called = true; });
     EXPECT_TRUE(called);
 }
+
+// Whoever waits for a continuation learns when it has run, or that it never
+// will: its future does not stay open.
+TEST(BlockingWork, AContinuationsFutureFinishesAfterItRanAndIsCancelledWhenSkipped)
+{
+    struct Case {
+        const char *name;
+        bool contextGoneFirst;
+        bool fails;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"ran", false, false, true},
+        {"context gone", true, false, false},
+        {"exception", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = std::make_unique<QObject>();
+        QSemaphore release;
+        QFuture<int> work = withBlockingWork(WorkPriority::utility, [&release, fails = c.fails] {
+            release.acquire();
+            if (fails)
+                throw std::runtime_error("failed");
+            return 1;
+        });
+        QFuture<void> continued;
+        bool finishedWhileRunning = true;
+        continued =
+            continueOnMainThread(work, context.get(), [&](int) { finishedWhileRunning = continued.isFinished(); });
+        if (c.contextGoneFirst)
+            context.reset();
+        release.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return continued.isFinished(); }, 5000));
+        EXPECT_EQ(continued.isCanceled(), !c.runs);
+        if (c.runs) {
+            EXPECT_FALSE(finishedWhileRunning) << "finished only once the continuation returned";
+        }
+    }
+    QObject context;
+    EXPECT_TRUE(continueOnMainThread(QtFuture::makeReadyFuture(), &context, [] {}).isFinished());
+}
