@@ -108,17 +108,20 @@ void OneShotRenderer::renderOnce(WebKitRenderSurface *surface, const OneShotRend
                                  std::function<void()> finish)
 {
     const quint64 serial = m_renderer->surfaceSerial();
-    const bool siblingReads = m_renderer->rendererFeatures().siblingFileReads;
     // Image embedding and stylesheets read files: kept off the main thread.
-    const bool allowsXSLT = !render.truncation.isTruncated;
+    const RenderableContent::Input input{.content = render.content,
+                                         .fileType = render.fileType,
+                                         .filePath = render.filePath,
+                                         .isSourceMode = false,
+                                         .allowsXSLT = !render.truncation.isTruncated,
+                                         .allowsSiblingFileReads = m_renderer->rendererFeatures().siblingFileReads,
+                                         .imageEmbedder = MarkdownImageEmbedder::shared(),
+                                         .cancelled = m_cancelled};
     const WorkPriority pool =
-        RenderableContent::mayTransform(render.fileType, render.filePath, false, allowsXSLT, siblingReads)
-            ? WorkPriority::transform
-            : WorkPriority::userInitiated;
-    const auto preparing = withBlockingWork(pool, [render, siblingReads, allowsXSLT, cancelled = m_cancelled] {
+        RenderableContent::mayTransform(input) ? WorkPriority::transform : WorkPriority::userInitiated;
+    const auto preparing = withBlockingWork(pool, [input] {
         const DefaultFileReader reader;
-        return RenderableContent::make(render.content, render.fileType, render.filePath, false, allowsXSLT, true,
-                                       siblingReads, MarkdownImageEmbedder::shared(), reader, cancelled);
+        return RenderableContent::make(input, reader);
     });
     continueOnMainThread(
         preparing, this, [this, serial, surface, render, finish](const RenderableContent::Renderable &renderable) {

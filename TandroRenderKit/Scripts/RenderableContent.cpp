@@ -15,32 +15,30 @@ QString RenderableContent::renderType(const FileType &fileType)
     return ViewerBridge::renderType(fileType);
 }
 
-RenderableContent::Renderable RenderableContent::make(const QString &content, const FileType &fileType,
-                                                      const std::optional<QString> &filePath, bool isSourceMode,
-                                                      bool allowsXSLT, bool embedImages, bool allowsSiblingFileReads,
-                                                      const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder,
-                                                      const FileReading &fileReader,
-                                                      std::shared_ptr<const std::atomic<bool>> cancelled)
+RenderableContent::Renderable RenderableContent::make(const Input &input, const FileReading &fileReader)
 {
+    const QString &content = input.content;
+    const FileType &fileType = input.fileType;
     const Renderable unchanged{content, renderType(fileType), fileType.renderLangArgument()};
-    if (isSourceMode || !filePath)
+    if (input.isSourceMode || !input.filePath)
         return unchanged;
+    const QString &filePath = *input.filePath;
     if (fileType.kind() == FileType::Kind::html) {
-        if (std::optional<QString> noted = withStylesheetNote(content, *filePath))
+        if (std::optional<QString> noted = withStylesheetNote(content, filePath))
             return {std::move(*noted), unchanged.type, unchanged.lang};
     }
-    if (!allowsSiblingFileReads)
+    if (!input.allowsSiblingFileReads)
         return unchanged;
     if (fileType.kind() == FileType::Kind::markdown) {
-        if (!embedImages || !imageEmbedder)
+        if (!input.imageEmbedder)
             return unchanged;
-        return {imageEmbedder->embedLocalImages(content, *filePath, maxEmbeddedImageBytes), unchanged.type,
+        return {input.imageEmbedder->embedLocalImages(content, filePath, maxEmbeddedImageBytes), unchanged.type,
                 unchanged.lang};
     }
-    if (allowsXSLT && fileType.kind() == FileType::Kind::xml) {
-        if (const std::optional<QString> xsl = XSLStylesheetResolver::resolve(content, *filePath, fileReader)) {
+    if (input.allowsXSLT && fileType.kind() == FileType::Kind::xml) {
+        if (const std::optional<QString> xsl = XSLStylesheetResolver::resolve(content, filePath, fileReader)) {
             XSLTransformer::Limits limits;
-            limits.cancelled = std::move(cancelled);
+            limits.cancelled = input.cancelled;
             if (const std::optional<QString> payload = ViewerXSLTBridge::payload(content, *xsl, limits))
                 return {*payload, ViewerXSLTBridge::renderType, std::nullopt};
         }
@@ -68,10 +66,10 @@ std::optional<QString> RenderableContent::withStylesheetNote(const QString &cont
     return noted;
 }
 
-bool RenderableContent::mayTransform(const FileType &fileType, const std::optional<QString> &filePath,
-                                     bool isSourceMode, bool allowsXSLT, bool allowsSiblingFileReads)
+bool RenderableContent::mayTransform(const Input &input)
 {
-    return allowsXSLT && !isSourceMode && filePath && allowsSiblingFileReads && fileType.kind() == FileType::Kind::xml;
+    return input.allowsXSLT && !input.isSourceMode && input.filePath && input.allowsSiblingFileReads &&
+           input.fileType.kind() == FileType::Kind::xml;
 }
 
 } // namespace tandro

@@ -29,12 +29,24 @@ inline constexpr qint64 maxEmbeddedImageBytes = 52428800;
 
 QString renderType(const FileType &fileType);
 
-// `cancelled` stops a stylesheet transform once set (the result is unchanged
-// content then, which the caller drops).
-Renderable make(const QString &content, const FileType &fileType, const std::optional<QString> &filePath,
-                bool isSourceMode, bool allowsXSLT, bool embedImages, bool allowsSiblingFileReads,
-                const std::shared_ptr<const MarkdownImageEmbedder> &imageEmbedder, const FileReading &fileReader,
-                std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
+// A document and what may be done to it on the way to the page.
+struct Input {
+    QString content;
+    FileType fileType;
+    std::optional<QString> filePath;
+    bool isSourceMode = false;
+    // False while the text is truncated: a stylesheet needs the whole document.
+    bool allowsXSLT = false;
+    // Local images are embedded and stylesheets read only when set.
+    bool allowsSiblingFileReads = false;
+    // None: images are not embedded.
+    std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder;
+    // Stops a stylesheet transform once set (the result is unchanged content
+    // then, which the caller drops).
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+};
+
+Renderable make(const Input &input, const FileReading &fileReader);
 
 // An XHTML page whose prolog names an XSLT stylesheet, with a note at the top
 // of its body saying the stylesheet is not applied (only XML files are
@@ -46,8 +58,7 @@ std::optional<QString> withStylesheetNote(const QString &content, const QString 
 
 // Whether make() may apply a stylesheet, which can take seconds: such work
 // goes to the transform pool (WorkPriority::transform), not the loading one.
-bool mayTransform(const FileType &fileType, const std::optional<QString> &filePath, bool isSourceMode, bool allowsXSLT,
-                  bool allowsSiblingFileReads);
+bool mayTransform(const Input &input);
 
 } // namespace RenderableContent
 } // namespace tandro

@@ -11,27 +11,13 @@
 namespace tandro {
 
 namespace {
-struct Preparation {
-    QString content;
-    FileType fileType;
-    std::optional<QString> filePath;
-    bool isSourceMode = false;
-    bool allowsXSLT = false;
-    bool allowsSiblingFileReads = false;
-    std::shared_ptr<const MarkdownImageEmbedder> embedder;
-    std::shared_ptr<const std::atomic<bool>> cancelled;
-};
-
-QFuture<RenderableContent::Renderable> prepare(Preparation p)
+QFuture<RenderableContent::Renderable> prepare(RenderableContent::Input input)
 {
     const WorkPriority pool =
-        RenderableContent::mayTransform(p.fileType, p.filePath, p.isSourceMode, p.allowsXSLT, p.allowsSiblingFileReads)
-            ? WorkPriority::transform
-            : WorkPriority::userInitiated;
-    return withBlockingWork(pool, [p = std::move(p)] {
+        RenderableContent::mayTransform(input) ? WorkPriority::transform : WorkPriority::userInitiated;
+    return withBlockingWork(pool, [input = std::move(input)] {
         const DefaultFileReader reader;
-        return RenderableContent::make(p.content, p.fileType, p.filePath, p.isSourceMode, p.allowsXSLT, true,
-                                       p.allowsSiblingFileReads, p.embedder, reader, p.cancelled);
+        return RenderableContent::make(input, reader);
     });
 }
 } // namespace
@@ -61,18 +47,17 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
 {
     ScriptDispatchHost *host = &m_host;
     const quint64 serial = host->surfaceSerial();
-    Preparation p{request.content,
-                  request.fileType,
-                  request.filePath,
-                  request.isSourceMode,
-                  !request.truncation.isTruncated,
-                  host->rendererFeatures().siblingFileReads,
-                  host->imageEmbedder(),
-                  nullptr};
     cancelPendingRender();
     m_renderCancel = std::make_shared<std::atomic<bool>>(false);
-    p.cancelled = m_renderCancel;
-    continueOnMainThread(prepare(std::move(p)), host->hostObject(),
+    continueOnMainThread(prepare({.content = request.content,
+                                  .fileType = request.fileType,
+                                  .filePath = request.filePath,
+                                  .isSourceMode = request.isSourceMode,
+                                  .allowsXSLT = !request.truncation.isTruncated,
+                                  .allowsSiblingFileReads = host->rendererFeatures().siblingFileReads,
+                                  .imageEmbedder = host->imageEmbedder(),
+                                  .cancelled = m_renderCancel}),
+                         host->hostObject(),
                          [host, serial, surface, request,
                           restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
                              if (host->surfaceSerial() != serial)
@@ -117,15 +102,14 @@ void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendReq
 {
     ScriptDispatchHost *host = &m_host;
     const quint64 serial = host->surfaceSerial();
-    Preparation p{request.chunk,
-                  request.fileType,
-                  request.filePath,
-                  request.isSourceMode,
-                  false,
-                  host->rendererFeatures().siblingFileReads,
-                  host->imageEmbedder(),
-                  nullptr};
-    continueOnMainThread(prepare(std::move(p)), host->hostObject(),
+    continueOnMainThread(prepare({.content = request.chunk,
+                                  .fileType = request.fileType,
+                                  .filePath = request.filePath,
+                                  .isSourceMode = request.isSourceMode,
+                                  .allowsXSLT = false,
+                                  .allowsSiblingFileReads = host->rendererFeatures().siblingFileReads,
+                                  .imageEmbedder = host->imageEmbedder()}),
+                         host->hostObject(),
                          [host, serial, surface, request](const RenderableContent::Renderable &prepared) {
                              if (host->surfaceSerial() != serial)
                                  return;
