@@ -100,8 +100,7 @@ struct ViewerUnderTest {
     WebKitRenderSurface *surface = nullptr;
     ViewerUnderTest()
     {
-        surface = WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true,
-                                            CsvNegativeStyle::plain, HeadingJumpLevels::defaultLevels());
+        surface = WebKitRenderSurface::make(renderer);
         surface->webView()->resize(1000, 800);
         surface->webView()->show();
         waitUntil([&] { return renderer.readiness().isReady(); });

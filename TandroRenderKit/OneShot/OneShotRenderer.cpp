@@ -57,8 +57,7 @@ OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome
 
 WebKitRenderSurface *OneShotRenderer::makeSurface(double initialZoom)
 {
-    return WebKitRenderSurface::make(*m_renderer, initialZoom, nullptr, std::nullopt, std::nullopt, true,
-                                     CsvNegativeStyle::plain, HeadingJumpLevels::defaultLevels());
+    return WebKitRenderSurface::make(*m_renderer, {.initialZoom = initialZoom});
 }
 
 void OneShotRenderer::load(const QString &filePath, const std::optional<FileType> &fileType,

@@ -68,27 +68,21 @@ private:
 
 WebKitRenderSurface::WebKitRenderSurface(QWebEngineView *webView) : m_webView(webView) {}
 
-WebKitRenderSurface *WebKitRenderSurface::make(ViewerRenderer &renderer, double initialZoom,
-                                               FindOptionsPreference *findOptionsPreference,
-                                               const std::optional<QString> &codeFontFamily,
-                                               const std::optional<double> &codeFontSizePoints, bool csvGrouping,
-                                               CsvNegativeStyle csvNegativeStyle,
-                                               const HeadingJumpLevels &headingJumpLevels)
+WebKitRenderSurface *WebKitRenderSurface::make(ViewerRenderer &renderer, const WebPageStart &start)
 {
-    ViewerWebViewFactory::Options options;
-    options.initialPageZoom = initialZoom;
-    options.findOptionsPreference = findOptionsPreference;
-    options.headingJumpLevels = headingJumpLevels;
-    options.codeFontFamily = codeFontFamily;
-    options.codeFontSizePoints = codeFontSizePoints;
-    options.csvGrouping = csvGrouping;
-    options.csvNegativeStyle = csvNegativeStyle;
-    options.features = renderer.rendererFeatures();
+    const ViewerWebViewFactory::Options options{.initialPageZoom = start.initialZoom,
+                                                .findOptionsPreference = start.findOptionsPreference,
+                                                .headingJumpLevels = start.headingJumpLevels,
+                                                .codeFontFamily = start.codeFontFamily,
+                                                .codeFontSizePoints = start.codeFontSizePoints,
+                                                .csvGrouping = start.csvGrouping,
+                                                .csvNegativeStyle = start.csvNegativeStyle,
+                                                .features = renderer.rendererFeatures()};
     WebKitSurfaceEventBridge &bridge = renderer.surfaceEventBridge();
     QWebEngineView *view = ViewerWebViewFactory::makeWebView(options, &bridge);
     auto owned = std::make_unique<WebKitRenderSurface>(view);
     WebKitRenderSurface *surface = owned.get();
-    renderer.adopt(std::move(owned), initialZoom, findOptionsPreference);
+    renderer.adopt(std::move(owned), start.initialZoom, start.findOptionsPreference);
     surface->page()->setEventBridge(&bridge);
     ViewerWebViewFactory::loadViewerHTML(surface);
     return surface;

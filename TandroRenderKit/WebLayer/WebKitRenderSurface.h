@@ -17,6 +17,18 @@ namespace tandro {
 class ViewerWebPage;
 class ViewerRenderer;
 
+// What a viewer page starts with; later changes reach it through scripts.
+struct WebPageStart {
+    double initialZoom = 1.0;
+    // None: the page's find starts without the user's options.
+    FindOptionsPreference *findOptionsPreference = nullptr;
+    std::optional<QString> codeFontFamily;
+    std::optional<double> codeFontSizePoints;
+    bool csvGrouping = true;
+    CsvNegativeStyle csvNegativeStyle = CsvNegativeStyle::plain;
+    HeadingJumpLevels headingJumpLevels = HeadingJumpLevels::defaultLevels();
+};
+
 // The render surface over one web view (wraps QWebEngineView/QWebEnginePage
 // here). Owns the view until someone else (a layout, a caller) adopts it.
 class WebKitRenderSurface final : public RenderSurface {
@@ -26,11 +38,7 @@ public:
     // Builds the viewer web view for the renderer, makes it the renderer's
     // surface and starts loading the viewer page. The renderer owns the
     // returned surface; the view is `surface->webView()`.
-    static WebKitRenderSurface *make(ViewerRenderer &renderer, double initialZoom,
-                                     FindOptionsPreference *findOptionsPreference,
-                                     const std::optional<QString> &codeFontFamily,
-                                     const std::optional<double> &codeFontSizePoints, bool csvGrouping,
-                                     CsvNegativeStyle csvNegativeStyle, const HeadingJumpLevels &headingJumpLevels);
+    static WebKitRenderSurface *make(ViewerRenderer &renderer, const WebPageStart &start = {});
     ~WebKitRenderSurface() override;
 
     QWebEngineView *webView() const { return m_webView; }

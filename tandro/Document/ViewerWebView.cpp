@@ -35,10 +35,15 @@ QWebEngineView *ViewerWebView::makeView(const ViewerWebViewState &state)
     m_renderer->setRendererFeatures(state.rendererFeatures);
     m_renderer->setDiffState(state.diffState);
     m_renderer->setHeadingJumpLevelRecording(m_headingJump);
-    WebKitRenderSurface *surface =
-        WebKitRenderSurface::make(*m_renderer, state.initialZoom, m_findOptions, state.codeFontFamily,
-                                  state.codeFontSizePoints, state.csvGrouping, state.csvNegativeStyle,
-                                  m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels());
+    WebKitRenderSurface *surface = WebKitRenderSurface::make(
+        *m_renderer,
+        {.initialZoom = state.initialZoom,
+         .findOptionsPreference = m_findOptions,
+         .codeFontFamily = state.codeFontFamily,
+         .codeFontSizePoints = state.codeFontSizePoints,
+         .csvGrouping = state.csvGrouping,
+         .csvNegativeStyle = state.csvNegativeStyle,
+         .headingJumpLevels = m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels()});
     surface->followApplicationPalette();
     m_renderer->setWebViewProxy(m_proxy);
     m_view = surface->webView();

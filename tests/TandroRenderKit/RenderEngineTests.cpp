@@ -159,9 +159,7 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     ViewerRenderer renderer;
     Delegate delegate;
     renderer.setDelegate(&delegate);
-    WebKitRenderSurface *surface =
-        WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true, CsvNegativeStyle::plain,
-                                  HeadingJumpLevels::defaultLevels());
+    WebKitRenderSurface *surface = WebKitRenderSurface::make(renderer);
     surface->webView()->resize(800, 600);
     surface->webView()->show();
     ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
@@ -250,9 +248,7 @@ TEST(RenderEngine, XHTMLWithAStylesheetLineShowsItsText)
         {"no stylesheet", "", std::nullopt},
     };
     ViewerRenderer renderer;
-    WebKitRenderSurface *surface =
-        WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true, CsvNegativeStyle::plain,
-                                  HeadingJumpLevels::defaultLevels());
+    WebKitRenderSurface *surface = WebKitRenderSurface::make(renderer);
     ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
     qint64 revision = 0;
     for (const Case &c : cases) {
@@ -295,9 +291,7 @@ TEST(RenderEngine, OnlyDocumentWindowsLoadTheDiagramLibraryWhileIdle)
         SCOPED_TRACE(c.name);
         ViewerRenderer renderer;
         renderer.setRendererFeatures(c.features);
-        WebKitRenderSurface *surface =
-            WebKitRenderSurface::make(renderer, 1.0, nullptr, std::nullopt, std::nullopt, true, CsvNegativeStyle::plain,
-                                      HeadingJumpLevels::defaultLevels());
+        WebKitRenderSurface *surface = WebKitRenderSurface::make(renderer);
         surface->webView()->resize(800, 600);
         surface->webView()->show();
         ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
