@@ -108,7 +108,8 @@ struct ViewerUnderTest {
     // Waits until the page has rendered and painted the revision.
     void renderAndWait(const QString &text, qint64 revision, const QString &path)
     {
-        renderer.updateContent(text, revision, FileType(path), path, std::nullopt, false, false, {});
+        renderer.updateContent(
+            {.content = text, .contentRevision = revision, .fileType = FileType(path), .filePath = path});
         waitUntil([&] { return renderer.rendered().contentRevision == revision; });
         bool painted = false;
         // Long documents fill in after their first screen: wait for the page

@@ -4,7 +4,7 @@
 
 namespace tandro {
 
-bool ContentUpdatePlanner::isSwitch(const ContentUpdateInput &input, const RenderedStateMirror &rendered)
+bool ContentUpdatePlanner::isSwitch(const ContentUpdate &input, const RenderedStateMirror &rendered)
 {
     if (input.filePath.has_value() != rendered.filePath.has_value())
         return true;
@@ -13,7 +13,7 @@ bool ContentUpdatePlanner::isSwitch(const ContentUpdateInput &input, const Rende
     return !rendered.isSourceMode.has_value() || *rendered.isSourceMode != input.isSourceMode;
 }
 
-RenderedStateMirror ContentUpdatePlanner::candidateMirror(const ContentUpdateInput &input)
+RenderedStateMirror ContentUpdatePlanner::candidateMirror(const ContentUpdate &input)
 {
     RenderedStateMirror m;
     m.contentRevision = input.contentRevision;
@@ -26,7 +26,7 @@ RenderedStateMirror ContentUpdatePlanner::candidateMirror(const ContentUpdateInp
     return m;
 }
 
-UpdatePlan ContentUpdatePlanner::plan(const ContentUpdateInput &input, std::optional<PendingAppend> &pendingAppend,
+UpdatePlan ContentUpdatePlanner::plan(const ContentUpdate &input, std::optional<PendingAppend> &pendingAppend,
                                       const RenderedStateMirror &rendered, bool isDirectHTMLActive,
                                       bool directHTMLAllowed)
 {

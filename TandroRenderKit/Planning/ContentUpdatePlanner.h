@@ -9,14 +9,14 @@ namespace tandro {
 namespace ContentUpdatePlanner {
 
 // True when the update shows another document, or another view of it.
-bool isSwitch(const ContentUpdateInput &input, const RenderedStateMirror &rendered);
+bool isSwitch(const ContentUpdate &input, const RenderedStateMirror &rendered);
 
 // `pendingAppend` is taken (cleared) whatever the plan.
-UpdatePlan plan(const ContentUpdateInput &input, std::optional<PendingAppend> &pendingAppend,
+UpdatePlan plan(const ContentUpdate &input, std::optional<PendingAppend> &pendingAppend,
                 const RenderedStateMirror &rendered, bool isDirectHTMLActive, bool directHTMLAllowed);
 
 // The mirror the page would show after a full render of this input.
-RenderedStateMirror candidateMirror(const ContentUpdateInput &input);
+RenderedStateMirror candidateMirror(const ContentUpdate &input);
 
 } // namespace ContentUpdatePlanner
 } // namespace tandro

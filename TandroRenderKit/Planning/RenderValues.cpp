@@ -9,7 +9,7 @@ QString TruncationState::script() const
     return ViewerBridge::truncatedScript(isTruncated, lineCount, failed);
 }
 
-RenderRequest RenderRequest::from(const ContentUpdateInput &input)
+RenderRequest RenderRequest::from(const ContentUpdate &input)
 {
     return {input.content,      input.contentRevision, input.fileType,   input.filePath,
             input.isSourceMode, input.showLineNumbers, input.truncation, input.generation};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroKit/Loading/FileType.h"
+#include "TandroKit/Page/LineRevealRequest.h"
 #include "TandroKit/Page/ViewerDiffBridge.h"
 
 #include <QString>
@@ -47,8 +48,9 @@ struct DiffState {
     friend bool operator==(const DiffState &, const DiffState &) = default;
 };
 
-// One content update as the renderer received it.
-struct ContentUpdateInput {
+// One evaluation of a window's document for its page: what the document
+// area fills after its models changed, and the renderer takes.
+struct ContentUpdate {
     QString content;
     qint64 contentRevision = 0;
     FileType fileType;
@@ -57,8 +59,15 @@ struct ContentUpdateInput {
     bool isSourceMode = false;
     bool showLineNumbers = false;
     TruncationState truncation;
-    qint64 generation = 0;
     DiffState diffState;
+    // Not visible (a folder listed over the document): the page keeps what
+    // it shows until the document is shown again.
+    bool isVisible = true;
+    double pageZoom = 1.0;
+    double scrollPositionToRestore = 0;
+    std::optional<LineRevealRequest> revealLineRequest;
+    // Numbered by the renderer as it takes the update.
+    qint64 generation = 0;
 };
 
 struct RenderRequest {
@@ -71,7 +80,7 @@ struct RenderRequest {
     TruncationState truncation;
     qint64 generation = 0;
 
-    static RenderRequest from(const ContentUpdateInput &input);
+    static RenderRequest from(const ContentUpdate &input);
     friend bool operator==(const RenderRequest &, const RenderRequest &) = default;
 };
 

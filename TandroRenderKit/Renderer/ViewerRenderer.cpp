@@ -87,25 +87,20 @@ void ViewerRenderer::adopt(std::unique_ptr<RenderSurface> surface, double initia
     setSurface(std::move(surface));
 }
 
-void ViewerRenderer::updateContent(const QString &content, qint64 contentRevision, const FileType &fileType,
-                                   const std::optional<QString> &filePath, std::optional<bool> hasDeclaredHTMLCharset,
-                                   bool isSourceMode, bool showLineNumbers, const TruncationState &truncation)
+void ViewerRenderer::updateContent(const ContentUpdate &update)
 {
+    setInitialPageZoom(update.pageZoom);
+    m_scrollPositionToRestore = update.scrollPositionToRestore;
+    reveal(update.revealLineRequest);
+    m_diffState = update.diffState;
+    m_isVisible = update.isVisible;
     if (!m_isVisible)
         return;
     ++m_contentUpdateGeneration;
     if (m_scriptDispatcher)
         m_scriptDispatcher->cancelPendingRender();
-    ContentUpdateInput input{content,
-                             contentRevision,
-                             fileType,
-                             filePath,
-                             hasDeclaredHTMLCharset,
-                             isSourceMode,
-                             showLineNumbers,
-                             truncation,
-                             m_contentUpdateGeneration,
-                             m_diffState};
+    ContentUpdate input = update;
+    input.generation = m_contentUpdateGeneration;
     QPointer<ViewerRenderer> self(this);
     m_readiness.run([self, input] {
         if (!self || !self->m_surface)
@@ -117,13 +112,13 @@ void ViewerRenderer::updateContent(const QString &content, qint64 contentRevisio
     });
 }
 
-UpdatePlan ViewerRenderer::plan(const ContentUpdateInput &input)
+UpdatePlan ViewerRenderer::plan(const ContentUpdate &input)
 {
     return ContentUpdatePlanner::plan(input, m_pendingAppend, m_rendered, directHTML().isActive(),
                                       m_rendererFeatures.directHTML);
 }
 
-void ViewerRenderer::execute(const UpdatePlan &plan, const ContentUpdateInput &input, RenderSurface *surface)
+void ViewerRenderer::execute(const UpdatePlan &plan, const ContentUpdate &input, RenderSurface *surface)
 {
     if (const auto *direct = std::get_if<UpdatePlans::DirectHTMLLoad>(&plan)) {
         directHTML().enter(surface, direct->filePath,

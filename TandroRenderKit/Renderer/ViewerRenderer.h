@@ -85,14 +85,10 @@ public:
         m_imageEmbedder = std::move(embedder);
     }
 
+    // From the last update.
     double scrollPositionToRestore() const override { return m_scrollPositionToRestore; }
-    void setScrollPositionToRestore(double position) { m_scrollPositionToRestore = position; }
-
     bool isVisible() const { return m_isVisible; }
-    void setVisible(bool visible) { m_isVisible = visible; }
-
     DiffState diffState() const override { return m_diffState; }
-    void setDiffState(const DiffState &state) { m_diffState = state; }
 
     double initialPageZoom() const;
     void setInitialPageZoom(double zoom);
@@ -100,17 +96,18 @@ public:
     // --- operations ---
     void adopt(std::unique_ptr<RenderSurface> surface, double initialZoom,
                FindOptionsPreference *findOptionsPreference);
-    void updateContent(const QString &content, qint64 contentRevision, const FileType &fileType,
-                       const std::optional<QString> &filePath, std::optional<bool> hasDeclaredHTMLCharset,
-                       bool isSourceMode, bool showLineNumbers, const TruncationState &truncation);
+    // Takes the zoom, the scroll position to restore, the line to reveal and
+    // the diff at once; numbers the update and, behind the page's readiness
+    // gate, plans and carries it out. A hidden update changes nothing else.
+    void updateContent(const ContentUpdate &update);
     void reveal(const std::optional<LineRevealRequest> &request);
     void handleRename(const QString &from, const QString &to);
     void dismantle();
 
     // --- used by the collaborators and by tests ---
     void handleLoadMoreLines() override;
-    UpdatePlan plan(const ContentUpdateInput &input);
-    void execute(const UpdatePlan &plan, const ContentUpdateInput &input, RenderSurface *surface);
+    UpdatePlan plan(const ContentUpdate &input);
+    void execute(const UpdatePlan &plan, const ContentUpdate &input, RenderSurface *surface);
     void scheduleRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
 
     bool isLoadingMoreLines() const { return m_isLoadingMoreLines; }

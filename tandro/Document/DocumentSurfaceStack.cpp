@@ -88,33 +88,25 @@ void DocumentSurfaceStack::scheduleEvaluation()
     });
 }
 
-ViewerWebViewState DocumentSurfaceStack::webViewState() const
+ContentUpdate DocumentSurfaceStack::contentUpdate() const
 {
     const ViewerStore &store = *m_in.store;
     const ViewerContentState &content = store.contentState();
-    ViewerWebViewState state;
-    state.content = PageContent::text(content.content(), content.data(), content.fileType());
-    state.contentRevision = content.contentRevision();
-    state.fileType = content.fileType();
-    state.filePath = content.filePath();
-    state.hasDeclaredHTMLCharset = content.hasDeclaredHTMLCharset();
-    state.isSourceMode = isSourceMode(store.effectiveDisplayMode());
-    state.showLineNumbers = store.lineNumbersSetting().isEnabled();
-    state.diffState = rendererDiffState(store, m_in.diffDisplayPreference ? m_in.diffDisplayPreference->layout()
-                                                                          : ViewerDiffBridge::Layout::inlineLayout);
-    state.isTruncated = content.isTruncated();
-    state.lineCount = content.displayedLineCount();
-    state.loadFailed = content.loadFailed();
-    state.isVisible = m_documentVisible;
-    state.initialZoom = store.zoom();
-    state.codeFontFamily = m_in.displaySettings.codeFontFamily;
-    state.codeFontSizePoints = m_in.displaySettings.codeFontSizePoints;
-    state.csvGrouping = m_in.displaySettings.csvGrouping;
-    state.csvNegativeStyle = m_in.displaySettings.csvNegativeStyle;
-    state.scrollPositionToRestore = store.scrollPositionToRestore();
-    state.revealLineRequest = store.revealLineRequest();
-    state.rendererFeatures = RendererFeatures::allEnabled();
-    return state;
+    const ViewerDiffBridge::Layout diffLayout =
+        m_in.diffDisplayPreference ? m_in.diffDisplayPreference->layout() : ViewerDiffBridge::Layout::inlineLayout;
+    return {.content = PageContent::text(content.content(), content.data(), content.fileType()),
+            .contentRevision = content.contentRevision(),
+            .fileType = content.fileType(),
+            .filePath = content.filePath(),
+            .hasDeclaredHTMLCharset = content.hasDeclaredHTMLCharset(),
+            .isSourceMode = isSourceMode(store.effectiveDisplayMode()),
+            .showLineNumbers = store.lineNumbersSetting().isEnabled(),
+            .truncation = TruncationState(content.isTruncated(), content.displayedLineCount(), content.loadFailed()),
+            .diffState = rendererDiffState(store, diffLayout),
+            .isVisible = m_documentVisible,
+            .pageZoom = store.zoom(),
+            .scrollPositionToRestore = store.scrollPositionToRestore(),
+            .revealLineRequest = store.revealLineRequest()};
 }
 
 void DocumentSurfaceStack::evaluate()
@@ -124,15 +116,15 @@ void DocumentSurfaceStack::evaluate()
     const bool isPDF = content.fileType().kind() == FileType::Kind::pdf;
 
     if (needsWebSurface(m_webView->hasView(), content, m_in.openingFileType)) {
-        const ViewerWebViewState state = webViewState();
+        const ContentUpdate update = contentUpdate();
         if (!m_webView->hasView()) {
-            QWebEngineView *view = m_webView->makeView(state);
+            QWebEngineView *view = m_webView->makeView(update, m_in.displaySettings);
             m_grid->addWidget(view, 0, 0);
             view->lower(); // the page is the bottom layer
         }
         // Nothing loaded yet: the page stays empty under the indicator.
         if (content.filePath())
-            m_webView->update(state);
+            m_webView->update(update);
         m_in.surfaces->web()->webView->setVisible(m_layers.web);
     }
 

@@ -25,15 +25,6 @@ class UnsupportedFileView;
 class ViewerRendererDelegate;
 class ViewerStore;
 
-// The display settings a window's page starts with; later changes reach the
-// page through the surfaces' settings side.
-struct DocumentDisplaySettings {
-    std::optional<QString> codeFontFamily;
-    std::optional<double> codeFontSizePoints;
-    bool csvGrouping = true;
-    CsvNegativeStyle csvNegativeStyle = CsvNegativeStyle::plain;
-};
-
 // The layered surfaces of one window's document: the web page (made when
 // first needed, then kept), the PDF surface with its find, rotation and
 // page overlays, and on top the unsupported-file view or the loading
@@ -75,7 +66,7 @@ public:
     QWidget *statusLayer() const;
 
     // What the page is given for the models' state.
-    ViewerWebViewState webViewState() const;
+    ContentUpdate contentUpdate() const;
 
 private:
     void scheduleEvaluation();

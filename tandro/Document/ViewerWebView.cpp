@@ -26,23 +26,22 @@ bool ViewerWebView::hasView() const
     return m_view != nullptr;
 }
 
-QWebEngineView *ViewerWebView::makeView(const ViewerWebViewState &state)
+QWebEngineView *ViewerWebView::makeView(const ContentUpdate &update, const DocumentDisplaySettings &settings)
 {
     if (m_view)
         return m_view;
     m_renderer->setFindOptionsPreference(m_findOptions);
     m_renderer->setDelegate(m_delegate);
-    m_renderer->setRendererFeatures(state.rendererFeatures);
-    m_renderer->setDiffState(state.diffState);
+    m_renderer->setRendererFeatures(RendererFeatures::allEnabled());
     m_renderer->setHeadingJumpLevelRecording(m_headingJump);
     WebKitRenderSurface *surface = WebKitRenderSurface::make(
         *m_renderer,
-        {.initialZoom = state.initialZoom,
+        {.initialZoom = update.pageZoom,
          .findOptionsPreference = m_findOptions,
-         .codeFontFamily = state.codeFontFamily,
-         .codeFontSizePoints = state.codeFontSizePoints,
-         .csvGrouping = state.csvGrouping,
-         .csvNegativeStyle = state.csvNegativeStyle,
+         .codeFontFamily = settings.codeFontFamily,
+         .codeFontSizePoints = settings.codeFontSizePoints,
+         .csvGrouping = settings.csvGrouping,
+         .csvNegativeStyle = settings.csvNegativeStyle,
          .headingJumpLevels = m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels()});
     surface->followApplicationPalette();
     m_renderer->setWebViewProxy(m_proxy);
@@ -54,19 +53,9 @@ QWebEngineView *ViewerWebView::makeView(const ViewerWebViewState &state)
     return m_view;
 }
 
-void ViewerWebView::update(const ViewerWebViewState &state)
+void ViewerWebView::update(const ContentUpdate &update)
 {
-    m_renderer->setFindOptionsPreference(m_findOptions);
-    m_renderer->setHeadingJumpLevelRecording(m_headingJump);
-    m_renderer->setInitialPageZoom(state.initialZoom);
-    m_renderer->setScrollPositionToRestore(state.scrollPositionToRestore);
-    m_renderer->reveal(state.revealLineRequest);
-    m_renderer->setRendererFeatures(state.rendererFeatures);
-    m_renderer->setDiffState(state.diffState);
-    m_renderer->setVisible(state.isVisible);
-    m_renderer->updateContent(state.content, state.contentRevision, state.fileType, state.filePath,
-                              state.hasDeclaredHTMLCharset, state.isSourceMode, state.showLineNumbers,
-                              TruncationState(state.isTruncated, state.lineCount, state.loadFailed));
+    m_renderer->updateContent(update);
 }
 
 } // namespace tandro

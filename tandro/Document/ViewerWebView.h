@@ -1,9 +1,6 @@
 #pragma once
 
-#include "TandroKit/Loading/FileType.h"
 #include "TandroKit/Page/CsvNegativeStyle.h"
-#include "TandroKit/Page/LineRevealRequest.h"
-#include "TandroKit/Page/RendererFeatures.h"
 #include "TandroRenderKit/Planning/RenderValues.h"
 
 #include <QObject>
@@ -23,28 +20,13 @@ class ViewerRenderer;
 class ViewerRendererDelegate;
 class WebViewProxy;
 
-// Everything the page is given on one evaluation of the document area.
-struct ViewerWebViewState {
-    QString content;
-    qint64 contentRevision = 0;
-    FileType fileType;
-    std::optional<QString> filePath;
-    std::optional<bool> hasDeclaredHTMLCharset;
-    bool isSourceMode = false;
-    bool showLineNumbers = false;
-    DiffState diffState;
-    bool isTruncated = false;
-    qint64 lineCount = 0;
-    bool loadFailed = false;
-    bool isVisible = true;
-    double initialZoom = 1.0;
+// The display settings a window's page starts with; later changes reach the
+// page through the surfaces' settings side.
+struct DocumentDisplaySettings {
     std::optional<QString> codeFontFamily;
     std::optional<double> codeFontSizePoints;
     bool csvGrouping = true;
     CsvNegativeStyle csvNegativeStyle = CsvNegativeStyle::plain;
-    double scrollPositionToRestore = 0;
-    std::optional<LineRevealRequest> revealLineRequest;
-    RendererFeatures rendererFeatures = RendererFeatures::allEnabled();
 };
 
 // Hosts a window's web page: makes the page and its renderer once, then
@@ -57,11 +39,11 @@ public:
                   FindOptionsPreference *findOptions, HeadingJumpLevelDefaults *headingJump, QObject *parent = nullptr);
     ~ViewerWebView() override;
 
-    // Makes the page on first use (with the state's zoom, fonts and CSV
-    // format as start-up values) and answers its view.
-    QWebEngineView *makeView(const ViewerWebViewState &state);
+    // Makes the page on first use (with the update's zoom and diff, and the
+    // settings' fonts and CSV format as start-up values) and answers its view.
+    QWebEngineView *makeView(const ContentUpdate &update, const DocumentDisplaySettings &settings);
     bool hasView() const;
-    void update(const ViewerWebViewState &state);
+    void update(const ContentUpdate &update);
 
     ViewerRenderer &renderer() { return *m_renderer; }
 

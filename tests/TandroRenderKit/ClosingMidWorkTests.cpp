@@ -121,7 +121,8 @@ TEST(ClosingMidWork, WindowsClosedWhileTheirDocumentIsPrepared)
         const QString text = contentOf(path);
         for (int round = 0; round < 40 * repeat(); ++round) {
             auto window = std::make_unique<Window>();
-            window->renderer.updateContent(text, 1, FileType(path), path, std::nullopt, false, false, {});
+            window->renderer.updateContent(
+                {.content = text, .contentRevision = 1, .fileType = FileType(path), .filePath = path});
             // At once, or up to two milliseconds into the work.
             QThread::usleep(250 * (round % 9));
             window.reset();

@@ -7,9 +7,9 @@ using namespace tandro::UpdatePlans;
 
 namespace {
 
-ContentUpdateInput input(const QString &path = QStringLiteral("/docs/a.md"), qint64 revision = 1)
+ContentUpdate input(const QString &path = QStringLiteral("/docs/a.md"), qint64 revision = 1)
 {
-    ContentUpdateInput in;
+    ContentUpdate in;
     in.content = QStringLiteral("# hi");
     in.contentRevision = revision;
     in.fileType = FileType(path);
@@ -19,12 +19,12 @@ ContentUpdateInput input(const QString &path = QStringLiteral("/docs/a.md"), qin
 }
 
 // The mirror after the input was rendered in full.
-RenderedStateMirror renderedFrom(const ContentUpdateInput &in)
+RenderedStateMirror renderedFrom(const ContentUpdate &in)
 {
     return ContentUpdatePlanner::candidateMirror(in);
 }
 
-UpdatePlan plan(const ContentUpdateInput &in, const RenderedStateMirror &rendered, bool directActive = false,
+UpdatePlan plan(const ContentUpdate &in, const RenderedStateMirror &rendered, bool directActive = false,
                 bool directAllowed = true, std::optional<PendingAppend> pending = std::nullopt)
 {
     return ContentUpdatePlanner::plan(in, pending, rendered, directActive, directAllowed);
@@ -44,7 +44,7 @@ bool restores(const UpdatePlan &p)
 
 TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
 {
-    const ContentUpdateInput first = input();
+    const ContentUpdate first = input();
     // Empty mirror: the view mode is absent, so the first render is a switch.
     EXPECT_TRUE(std::holds_alternative<Render>(plan(first, {})));
     EXPECT_TRUE(restores(plan(first, {})));
@@ -53,24 +53,24 @@ TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
 
     struct Case {
         const char *name;
-        std::function<void(ContentUpdateInput &)> change;
+        std::function<void(ContentUpdate &)> change;
         bool restore;
     };
     const Case cases[] = {
-        {"line numbers", [](ContentUpdateInput &in) { in.showLineNumbers = true; }, false},
-        {"new text", [](ContentUpdateInput &in) { in.contentRevision = 2; }, false},
-        {"truncation", [](ContentUpdateInput &in) { in.truncation = TruncationState(true, 10, false); }, false},
+        {"line numbers", [](ContentUpdate &in) { in.showLineNumbers = true; }, false},
+        {"new text", [](ContentUpdate &in) { in.contentRevision = 2; }, false},
+        {"truncation", [](ContentUpdate &in) { in.truncation = TruncationState(true, 10, false); }, false},
         {"diff",
-         [](ContentUpdateInput &in) {
+         [](ContentUpdate &in) {
              in.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::sideBySide);
          },
          false},
-        {"source view", [](ContentUpdateInput &in) { in.isSourceMode = true; }, true},
-        {"another file", [](ContentUpdateInput &in) { in.filePath = QStringLiteral("/docs/b.md"); }, true},
-        {"no file", [](ContentUpdateInput &in) { in.filePath.reset(); }, true},
+        {"source view", [](ContentUpdate &in) { in.isSourceMode = true; }, true},
+        {"another file", [](ContentUpdate &in) { in.filePath = QStringLiteral("/docs/b.md"); }, true},
+        {"no file", [](ContentUpdate &in) { in.filePath.reset(); }, true},
     };
     for (const Case &c : cases) {
-        ContentUpdateInput changed = first;
+        ContentUpdate changed = first;
         c.change(changed);
         const UpdatePlan p = plan(changed, shown);
         ASSERT_TRUE(std::holds_alternative<Render>(p)) << c.name;
@@ -81,7 +81,7 @@ TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
 
 TEST(ContentUpdatePlanner, PendingDiffHoldsWhatIsShownButNotTheFirstRender)
 {
-    ContentUpdateInput in = input();
+    ContentUpdate in = input();
     in.diffState = DiffState::pending();
     std::optional<PendingAppend> pending = PendingAppend{QStringLiteral("more"), 1};
     const UpdatePlan held = ContentUpdatePlanner::plan(in, pending, renderedFrom(input()), false, true);
@@ -92,7 +92,7 @@ TEST(ContentUpdatePlanner, PendingDiffHoldsWhatIsShownButNotTheFirstRender)
 
 TEST(ContentUpdatePlanner, DirectHTMLIsPlannedEveryTimeAndLeftForOtherContent)
 {
-    ContentUpdateInput html = input(QStringLiteral("/site/index.html"));
+    ContentUpdate html = input(QStringLiteral("/site/index.html"));
     const UpdatePlan direct = plan(html, {});
     ASSERT_TRUE(std::holds_alternative<DirectHTMLLoad>(direct));
     EXPECT_EQ(std::get<DirectHTMLLoad>(direct).filePath, QStringLiteral("/site/index.html"));
@@ -101,11 +101,11 @@ TEST(ContentUpdatePlanner, DirectHTMLIsPlannedEveryTimeAndLeftForOtherContent)
     EXPECT_TRUE(std::holds_alternative<DirectHTMLLoad>(plan(html, shown, true)));
     // Switched off, without a path, or as source: the page renders it.
     EXPECT_TRUE(std::holds_alternative<Render>(plan(html, {}, false, false)));
-    ContentUpdateInput noPath = html;
+    ContentUpdate noPath = html;
     noPath.filePath.reset();
     EXPECT_TRUE(std::holds_alternative<Render>(plan(noPath, {})));
 
-    ContentUpdateInput source = html;
+    ContentUpdate source = html;
     source.isSourceMode = true;
     RenderedStateMirror directMirror;
     directMirror.contentRevision = 1;
@@ -119,11 +119,11 @@ TEST(ContentUpdatePlanner, DirectHTMLIsPlannedEveryTimeAndLeftForOtherContent)
 
 TEST(ContentUpdatePlanner, AppendNeedsTheSameViewAndTheMatchingRevision)
 {
-    ContentUpdateInput shownInput = input(QStringLiteral("/logs/big.log"), 1);
+    ContentUpdate shownInput = input(QStringLiteral("/logs/big.log"), 1);
     shownInput.truncation = TruncationState(true, 100, false);
     const RenderedStateMirror shown = renderedFrom(shownInput);
 
-    ContentUpdateInput next = shownInput;
+    ContentUpdate next = shownInput;
     next.contentRevision = 2;
     next.truncation = TruncationState(true, 200, false);
     next.generation = 7;
@@ -135,11 +135,11 @@ TEST(ContentUpdatePlanner, AppendNeedsTheSameViewAndTheMatchingRevision)
     // Another revision: decided as if nothing were pending.
     EXPECT_TRUE(std::holds_alternative<Render>(plan(next, shown, false, true, PendingAppend{QStringLiteral("x"), 3})));
     // Matching revision, but the view changed at the same time.
-    ContentUpdateInput withDiff = next;
+    ContentUpdate withDiff = next;
     withDiff.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::inlineLayout);
     EXPECT_TRUE(
         std::holds_alternative<Render>(plan(withDiff, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));
-    ContentUpdateInput asSource = next;
+    ContentUpdate asSource = next;
     asSource.isSourceMode = true;
     EXPECT_TRUE(
         std::holds_alternative<Render>(plan(asSource, shown, false, true, PendingAppend{QStringLiteral("x"), 2})));

@@ -164,7 +164,8 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     surface->webView()->show();
     ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
 
-    renderer.updateContent(QString(), 1, FileType(html), html, true, false, false, {});
+    renderer.updateContent(
+        {.contentRevision = 1, .fileType = FileType(html), .filePath = html, .hasDeclaredHTMLCharset = true});
     ASSERT_TRUE(waitUntil([&] { return renderer.directHTML().isActive() && renderer.readiness().isReady(); }));
     EXPECT_EQ(surface->currentURL()->toLocalFile(), html);
     EXPECT_TRUE(plainText(*surface).contains(QStringLiteral("direct document")));
@@ -188,8 +189,10 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     EXPECT_FALSE(plainText(*surface).contains(QStringLiteral("secret")));
 
     // Other content leaves direct mode and the viewer page renders it.
-    renderer.updateContent(QStringLiteral("# Back in the viewer"), 2, FileType(root + "/site/notes.md"),
-                           root + "/site/notes.md", std::nullopt, false, false, {});
+    renderer.updateContent({.content = QStringLiteral("# Back in the viewer"),
+                            .contentRevision = 2,
+                            .fileType = FileType(root + "/site/notes.md"),
+                            .filePath = root + "/site/notes.md"});
     ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 2; }));
     EXPECT_FALSE(renderer.directHTML().isActive());
     EXPECT_TRUE(surface->isContentJavaScriptEnabled());
@@ -259,7 +262,11 @@ TEST(RenderEngine, XHTMLWithAStylesheetLineShowsItsText)
                                 "\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>"
                                 "<body><h1>Heading</h1><p>Paragraph of the page.</p></body></html>";
         writeFile(path, text);
-        renderer.updateContent(QString::fromUtf8(text), ++revision, FileType(path), path, true, false, false, {});
+        renderer.updateContent({.content = QString::fromUtf8(text),
+                                .contentRevision = ++revision,
+                                .fileType = FileType(path),
+                                .filePath = path,
+                                .hasDeclaredHTMLCharset = true});
         ASSERT_TRUE(waitUntil([&] {
             return renderer.directHTML().isActive() && renderer.directHTML().lastPath() == path &&
                    renderer.readiness().isReady();
@@ -295,8 +302,10 @@ TEST(RenderEngine, OnlyDocumentWindowsLoadTheDiagramLibraryWhileIdle)
         surface->webView()->resize(800, 600);
         surface->webView()->show();
         ASSERT_TRUE(waitUntil([&] { return renderer.readiness().isReady(); })) << "the viewer page loads";
-        renderer.updateContent(QStringLiteral("# Note\n\nNo diagram here.\n"), 1, FileType(path), path, std::nullopt,
-                               false, false, {});
+        renderer.updateContent({.content = QStringLiteral("# Note\n\nNo diagram here.\n"),
+                                .contentRevision = 1,
+                                .fileType = FileType(path),
+                                .filePath = path});
         ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 1; }));
         const auto loaded = [&] {
             return callAndWait(*surface, QStringLiteral("return !!window.tandroMermaid;")).value.toBool();
@@ -309,8 +318,10 @@ TEST(RenderEngine, OnlyDocumentWindowsLoadTheDiagramLibraryWhileIdle)
         }
         // A document with a diagram that comes next is drawn, and nothing of
         // the drawing is left in the page.
-        renderer.updateContent(QStringLiteral("# Chart\n\n```mermaid\ngraph LR\n  A --> B\n```\n"), 2, FileType(path),
-                               path, std::nullopt, false, false, {});
+        renderer.updateContent({.content = QStringLiteral("# Chart\n\n```mermaid\ngraph LR\n  A --> B\n```\n"),
+                                .contentRevision = 2,
+                                .fileType = FileType(path),
+                                .filePath = path});
         ASSERT_TRUE(waitUntil([&] { return renderer.rendered().contentRevision == 2; }));
         EXPECT_TRUE(waitUntil(
             [&] {

@@ -44,7 +44,8 @@ struct Window {
     }
     void show(const QString &text, qint64 revision, const QString &path)
     {
-        renderer.updateContent(text, revision, FileType(path), path, std::nullopt, false, false, {});
+        renderer.updateContent(
+            {.content = text, .contentRevision = revision, .fileType = FileType(path), .filePath = path});
     }
     bool hasRendered(qint64 revision) const { return renderer.rendered().contentRevision == revision; }
 

@@ -33,7 +33,15 @@ struct RendererHarness {
     void update(const QString &text, qint64 revision, const QString &path = QStringLiteral("/docs/a.md"),
                 bool source = false, bool lineNumbers = false, TruncationState truncation = {})
     {
-        renderer.updateContent(text, revision, FileType(path), path, std::nullopt, source, lineNumbers, truncation);
+        ContentUpdate u = shown;
+        u.content = text;
+        u.contentRevision = revision;
+        u.fileType = FileType(path);
+        u.filePath = path;
+        u.isSourceMode = source;
+        u.showLineNumbers = lineNumbers;
+        u.truncation = truncation;
+        renderer.updateContent(u);
     }
     bool settle(qint64 revision)
     {
@@ -42,6 +50,8 @@ struct RendererHarness {
 
     ViewerRenderer renderer;
     FakeRenderSurface *surface = nullptr;
+    // How the page shows the next updates: visibility, zoom, scroll position.
+    ContentUpdate shown;
 };
 
 QString render(const QString &text, const QString &type = QStringLiteral("md"),
@@ -92,7 +102,7 @@ TEST(ViewerScriptDispatcher, FirstRenderSendsEveryOptionThenPathScrollAndDocumen
     RendererHarness h;
     h.pageLoaded();
     h.surface->scripts.clear();
-    h.renderer.setScrollPositionToRestore(120);
+    h.shown.scrollPositionToRestore = 120;
     h.update(QStringLiteral("# one"), 1);
     ASSERT_TRUE(h.settle(1));
     const QStringList expected = {
@@ -147,11 +157,11 @@ TEST(ViewerScriptDispatcher, FailingScriptsAreLoggedAndTheRestStillGoes)
 TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)
 {
     RendererHarness h;
-    h.renderer.setVisible(false);
+    h.shown.isVisible = false;
     h.update(QStringLiteral("hidden"), 1);
     EXPECT_EQ(h.renderer.contentUpdateGeneration(), 0);
 
-    h.renderer.setVisible(true);
+    h.shown.isVisible = true;
     h.update(QStringLiteral("# 1"), 1);
     h.update(QStringLiteral("# 2"), 2);
     h.update(QStringLiteral("# 3"), 3);
@@ -169,7 +179,7 @@ TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)
 TEST(ViewerRenderer, ZoomIsProjectedOnceAtLoadAndAgainOnlyAfterAChange)
 {
     RendererHarness h;
-    h.renderer.setInitialPageZoom(1.25);
+    h.shown.pageZoom = 1.25;
     h.update(QStringLiteral("# a"), 1);
     h.pageLoaded();
     ASSERT_TRUE(h.settle(1));
@@ -178,7 +188,7 @@ TEST(ViewerRenderer, ZoomIsProjectedOnceAtLoadAndAgainOnlyAfterAChange)
 
     // Unchanged content after a zoom change alone: skipped, and no zoom.
     h.surface->scripts.clear();
-    h.renderer.setInitialPageZoom(1.5);
+    h.shown.pageZoom = 1.5;
     h.update(QStringLiteral("# a"), 1);
     QTest::qWait(50);
     EXPECT_TRUE(h.surface->scripts.isEmpty());
