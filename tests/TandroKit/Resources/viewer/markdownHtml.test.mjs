@@ -132,6 +132,54 @@ test('label lines in code or raw HTML define nothing in a split document', () =>
   }
 });
 
+// The browser nests what follows an element that raw HTML leaves open
+// inside it, up to its end tag, over any number of blocks: a piece that ends
+// before the end tag would close it early and show the rest outside. Each
+// case's element holds many sections, so a piece would end inside it; `«`
+// and `»` mark where it opens and closes (null: never).
+test('raw HTML left open keeps what follows it in its piece', () => {
+  const sections = (from, count) =>
+    Array.from({ length: count }, (_, i) => `## Section ${from + i}\n\n${'Filler text of the section. '.repeat(30)}\n\n`).join('');
+  const around = (open, inside, close) => `${sections(0, 12)}«${open}${inside}${close}»\n\n${sections(100, 12)}`;
+  const cases = [
+    ['details box', around('<details>\n<summary>More</summary>\n\n', sections(50, 30), '</details>')],
+    ['centred div', around('<div align="center">\n\n', sections(50, 30), '</div>')],
+    ['fenced code in a table', around('<table>\n<tr>\n<td>\n\n', `${sections(50, 15)}\`\`\`js\nlet a;\n\`\`\`\n\n${sections(70, 15)}`, '</td>\n</tr>\n</table>')],
+    ['definition list', around('<dl>\n<dt>Term</dt>\n<dd>\n\n', sections(50, 30), '</dd>\n</dl>')],
+    ['nested boxes', around('<div>\n<details>\n\n', `${sections(50, 15)}</details>\n\n${sections(70, 15)}`, '</div>')],
+    ['inline tag never closed', `${sections(0, 12)}«The value prints as #<Object> in the log.\n\n${sections(50, 30)}`],
+    ['formatting tag never closed', `${sections(0, 12)}«Press <b> to start.\n\n${sections(50, 30)}`],
+  ];
+  for (const [name, marked] of cases) {
+    const text = marked.replace('«', '').replace('»', '');
+    const opens = marked.indexOf('«');
+    const closes = marked.includes('»') ? marked.indexOf('»') - 1 : Infinity;
+    const cuts = [];
+    let at = 0;
+    for (const piece of markdownPieces(text)) {
+      if (at > 0) cuts.push(at);
+      at += piece.text.length;
+    }
+    assert.ok(cuts.some((cut) => cut <= opens), name);
+    assert.deepEqual(cuts.filter((cut) => cut > opens && cut < closes), [], name);
+    if (closes !== Infinity) assert.ok(cuts.some((cut) => cut > closes), name);
+  }
+  // Tags that close with their block, or are no tags, leave the text cut as
+  // it would be without them.
+  const plain = sections(0, 60);
+  const count = (text) => Array.from(markdownPieces(text)).length;
+  const harmless = [
+    'Tags in `<div>` and ``<details>`` code spans, \\<div> escaped, <!-- <div> --> in a comment.',
+    'A <span>closed</span> tag, an open <kbd>one and List<T> in prose, <br> and <img src="a.png">.',
+    '<p align="center">\n<img src="logo.png">\n',
+    'Links <https://example.org/x> and <user@example.org>.',
+    '```html\n<div>\n\n<details>\n```',
+    '    <div>\n\n    <details>',
+    '<div class="box">closed on its line</div>',
+  ];
+  for (const text of harmless) assert.equal(count(`${text}\n\n${plain}`), count(`Plain.\n\n${plain}`), text);
+});
+
 test('a chunk joins the text before it at a block start only outside fences, lists and paragraphs', () => {
   // [text with @ at the joint, where the last block before the joint starts
   // (^, or @ when at the joint), whether the text may be cut there]

@@ -9,6 +9,7 @@ import { test } from 'node:test';
 import MarkdownIt from 'markdown-it';
 import { MARKDOWN_OPTIONS, markdownRenderer } from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
 import { columnAlign } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/columnAlign.js';
+import { disallowedRawHtml } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/disallowedRawHtml.js';
 import { fence } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/fence.js';
 import { joinedBlocks } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/joinedBlocks.js';
 import { lineAttributes } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/lineAttributes.js';
@@ -94,6 +95,21 @@ const RULES = {
         '| a |\n|---|\n| 1 |\n',
         '<div class="tandro-table-scroll"><table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table></div>',
       ],
+    ],
+  },
+  // Tags whose content the browser reads as text, mentioned in prose or
+  // opening an HTML block, show as text; other raw HTML stays.
+  disallowedRawHtml: {
+    uses: [disallowedRawHtml],
+    cases: [
+      [
+        'The <script> tag, a <style type="x">, <TEXTAREA>, <title>, <xmp>, <iframe/>, <noembed>, <noframes>, <plaintext> and </script>.\n',
+        '<p>The &lt;script> tag, a &lt;style type="x">, &lt;TEXTAREA>, &lt;title>, &lt;xmp>, &lt;iframe/>, &lt;noembed>, ' +
+          '&lt;noframes>, &lt;plaintext> and &lt;/script>.</p>\n',
+      ],
+      ['<script src="x.js"></script>\n', '&lt;script src="x.js">&lt;/script>\n'],
+      ['<div><style>p{}</style><b>kept</b></div>\n', '<div>&lt;style>p{}&lt;/style><b>kept</b></div>\n'],
+      ['<scripts> <titles> <b>bold</b> `<script>`\n', '<p><scripts> <titles> <b>bold</b> <code>&lt;script&gt;</code></p>\n'],
     ],
   },
   'tableScroll with joinedBlocks': {

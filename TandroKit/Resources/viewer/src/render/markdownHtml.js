@@ -7,7 +7,9 @@ import MarkdownIt from 'markdown-it';
 import footnote from 'markdown-it-footnote';
 import taskLists from 'markdown-it-task-lists';
 import { applyPagePolicy, isPlainMarkdown } from './plainMarkdown.js';
+import { OpenElements } from './openElements.js';
 import { columnAlign } from './markdownRules/columnAlign.js';
+import { disallowedRawHtml } from './markdownRules/disallowedRawHtml.js';
 import { fence } from './markdownRules/fence.js';
 import { footnoteNumbersKept } from './markdownRules/footnoteNumbersKept.js';
 import { footnoteNumbersRestored } from './markdownRules/footnoteNumbersRestored.js';
@@ -34,6 +36,7 @@ export function markdownRenderer(highlighter) {
   md.use(fence, highlighter);
   md.use(joinedBlocks);
   md.use(tableScroll);
+  md.use(disallowedRawHtml);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
   // listed once after the last piece (`footnotes`), as in the whole text.
@@ -136,6 +139,8 @@ const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
 const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
 const FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 const LIST_OR_INDENT = /^(?:[ \t]|[-+*](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
+const LIST_ITEM = /^ {0,3}(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
+const INDENTED = /^(?: {4}| {0,3}\t)/;
 // Raw HTML blocks that run on over blank lines until their end marker.
 const HTML_BLOCKS = [
   [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
@@ -200,20 +205,26 @@ export function definitionLines(text) {
 // The places where Markdown may be cut into texts that render on their own
 // as they do inside the whole text: before a heading, or after a blank line
 // where a new top-level block starts; never inside fenced code or a raw HTML
-// block, and never between the items of a list. `text` starts at such a
-// place. Yields { offset, line } of each after its start. `state.opener` is
-// left with the line that opened the fenced code the text ends in, if any.
+// block, never between the items of a list, and never while raw HTML leaves
+// an element open (the browser would nest what follows inside it).
+// `text` starts at such a place. Yields { offset, line } of each after its
+// start. `state.opener` is left with the line that opened the fenced code
+// the text ends in, if any.
 function* cutPlaces(text, state = {}) {
   let line = 0;
   let pos = 0;
   let fence = null;
   let htmlEnd = null;
-  let previousBlank = false;
+  let previousBlank = true;
+  let inList = false;
+  let indentedCode = false;
+  const elements = new OpenElements();
   state.opener = null;
   while (pos < text.length) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
     const content = text.slice(pos, end);
+    const blank = content.trim() === '';
     if (fence) {
       const close = FENCE_CLOSE.exec(content);
       if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
@@ -223,23 +234,33 @@ function* cutPlaces(text, state = {}) {
     } else if (htmlEnd) {
       if (htmlEnd.test(content)) htmlEnd = null;
     } else {
-      const blockStart = ATX_HEADING.test(content) || (previousBlank && content !== '' && !LIST_OR_INDENT.test(content));
-      if (blockStart && pos > 0) yield { offset: pos, line };
+      const blockStart = ATX_HEADING.test(content) || (previousBlank && !blank && !LIST_OR_INDENT.test(content));
+      if (blockStart) {
+        if (pos > 0 && elements.open === 0) yield { offset: pos, line };
+        inList = false;
+      }
+      if (LIST_ITEM.test(content)) inList = true;
+      // Code indented by four columns after a blank line (not in a list
+      // item, whose text is indented too) shows its tags as text.
+      indentedCode = !blank && INDENTED.test(content) && !inList && (previousBlank || indentedCode);
       const open = FENCE_OPEN.exec(content);
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
       if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
         fence = open[1];
         state.opener = content;
-      } else {
+      } else if (!indentedCode) {
+        let runsOn = false;
         for (const [opening, closing] of HTML_BLOCKS) {
           if (opening.test(content)) {
             if (!closing.test(content)) htmlEnd = closing;
+            runsOn = true;
             break;
           }
         }
+        if (!runsOn) elements.readLine(content, previousBlank);
       }
     }
-    previousBlank = content.trim() === '';
+    previousBlank = blank;
     pos = end + 1;
     line++;
   }
