@@ -132,6 +132,47 @@ test('label lines in code or raw HTML define nothing in a split document', () =>
   }
 });
 
+// Definitions come late in each text, the references to them in its first
+// pieces: those pieces know a label only from the reading of the whole text
+// for definitions, which must find what the parser finds there, no more
+// and no less.
+test('definitions the parser finds are known to the pieces before them, and no others', () => {
+  const filler = (i) => `## Section ${i}\n\n${'Filler text for the section. '.repeat(40)}\n\n`;
+  const long = (definitions) =>
+    'See [docs], [next], [titled], [quoted], [listed], [after heading], [interrupting], [lazy], [in row] and [run].\n\n' +
+    Array.from({ length: 30 }, (_, i) => filler(i)).join('') +
+    definitions;
+  const cases = [
+    ['a definition-shaped line inside a paragraph defines nothing', 'Some text\n[docs]: https://wrong.example\n\n[docs]: https://right.example\n'],
+    ['the address on the next line', '[next]:\n    https://example.org/next-line\n'],
+    ['the title on the next line', '[titled]: https://example.org/t\n"The title"\n'],
+    ['in a block quote', '> [quoted]: https://example.org/q\n'],
+    ['in a list item', '- item\n\n- [listed]: https://example.org/l\n'],
+    ['after a heading', '# Heading\n[after heading]: https://example.org/h\n'],
+    ['a list item interrupting a paragraph', 'Text\n- [interrupting]: https://example.org/i\n'],
+    ['a quoted paragraph going on', '> Quoted text\n> [quoted]: https://wrong.example/q\n\n> [quoted]: https://example.org/q\n'],
+    ['a lazy line of a quote', '> Quoted text\n[lazy]: https://wrong.example/l\n'],
+    ['a table row', '| a |\n|---|\n[in row]: https://wrong.example/r\n'],
+    ['several in a run, then a fence', '[run]: https://example.org/r1\n[docs]: https://example.org/d\n```\n[next]: https://wrong.example/n\n```\n'],
+  ];
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  for (const [name, definitions] of cases) {
+    const text = long(definitions);
+    const whole = renderer.render(text, 0, {}, () => '').html;
+    const env = renderer.sharedEnv(text);
+    let html = '';
+    let count = 0;
+    for (const piece of markdownPieces(text)) {
+      html += renderer.render(piece.text, piece.lineOffset, env, () => '').html;
+      count++;
+    }
+    assert.ok(count > 3, name);
+    assert.equal(html, whole, name);
+    // No label leads to an address written where it defines nothing.
+    assert.doesNotMatch(html, /href="https:\/\/wrong\.example[^"]*"[^>]*>(?!https)/, name);
+  }
+});
+
 // The browser nests what follows an element that raw HTML leaves open
 // inside it, up to its end tag, over any number of blocks: a piece that ends
 // before the end tag would close it early and show the rest outside. Each

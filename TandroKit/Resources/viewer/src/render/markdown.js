@@ -382,6 +382,12 @@ function removeBlocksFrom(article, line) {
   return true;
 }
 
+// The last whole line of `text`, or null where it has none.
+function lastLineOf(text) {
+  const end = text.endsWith('\n') ? text.length - 1 : text.lastIndexOf('\n');
+  return end < 0 ? null : text.slice(text.lastIndexOf('\n', end - 1) + 1, end);
+}
+
 // Footnotes are numbered as their references are drawn: text that refers to
 // one or defines one is not drawn twice.
 const NOTE_SYNTAX = /\[\^|\^\[/;
@@ -457,7 +463,7 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
     for (const piece of stream.unparsed) markdown.advance(piece.text, piece.lineOffset, env);
     stream.unparsed = null;
   }
-  const { notes, links } = markdown.newLabels(chunk, env);
+  const { notes, links } = markdown.newLabels(chunk, env, lastLineOf(previous));
   if (notes.length || links.length) {
     const referred = (stream.referred ??= { notes: new Set(), links: new Set(), upTo: 0 });
     markdown.collectReferences(previous.slice(referred.upTo), referred);

@@ -89,9 +89,10 @@ export function markdownRenderer(highlighter) {
 
     // The footnote labels and link references that `text` defines and `env`
     // does not know yet: { notes, links }, keyed as the parser keys them.
-    newLabels(text, env) {
+    // `before`: the line before `text`, if any.
+    newLabels(text, env, before = null) {
       const defined = {};
-      const definitions = definitionLines(text);
+      const definitions = definitionLines(text, before);
       if (definitions.length) md.parse(definitions.join('\n\n'), defined);
       return {
         notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
@@ -149,12 +150,32 @@ const HTML_BLOCKS = [
   [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
   [/^ {0,3}<![A-Za-z]/, />/],
 ];
-// A line that may define a link reference or a footnote label (group 1), or
-// one that opens fenced code, in a list item or not (groups 2-4), or a raw
-// HTML block that runs on over blank lines (group 5).
+// A line that may define a link reference or a footnote label, in a block
+// quote or list item or not (group 1: its quote and list markers), or one
+// that opens fenced code, in a list item or not (groups 2-4), or a raw HTML
+// block that runs on over blank lines (group 5).
 const DEFINITION_OR_BLOCK =
-  /^ {0,3}(?:(\[[^\]\n]+\]:.*)|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
-const DEFINITION_LINE = /^ {0,3}\[[^\]\n]+\]:/m;
+  /^ {0,3}(?:((?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*)\[[^\]\n]+\]:.*|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
+const DEFINITION_LINE = /^ {0,3}(?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*\[[^\]\n]+\]:/m;
+// The quote and list markers a line starts with, and what follows them.
+const CONTAINERS = /^ {0,3}((?:(?:>|(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$))[ \t]*)*)(.*)$/;
+// Lines after which a definition starts a block of its own: a paragraph
+// does not go on across them.
+const BLOCK_ENDS = /^(?:[ \t]*|#{1,6}(?:[ \t].*)?|(?:`{3,}|~{3,})[ \t]*|([-*_])(?:[ \t]*\1){2,}[ \t]*|=+[ \t]*)$/;
+const RUN_STOPS = /^ {0,3}(?:`{3,}|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
+
+// Whether a definition on a line whose markers are `markers` starts a block
+// after the line `previous`: it does not go on with a paragraph there (a
+// definition cannot interrupt one) unless it opens a list item or a quote of
+// its own, which can.
+function startsBlock(markers, previous) {
+  if (previous === null) return true;
+  if (/[-+*\d]/.test(markers)) return true;
+  const [, before, rest] = CONTAINERS.exec(previous);
+  if ((markers.match(/>/g)?.length ?? 0) > (before.match(/>/g)?.length ?? 0)) return true;
+  return BLOCK_ENDS.test(rest);
+}
+
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
 const NOTE_REFERENCE = /\[\^([^[\]\s]{1,999})\]/g;
@@ -165,11 +186,15 @@ const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
 const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
 const HTML_BLOCK_ENDS = HTML_BLOCKS.map(([opening, closing]) => [opening, new RegExp(closing.source, 'gi')]);
 
-// The lines of `text` that may define a link reference or a footnote label,
-// skipping fenced code and raw HTML blocks, whose lines the parser reads as
-// they stand. Only the lines that open and close those blocks are looked at
-// one by one, so a long text costs little more than one search.
-export function definitionLines(text) {
+// The texts in `text` that may define link references or footnote labels:
+// each from a line shaped like a definition that starts a block, with the
+// lines that go on with it up to a blank line (an address or a title on the
+// next line), to be parsed apart from the rest. Fenced code and raw HTML
+// blocks are skipped, as the parser reads their lines as they stand. Only
+// the lines that open and close those blocks, and those shaped like a
+// definition, are looked at one by one, so a long text costs little more
+// than one search. `before`: the line before `text`, if any.
+export function definitionLines(text, before = null) {
   const lines = [];
   // Most documents define nothing: one search says so.
   if (!DEFINITION_LINE.test(text)) return lines;
@@ -179,7 +204,18 @@ export function definitionLines(text) {
     const lineEnd = text.indexOf('\n', match.index);
     const next = lineEnd < 0 ? text.length : lineEnd + 1;
     if (match[1] !== undefined) {
-      lines.push(match[0]);
+      const previous = match.index === 0 ? before : text.slice(text.lastIndexOf('\n', match.index - 2) + 1, match.index - 1);
+      if (!startsBlock(match[1], previous)) continue;
+      let end = next;
+      while (end < text.length) {
+        let after = text.indexOf('\n', end);
+        if (after < 0) after = text.length;
+        const line = text.slice(end, after);
+        if (CONTAINERS.exec(line)[2].trim() === '' || RUN_STOPS.test(line)) break;
+        end = after + 1;
+      }
+      lines.push(text.slice(match.index, end).replace(/\n$/, ''));
+      scan.lastIndex = end;
     } else if (match[3] !== undefined) {
       const fence = match[3];
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
