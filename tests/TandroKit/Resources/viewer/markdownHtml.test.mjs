@@ -132,6 +132,24 @@ test('label lines in code or raw HTML define nothing in a split document', () =>
   }
 });
 
+// Repeated headings are numbered over the whole document, whichever piece
+// they are in.
+test('the pieces of a long document give repeated headings the ids the whole text gives them', () => {
+  const text = Array.from({ length: 60 }, (_, i) => `## Usage\n\n${'Filler text for the section. '.repeat(40)}\n\n### Step ${i % 3}\n\n`).join('');
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  const whole = renderer.render(text, 0, {}, () => '').html;
+  const env = renderer.sharedEnv(text);
+  let html = '';
+  let count = 0;
+  for (const piece of markdownPieces(text)) {
+    html += renderer.render(piece.text, piece.lineOffset, env, () => '').html;
+    count++;
+  }
+  assert.ok(count > 5);
+  assert.equal(html, whole);
+  assert.ok(whole.includes('id="user-content-usage-59"') && whole.includes('id="user-content-step-2-19"'));
+});
+
 // Definitions come late in each text, the references to them in its first
 // pieces: those pieces know a label only from the reading of the whole text
 // for definitions, which must find what the parser finds there, no more

@@ -11,6 +11,7 @@ import { MARKDOWN_OPTIONS, markdownRenderer } from '../../../../TandroKit/Resour
 import { columnAlign } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/columnAlign.js';
 import { disallowedRawHtml } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/disallowedRawHtml.js';
 import { fence } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/fence.js';
+import { headingIds } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/headingIds.js';
 import { joinedBlocks } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/joinedBlocks.js';
 import { lineAttributes } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/lineAttributes.js';
 import { nestingLimit } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/nestingLimit.js';
@@ -110,6 +111,29 @@ const RULES = {
       ['<script src="x.js"></script>\n', '&lt;script src="x.js">&lt;/script>\n'],
       ['<div><style>p{}</style><b>kept</b></div>\n', '<div>&lt;style>p{}&lt;/style><b>kept</b></div>\n'],
       ['<scripts> <titles> <b>bold</b> `<script>`\n', '<p><scripts> <titles> <b>bold</b> <code>&lt;script&gt;</code></p>\n'],
+    ],
+  },
+  // GitHub's ids: lower case, punctuation and symbols dropped, spaces as
+  // hyphens, repeats numbered, behind a prefix.
+  headingIds: {
+    uses: [headingIds],
+    cases: [
+      [
+        '# Hello World\n\n## C++ & Co.\n\n### `code` and *em* [link](x)\n\nUsage\n-----\n',
+        '<h1 id="user-content-hello-world">Hello World</h1>\n<h2 id="user-content-c--co">C++ &amp; Co.</h2>\n' +
+          '<h3 id="user-content-code-and-em-link"><code>code</code> and <em>em</em> <a href="x">link</a></h3>\n' +
+          '<h2 id="user-content-usage">Usage</h2>\n',
+      ],
+      [
+        '# Usage\n# Usage\n# Usage-1\n# Usage\n',
+        '<h1 id="user-content-usage">Usage</h1>\n<h1 id="user-content-usage-1">Usage</h1>\n' +
+          '<h1 id="user-content-usage-1-1">Usage-1</h1>\n<h1 id="user-content-usage-2">Usage</h1>\n',
+      ],
+      [
+        '## Überblick: 日本語 snake_case 🎉 1.2\n## !!!\n- # In a list\n',
+        '<h2 id="user-content-überblick-日本語-snake_case--12">Überblick: 日本語 snake_case 🎉 1.2</h2>\n' +
+          '<h2 id="user-content-">!!!</h2>\n<ul>\n<li>\n<h1 id="user-content-in-a-list">In a list</h1>\n</li>\n</ul>\n',
+      ],
     ],
   },
   'tableScroll with joinedBlocks': {

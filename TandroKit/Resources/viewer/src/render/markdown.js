@@ -491,6 +491,7 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
       if (NOTE_SYNTAX.test(tail)) return null;
       firstLine = from.line + blocks.before.line;
       if (!removeBlocksFrom(article, firstLine + 1)) return null;
+      markdown.forgetFrom(env, firstLine + 1);
       text = tail + chunk;
     }
   }

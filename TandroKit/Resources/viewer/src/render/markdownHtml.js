@@ -15,6 +15,7 @@ import { footnoteNumbersKept } from './markdownRules/footnoteNumbersKept.js';
 import { footnoteNumbersRestored } from './markdownRules/footnoteNumbersRestored.js';
 import { footnotesApart } from './markdownRules/footnotesApart.js';
 import { footnotesKept } from './markdownRules/footnotesKept.js';
+import { headingIds, headingSlugsFrom } from './markdownRules/headingIds.js';
 import { joinedBlocks } from './markdownRules/joinedBlocks.js';
 import { lineAttributes } from './markdownRules/lineAttributes.js';
 import { nestingLimit } from './markdownRules/nestingLimit.js';
@@ -37,6 +38,7 @@ export function markdownRenderer(highlighter) {
   md.use(joinedBlocks);
   md.use(tableScroll);
   md.use(disallowedRawHtml);
+  md.use(headingIds);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
   // listed once after the last piece (`footnotes`), as in the whole text.
@@ -61,6 +63,12 @@ export function markdownRenderer(highlighter) {
       const plain = isPlainMarkdown(tokens, md.renderer);
       if (plain) applyPagePolicy(tokens, titleFor);
       return { html: md.renderer.render(tokens, md.options, env), plain };
+    },
+
+    // Forgets what the blocks from source line `line` on left in `env` that
+    // drawing them again would count twice (the ids of their headings).
+    forgetFrom(env, line) {
+      headingSlugsFrom(env, line);
     },
 
     // Parses `text` only for what it leaves in `env` (link references).
