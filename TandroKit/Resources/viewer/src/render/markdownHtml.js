@@ -19,6 +19,7 @@ import { headingIds, headingSlugsFrom } from './markdownRules/headingIds.js';
 import { joinedBlocks } from './markdownRules/joinedBlocks.js';
 import { lineAttributes } from './markdownRules/lineAttributes.js';
 import { nestingLimit } from './markdownRules/nestingLimit.js';
+import { missedBefore, referenceMisses } from './markdownRules/referenceMisses.js';
 import { tableScroll } from './markdownRules/tableScroll.js';
 
 // CommonMark with raw HTML and autolinks; the plugins add the rest.
@@ -48,6 +49,7 @@ export function markdownRenderer(highlighter) {
   md.use(footnotesApart);
   md.use(footnotesKept);
   md.use(nestingLimit);
+  md.use(referenceMisses);
 
   return {
     // The HTML of `text` whose first line is line `lineOffset` + 1 of the
@@ -108,12 +110,18 @@ export function markdownRenderer(highlighter) {
       };
     },
 
-    // Adds to `referred` ({ notes, links }: sets keyed as newLabels() keys)
-    // every label that `text` may refer to. It may hold more than the parser
-    // would find (brackets in code), never less.
-    collectReferences(text, referred) {
-      for (const match of text.matchAll(NOTE_REFERENCE)) referred.notes.add(`:${match[1]}`);
-      for (const match of text.matchAll(BRACKETED)) referred.links.add(md.utils.normalizeReference(match[1]));
+    // Adds to `referred` (a set keyed as newLabels() keys notes) every
+    // footnote label that `text` may refer to. It may hold more than the
+    // parser would find (brackets in code), never less.
+    collectNoteReferences(text, referred) {
+      for (const match of text.matchAll(NOTE_REFERENCE)) referred.add(`:${match[1]}`);
+    },
+
+    // Whether text rendered with `env` referred to one of the link
+    // references `links` (keyed as newLabels() keys them) before source line
+    // `line` and found no definition.
+    missedBefore(env, links, line) {
+      return missedBefore(env, links, line);
     },
 
     // An env that knows the link references and footnote labels defined
@@ -122,6 +130,8 @@ export function markdownRenderer(highlighter) {
       const env = {};
       const definitions = definitionLines(text);
       if (definitions.length) md.parse(definitions.join('\n\n'), env);
+      // Only the text as drawn misses references.
+      env.tandroMisses?.labels.clear();
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -187,8 +197,6 @@ function startsBlock(markers, previous) {
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
 const NOTE_REFERENCE = /\[\^([^[\]\s]{1,999})\]/g;
-// Text in brackets, as a link's label or its reference's.
-const BRACKETED = /\[((?:[^[\]\\]|\\.){1,999})\]/g;
 const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
 // A list item's fence closes at the item's indentation.
 const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
