@@ -15,6 +15,10 @@ import { headingIds } from '../../../../TandroKit/Resources/viewer/src/render/ma
 import { joinedBlocks } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/joinedBlocks.js';
 import { lineAttributes } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/lineAttributes.js';
 import { nestingLimit } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/nestingLimit.js';
+import {
+  missedBefore,
+  referenceMisses,
+} from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/referenceMisses.js';
 import { tableScroll } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/tableScroll.js';
 
 // Colours only "js"; its "colouring" shows that it ran, and on what.
@@ -176,6 +180,23 @@ test('Markdown rule nestingLimit', () => {
     assert.equal(env.tandroTooDeep === true, tooDeep, markdown);
     assert.equal(/deep|Flat/.test(html), !tooDeep, markdown);
   }
+});
+
+// The labels text looked up and did not find, with the first line that
+// missed each; brackets that are no reference (a link's text, code) and
+// labels defined anywhere in the text are none.
+test('Markdown rule referenceMisses', () => {
+  const md = parserWith([referenceMisses]);
+  const env = { tandroLineOffset: 10 };
+  const html = md.render(
+    'See [a] and [text][b], [inline](x.md), `[code]`, [defined].\n\n| h |\n|---|\n| [in cell] |\n\n- item [a]\n\n[defined]: /d\n',
+    env
+  );
+  assert.ok(html.includes('<a href="/d">defined</a>'));
+  assert.deepEqual(Object.fromEntries(env.tandroMisses.labels), { A: 11, B: 11, 'IN CELL': 15 });
+  assert.equal(missedBefore(env, ['B'], 11), false);
+  assert.equal(missedBefore(env, ['B'], 12), true);
+  assert.equal(missedBefore(env, ['DEFINED', 'INLINE', 'CODE'], 100), false);
 });
 
 // Pieces rendered with one env, then the footnote list: [rules a case rests
