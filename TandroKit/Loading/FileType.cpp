@@ -465,6 +465,8 @@ std::optional<QString> FileType::renderLangArgument() const
     case Kind::xml:
         return QStringLiteral("xml");
     case Kind::csv:
+        // The page splits a tab-separated table on tabs without guessing.
+        return csvDelimiter() == QLatin1Char('\t') ? QStringLiteral("tsv") : QStringLiteral("plaintext");
     case Kind::mermaid:
         return QStringLiteral("plaintext");
     case Kind::image:

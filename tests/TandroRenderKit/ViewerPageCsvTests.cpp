@@ -94,6 +94,50 @@ TEST(ViewerPageCsv, CellTextIsNeverMarkupInAnyPart)
     EXPECT_TRUE(page.read("window.__csvInjected === undefined").toBool());
 }
 
+// A long file comes in chunks that end at line breaks, also those inside a
+// quoted field: the row the text before a chunk ended inside is drawn whole
+// once the chunk is in, and every row keeps the line it starts on in the
+// file. The table shows what the whole text shows.
+TEST(ViewerPageCsv, ChunksCutInsideAQuotedFieldShowWhatTheWholeTextShows)
+{
+    QString csv = QStringLiteral("id,note,amount\n");
+    for (int i = 1; i <= 600; ++i)
+        csv += i % 50 == 7
+                   ? QStringLiteral("%1,\"a note\nover three lines, with \"\"quotes\"\"\nend %1\",%2\n").arg(i).arg(i)
+                   : QStringLiteral("%1,plain %1,%2\n").arg(i).arg(i);
+    // Cut after a line break inside the quoted fields of rows 57 (among the
+    // first rows), 307 and 507 (in later parts).
+    QStringList chunks;
+    qsizetype start = 0;
+    for (const int id : {57, 307, 507}) {
+        const qsizetype end = csv.indexOf(QStringLiteral("a note\n"), csv.indexOf(QStringLiteral("\n%1,").arg(id))) + 7;
+        chunks << csv.mid(start, end - start);
+        start = end;
+    }
+    chunks << csv.mid(start);
+    const QString rows = QStringLiteral(
+        "[...document.querySelectorAll('.tandro-csv tr')].map((r) => r.getAttribute('data-source-line') + ':'"
+        " + [...r.cells].map((c) => c.textContent).join('|'))");
+    auto shown = [&](const QStringList &parts) {
+        ViewerPageFixture page;
+        EXPECT_TRUE(page.load());
+        PageDocument table;
+        table.content = parts.first();
+        table.type = QStringLiteral("csv");
+        EXPECT_TRUE(page.show(table));
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            EXPECT_TRUE(page.send(*ViewerBridge::appendChunkScript(parts.at(i), "csv")));
+        EXPECT_FALSE(page.run(QString::fromLatin1(partsBuilt)));
+        return page.read(rows).toArray();
+    };
+    const QJsonArray whole = shown({csv});
+    ASSERT_EQ(whole.size(), 601);
+    EXPECT_EQ(whole.at(57).toString(),
+              "60:57|a note\nover three lines, with \"quotes\"\nend 57|57"); // row 7 took two more lines
+    EXPECT_EQ(whole.at(600).toString(), "625:600|plain 600|600");
+    EXPECT_EQ(shown(chunks), whole);
+}
+
 // Number cells keep their text apart from what they show, so a format
 // change redraws them wherever they are; other cells stay as they are.
 TEST(ViewerPageCsv, NumberFormatChangesReachEveryPart)
@@ -107,6 +151,8 @@ TEST(ViewerPageCsv, NumberFormatChangesReachEveryPart)
     table.content = csv;
     table.type = QStringLiteral("csv");
     ASSERT_TRUE(page.show(table));
+    // The appended row: a number written with leading zeros (an identifier)
+    // keeps its text in every format.
     ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("301,-0012345,1234\n"), "csv")));
     ASSERT_FALSE(page.run(QString::fromLatin1(partsBuilt)));
 
@@ -114,12 +160,12 @@ TEST(ViewerPageCsv, NumberFormatChangesReachEveryPart)
         "[2, 3, 250, 302].map((line) => [...document.querySelector(`tr[data-source-line=\"${line}\"]`).cells]"
         ".slice(1).map((c) => c.textContent + (c.classList.contains('tandro-negative') ? '!' : '')).join(' ')).join(' "
         "| ')");
-    EXPECT_EQ(page.read(shown).toString(), "-1,234,567 n1 | 7,654,321 n2 | -1,234,567 n249 | -12,345 1,234");
+    EXPECT_EQ(page.read(shown).toString(), "-1,234,567 n1 | 7,654,321 n2 | -1,234,567 n249 | -0012345 1,234");
     ASSERT_TRUE(page.send(ViewerCsvBridge::applyCsvNumberFormatScript(false, CsvNegativeStyle::triangleRed)));
     EXPECT_EQ(page.read(shown).toString(),
-              QStringLiteral("\u25B21234567! n1 | 7654321 n2 | \u25B21234567! n249 | \u25B20012345! 1234"));
+              QStringLiteral("\u25B21234567! n1 | 7654321 n2 | \u25B21234567! n249 | -0012345 1234"));
     ASSERT_TRUE(page.send(ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::plain)));
-    EXPECT_EQ(page.read(shown).toString(), "-1,234,567 n1 | 7,654,321 n2 | -1,234,567 n249 | -12,345 1,234");
+    EXPECT_EQ(page.read(shown).toString(), "-1,234,567 n1 | 7,654,321 n2 | -1,234,567 n249 | -0012345 1,234");
 }
 
 // The header row stays at the top of the view while the rows scroll by,

@@ -238,6 +238,17 @@ TEST(ViewerPageDiff, RenderedCsvDiffMarksTheChangedRows)
     EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('tr.tdiff-changed-block')).map(r => "
                                 "Array.from(r.cells).map(c => c.textContent.trim()).join('|'))")),
               (QStringList{"pear|5", "kiwi|2"}));
+
+    // A quoted cell over several lines: the rows after it are found by the
+    // lines they start on in the file.
+    table.content = QStringLiteral("name,note\napple,\"red\nor green\nround\"\npear,sweet\nplum,sour\nkiwi,hairy\n");
+    table.diffText =
+        QStringLiteral("--- a/fruit.csv\n+++ b/fruit.csv\n@@ -5,3 +5,3 @@\n pear,sweet\n-plum,tart\n+plum,sour\n"
+                       " kiwi,hairy\n");
+    ASSERT_TRUE(page.show(table));
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('tr.tdiff-changed-block')).map(r => "
+                                "Array.from(r.cells).map(c => c.textContent.trim()).join('|'))")),
+              (QStringList{"plum|sour"}));
 }
 
 TEST(ViewerPageDiff, ChangeBlocksAreSteppedInOrderAndWrapAround)
@@ -330,9 +341,10 @@ TEST(ViewerPageDiff, AppendedChunksAreMarkedAsTheWholeDocumentWould)
 // ended in, and its marks are those the whole document gets.
 TEST(ViewerPageDiff, MarkdownChunksCutInsideABlockAreMarkedAsTheWholeDocumentWould)
 {
-    const char *marks = "Array.from(document.querySelectorAll('[data-change-block]')).map(e => "
-                        "[e.getAttribute('data-change-block'), e.tagName, e.classList.contains('tdiff-removed-block') ? "
-                        "'removed' : 'changed', e.textContent.trim()].join('|'))";
+    const char *marks =
+        "Array.from(document.querySelectorAll('[data-change-block]')).map(e => "
+        "[e.getAttribute('data-change-block'), e.tagName, e.classList.contains('tdiff-removed-block') ? "
+        "'removed' : 'changed', e.textContent.trim()].join('|'))";
     PageDocument guide;
     guide.type = QStringLiteral("md");
     guide.diffText = fixture(QStringLiteral("guide.md.patch"));
@@ -348,8 +360,8 @@ TEST(ViewerPageDiff, MarkdownChunksCutInsideABlockAreMarkedAsTheWholeDocumentWou
 
     QStringList chunks;
     qsizetype start = 0;
-    for (const QString &after : {QStringLiteral("Run the new"), QStringLiteral("- one\n"), QStringLiteral("| a | b |\n"),
-                                 QStringLiteral("## Notes\n")}) {
+    for (const QString &after : {QStringLiteral("Run the new"), QStringLiteral("- one\n"),
+                                 QStringLiteral("| a | b |\n"), QStringLiteral("## Notes\n")}) {
         const qsizetype end = text.indexOf(after, start) + after.size();
         chunks << text.mid(start, end - start);
         start = end;

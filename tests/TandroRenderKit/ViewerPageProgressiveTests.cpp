@@ -351,6 +351,83 @@ TEST(ViewerPageProgressive, PiecesOfALongDocumentKeepTheSpacingOfTheWhole)
     }
 }
 
+// Raw HTML that leaves an element open holds what follows it, up to its end
+// tag, in a long document as in a short one: a piece may not end inside it.
+// And a tag the browser would read the rest of the text into, mentioned in
+// prose, shows as text with everything after it, in a short document and in
+// a long one alike.
+TEST(ViewerPageProgressive, RawHtmlHoldsWhatFollowsItAcrossPieces)
+{
+    const auto sections = [](int from, int count) {
+        QString text;
+        for (int i = from; i < from + count; ++i)
+            text +=
+                QStringLiteral("## Section %1\n\n%2\n\n").arg(i).arg(QStringLiteral("Filler words. ").repeated(150));
+        return text;
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        const char *holds; // true when the document shows what the whole text shows
+    };
+    const std::vector<Case> cases = {
+        {"details box",
+         sections(0, 10) + QStringLiteral("<details>\n<summary>More</summary>\n\n") + sections(50, 20) +
+             QStringLiteral("</details>\n\n") + sections(100, 10),
+         "(() => { const box = document.querySelector('details');"
+         " return box.querySelectorAll('h2').length === 20 && !box.textContent.includes('Section 100'); })()"},
+        {"fenced code in a table",
+         sections(0, 10) + QStringLiteral("<table>\n<tr>\n<td>\n\n") + sections(50, 10) +
+             QStringLiteral("```js\nlet a;\n```\n\n") + sections(60, 10) +
+             QStringLiteral("</td>\n</tr>\n</table>\n\n") + sections(100, 10),
+         "(() => { const cell = document.querySelector('td');"
+         " return !!cell.querySelector('pre.tandro-fence') && cell.querySelectorAll('h2').length === 20; })()"},
+        {"definition list",
+         sections(0, 10) + QStringLiteral("<dl>\n<dt>Term</dt>\n<dd>\n\n") + sections(50, 20) +
+             QStringLiteral("</dd>\n</dl>\n\n") + sections(100, 10),
+         "document.querySelector('dd').querySelectorAll('h2').length === 20"},
+        {"centred block",
+         sections(0, 10) + QStringLiteral("<div align=\"center\">\n\n") + sections(50, 20) +
+             QStringLiteral("</div>\n\n") + sections(100, 10),
+         "document.querySelector('.markdown-body div[align]').querySelectorAll('h2').length === 20"},
+    };
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), 64 * 1024);
+        PageDocument document;
+        document.type = QStringLiteral("md");
+        document.content = c.text;
+        ASSERT_TRUE(page.show(document));
+        EXPECT_GT(page.read("document.querySelectorAll('.tandro-md-piece').length").toInt(), 1);
+        EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document h2').length").toInt(), 40);
+        EXPECT_TRUE(page.read(QLatin1String(c.holds)).toBool());
+    }
+
+    const QStringList tags = {"script",   "style",     "xmp",      "iframe", "noembed",
+                              "noframes", "plaintext", "textarea", "title"};
+    for (const QString &tag : tags) {
+        SCOPED_TRACE(tag.toStdString());
+        const QString mention = QStringLiteral("Put the <%1> tag in the page's head.\n\n").arg(tag);
+        const QString shortText = mention + QStringLiteral("## After\n\nText after the tag.\n");
+        PageDocument document;
+        document.type = QStringLiteral("md");
+        document.content = shortText;
+        ASSERT_TRUE(page.show(document));
+        EXPECT_EQ(page.read("document.querySelector('.markdown-body').innerText.trim()").toString(),
+                  QStringLiteral("Put the <%1> tag in the page's head.\n\nAfter\n\nText after the tag.").arg(tag));
+        document.content = sections(0, 10) + mention + sections(50, 40);
+        ASSERT_TRUE(page.show(document));
+        EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document h2').length").toInt(), 50);
+        EXPECT_EQ(page.read("[...document.querySelectorAll('#tandro-document h2')].pop().textContent").toString(),
+                  "Section 89");
+        EXPECT_TRUE(page.read(QStringLiteral("document.querySelector('.markdown-body').textContent.includes(%1)")
+                                  .arg(json(QStringLiteral("Put the <%1> tag").arg(tag))))
+                        .toBool());
+    }
+}
+
 // Markdown without raw HTML skips the sanitizer; what it shows must be what
 // the sanitizer would have made of it. Each text is shown once as it is and
 // once followed by a raw HTML comment, which sends it through the sanitizer

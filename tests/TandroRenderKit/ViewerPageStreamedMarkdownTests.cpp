@@ -183,12 +183,12 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
 TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
 {
     const QString filler = sections(0, 150, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); });
-    const QString blocks = QStringLiteral(
-        "## Blocks\n\nA paragraph that runs\nover three lines of\nsource text.\n\n"
-        "```cpp\nint a = 1;\n\nint b = 2;\n```\n\nText after the code.\n\n"
-        "- one\n- two\n- three\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n"
-        "## Heading before a cut\n\nA line too long to follow that the reader cuts in its middle.\n\n"
-        "~~~\nfenced with tildes\n~~~\n\n> a quote\n> going on\n\nThe end.\n");
+    const QString blocks =
+        QStringLiteral("## Blocks\n\nA paragraph that runs\nover three lines of\nsource text.\n\n"
+                       "```cpp\nint a = 1;\n\nint b = 2;\n```\n\nText after the code.\n\n"
+                       "- one\n- two\n- three\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n\n"
+                       "## Heading before a cut\n\nA line too long to follow that the reader cuts in its middle.\n\n"
+                       "~~~\nfenced with tildes\n~~~\n\n> a quote\n> going on\n\nThe end.\n");
     // Cut after the text that each marker ends.
     const QStringList cutsAfter = {QStringLiteral("A paragraph that runs\nover"),
                                    QStringLiteral("int a = 1;\n"),
@@ -225,8 +225,9 @@ TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
     const std::vector<StreamCase> cases = {
         {"a short first chunk", cut(blocks, cutsAfter)},
         {"long blocks cut in their middle",
-         cut(longBlocks, {QStringLiteral("| 2999 | name 2999 | 20993 |\n"), QStringLiteral("3000. item 3000 with *some* text\n"),
-                          QStringLiteral("int line2999 = 2999; // a line of code\n")})},
+         cut(longBlocks,
+             {QStringLiteral("| 2999 | name 2999 | 20993 |\n"), QStringLiteral("3000. item 3000 with *some* text\n"),
+              QStringLiteral("int line2999 = 2999; // a line of code\n")})},
         {"a long first chunk", cut(filler + blocks, cutsAfter)},
         // Raw HTML or a footnote in the block drawn again: the whole text is
         // drawn again.
@@ -254,4 +255,81 @@ TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
         const QString shown = streamed.read(shownHtml).toString();
         EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
     }
+}
+
+// Many READMEs joined into one long document, streamed in chunks: badges
+// and links by reference with labels the parts share, raw HTML, code that
+// holds brackets, link texts that name labels a later part defines. A chunk
+// has the whole text drawn again only where text before it has a reference
+// that the chunk's definitions resolve (the fourth part's guide, defined by
+// the 151st); every other chunk is drawn on its own, and the whole shows
+// what the whole text shows.
+TEST(ViewerPageStreamedMarkdown, JoinedReadmesAreRedrawnWholeOnlyWhereAChunkResolvesEarlierText)
+{
+    const QStringList words = {"contributing", "license", "changelog", "options", "api", "docs", "examples", "faq"};
+    QString text;
+    for (int i = 0; i < 300; ++i) {
+        const QString word = words.at(i % words.size());
+        text += QStringLiteral(
+                    "# package-%1\n\n"
+                    "[![npm version][npm-image]][npm-url] [![build][ci-image]][ci-url] "
+                    "[![Downloads][downloads-image]][downloads-url]\n\n"
+                    "<p align=\"center\">\n  <img src=\"logo-%1.png\" width=\"200\">\n</p>\n\n"
+                    "A package that does thing %1, with a [link](https://example.org/%1) and `code`.\n\n"
+                    "## Installation\n\n```sh\nnpm install package-%1\n```\n\n"
+                    "## Usage\n\n```js\nconst p = require('package-%1');\np.run(list[0], { [key]: value });\n```\n\n"
+                    "Read the [Options](#options), [API](api.md), [Docs](docs/), [FAQ](faq.md), [Examples](examples/) "
+                    "and [Changelog](CHANGELOG.md), the [Contributing](CONTRIBUTING.md) guide and the "
+                    "[License](LICENSE).\n\n"
+                    "## Options\n\n- `option` [boolean]: does a thing.\n- `other` [string]: names it.\n\n"
+                    "| Option | Default |\n|---|---|\n| a | 1 |\n| b | 2 |\n\n")
+                    .arg(i);
+        if (i == 3)
+            text += QStringLiteral("See [the guide][guide] for more.\n\n");
+        if (i == 150)
+            text += QStringLiteral("[guide]: https://example.org/guide\n\n");
+        // Each word is a label from a part of its own on, the first named by
+        // link texts long before.
+        if (i >= 100 + 20 * words.indexOf(word))
+            text += QStringLiteral("More in the [%1] pages.\n\n[%1]: https://example.org/%2/%1\n\n").arg(word).arg(i);
+        text += QStringLiteral("## License\n\nMIT\n\n"
+                               "[npm-image]: https://img.shields.io/npm/v/package-%1.svg\n"
+                               "[npm-url]: https://npmjs.org/package/package-%1\n"
+                               "[ci-image]: https://ci.example.org/%1.svg\n[ci-url]: https://ci.example.org/%1\n"
+                               "[downloads-image]: https://img.shields.io/npm/dm/package-%1.svg\n"
+                               "[downloads-url]: https://npmjs.org/package/package-%1\n\n")
+                    .arg(i);
+    }
+    // A first chunk of about 64 KB (drawn in pieces), then chunks of about
+    // 16 KB, each ending after a line feed.
+    QStringList chunks;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype size = chunks.isEmpty() ? 64 * 1024 : 16 * 1024;
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), std::min(start + size, text.size() - 1)) + 1;
+        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
+        start = end > 0 ? end : text.size();
+    }
+    ASSERT_GT(chunks.size(), 8);
+    const QString expected = wholeHtml(text);
+    ASSERT_FALSE(expected.isEmpty());
+
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    PageDocument document;
+    document.type = QStringLiteral("md");
+    document.content = chunks.first();
+    ASSERT_TRUE(streamed.show(document));
+    std::vector<qsizetype> redrawn;
+    for (qsizetype i = 1; i < chunks.size(); ++i) {
+        ASSERT_FALSE(streamed.run(QStringLiteral("document.querySelector('.markdown-body').__kept = true;")));
+        ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(chunks[i], "md")));
+        ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        if (!streamed.read("!!document.querySelector('.markdown-body').__kept").toBool())
+            redrawn.push_back(i);
+    }
+    const auto guide = std::find_if(chunks.begin(), chunks.end(),
+                                    [](const QString &chunk) { return chunk.contains(QStringLiteral("[guide]:")); });
+    EXPECT_EQ(redrawn, std::vector<qsizetype>{guide - chunks.begin()}) << "of " << chunks.size() - 1 << " appends";
+    const QString shown = streamed.read(shownHtml).toString();
+    EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
 }

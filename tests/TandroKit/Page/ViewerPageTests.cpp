@@ -397,6 +397,42 @@ TEST(ViewerPageTests, scrollPositionAndLineReveal)
     EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(420))).toBool());
 }
 
+// A document's links to its own headings lead to them: headings carry the
+// ids GitHub gives them (repeats numbered) behind a prefix, which links
+// leave out; a name written in raw HTML is found as written. An id cannot
+// take the name of one of the page's globals.
+TEST(ViewerPageTests, linksToHeadingsOfTheDocumentScrollToThem)
+{
+    QString text = QStringLiteral("# Contents\n\n- [Usage](#usage)\n- [Usage again](#usage-1)\n- [C++ & Co.](#c--co)\n"
+                                  "- [Anchor](#old-anchor)\n\n");
+    for (const char *heading : {"Usage", "C++ & Co.", "Usage", "Location"}) {
+        if (QLatin1String(heading) == QLatin1String("Location"))
+            text += QStringLiteral("<a name=\"old-anchor\"></a>\n\n");
+        text += QStringLiteral("## %1\n\n").arg(QLatin1String(heading));
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("Paragraph %1 under %2.\n\n").arg(i).arg(QLatin1String(heading));
+    }
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
+    EXPECT_EQ(
+        page.evaluate("[...document.querySelectorAll('.markdown-body h2')].map((h) => h.id).join(' ')").toString(),
+        "user-content-usage user-content-c--co user-content-usage-1 user-content-location");
+    EXPECT_EQ(page.evaluate("typeof window.location.href").toString(), "string");
+    const QString top = QStringLiteral("Math.round(document.querySelector('%1').getBoundingClientRect().top)");
+    for (const auto &[link, target] : std::vector<std::pair<QString, QString>>{{"#usage-1", "#user-content-usage-1"},
+                                                                               {"#c--co", "#user-content-c--co"},
+                                                                               {"#usage", "#user-content-usage"},
+                                                                               {"#old-anchor", "a[name=old-anchor]"}}) {
+        SCOPED_TRACE(link.toStdString());
+        ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
+        ASSERT_TRUE(page.click(QStringLiteral("a[href=\"%1\"]").arg(link)));
+        ASSERT_TRUE(page.waitFor(top.arg(target) + QStringLiteral(" <= 1")));
+        EXPECT_GT(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 100);
+    }
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+}
+
 TEST(ViewerPageTests, codeFontAndCsvFormatChangeLive)
 {
     ViewerPageHarness page({ViewerBridge::codeFontSizeScript(9), ViewerCsvBridge::csvNumberGroupingScript(false),

@@ -7,6 +7,7 @@ import { defineCommand, on } from './api.js';
 import { state } from './state.js';
 import { post } from './host.js';
 import { documentRoot } from './document.js';
+import { HEADING_ID_PREFIX } from './render/markdownRules/headingIds.js';
 
 const SCHEME = /^([a-z][a-z0-9+.-]*):/i;
 const EXTERNAL = ['http', 'https', 'mailto'];
@@ -31,6 +32,9 @@ function linkOf(event) {
   return element ? element.closest('a[href]') : null;
 }
 
+// A heading's id carries a prefix (render/markdownRules/headingIds.js) that
+// links to it leave out, as on GitHub; an id or name written in the
+// document's raw HTML is found as written.
 function scrollToAnchor(doc, fragment) {
   let id = fragment;
   try {
@@ -38,7 +42,8 @@ function scrollToAnchor(doc, fragment) {
   } catch (error) {
     // keep the raw fragment
   }
-  const target = doc.getElementById(id) || doc.getElementsByName(id)[0];
+  const target =
+    doc.getElementById(HEADING_ID_PREFIX + id) || doc.getElementById(id) || doc.getElementsByName(id)[0];
   if (target) target.scrollIntoView({ block: 'start' });
 }
 

@@ -132,6 +132,113 @@ test('label lines in code or raw HTML define nothing in a split document', () =>
   }
 });
 
+// Repeated headings are numbered over the whole document, whichever piece
+// they are in.
+test('the pieces of a long document give repeated headings the ids the whole text gives them', () => {
+  const text = Array.from({ length: 60 }, (_, i) => `## Usage\n\n${'Filler text for the section. '.repeat(40)}\n\n### Step ${i % 3}\n\n`).join('');
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  const whole = renderer.render(text, 0, {}, () => '').html;
+  const env = renderer.sharedEnv(text);
+  let html = '';
+  let count = 0;
+  for (const piece of markdownPieces(text)) {
+    html += renderer.render(piece.text, piece.lineOffset, env, () => '').html;
+    count++;
+  }
+  assert.ok(count > 5);
+  assert.equal(html, whole);
+  assert.ok(whole.includes('id="user-content-usage-59"') && whole.includes('id="user-content-step-2-19"'));
+});
+
+// Definitions come late in each text, the references to them in its first
+// pieces: those pieces know a label only from the reading of the whole text
+// for definitions, which must find what the parser finds there, no more
+// and no less.
+test('definitions the parser finds are known to the pieces before them, and no others', () => {
+  const filler = (i) => `## Section ${i}\n\n${'Filler text for the section. '.repeat(40)}\n\n`;
+  const long = (definitions) =>
+    'See [docs], [next], [titled], [quoted], [listed], [after heading], [interrupting], [lazy], [in row] and [run].\n\n' +
+    Array.from({ length: 30 }, (_, i) => filler(i)).join('') +
+    definitions;
+  const cases = [
+    ['a definition-shaped line inside a paragraph defines nothing', 'Some text\n[docs]: https://wrong.example\n\n[docs]: https://right.example\n'],
+    ['the address on the next line', '[next]:\n    https://example.org/next-line\n'],
+    ['the title on the next line', '[titled]: https://example.org/t\n"The title"\n'],
+    ['in a block quote', '> [quoted]: https://example.org/q\n'],
+    ['in a list item', '- item\n\n- [listed]: https://example.org/l\n'],
+    ['after a heading', '# Heading\n[after heading]: https://example.org/h\n'],
+    ['a list item interrupting a paragraph', 'Text\n- [interrupting]: https://example.org/i\n'],
+    ['a quoted paragraph going on', '> Quoted text\n> [quoted]: https://wrong.example/q\n\n> [quoted]: https://example.org/q\n'],
+    ['a lazy line of a quote', '> Quoted text\n[lazy]: https://wrong.example/l\n'],
+    ['a table row', '| a |\n|---|\n[in row]: https://wrong.example/r\n'],
+    ['several in a run, then a fence', '[run]: https://example.org/r1\n[docs]: https://example.org/d\n```\n[next]: https://wrong.example/n\n```\n'],
+  ];
+  const renderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  for (const [name, definitions] of cases) {
+    const text = long(definitions);
+    const whole = renderer.render(text, 0, {}, () => '').html;
+    const env = renderer.sharedEnv(text);
+    let html = '';
+    let count = 0;
+    for (const piece of markdownPieces(text)) {
+      html += renderer.render(piece.text, piece.lineOffset, env, () => '').html;
+      count++;
+    }
+    assert.ok(count > 3, name);
+    assert.equal(html, whole, name);
+    // No label leads to an address written where it defines nothing.
+    assert.doesNotMatch(html, /href="https:\/\/wrong\.example[^"]*"[^>]*>(?!https)/, name);
+  }
+});
+
+// The browser nests what follows an element that raw HTML leaves open
+// inside it, up to its end tag, over any number of blocks: a piece that ends
+// before the end tag would close it early and show the rest outside. Each
+// case's element holds many sections, so a piece would end inside it; `«`
+// and `»` mark where it opens and closes (null: never).
+test('raw HTML left open keeps what follows it in its piece', () => {
+  const sections = (from, count) =>
+    Array.from({ length: count }, (_, i) => `## Section ${from + i}\n\n${'Filler text of the section. '.repeat(30)}\n\n`).join('');
+  const around = (open, inside, close) => `${sections(0, 12)}«${open}${inside}${close}»\n\n${sections(100, 12)}`;
+  const cases = [
+    ['details box', around('<details>\n<summary>More</summary>\n\n', sections(50, 30), '</details>')],
+    ['centred div', around('<div align="center">\n\n', sections(50, 30), '</div>')],
+    ['fenced code in a table', around('<table>\n<tr>\n<td>\n\n', `${sections(50, 15)}\`\`\`js\nlet a;\n\`\`\`\n\n${sections(70, 15)}`, '</td>\n</tr>\n</table>')],
+    ['definition list', around('<dl>\n<dt>Term</dt>\n<dd>\n\n', sections(50, 30), '</dd>\n</dl>')],
+    ['nested boxes', around('<div>\n<details>\n\n', `${sections(50, 15)}</details>\n\n${sections(70, 15)}`, '</div>')],
+    ['inline tag never closed', `${sections(0, 12)}«The value prints as #<Object> in the log.\n\n${sections(50, 30)}`],
+    ['formatting tag never closed', `${sections(0, 12)}«Press <b> to start.\n\n${sections(50, 30)}`],
+  ];
+  for (const [name, marked] of cases) {
+    const text = marked.replace('«', '').replace('»', '');
+    const opens = marked.indexOf('«');
+    const closes = marked.includes('»') ? marked.indexOf('»') - 1 : Infinity;
+    const cuts = [];
+    let at = 0;
+    for (const piece of markdownPieces(text)) {
+      if (at > 0) cuts.push(at);
+      at += piece.text.length;
+    }
+    assert.ok(cuts.some((cut) => cut <= opens), name);
+    assert.deepEqual(cuts.filter((cut) => cut > opens && cut < closes), [], name);
+    if (closes !== Infinity) assert.ok(cuts.some((cut) => cut > closes), name);
+  }
+  // Tags that close with their block, or are no tags, leave the text cut as
+  // it would be without them.
+  const plain = sections(0, 60);
+  const count = (text) => Array.from(markdownPieces(text)).length;
+  const harmless = [
+    'Tags in `<div>` and ``<details>`` code spans, \\<div> escaped, <!-- <div> --> in a comment.',
+    'A <span>closed</span> tag, an open <kbd>one and List<T> in prose, <br> and <img src="a.png">.',
+    '<p align="center">\n<img src="logo.png">\n',
+    'Links <https://example.org/x> and <user@example.org>.',
+    '```html\n<div>\n\n<details>\n```',
+    '    <div>\n\n    <details>',
+    '<div class="box">closed on its line</div>',
+  ];
+  for (const text of harmless) assert.equal(count(`${text}\n\n${plain}`), count(`Plain.\n\n${plain}`), text);
+});
+
 test('a chunk joins the text before it at a block start only outside fences, lists and paragraphs', () => {
   // [text with @ at the joint, where the last block before the joint starts
   // (^, or @ when at the joint), whether the text may be cut there]

@@ -9,10 +9,16 @@ import { test } from 'node:test';
 import MarkdownIt from 'markdown-it';
 import { MARKDOWN_OPTIONS, markdownRenderer } from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
 import { columnAlign } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/columnAlign.js';
+import { disallowedRawHtml } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/disallowedRawHtml.js';
 import { fence } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/fence.js';
+import { headingIds } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/headingIds.js';
 import { joinedBlocks } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/joinedBlocks.js';
 import { lineAttributes } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/lineAttributes.js';
 import { nestingLimit } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/nestingLimit.js';
+import {
+  missedBefore,
+  referenceMisses,
+} from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/referenceMisses.js';
 import { tableScroll } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/tableScroll.js';
 
 // Colours only "js"; its "colouring" shows that it ran, and on what.
@@ -96,6 +102,44 @@ const RULES = {
       ],
     ],
   },
+  // Tags whose content the browser reads as text, mentioned in prose or
+  // opening an HTML block, show as text; other raw HTML stays.
+  disallowedRawHtml: {
+    uses: [disallowedRawHtml],
+    cases: [
+      [
+        'The <script> tag, a <style type="x">, <TEXTAREA>, <title>, <xmp>, <iframe/>, <noembed>, <noframes>, <plaintext> and </script>.\n',
+        '<p>The &lt;script> tag, a &lt;style type="x">, &lt;TEXTAREA>, &lt;title>, &lt;xmp>, &lt;iframe/>, &lt;noembed>, ' +
+          '&lt;noframes>, &lt;plaintext> and &lt;/script>.</p>\n',
+      ],
+      ['<script src="x.js"></script>\n', '&lt;script src="x.js">&lt;/script>\n'],
+      ['<div><style>p{}</style><b>kept</b></div>\n', '<div>&lt;style>p{}&lt;/style><b>kept</b></div>\n'],
+      ['<scripts> <titles> <b>bold</b> `<script>`\n', '<p><scripts> <titles> <b>bold</b> <code>&lt;script&gt;</code></p>\n'],
+    ],
+  },
+  // GitHub's ids: lower case, punctuation and symbols dropped, spaces as
+  // hyphens, repeats numbered, behind a prefix.
+  headingIds: {
+    uses: [headingIds],
+    cases: [
+      [
+        '# Hello World\n\n## C++ & Co.\n\n### `code` and *em* [link](x)\n\nUsage\n-----\n',
+        '<h1 id="user-content-hello-world">Hello World</h1>\n<h2 id="user-content-c--co">C++ &amp; Co.</h2>\n' +
+          '<h3 id="user-content-code-and-em-link"><code>code</code> and <em>em</em> <a href="x">link</a></h3>\n' +
+          '<h2 id="user-content-usage">Usage</h2>\n',
+      ],
+      [
+        '# Usage\n# Usage\n# Usage-1\n# Usage\n',
+        '<h1 id="user-content-usage">Usage</h1>\n<h1 id="user-content-usage-1">Usage</h1>\n' +
+          '<h1 id="user-content-usage-1-1">Usage-1</h1>\n<h1 id="user-content-usage-2">Usage</h1>\n',
+      ],
+      [
+        '## Überblick: 日本語 snake_case 🎉 1.2\n## !!!\n- # In a list\n',
+        '<h2 id="user-content-überblick-日本語-snake_case--12">Überblick: 日本語 snake_case 🎉 1.2</h2>\n' +
+          '<h2 id="user-content-">!!!</h2>\n<ul>\n<li>\n<h1 id="user-content-in-a-list">In a list</h1>\n</li>\n</ul>\n',
+      ],
+    ],
+  },
   'tableScroll with joinedBlocks': {
     uses: [tableScroll, joinedBlocks],
     cases: [
@@ -136,6 +180,23 @@ test('Markdown rule nestingLimit', () => {
     assert.equal(env.tandroTooDeep === true, tooDeep, markdown);
     assert.equal(/deep|Flat/.test(html), !tooDeep, markdown);
   }
+});
+
+// The labels text looked up and did not find, with the first line that
+// missed each; brackets that are no reference (a link's text, code) and
+// labels defined anywhere in the text are none.
+test('Markdown rule referenceMisses', () => {
+  const md = parserWith([referenceMisses]);
+  const env = { tandroLineOffset: 10 };
+  const html = md.render(
+    'See [a] and [text][b], [inline](x.md), `[code]`, [defined].\n\n| h |\n|---|\n| [in cell] |\n\n- item [a]\n\n[defined]: /d\n',
+    env
+  );
+  assert.ok(html.includes('<a href="/d">defined</a>'));
+  assert.deepEqual(Object.fromEntries(env.tandroMisses.labels), { A: 11, B: 11, 'IN CELL': 15 });
+  assert.equal(missedBefore(env, ['B'], 11), false);
+  assert.equal(missedBefore(env, ['B'], 12), true);
+  assert.equal(missedBefore(env, ['DEFINED', 'INLINE', 'CODE'], 100), false);
 });
 
 // Pieces rendered with one env, then the footnote list: [rules a case rests

@@ -20,12 +20,23 @@ export function setNegativeStyle(value) {
 // Rows come one at a time, so a long text can be shown as it is read. Runs
 // of plain characters are found by search and taken whole, which halves the
 // time of a large append's parse over going a character at a time.
-export function* csvRows(text, separator) {
+//
+// `cursor` follows the reading, for texts read in parts: its `line` is the
+// line `text` starts on (1 unless given), and then, after each row, the line
+// that row starts on, and `start` the row's offset in `text`; once all is
+// read, `next` is the line after the text and `open` says whether the text
+// ended inside its last row (inside a quoted field that goes on over lines,
+// or in the middle of a line), which more text would go on with.
+export function* csvRows(text, separator, cursor = {}) {
   const special = new RegExp(`[${separator.replace(/[\\\]^-]/g, '\\$&')}\n\r"]`, 'g');
+  let line = cursor.line ?? 1;
+  let rowLine = line;
+  let rowStart = 0;
   let row = [];
   let field = '';
   let i = 0;
   const n = text.length;
+  cursor.open = false;
   while (i < n) {
     special.lastIndex = i;
     const match = special.exec(text);
@@ -44,9 +55,12 @@ export function* csvRows(text, separator) {
       let j = at + 1;
       for (;;) {
         const quote = text.indexOf('"', j);
+        const stop = quote < 0 ? n : quote;
+        for (let k = text.indexOf('\n', j); k >= 0 && k < stop; k = text.indexOf('\n', k + 1)) line++;
         if (quote < 0) {
           field += text.slice(j);
           j = n;
+          cursor.open = true;
           break;
         }
         field += text.slice(j, quote);
@@ -65,14 +79,23 @@ export function* csvRows(text, separator) {
       i = at + 1;
     } else {
       row.push(field);
+      cursor.line = rowLine;
+      cursor.start = rowStart;
       yield row;
       row = [];
       field = '';
       i = at + (c === '\r' && text[at + 1] === '\n' ? 2 : 1);
+      if (c === '\n' || i === at + 2) line++;
+      rowLine = line;
+      rowStart = i;
     }
   }
-  if (field !== '' || row.length > 0) {
+  cursor.next = line;
+  if (field !== '' || row.length > 0 || cursor.open) {
     row.push(field);
+    cursor.line = rowLine;
+    cursor.start = rowStart;
+    cursor.open = true;
     yield row;
   }
 }
@@ -81,34 +104,66 @@ export function parseCsv(text, separator) {
   return Array.from(csvRows(text, separator));
 }
 
+// Records read to choose the separator, and the text read for them at most.
+const SNIFFED_ROWS = 50;
+const SNIFFED_CHARS = 64 * 1024;
+
+// The separator of a table: a tab where the file says so; else the one of
+// comma, semicolon and tab that splits the first rows (read as CSV, so a
+// separator inside quotes does not count) into as many fields as the header
+// most often, and into the most fields where that ties.
 export function detectSeparator(text, lang) {
   if (lang === 'tsv') return '\t';
-  const firstLine = text.slice(0, Math.min(text.length, 4096)).split('\n', 1)[0];
-  const counts = [',', ';', '\t'].map((sep) => [sep, firstLine.split(sep).length - 1]);
-  counts.sort((a, b) => b[1] - a[1]);
-  return counts[0][1] > 0 ? counts[0][0] : ',';
+  const sample = text.length > SNIFFED_CHARS ? text.slice(0, SNIFFED_CHARS) : text;
+  let best = ',';
+  let bestScore = [0, 0];
+  for (const separator of [',', ';', '\t']) {
+    const counts = [];
+    for (const row of csvRows(sample, separator)) {
+      counts.push(row.length);
+      if (counts.length > SNIFFED_ROWS) break;
+    }
+    // The last row may be cut short by the sample.
+    if (counts.length > 1 && (counts.length > SNIFFED_ROWS || sample !== text)) counts.pop();
+    const fields = counts[0] ?? 1;
+    if (fields < 2) continue;
+    const score = [counts.filter((count) => count === fields).length, fields];
+    if (score[0] > bestScore[0] || (score[0] === bestScore[0] && score[1] > bestScore[1])) {
+      best = separator;
+      bestScore = score;
+    }
+  }
+  return best;
 }
 
 const NUMBER = /^([-+\u2212]?)(\d{1,3}(?:,\d{3})+|\d+)(?:\.(\d+))?$/;
 
-// The parts of a plain number cell, or null for anything else.
+// The parts of a plain number cell, or null for anything else. `shownAs`:
+// the text as written where formatting would change more than its grouping
+// and the style of its minus sign (a leading zero of a postcode or phone
+// number, a plus sign, minus zero); null where it is formatted.
 export function parseNumber(text) {
-  const match = NUMBER.exec(text.trim());
+  const written = text.trim();
+  const match = NUMBER.exec(written);
   if (!match) return null;
-  return { negative: match[1] === '-' || match[1] === '\u2212', digits: match[2].replace(/,/g, ''), fraction: match[3] || '' };
+  const negative = match[1] === '-' || match[1] === '\u2212';
+  const digits = match[2].replace(/,/g, '');
+  const fraction = match[3] || '';
+  const isZero = /^0*$/.test(digits) && /^0*$/.test(fraction);
+  const formats = match[1] !== '+' && (digits.length === 1 || digits[0] !== '0') && !(negative && isZero);
+  return { negative, digits, fraction, shownAs: formats ? null : written };
 }
 
 function groupDigits(digits) {
-  const trimmed = digits.replace(/^0+(?=\d)/, '');
-  return trimmed.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 }
 
 // The text and the colour class of a number cell under the current format.
 export function formatNumber(number) {
+  if (number.shownAs !== null) return { text: number.shownAs, red: false };
   const integer = csvFormat.grouping ? groupDigits(number.digits) : number.digits;
   const body = number.fraction ? `${integer}.${number.fraction}` : integer;
-  const isZero = /^0*$/.test(number.digits) && /^0*$/.test(number.fraction);
-  if (!number.negative || isZero) return { text: body, red: false };
+  if (!number.negative || /^0*$/.test(number.digits + number.fraction)) return { text: body, red: false };
   const style = csvFormat.negativeStyle;
   const sign = style === 'triangle' || style === 'triangleRed' ? '\u25B2' : '-';
   return { text: sign + body, red: style === 'red' || style === 'triangleRed' };
@@ -156,9 +211,10 @@ function rowHtml(row, line, limit, raws) {
   return html + '</tr>';
 }
 
-function rowsHtml(rows, firstLine, limit, raws) {
+// `lines`: the line each row starts on (a quoted field may hold line breaks).
+function rowsHtml(rows, lines, limit, raws) {
   let html = '';
-  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], firstLine + r, limit, raws);
+  for (let r = 0; r < rows.length; r++) html += rowHtml(rows[r], lines[r], limit, raws);
   return html;
 }
 
@@ -217,11 +273,19 @@ function drawColumns(box) {
   const separator = box.dataset.separator || ',';
   const drawn = Number(box.dataset.rowCount || '0');
   const all = [];
-  for (const text of columns.texts) for (const row of csvRows(text, separator)) if (all.length < drawn) all.push(row);
+  const allLines = [];
+  const cursor = {};
+  // The texts as one: a quoted field may go on from one into the next.
+  for (const row of csvRows(columns.texts.join(''), separator, cursor)) {
+    if (all.length >= drawn) break;
+    all.push(row);
+    allLines.push(cursor.line);
+  }
   const [header = [], ...rows] = all;
+  const lines = allLines.slice(1);
   const first = rows.slice(0, FIRST_ROWS);
   const raws = [];
-  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, 2, columns.limit, raws)}</tbody></table>`;
+  box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, lines, columns.limit, raws)}</tbody></table>`;
   box.querySelector(':scope > table').tandroRaws = raws;
   box.tandroHead = null;
   box.tandroUnannounced = [];
@@ -233,7 +297,7 @@ function drawColumns(box) {
     freezeColumns(box);
     fitColumns(box, later);
     widenColumns(box, later);
-    addParts(box, later);
+    addParts(box, later, lines.slice(FIRST_ROWS));
   }
   columnNote(box);
 }
@@ -346,7 +410,8 @@ function fitColumns(box, rows) {
 // others in slices.
 export function renderCsv(container, text, lang) {
   const separator = detectSeparator(text, lang);
-  const rows = csvRows(text, separator);
+  const cursor = {};
+  const rows = csvRows(text, separator, cursor);
   const box = document.createElement('div');
   box.className = 'tandro-table-scroll tandro-csv';
   box.setAttribute('data-tandro-view', 'csv');
@@ -362,7 +427,8 @@ export function renderCsv(container, text, lang) {
   const raws = [];
   let row = rows.next();
   for (; !row.done && count <= FIRST_ROWS; row = rows.next()) {
-    html += rowHtml(row.value, ++count, COLUMN_BATCH, raws);
+    html += rowHtml(row.value, cursor.line, COLUMN_BATCH, raws);
+    count++;
     shown.push(row.value);
   }
   html += '</tbody></table>';
@@ -370,7 +436,10 @@ export function renderCsv(container, text, lang) {
   box.querySelector(':scope > table').tandroRaws = raws;
   box.dataset.rowCount = String(count);
   countColumns(box, shown);
-  if (row.done) return { box, rest: null };
+  if (row.done) {
+    readTo(box, text, cursor);
+    return { box, rest: null };
+  }
   // The other rows are parsed in slices and added in parts, in one step.
   const limit = columnLimit(box);
   const rest = async (isCurrent) => {
@@ -384,14 +453,19 @@ export function renderCsv(container, text, lang) {
         if (!isCurrent()) return false;
       }
       const slice = [];
-      for (; !row.done && slice.length < PART_ROWS; row = rows.next()) slice.push(row.value);
+      const lines = [];
+      for (; !row.done && slice.length < PART_ROWS; row = rows.next()) {
+        slice.push(row.value);
+        lines.push(cursor.line);
+      }
       fitColumns(box, slice);
       widenColumns(box, slice);
-      parts.push(makePart(box, slice, added, limit));
+      parts.push(makePart(box, slice, lines, added, limit));
       countColumns(box, slice);
       added += slice.length;
     }
     if (!isCurrent()) return false;
+    readTo(box, text, cursor);
     placeParts(box, parts, added);
     // More columns were asked for while the rows were built.
     if (columnLimit(box) !== limit) drawColumns(box);
@@ -404,17 +478,17 @@ export function renderCsv(container, text, lang) {
 // out a table whole, so each part is laid out alone, and only when it comes
 // near the view (its height is estimated until then, and remembered after).
 // A part keeps its rows and makes its elements later (see buildPart).
-function makePart(box, rows, count, limit = columnLimit(box)) {
+function makePart(box, rows, lines, count, limit = columnLimit(box)) {
   const part = document.createElement('div');
   part.className = 'tandro-csv-part tandro-csv-pending';
-  part.tandroRows = { rows, count, limit };
-  let lines = 0;
+  part.tandroRows = { rows, lines, count, limit };
+  let shownLines = 0;
   for (const row of rows) {
     let most = 1;
     for (const value of row) if (value.indexOf('\n') >= 0) most = Math.max(most, value.split('\n').length);
-    lines += most;
+    shownLines += most;
   }
-  const height = Math.ceil(lines * (box.tandroRowHeight || 24));
+  const height = Math.ceil(shownLines * (box.tandroRowHeight || 24));
   part.style.height = `${height}px`;
   part.style.containIntrinsicSize = `auto ${height}px`;
   return part;
@@ -441,7 +515,7 @@ function buildPart(part) {
   const raws = [];
   // Rows keep their stripes across parts: `count` holds the header row.
   const stripes = source.count % 2 === 0 ? ' class="tandro-csv-odd"' : '';
-  template.innerHTML = `<table><tbody${stripes}>${rowsHtml(source.rows, source.count + 1, source.limit, raws)}</tbody></table>`;
+  template.innerHTML = `<table><tbody${stripes}>${rowsHtml(source.rows, source.lines, source.limit, raws)}</tbody></table>`;
   const table = template.content.firstElementChild;
   table.tandroRaws = raws;
   part.style.height = '';
@@ -550,13 +624,13 @@ if (typeof window !== 'undefined') {
   document.addEventListener('copy', buildSelected, true);
 }
 
-// Adds `rows` in parts; returns the parts built at once.
-function addParts(box, rows) {
+// Adds `rows`, starting on `lines`, in parts; returns the parts built at once.
+function addParts(box, rows, lines) {
   const parts = [];
   let count = Number(box.dataset.rowCount || '0');
   for (let start = 0; start < rows.length; start += PART_ROWS) {
     const slice = rows.slice(start, start + PART_ROWS);
-    parts.push(makePart(box, slice, count));
+    parts.push(makePart(box, slice, lines.slice(start, start + PART_ROWS), count));
     count += slice.length;
   }
   return placeParts(box, parts, count);
@@ -588,18 +662,65 @@ function placeParts(box, parts, count) {
   return built;
 }
 
+// Where the text shown so far ended: the line after it, and the row it
+// ended inside (its text and line), which the next chunk goes on with.
+function readTo(box, text, cursor) {
+  box.tandroNextLine = cursor.next ?? 1;
+  box.tandroOpenRow = cursor.open ? { text: text.slice(cursor.start), line: cursor.line } : null;
+}
+
+// Takes away the last row drawn (a row the next chunk goes on with),
+// built or not.
+function dropLastRow(box) {
+  const part = box.querySelector(':scope > .tandro-csv-part:last-child');
+  if (part?.tandroRows) {
+    part.tandroRows.rows.pop();
+    part.tandroRows.lines.pop();
+  } else {
+    const table = part ? part.querySelector(':scope > table') : box.querySelector(':scope > table');
+    const row = table?.tBodies[0]?.lastElementChild;
+    // A header the chunk goes on with stays as it was drawn.
+    if (!row) return false;
+    const numbers = row.querySelectorAll('.tandro-num').length;
+    if (numbers) table.tandroRaws?.splice(-numbers, numbers);
+    row.remove();
+  }
+  if (part && !(part.tandroRows ? part.tandroRows.rows.length : part.querySelector('tr'))) {
+    part.remove();
+    unbuilt.delete(part);
+    const queue = box.tandroUnannounced;
+    if (queue?.includes(part)) queue.splice(queue.indexOf(part), 1);
+  }
+  box.dataset.rowCount = String(Number(box.dataset.rowCount || '0') - 1);
+  return true;
+}
+
 // Later rows of the same table, with the same column widths. Chunks end at
-// line breaks of the text.
+// line breaks of the text, which may lie inside a quoted field: a row the
+// text before the chunk ended inside is drawn again, whole.
 export function appendCsv(container, chunk) {
   const box = container.querySelector('[data-tandro-view="csv"]');
   if (!box) return [];
-  const rows = parseCsv(chunk, box.dataset.separator || ',');
+  const open = box.tandroOpenRow;
+  const text = open ? open.text + chunk : chunk;
+  const cursor = { line: open ? open.line : box.tandroNextLine ?? 1 };
+  const rows = [];
+  const lines = [];
+  for (const row of csvRows(text, box.dataset.separator || ',', cursor)) {
+    rows.push(row);
+    lines.push(cursor.line);
+  }
+  readTo(box, text, cursor);
+  if (open && rows.length && !dropLastRow(box)) {
+    rows.shift();
+    lines.shift();
+  }
   if (!rows.length) return [];
   // Widths measured from what is shown: the table so far is not measured again.
   freezeColumns(box);
   fitColumns(box, rows);
   widenColumns(box, rows);
-  const added = addParts(box, rows);
+  const added = addParts(box, rows, lines);
   if (box.tandroColumns) {
     box.tandroColumns.texts.push(chunk);
     countColumns(box, rows);

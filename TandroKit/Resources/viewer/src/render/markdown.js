@@ -364,22 +364,38 @@ function blockLineOf(element) {
 
 // Takes away the blocks drawn from source line `line` on, which end the
 // article (in a long document's last piece), with the marks of a rendered
-// diff among them and just before them. Answers false, and takes nothing
-// away, where one of those blocks has no source line.
+// diff among them and just before them. Raw HTML among them has no source
+// line: it is known to be among them once the block on line `line`, where
+// they start, is found before it. Answers false, and takes nothing away,
+// where that cannot be told (they start with raw HTML).
 function removeBlocksFrom(article, line) {
   const parent = lastBlocksParent(article);
   const doomed = [];
+  let unlined = false;
+  let started = false;
   for (let node = parent.lastChild; node; node = node.previousSibling) {
-    if (node.nodeType === Node.ELEMENT_NODE && !node.classList.contains('tdiff-removed-block')) {
+    const marker = node.nodeType === Node.ELEMENT_NODE && node.classList.contains('tdiff-removed-block');
+    // Before the first block only the diff's marks of what was removed there
+    // go with it; text there ends the raw HTML before.
+    if (started && !marker) break;
+    if (node.nodeType === Node.ELEMENT_NODE && !marker) {
       const at = blockLineOf(node);
-      if (at === null) return false;
-      if (at < line) break;
+      if (at !== null && at < line) break;
+      if (at === null) unlined = true;
+      if (at === line) started = true;
     }
     doomed.push(node);
   }
+  if (unlined && !started) return false;
   for (const node of doomed) node.remove();
   if (parent !== article && !parent.firstChild) parent.remove();
   return true;
+}
+
+// The last whole line of `text`, or null where it has none.
+function lastLineOf(text) {
+  const end = text.endsWith('\n') ? text.length - 1 : text.lastIndexOf('\n');
+  return end < 0 ? null : text.slice(text.lastIndexOf('\n', end - 1) + 1, end);
 }
 
 // Footnotes are numbered as their references are drawn: text that refers to
@@ -438,9 +454,9 @@ function continuationOf(block, tail) {
 // it. A chunk ends at any line, inside a paragraph, a list or fenced code:
 // the block the text before it ended in is drawn again, with the chunk.
 // Answers the elements added, or null when only rendering the whole text
-// again shows it as the whole text would (the chunk defines a label that the
-// text before it refers to, or the block to draw again has footnotes or raw
-// HTML).
+// again shows it as the whole text would (the chunk defines a label that
+// text before it referred to and missed, or a footnote it may refer to, or
+// the block to draw again has footnotes or raw HTML).
 export function appendMarkdown(container, chunk, lineOffset, previous) {
   const article = container.querySelector('[data-tandro-view="markdown"]');
   if (!article) return [];
@@ -457,35 +473,47 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
     for (const piece of stream.unparsed) markdown.advance(piece.text, piece.lineOffset, env);
     stream.unparsed = null;
   }
-  const { notes, links } = markdown.newLabels(chunk, env);
-  if (notes.length || links.length) {
-    const referred = (stream.referred ??= { notes: new Set(), links: new Set(), upTo: 0 });
-    markdown.collectReferences(previous.slice(referred.upTo), referred);
-    referred.upTo = previous.length;
-    if (notes.some((key) => referred.notes.has(key)) || links.some((key) => referred.links.has(key))) return null;
-  }
-  for (const node of stream.notes) node.remove();
-  stream.notes = [];
   // Scanned from where the last block of the text before began.
   const from = stream.blocksFrom ?? { offset: 0, line: 0 };
   const joined = previous.slice(from.offset) + chunk;
   const blocks = blockStartsAround(joined, previous.length - from.offset);
+  // The blocks from the last place the text may be cut before the chunk
+  // are drawn again with it (`tail`), unless they are too long to.
+  let tail = null;
+  let redrawnFrom = lineOffset + 1;
+  if (!blocks.atJoint) {
+    const before = joined.slice(blocks.before.offset, previous.length - from.offset);
+    if (before.length <= REDRAWN_MOST) {
+      tail = before;
+      redrawnFrom = from.line + blocks.before.line + 1;
+    }
+  }
+  // A label the chunk defines that text drawn before it referred to without
+  // finding it: that text would render otherwise now.
+  const { notes, links } = markdown.newLabels(chunk, env, lastLineOf(previous));
+  if (markdown.missedBefore(env, links, redrawnFrom)) return null;
+  if (notes.length) {
+    const referred = (stream.referred ??= { notes: new Set(), upTo: 0 });
+    markdown.collectNoteReferences(previous.slice(referred.upTo), referred.notes);
+    referred.upTo = previous.length;
+    if (notes.some((key) => referred.notes.has(key))) return null;
+  }
+  if (tail !== null && NOTE_SYNTAX.test(tail)) return null;
+  for (const node of stream.notes) node.remove();
+  stream.notes = [];
   let text = chunk;
   let firstLine = lineOffset;
   let continued = null;
-  if (!blocks.atJoint) {
-    const tail = joined.slice(blocks.before.offset, previous.length - from.offset);
-    if (tail.length > REDRAWN_MOST) {
-      continued = continuationOf(lastBlock(article), tail);
-      if (continued?.prefix) {
-        text = continued.prefix + chunk;
-        firstLine = lineOffset - countLines(continued.prefix);
-      }
-    } else {
-      if (NOTE_SYNTAX.test(tail)) return null;
-      firstLine = from.line + blocks.before.line;
-      if (!removeBlocksFrom(article, firstLine + 1)) return null;
-      text = tail + chunk;
+  if (tail !== null) {
+    firstLine = redrawnFrom - 1;
+    if (!removeBlocksFrom(article, redrawnFrom)) return null;
+    markdown.forgetFrom(env, redrawnFrom);
+    text = tail + chunk;
+  } else if (!blocks.atJoint) {
+    continued = continuationOf(lastBlock(article), joined.slice(blocks.before.offset, previous.length - from.offset));
+    if (continued?.prefix) {
+      text = continued.prefix + chunk;
+      firstLine = lineOffset - countLines(continued.prefix);
     }
   }
   stream.blocksFrom = { offset: from.offset + blocks.last.offset, line: from.line + blocks.last.line };

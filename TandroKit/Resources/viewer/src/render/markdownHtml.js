@@ -7,15 +7,19 @@ import MarkdownIt from 'markdown-it';
 import footnote from 'markdown-it-footnote';
 import taskLists from 'markdown-it-task-lists';
 import { applyPagePolicy, isPlainMarkdown } from './plainMarkdown.js';
+import { OpenElements } from './openElements.js';
 import { columnAlign } from './markdownRules/columnAlign.js';
+import { disallowedRawHtml } from './markdownRules/disallowedRawHtml.js';
 import { fence } from './markdownRules/fence.js';
 import { footnoteNumbersKept } from './markdownRules/footnoteNumbersKept.js';
 import { footnoteNumbersRestored } from './markdownRules/footnoteNumbersRestored.js';
 import { footnotesApart } from './markdownRules/footnotesApart.js';
 import { footnotesKept } from './markdownRules/footnotesKept.js';
+import { headingIds, headingSlugsFrom } from './markdownRules/headingIds.js';
 import { joinedBlocks } from './markdownRules/joinedBlocks.js';
 import { lineAttributes } from './markdownRules/lineAttributes.js';
 import { nestingLimit } from './markdownRules/nestingLimit.js';
+import { missedBefore, referenceMisses } from './markdownRules/referenceMisses.js';
 import { tableScroll } from './markdownRules/tableScroll.js';
 
 // CommonMark with raw HTML and autolinks; the plugins add the rest.
@@ -34,6 +38,8 @@ export function markdownRenderer(highlighter) {
   md.use(fence, highlighter);
   md.use(joinedBlocks);
   md.use(tableScroll);
+  md.use(disallowedRawHtml);
+  md.use(headingIds);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
   // listed once after the last piece (`footnotes`), as in the whole text.
@@ -43,6 +49,7 @@ export function markdownRenderer(highlighter) {
   md.use(footnotesApart);
   md.use(footnotesKept);
   md.use(nestingLimit);
+  md.use(referenceMisses);
 
   return {
     // The HTML of `text` whose first line is line `lineOffset` + 1 of the
@@ -58,6 +65,12 @@ export function markdownRenderer(highlighter) {
       const plain = isPlainMarkdown(tokens, md.renderer);
       if (plain) applyPagePolicy(tokens, titleFor);
       return { html: md.renderer.render(tokens, md.options, env), plain };
+    },
+
+    // Forgets what the blocks from source line `line` on left in `env` that
+    // drawing them again would count twice (the ids of their headings).
+    forgetFrom(env, line) {
+      headingSlugsFrom(env, line);
     },
 
     // Parses `text` only for what it leaves in `env` (link references).
@@ -86,9 +99,10 @@ export function markdownRenderer(highlighter) {
 
     // The footnote labels and link references that `text` defines and `env`
     // does not know yet: { notes, links }, keyed as the parser keys them.
-    newLabels(text, env) {
+    // `before`: the line before `text`, if any.
+    newLabels(text, env, before = null) {
       const defined = {};
-      const definitions = definitionLines(text);
+      const definitions = definitionLines(text, before);
       if (definitions.length) md.parse(definitions.join('\n\n'), defined);
       return {
         notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
@@ -96,12 +110,18 @@ export function markdownRenderer(highlighter) {
       };
     },
 
-    // Adds to `referred` ({ notes, links }: sets keyed as newLabels() keys)
-    // every label that `text` may refer to. It may hold more than the parser
-    // would find (brackets in code), never less.
-    collectReferences(text, referred) {
-      for (const match of text.matchAll(NOTE_REFERENCE)) referred.notes.add(`:${match[1]}`);
-      for (const match of text.matchAll(BRACKETED)) referred.links.add(md.utils.normalizeReference(match[1]));
+    // Adds to `referred` (a set keyed as newLabels() keys notes) every
+    // footnote label that `text` may refer to. It may hold more than the
+    // parser would find (brackets in code), never less.
+    collectNoteReferences(text, referred) {
+      for (const match of text.matchAll(NOTE_REFERENCE)) referred.add(`:${match[1]}`);
+    },
+
+    // Whether text rendered with `env` referred to one of the link
+    // references `links` (keyed as newLabels() keys them) before source line
+    // `line` and found no definition.
+    missedBefore(env, links, line) {
+      return missedBefore(env, links, line);
     },
 
     // An env that knows the link references and footnote labels defined
@@ -110,6 +130,8 @@ export function markdownRenderer(highlighter) {
       const env = {};
       const definitions = definitionLines(text);
       if (definitions.length) md.parse(definitions.join('\n\n'), env);
+      // Only the text as drawn misses references.
+      env.tandroMisses?.labels.clear();
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -136,6 +158,8 @@ const ATX_HEADING = /^#{1,6}(?:[ \t]|$)/;
 const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
 const FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 const LIST_OR_INDENT = /^(?:[ \t]|[-+*](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
+const LIST_ITEM = /^ {0,3}(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
+const INDENTED = /^(?: {4}| {0,3}\t)/;
 // Raw HTML blocks that run on over blank lines until their end marker.
 const HTML_BLOCKS = [
   [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
@@ -144,27 +168,49 @@ const HTML_BLOCKS = [
   [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
   [/^ {0,3}<![A-Za-z]/, />/],
 ];
-// A line that may define a link reference or a footnote label (group 1), or
-// one that opens fenced code, in a list item or not (groups 2-4), or a raw
-// HTML block that runs on over blank lines (group 5).
+// A line that may define a link reference or a footnote label, in a block
+// quote or list item or not (group 1: its quote and list markers), or one
+// that opens fenced code, in a list item or not (groups 2-4), or a raw HTML
+// block that runs on over blank lines (group 5).
 const DEFINITION_OR_BLOCK =
-  /^ {0,3}(?:(\[[^\]\n]+\]:.*)|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
-const DEFINITION_LINE = /^ {0,3}\[[^\]\n]+\]:/m;
+  /^ {0,3}(?:((?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*)\[[^\]\n]+\]:.*|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
+const DEFINITION_LINE = /^ {0,3}(?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*\[[^\]\n]+\]:/m;
+// The quote and list markers a line starts with, and what follows them.
+const CONTAINERS = /^ {0,3}((?:(?:>|(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$))[ \t]*)*)(.*)$/;
+// Lines after which a definition starts a block of its own: a paragraph
+// does not go on across them.
+const BLOCK_ENDS = /^(?:[ \t]*|#{1,6}(?:[ \t].*)?|(?:`{3,}|~{3,})[ \t]*|([-*_])(?:[ \t]*\1){2,}[ \t]*|=+[ \t]*)$/;
+const RUN_STOPS = /^ {0,3}(?:`{3,}|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
+
+// Whether a definition on a line whose markers are `markers` starts a block
+// after the line `previous`: it does not go on with a paragraph there (a
+// definition cannot interrupt one) unless it opens a list item or a quote of
+// its own, which can.
+function startsBlock(markers, previous) {
+  if (previous === null) return true;
+  if (/[-+*\d]/.test(markers)) return true;
+  const [, before, rest] = CONTAINERS.exec(previous);
+  if ((markers.match(/>/g)?.length ?? 0) > (before.match(/>/g)?.length ?? 0)) return true;
+  return BLOCK_ENDS.test(rest);
+}
+
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
 const NOTE_REFERENCE = /\[\^([^[\]\s]{1,999})\]/g;
-// Text in brackets, as a link's label or its reference's.
-const BRACKETED = /\[((?:[^[\]\\]|\\.){1,999})\]/g;
 const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
 // A list item's fence closes at the item's indentation.
 const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
 const HTML_BLOCK_ENDS = HTML_BLOCKS.map(([opening, closing]) => [opening, new RegExp(closing.source, 'gi')]);
 
-// The lines of `text` that may define a link reference or a footnote label,
-// skipping fenced code and raw HTML blocks, whose lines the parser reads as
-// they stand. Only the lines that open and close those blocks are looked at
-// one by one, so a long text costs little more than one search.
-export function definitionLines(text) {
+// The texts in `text` that may define link references or footnote labels:
+// each from a line shaped like a definition that starts a block, with the
+// lines that go on with it up to a blank line (an address or a title on the
+// next line), to be parsed apart from the rest. Fenced code and raw HTML
+// blocks are skipped, as the parser reads their lines as they stand. Only
+// the lines that open and close those blocks, and those shaped like a
+// definition, are looked at one by one, so a long text costs little more
+// than one search. `before`: the line before `text`, if any.
+export function definitionLines(text, before = null) {
   const lines = [];
   // Most documents define nothing: one search says so.
   if (!DEFINITION_LINE.test(text)) return lines;
@@ -174,7 +220,18 @@ export function definitionLines(text) {
     const lineEnd = text.indexOf('\n', match.index);
     const next = lineEnd < 0 ? text.length : lineEnd + 1;
     if (match[1] !== undefined) {
-      lines.push(match[0]);
+      const previous = match.index === 0 ? before : text.slice(text.lastIndexOf('\n', match.index - 2) + 1, match.index - 1);
+      if (!startsBlock(match[1], previous)) continue;
+      let end = next;
+      while (end < text.length) {
+        let after = text.indexOf('\n', end);
+        if (after < 0) after = text.length;
+        const line = text.slice(end, after);
+        if (CONTAINERS.exec(line)[2].trim() === '' || RUN_STOPS.test(line)) break;
+        end = after + 1;
+      }
+      lines.push(text.slice(match.index, end).replace(/\n$/, ''));
+      scan.lastIndex = end;
     } else if (match[3] !== undefined) {
       const fence = match[3];
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
@@ -200,20 +257,26 @@ export function definitionLines(text) {
 // The places where Markdown may be cut into texts that render on their own
 // as they do inside the whole text: before a heading, or after a blank line
 // where a new top-level block starts; never inside fenced code or a raw HTML
-// block, and never between the items of a list. `text` starts at such a
-// place. Yields { offset, line } of each after its start. `state.opener` is
-// left with the line that opened the fenced code the text ends in, if any.
+// block, never between the items of a list, and never while raw HTML leaves
+// an element open (the browser would nest what follows inside it).
+// `text` starts at such a place. Yields { offset, line } of each after its
+// start. `state.opener` is left with the line that opened the fenced code
+// the text ends in, if any.
 function* cutPlaces(text, state = {}) {
   let line = 0;
   let pos = 0;
   let fence = null;
   let htmlEnd = null;
-  let previousBlank = false;
+  let previousBlank = true;
+  let inList = false;
+  let indentedCode = false;
+  const elements = new OpenElements();
   state.opener = null;
   while (pos < text.length) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
     const content = text.slice(pos, end);
+    const blank = content.trim() === '';
     if (fence) {
       const close = FENCE_CLOSE.exec(content);
       if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
@@ -223,23 +286,33 @@ function* cutPlaces(text, state = {}) {
     } else if (htmlEnd) {
       if (htmlEnd.test(content)) htmlEnd = null;
     } else {
-      const blockStart = ATX_HEADING.test(content) || (previousBlank && content !== '' && !LIST_OR_INDENT.test(content));
-      if (blockStart && pos > 0) yield { offset: pos, line };
+      const blockStart = ATX_HEADING.test(content) || (previousBlank && !blank && !LIST_OR_INDENT.test(content));
+      if (blockStart) {
+        if (pos > 0 && elements.open === 0) yield { offset: pos, line };
+        inList = false;
+      }
+      if (LIST_ITEM.test(content)) inList = true;
+      // Code indented by four columns after a blank line (not in a list
+      // item, whose text is indented too) shows its tags as text.
+      indentedCode = !blank && INDENTED.test(content) && !inList && (previousBlank || indentedCode);
       const open = FENCE_OPEN.exec(content);
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
       if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
         fence = open[1];
         state.opener = content;
-      } else {
+      } else if (!indentedCode) {
+        let runsOn = false;
         for (const [opening, closing] of HTML_BLOCKS) {
           if (opening.test(content)) {
             if (!closing.test(content)) htmlEnd = closing;
+            runsOn = true;
             break;
           }
         }
+        if (!runsOn) elements.readLine(content, previousBlank);
       }
     }
-    previousBlank = content.trim() === '';
+    previousBlank = blank;
     pos = end + 1;
     line++;
   }
