@@ -1,6 +1,8 @@
 #include "tandro/Git/GitStatusPass.h"
 
+#include "tandro/Git/GitIgnoreRules.h"
 #include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitWorkingTree.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tandro {
@@ -32,60 +32,8 @@ constexpr quint32 kGitlink = 0160000;
 
 using FileStat = GitStatHashCache::FileStat;
 
-// An open file descriptor, closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-// Opens a folder below the working tree without following a symbolic link
-// anywhere on the way: git does not look through a link that replaced a
-// tracked folder, so neither may we.
-Fd openFolder(int rootFd, std::string_view relative)
-{
-    if (relative.empty())
-        return Fd(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    const std::string path(relative);
-    static std::atomic<bool> noOpenat2{false};
-    if (!noOpenat2.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-        if (fd >= 0)
-            return Fd(int(fd));
-        if (errno != ENOSYS && errno != EPERM && errno != EINVAL)
-            return Fd();
-        noOpenat2.store(true, std::memory_order_relaxed);
-    }
-    Fd folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    size_t start = 0;
-    while (folder.valid() && start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        const std::string component = path.substr(start, slash - start);
-        folder = Fd(::openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        start = slash + 1;
-    }
-    return folder;
-}
+using GitWorkingTree::Fd;
+using GitWorkingTree::openFolder;
 
 bool sameStat(const git_index_entry &entry, const FileStat &file)
 {
@@ -231,14 +179,16 @@ quint32 worktreeModeOf(quint32 statMode, quint32 indexMode, bool trustFileMode)
             return (indexMode & kTypeMask) == kRegular ? indexMode : 0100644;
         return (statMode & S_IXUSR) ? 0100755 : 0100644;
     default:
-        return 0;
+        // A FIFO, socket or device counts as a regular file to git.
+        return (statMode & S_IXUSR) ? 0100755 : 0100644;
     }
 }
 
 // What the working tree holds for one stage-0 index entry.
 struct WorktreeState {
-    char change = '.'; // '.', 'M', 'D', 'T', 'A', or 'S' (a submodule to look into)
-    quint32 mode = 0;  // mode as git reports it, 0 when absent
+    char change = '.';             // '.', 'M', 'D', 'T', 'A', or 'S' (a submodule to look into)
+    quint32 mode = 0;              // mode as git reports it, 0 when absent
+    bool becameRepository = false; // a repository with a commit where a file was
 };
 
 bool sameType(quint32 a, quint32 b)
@@ -396,59 +346,210 @@ private:
     const GitIndexFile *m_indexFile;
 };
 
-bool isRepositoryFolder(int parentFd, const char *name)
+// A small file of a git folder, read whole; none when it is missing or no
+// regular file (never waited on).
+std::optional<QByteArray> readGitFile(const QByteArray &path, qint64 limit = 1024 * 1024)
 {
-    Fd folder(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid())
+    return GitWorkingTree::readRegularFile(AT_FDCWD, path.constData(), limit, /*followLink=*/true);
+}
+
+bool isHexId(std::string_view text)
+{
+    if (text.size() < 40)
         return false;
+    for (size_t i = 0; i < 40; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+// git's test of a HEAD: a link into refs/, a "ref: refs/..." line or an id.
+bool isValidHead(const QByteArray &gitDir)
+{
+    const QByteArray head = gitDir + "/HEAD";
     struct stat info;
-    if (::fstatat(folder.get(), ".git", &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::lstat(head.constData(), &info) != 0)
         return false;
-    if (S_ISREG(info.st_mode))
-        return true; // a "gitdir:" file
-    return S_ISDIR(info.st_mode) && ::fstatat(folder.get(), ".git/HEAD", &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (S_ISLNK(info.st_mode)) {
+        char target[256];
+        const ssize_t length = ::readlink(head.constData(), target, sizeof target - 1);
+        return length >= 5 && std::memcmp(target, "refs/", 5) == 0;
+    }
+    const auto text = readGitFile(head, 255);
+    if (!text)
+        return false;
+    std::string_view content(text->constData(), size_t(text->size()));
+    if (content.starts_with("ref:")) {
+        content.remove_prefix(4);
+        while (!content.empty() && std::isspace(static_cast<unsigned char>(content.front())))
+            content.remove_prefix(1);
+        if (content.starts_with("refs/"))
+            return true;
+    }
+    return isHexId(std::string_view(text->constData(), size_t(text->size())));
+}
+
+// The folder the repository's objects and refs live in: a "commondir" file
+// names it for a linked worktree.
+QByteArray commonDirOf(const QByteArray &gitDir)
+{
+    auto text = readGitFile(gitDir + "/commondir");
+    if (!text)
+        return gitDir;
+    while (!text->isEmpty() && (text->endsWith('\n') || text->endsWith('\r')))
+        text->chop(1);
+    if (text->isEmpty())
+        return gitDir;
+    return text->startsWith('/') ? *text : gitDir + '/' + *text;
+}
+
+// git's is_git_directory: a valid HEAD, and objects and refs to enter.
+bool isGitDirectory(const QByteArray &gitDir)
+{
+    if (!isValidHead(gitDir))
+        return false;
+    const QByteArray common = commonDirOf(gitDir);
+    return ::access((common + "/objects").constData(), X_OK) == 0 &&
+           ::access((common + "/refs").constData(), X_OK) == 0;
+}
+
+// The git folder a folder's ".git" names, as git finds it: a folder that is
+// a git directory, or a "gitdir:" file naming one. An unreadable .git file
+// counts as a repository too, as it does for git; a .git file with anything
+// else in it, or naming nothing, does not.
+std::optional<QByteArray> nestedGitDir(const QByteArray &folder)
+{
+    const QByteArray dotGit = folder + "/.git";
+    struct stat info;
+    if (::stat(dotGit.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size > 1024 * 1024)
+            return std::nullopt;
+        std::optional<QByteArray> read = readGitFile(dotGit);
+        if (!read || read->size() != info.st_size)
+            return dotGit; // git: it could not be read, so a repository
+        QByteArray text = *read;
+        if (!text.startsWith("gitdir: "))
+            return std::nullopt;
+        while (!text.isEmpty() && (text.endsWith('\n') || text.endsWith('\r')))
+            text.chop(1);
+        if (text.size() < 9)
+            return std::nullopt;
+        QByteArray dir = text.mid(8);
+        if (!dir.startsWith('/'))
+            dir = folder + '/' + dir;
+        return isGitDirectory(dir) ? std::optional<QByteArray>(dir) : std::nullopt;
+    }
+    return isGitDirectory(dotGit) ? std::optional<QByteArray>(dotGit) : std::nullopt;
+}
+
+// The commit a nested repository's HEAD names, following symbolic refs
+// through loose refs and packed-refs; none when HEAD is unborn or unreadable.
+std::optional<git_oid> nestedHead(const QByteArray &gitDir)
+{
+    const QByteArray common = commonDirOf(gitDir);
+    QByteArray ref = "HEAD";
+    for (int hop = 0; hop < 5; ++hop) {
+        std::optional<QByteArray> text = readGitFile(gitDir + '/' + ref, 4096);
+        if (!text && ref != "HEAD")
+            text = readGitFile(common + '/' + ref, 4096);
+        if (!text && ref.startsWith("refs/")) {
+            const auto packed = readGitFile(common + "/packed-refs", 256 * 1024 * 1024);
+            if (!packed)
+                return std::nullopt;
+            for (const QByteArray &line : packed->split('\n')) {
+                if (line.size() > 41 && line.at(40) == ' ' && line.mid(41).trimmed() == ref)
+                    text = line.left(40);
+            }
+        }
+        if (!text)
+            return std::nullopt;
+        const QByteArray value = text->trimmed();
+        if (value.startsWith("ref:")) {
+            ref = value.mid(4).trimmed();
+            if (!ref.startsWith("refs/") || ref.contains(".."))
+                return std::nullopt;
+            continue;
+        }
+        git_oid oid;
+        if (value.size() < 40 || git_oid_fromstrn(&oid, value.constData(), 40) != 0)
+            return std::nullopt;
+        return oid;
+    }
+    return std::nullopt;
 }
 
 struct Listed {
     std::string name;
     bool isFolder;
+    bool isRegular;
 };
 
-// The entries of an open folder, without "." and ".." and ".git".
-std::vector<Listed> listFolder(int folderFd)
+// One name of a folder's listing, as git takes it: folders, regular files
+// and symbolic links; nothing else (FIFOs, sockets, devices) is ever
+// untracked. None for "." and ".." and ".git".
+std::optional<Listed> listedEntry(int folderFd, const dirent &entry)
 {
-    std::vector<Listed> listed;
+    const char *name = entry.d_name;
+    if ((name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || std::strcmp(name, ".git") == 0)
+        return std::nullopt;
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat info;
+        if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : 0;
+    }
+    if (type != DT_DIR && type != DT_REG && type != DT_LNK)
+        return std::nullopt;
+    return Listed{name, type == DT_DIR, type == DT_REG};
+}
+
+// Walks an open folder's listing; `visit` returns false to stop early.
+template <typename Visit> void forEachListed(int folderFd, Visit &&visit)
+{
     const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
-        return listed;
+        return;
     DIR *dir = ::fdopendir(own);
     if (!dir) {
         ::close(own);
-        return listed;
+        return;
     }
     while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if ((name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || std::strcmp(name, ".git") == 0)
-            continue;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info;
-            folder = ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        if (const std::optional<Listed> listed = listedEntry(folderFd, *entry)) {
+            if (!visit(*listed))
+                break;
         }
-        listed.push_back({name, folder});
     }
     ::closedir(dir);
+}
+
+// The entries of an open folder, as listedEntry() takes them.
+std::vector<Listed> listFolder(int folderFd)
+{
+    std::vector<Listed> listed;
+    forEachListed(folderFd, [&](const Listed &entry) {
+        listed.push_back(entry);
+        return true;
+    });
     return listed;
 }
 
-GitStatusEntry untrackedEntry(std::string_view path, qsizetype folderLength)
+bool holdsIgnoreFile(const std::vector<Listed> &listed)
+{
+    return std::any_of(listed.begin(), listed.end(),
+                       [](const Listed &entry) { return entry.isRegular && entry.name == ".gitignore"; });
+}
+
+GitStatusEntry untrackedEntry(std::string_view path, bool isRepository = false)
 {
     GitStatusEntry entry;
     entry.kind = GitStatusEntry::Kind::untracked;
     entry.index = '?';
     entry.worktree = '?';
     entry.path = QByteArray(path.data(), qsizetype(path.size()));
-    entry.untrackedFolderLength = folderLength;
+    entry.isRepository = isRepository;
     return entry;
 }
 
@@ -465,6 +566,7 @@ struct TrackedFolder {
 struct Candidate {
     std::string path;
     bool isFolder;
+    bool replacesFile = false; // a folder where the index has a file
 };
 
 // What one thread learned while checking its range of the index.
@@ -479,9 +581,9 @@ struct ChunkOutcome {
 // What the steps of one status pass share, in the order the steps fill it.
 struct PassState {
     PassState(git_repository *repository, GitStatHashCache *cache, const QString &cacheKey, int threads,
-              GitStatusPass::Counters &counters, const char *workdir)
-        : repository(repository), cache(cache), cacheKey(cacheKey), threads(threads), counters(counters),
-          workdir(workdir), workdirPath(workdir)
+              GitStatusPass::UntrackedFiles untrackedFiles, GitStatusPass::Counters &counters, const char *workdir)
+        : repository(repository), cache(cache), cacheKey(cacheKey), threads(threads), untrackedFiles(untrackedFiles),
+          counters(counters), workdir(workdir), workdirPath(workdir)
     {}
     PassState(const PassState &) = delete;
     PassState &operator=(const PassState &) = delete;
@@ -496,6 +598,7 @@ struct PassState {
     GitStatHashCache *cache;
     const QString &cacheKey;
     int threads;
+    GitStatusPass::UntrackedFiles untrackedFiles;
     GitStatusPass::Counters &counters;
     const char *workdir;
     const QByteArray workdirPath;
@@ -524,6 +627,8 @@ struct PassState {
     std::vector<WorktreeState> states;
 
     // Untracked files.
+    std::unique_ptr<GitIgnoreRules> ignoreRules;
+    QByteArray ownGitDir; // resolved, so that a folder naming it is no repository of its own
     std::vector<TrackedFolder> folders;
     std::vector<Candidate> candidates; // in path order
     bool ignoreCase = false;
@@ -577,6 +682,46 @@ bool openWorkingTree(PassState &pass)
 {
     pass.rootFd = Fd(::open(pass.workdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return pass.rootFd.valid();
+}
+
+// The user's excludes file: core.excludesFile, else git's place for it
+// under the XDG configuration folder.
+QByteArray excludesFilePath(git_config *config)
+{
+    git_buf buffer{};
+    if (git_config_get_path(&buffer, config, "core.excludesfile") == 0) {
+        const QByteArray path(buffer.ptr ? buffer.ptr : "");
+        git_buf_dispose(&buffer);
+        return path;
+    }
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty())
+        return xdg + "/git/ignore";
+    const QByteArray home = qgetenv("HOME");
+    return home.isEmpty() ? QByteArray() : home + "/.config/git/ignore";
+}
+
+// The ignore rules: info/exclude lives in the common git folder (shared by
+// linked worktrees); both global files are followed through links, as git
+// does.
+void readIgnoreRules(PassState &pass)
+{
+    int ignoreCaseValue = 0;
+    pass.ignoreCase =
+        git_config_get_bool(&ignoreCaseValue, pass.config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
+    GitIgnoreRules::Sources sources;
+    sources.rootFd = pass.rootFd.get();
+    sources.ignoreCase = pass.ignoreCase;
+    const QByteArray common(git_repository_commondir(pass.repository));
+    sources.infoExclude = readGitFile(common + "info/exclude", 64 * 1024 * 1024).value_or(QByteArray());
+    const QByteArray excludes = excludesFilePath(pass.config.get());
+    if (!excludes.isEmpty())
+        sources.excludesFile = readGitFile(excludes, 64 * 1024 * 1024).value_or(QByteArray());
+    pass.ignoreRules = std::make_unique<GitIgnoreRules>(std::move(sources));
+    if (char *resolved = ::realpath(git_repository_path(pass.repository), nullptr)) {
+        pass.ownGitDir = resolved;
+        std::free(resolved);
+    }
 }
 
 // The index's entries in its order (by path, then stage), whichever reading
@@ -661,6 +806,32 @@ std::string_view rememberedPath(const GitStatHashCache::Remembered &remembered)
     return std::string_view(remembered.path.constData(), size_t(remembered.path.size()));
 }
 
+// Whether the folder at `path` is a repository of its own, as git tells:
+// its .git names a git directory that is not this repository's own.
+std::optional<QByteArray> nestedRepository(const PassState &pass, std::string_view path)
+{
+    std::optional<QByteArray> gitDir = nestedGitDir(pass.workdirPath + QByteArray(path.data(), qsizetype(path.size())));
+    if (!gitDir)
+        return std::nullopt;
+    char *resolved = ::realpath(gitDir->constData(), nullptr);
+    const bool own = resolved && pass.ownGitDir == resolved;
+    std::free(resolved);
+    return own ? std::nullopt : gitDir;
+}
+
+bool isNestedRepository(const PassState &pass, std::string_view path)
+{
+    return nestedRepository(pass, path).has_value();
+}
+
+// A nested repository whose HEAD resolves to a commit: what git takes for a
+// checked-out submodule.
+bool isRepositoryWithCommit(const PassState &pass, std::string_view path)
+{
+    const std::optional<QByteArray> gitDir = nestedRepository(pass, path);
+    return gitDir && nestedHead(*gitDir).has_value();
+}
+
 // Decides an index entry by the working file's stat data where that can;
 // otherwise returns the stat, for the file's content to decide.
 std::optional<FileStat> compareByStat(const PassState &pass, const git_index_entry &entry, int folderFd,
@@ -692,13 +863,22 @@ std::optional<FileStat> compareByStat(const PassState &pass, const git_index_ent
         return std::nullopt;
     }
     if (type == S_IFDIR) {
-        state.change = 'D'; // a folder where a file was: the file is gone
-        state.mode = 0;
+        // A folder where a file was: the file is gone, unless the folder is
+        // a repository whose HEAD names a commit, which git takes for a
+        // submodule the file turned into.
+        if (isRepositoryWithCommit(pass, pathOf(entry))) {
+            state.change = 'T';
+            state.becameRepository = true;
+        } else {
+            state.change = 'D';
+            state.mode = 0;
+        }
         return std::nullopt;
     }
     if (type != kRegular && type != kSymlink) {
-        state.change = 'D';
-        state.mode = 0;
+        // A FIFO, socket or device: git takes it for a regular file that
+        // changed, and never reads it.
+        state.change = (entry.mode & kTypeMask) == kRegular ? 'M' : 'T';
         return std::nullopt;
     }
     if (!sameType(entry.mode, file->mode)) {
@@ -913,18 +1093,21 @@ void listTrackedFolders(PassState &pass)
             const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
                 return std::binary_search(names.begin(), names.end(), name);
             };
-            for (const Listed &listed : listFolder(folderFd.get())) {
+            const std::vector<Listed> listing = listFolder(folderFd.get());
+            pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
+            for (const Listed &listed : listing) {
                 if (listed.isFolder && holds(folder.subfolders, listed.name))
                     continue;
                 // A tracked name is no candidate, unless a folder now stands
                 // where a file was.
-                if (holds(folder.files, listed.name) && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
+                const bool tracked = holds(folder.files, listed.name);
+                if (tracked && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
                     continue;
                 buffer.assign(folder.path);
                 if (!buffer.empty())
                     buffer.push_back('/');
                 buffer.append(listed.name);
-                candidatesPerChunk[chunk].push_back({buffer, listed.isFolder});
+                candidatesPerChunk[chunk].push_back({buffer, listed.isFolder, tracked});
             }
         }
     });
@@ -951,9 +1134,6 @@ std::string asciiLowerCase(std::string_view path)
 // such a folder is looked into as a tracked folder.
 void foldTrackedNames(PassState &pass)
 {
-    int ignoreCaseValue = 0;
-    pass.ignoreCase =
-        git_config_get_bool(&ignoreCaseValue, pass.config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
     if (!pass.ignoreCase)
         return;
     const auto key = [](std::string_view path) {
@@ -974,78 +1154,114 @@ bool tracksFolded(const QSet<QByteArray> &set, const std::string &path)
     return set.contains(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 }
 
-bool isIgnored(const PassState &pass, const std::string &path)
+// Normal mode: whether a folder that holds nothing tracked holds anything
+// untracked, looked for only until the first is found.
+bool holdsUntracked(PassState &pass, int folderFd, const std::string &folder)
 {
-    int ignored = 0;
-    return git_ignore_path_is_ignored(&ignored, pass.repository, path.c_str()) == 0 && ignored == 1;
+    bool found = false;
+    forEachListed(folderFd, [&](const Listed &child) {
+        const std::string path = folder + '/' + child.name;
+        if (pass.ignoreRules->isIgnored(path, child.isFolder))
+            return true;
+        if (!child.isFolder || isNestedRepository(pass, path)) {
+            found = true;
+            return false;
+        }
+        const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        found = childFd.valid() && holdsUntracked(pass, childFd.get(), path);
+        return !found;
+    });
+    return found;
 }
 
-// Inside a folder that holds nothing tracked, everything not ignored is
-// untracked; a repository of its own is one entry. `top`: the length of the
-// outermost such folder.
-void walkUntrackedFolder(PassState &pass, int folderFd, const std::string &folder, qsizetype top)
+// All mode: inside a folder that holds nothing tracked, everything not
+// ignored is untracked; a repository of its own is one entry.
+void walkUntrackedFolder(PassState &pass, int folderFd, const std::string &folder,
+                         std::vector<GitStatusEntry> &untracked, size_t &foldersListed)
 {
     std::vector<Listed> listed = listFolder(folderFd);
-    ++pass.counters.foldersListed;
+    ++foldersListed;
+    pass.ignoreRules->noteListing(folder, holdsIgnoreFile(listed));
     std::sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) { return a.name < b.name; });
     for (const Listed &child : listed) {
         const std::string path = folder + '/' + child.name;
-        if (isIgnored(pass, path))
+        if (pass.ignoreRules->isIgnored(path, child.isFolder))
             continue;
         if (!child.isFolder) {
-            pass.untracked.push_back(untrackedEntry(path, top));
+            untracked.push_back(untrackedEntry(path));
             continue;
         }
-        if (isRepositoryFolder(folderFd, child.name.c_str())) {
-            pass.untracked.push_back(untrackedEntry(path + '/', top));
+        if (isNestedRepository(pass, path)) {
+            untracked.push_back(untrackedEntry(path + '/', true));
             continue;
         }
         const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (childFd.valid())
-            walkUntrackedFolder(pass, childFd.get(), path, top);
+            walkUntrackedFolder(pass, childFd.get(), path, untracked, foldersListed);
     }
 }
 
 // Whether a candidate is untracked: a file that is not ignored is; a folder
-// is one entry when it is a repository of its own, else it is walked.
-void considerCandidate(PassState &pass, const std::string &path, bool isFolder)
+// is one entry when it is a repository of its own, else it is walked (all
+// mode) or told as one entry when it holds anything untracked (normal mode).
+void considerCandidate(PassState &pass, const Candidate &candidate, std::vector<GitStatusEntry> &untracked,
+                       size_t &foldersListed)
 {
+    const std::string &path = candidate.path;
+    const bool isFolder = candidate.isFolder;
     if (pass.ignoreCase && !isFolder && tracksFolded(pass.foldedFiles, path))
         return;
     if (pass.ignoreCase && isFolder && tracksFolded(pass.foldedFolders, path)) {
         const Fd folderFd = openFolder(pass.rootFd.get(), path);
         if (!folderFd.valid())
             return;
-        std::vector<Listed> listed = listFolder(folderFd.get());
-        ++pass.counters.foldersListed;
+        const std::vector<Listed> listed = listFolder(folderFd.get());
+        ++foldersListed;
+        pass.ignoreRules->noteListing(path, holdsIgnoreFile(listed));
         for (const Listed &child : listed)
-            considerCandidate(pass, path + '/' + child.name, child.isFolder);
+            considerCandidate(pass, {path + '/' + child.name, child.isFolder}, untracked, foldersListed);
         return;
     }
-    if (isIgnored(pass, path))
+    if (pass.ignoreRules->isIgnored(path, isFolder))
         return;
     if (!isFolder) {
-        pass.untracked.push_back(untrackedEntry(path, 0));
+        untracked.push_back(untrackedEntry(path));
         return;
     }
-    const std::string_view parent = folderOf(path);
-    const Fd parentFd = openFolder(pass.rootFd.get(), parent);
-    if (!parentFd.valid())
-        return;
-    const char *name = nameOf(path.c_str());
-    if (isRepositoryFolder(parentFd.get(), name)) {
-        pass.untracked.push_back(untrackedEntry(path + '/', qsizetype(path.size() + 1)));
+    if (isNestedRepository(pass, path)) {
+        // Where the index has a file, git tells the repository as a change
+        // of that file's type (or its deletion), not as untracked.
+        if (!candidate.replacesFile)
+            untracked.push_back(untrackedEntry(path + '/', true));
         return;
     }
-    const Fd folderFd(::openat(parentFd.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folderFd.valid())
-        walkUntrackedFolder(pass, folderFd.get(), path, qsizetype(path.size()));
+    const Fd folderFd = openFolder(pass.rootFd.get(), path);
+    if (!folderFd.valid())
+        return;
+    if (pass.untrackedFiles == GitStatusPass::UntrackedFiles::normal) {
+        if (holdsUntracked(pass, folderFd.get(), path))
+            untracked.push_back(untrackedEntry(path + '/'));
+        return;
+    }
+    walkUntrackedFolder(pass, folderFd.get(), path, untracked, foldersListed);
 }
 
+// The candidates are looked into on several threads; what they find is put
+// in path order afterwards.
 void findUntracked(PassState &pass)
 {
-    for (const Candidate &candidate : pass.candidates)
-        considerCandidate(pass, candidate.path, candidate.isFolder);
+    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), pass.candidates.size() / 4));
+    std::vector<std::vector<GitStatusEntry>> found(chunks);
+    std::vector<size_t> listed(chunks, 0);
+    std::atomic<size_t> next{0};
+    runOnThreads(chunks, [&](size_t chunk) {
+        for (size_t c = next++; c < pass.candidates.size(); c = next++)
+            considerCandidate(pass, pass.candidates[c], found[chunk], listed[chunk]);
+    });
+    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+        std::move(found[chunk].begin(), found[chunk].end(), std::back_inserter(pass.untracked));
+        pass.counters.foldersListed += listed[chunk];
+    }
     std::sort(pass.untracked.begin(), pass.untracked.end(),
               [](const GitStatusEntry &a, const GitStatusEntry &b) { return a.path < b.path; });
 }
@@ -1215,7 +1431,10 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
     }
     const std::string_view path = pass.paths[i];
     out.path = QByteArray(path.data(), qsizetype(path.size()));
-    out.isSubmodule = (out.headMode & kTypeMask) == kGitlink || (entry.mode & kTypeMask) == kGitlink;
+    out.isSubmodule = (out.headMode & kTypeMask) == kGitlink || (entry.mode & kTypeMask) == kGitlink ||
+                      (out.worktreeMode & kTypeMask) == kGitlink;
+    // A file turned into a repository: its commit is new to the index.
+    out.submoduleCommitChanged = state.becameRepository;
     if (state.change == 'S') {
         inspectSubmodule(pass, entry, out);
         if (out.submoduleCommitChanged || out.submoduleModified || out.submoduleUntracked)
@@ -1265,8 +1484,10 @@ std::vector<GitStatusEntry> trackedChanges(const PassState &pass)
 
 } // namespace
 
-GitStatusPass::GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads)
-    : m_repository(repository), m_cache(cache), m_cacheKey(std::move(cacheKey)), m_threads(std::max(threads, 1))
+GitStatusPass::GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads,
+                             UntrackedFiles untracked)
+    : m_repository(repository), m_cache(cache), m_cacheKey(std::move(cacheKey)), m_threads(std::max(threads, 1)),
+      m_untracked(untracked)
 {}
 
 std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
@@ -1274,9 +1495,10 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     const char *workdir = git_repository_workdir(m_repository);
     if (!workdir)
         return std::vector<GitStatusEntry>(); // a bare repository has no working tree to compare
-    PassState pass(m_repository, m_cache, m_cacheKey, m_threads, m_counters, workdir);
+    PassState pass(m_repository, m_cache, m_cacheKey, m_threads, m_untracked, m_counters, workdir);
     if (!readIndex(pass) || !readSettings(pass) || !openWorkingTree(pass))
         return std::nullopt;
+    readIgnoreRules(pass);
     listIndexEntries(pass);
     startHeadComparison(pass);
     checkWorkingTree(pass);

@@ -35,9 +35,9 @@ struct GitStatusEntry {
     // repository inside the working tree ends in "/".
     QByteArray path;
     QByteArray originalPath; // renamed: the path in HEAD
-    // Untracked: length of the outermost folder of `path` that holds nothing
-    // tracked (so that folder is new as a whole); 0 when there is none.
-    qsizetype untrackedFolderLength = 0;
+    // Untracked and ending in "/": a repository of its own (not a folder
+    // that merely holds untracked files).
+    bool isRepository = false;
 };
 
 // A repository's status read without libgit2's status machinery: index
@@ -45,8 +45,8 @@ struct GitStatusEntry {
 // data, files are hashed only when that data cannot vouch for them (racily
 // clean, or changed in time but not in size), and untracked files are found
 // by listing the folders in parallel, with the repository's ignore rules
-// applied the way git applies them. libgit2 reads the index, the HEAD tree
-// and the ignore rules and finds staged renames. Nothing is written.
+// applied the way git applies them (GitIgnoreRules). libgit2 reads HEAD's
+// trees and stored blobs and finds staged renames. Nothing is written.
 class GitStatusPass {
 public:
     struct Counters {
@@ -56,8 +56,16 @@ public:
         size_t foldersListed = 0;
     };
 
+    // Which untracked paths are told, as git's --untracked-files: `all`
+    // lists every untracked file; `normal` lists a folder that holds nothing
+    // tracked as one entry ending in "/", looking into it only as far as its
+    // first untracked file (a folder holding nothing else but ignored files
+    // is not told).
+    enum class UntrackedFiles { all, normal };
+
     // `threads`: how many threads may stat, hash and list at once (at least 1).
-    GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads);
+    GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads,
+                  UntrackedFiles untracked = UntrackedFiles::all);
 
     // Tracked changes in path order, then untracked paths in path order;
     // none when the index cannot be read.
@@ -73,6 +81,7 @@ private:
     GitStatHashCache *m_cache;
     QString m_cacheKey;
     int m_threads;
+    UntrackedFiles m_untracked;
     Counters m_counters;
     std::vector<QByteArray> m_submodulePaths;
 };

@@ -3,6 +3,8 @@
 #include "TandroKit/Files/PathKey.h"
 #include "tandro/Git/GitStatusPass.h"
 
+#include <sys/stat.h>
+
 namespace tandro {
 
 namespace {
@@ -135,17 +137,21 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
 bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &root, GitStatusSnapshot &snapshot,
                                          QStringList &submodules) const
 {
+    // An untracked folder is one entry: the pass need not look into it.
     GitStatusPass pass(repo, m_hashCache.get(), pathKey(root),
-                       m_hashCache ? m_hashCache->threads() : GitStatHashCache::defaultThreads());
+                       m_hashCache ? m_hashCache->threads() : GitStatHashCache::defaultThreads(),
+                       GitStatusPass::UntrackedFiles::normal);
     const auto entries = pass.run();
     if (!entries)
         return false;
     for (const QByteArray &path : pass.submodulePaths())
         submodules.append(gitPathString(path.constData()));
     using Kind = GitStatusEntry::Kind;
+    // Keys are resolved paths, so a changed link's status lands on the file
+    // it points to; the file's own status, when it has one, stays.
+    QSet<QString> ownKeys;
     for (const GitStatusEntry &entry : *entries) {
         GitFileStatus status;
-        QByteArray path = entry.path;
         switch (entry.kind) {
         case Kind::ordinary:
         case Kind::renamed:
@@ -159,17 +165,22 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
         case Kind::untracked:
             // A folder that holds nothing tracked stands for all it holds.
             status.isUntracked = true;
-            if (entry.untrackedFolderLength > 0)
-                path.truncate(entry.untrackedFolderLength);
             break;
         }
         if (!status.carriesSomething())
             continue;
-        const QString key = joined(root, gitPathString(path.constData()));
+        const QString key = joined(root, gitPathString(entry.path.constData()));
+        struct stat info;
+        const QByteArray plain = gitPathBytes(root) + '/' + entry.path;
+        const bool throughLink = ::lstat(plain.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+        if (throughLink && ownKeys.contains(key))
+            continue;
+        if (!throughLink)
+            ownKeys.insert(key);
         snapshot.statuses.insert(key, status);
         // A repository of its own inside the working tree: what lies below
         // it is not this repository's to tell.
-        if (entry.kind == Kind::untracked && path.endsWith('/') && path == entry.path)
+        if (entry.isRepository)
             snapshot.indeterminateRoots.insert(key);
     }
     return true;

@@ -1,4 +1,4 @@
-#include "tests/tandro/Git/GitTestRepository.h"
+#include "tests/tandro/Git/GitStatusScenarios.h"
 
 #include "TandroKit/Files/PathKey.h"
 #include "tandro/Git/GitStatusReader.h"
@@ -9,6 +9,17 @@ using namespace tandro;
 using tandro::test::GitScratch;
 using tandro::test::setModificationTime;
 using Change = GitFileStatus::Change;
+
+namespace tandro {
+void PrintTo(const GitFileStatus &status, std::ostream *out)
+{
+    const auto letter = [](std::optional<GitFileStatus::Change> change) {
+        return change ? GitFileStatus::rawValue(*change) : QChar('.');
+    };
+    *out << letter(status.indexChange).toLatin1() << letter(status.worktreeChange).toLatin1()
+         << (status.isUntracked ? "?" : "") << letter(status.branchChange).toLatin1();
+}
+} // namespace tandro
 
 namespace {
 
@@ -25,7 +36,91 @@ GitFileStatus status(std::optional<Change> index, std::optional<Change> worktree
     return GitFileStatus{index, worktree, untracked, branch};
 }
 
+// What the reader should make of git's own report in its normal untracked
+// mode (an untracked folder is one entry): each line's two status letters,
+// keyed by the symbolic-link-resolved path. Where a changed link resolves to
+// a file with an entry of its own, the file's own entry stands.
+QHash<QString, GitFileStatus> statusesFromGit(const QString &root, const QByteArray &output)
+{
+    QHash<QString, GitFileStatus> statuses;
+    QSet<QString> ownEntries;
+    QByteArrayList fields = output.split('\0');
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QByteArray &line = fields[i];
+        if (line.isEmpty())
+            continue;
+        GitFileStatus status;
+        QByteArray path;
+        const auto lastFieldAfter = [&](int spaces) {
+            qsizetype at = -1;
+            for (int n = 0; n < spaces; ++n)
+                at = line.indexOf(' ', at + 1);
+            return line.mid(at + 1);
+        };
+        switch (line.at(0)) {
+        case '1':
+        case '2':
+            status.indexChange = GitFileStatus::change(QChar::fromLatin1(line.at(2)));
+            status.worktreeChange = GitFileStatus::change(QChar::fromLatin1(line.at(3)));
+            path = lastFieldAfter(line.at(0) == '1' ? 8 : 9);
+            if (line.at(0) == '2')
+                ++i; // the original path
+            break;
+        case 'u':
+            status.indexChange = Change::unmerged;
+            status.worktreeChange = Change::unmerged;
+            path = lastFieldAfter(10);
+            break;
+        case '?':
+            status.isUntracked = true;
+            path = line.mid(2);
+            break;
+        default:
+            continue;
+        }
+        while (path.endsWith('/'))
+            path.chop(1);
+        const QString plain = root + '/' + QFile::decodeName(path);
+        const QString key = pathKey(plain);
+        const bool own = QFileInfo(plain).isSymLink() == false;
+        if (statuses.contains(key) && ownEntries.contains(key) && !own)
+            continue;
+        statuses.insert(key, status);
+        if (own)
+            ownEntries.insert(key);
+    }
+    return statuses;
+}
+
 } // namespace
+
+// The reader tells what git's normal report tells, in every repository of
+// the status table.
+TEST(GitStatusReader, AgreesWithGit)
+{
+    for (const tandro::test::Scenario &scenario : tandro::test::statusScenarios()) {
+        SCOPED_TRACE(scenario.name);
+        GitScratch scratch;
+        scenario.make(scratch);
+        const QString root = pathKey(scratch.path("app"));
+        const QByteArrayList before = tandro::test::gitFolderStamp(scratch.path("app/.git"));
+        const auto snapshot = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
+        EXPECT_EQ(tandro::test::gitFolderStamp(scratch.path("app/.git")), before);
+        ASSERT_TRUE(snapshot.has_value());
+        QHash<QString, GitFileStatus> expected =
+            statusesFromGit(root, scratch.gitBytes("app", {"--no-optional-locks", "status", "--porcelain=v2", "-z"}));
+        // Where a folder replaced a tracked file, git's normal report tells
+        // only the file's deletion; the folder with what it holds is shown
+        // as untracked, which is what a user finds there.
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (it->worktreeChange == Change::deleted && QFileInfo(it.key()).isDir() &&
+                !QFileInfo::exists(it.key() + "/.git"))
+                *it = status(std::nullopt, std::nullopt, true);
+        }
+        EXPECT_EQ(snapshot->statuses, expected);
+        QProcess::execute("rm", {"-rf", "--", scratch.path("app")});
+    }
+}
 
 TEST(GitStatusReader, WorkingTreeAndIndexChanges)
 {

@@ -37,6 +37,20 @@ public:
     // The same, standard output as it came (names need not be UTF-8).
     QByteArray gitBytes(const QString &folder, const QStringList &arguments, bool mayFail = false) const
     {
+        int exitCode = 0;
+        return gitBytes(folder, arguments, mayFail, exitCode);
+    }
+
+    // Whether git succeeds (git check-ignore answers by its exit code).
+    bool gitSucceeds(const QString &folder, const QStringList &arguments) const
+    {
+        int exitCode = 0;
+        gitBytes(folder, arguments, /*mayFail=*/true, exitCode);
+        return exitCode == 0;
+    }
+
+    QByteArray gitBytes(const QString &folder, const QStringList &arguments, bool mayFail, int &exitCode) const
+    {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
@@ -53,6 +67,7 @@ public:
         all += arguments;
         process.start(QStringLiteral("git"), all);
         process.waitForFinished(60000);
+        exitCode = process.exitCode();
         if (!mayFail) {
             EXPECT_EQ(process.exitCode(), 0)
                 << "git " << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
@@ -69,15 +84,17 @@ public:
         out.write(content);
     }
 
-    // A repository in `folder` with `files` committed on main.
-    void makeRepository(const QString &folder, const QList<std::pair<QString, QByteArray>> &files = {}) const
+    // A repository in `folder` with `files` committed on main (`force`:
+    // also those its own ignore rules name).
+    void makeRepository(const QString &folder, const QList<std::pair<QString, QByteArray>> &files = {},
+                        bool force = false) const
     {
         QDir().mkpath(path(folder));
         git(folder, {"init", "-q"});
         for (const auto &[name, content] : files)
             write(folder + QLatin1Char('/') + name, content);
         if (!files.isEmpty()) {
-            git(folder, {"add", "-A"});
+            git(folder, force ? QStringList{"add", "-A", "-f"} : QStringList{"add", "-A"});
             git(folder, {"commit", "-q", "-m", "initial"});
         }
     }

@@ -1,0 +1,420 @@
+#pragma once
+
+#include "tests/tandro/Git/GitTestRepository.h"
+
+#include <QDirIterator>
+
+#include <algorithm>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tandro::test {
+
+// Repositories in every state the status pass and the reader must read as
+// git does, made with the git command (and a few raw file-system calls).
+struct Scenario {
+    const char *name;
+    std::function<void(GitScratch &)> make;
+};
+
+inline void writeRaw(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+}
+
+inline void commitAll(GitScratch &s, const QString &folder = "app")
+{
+    s.git(folder, {"add", "-A"});
+    s.git(folder, {"commit", "-q", "-m", "more"});
+}
+
+// A listening socket's file at `path`, left behind when the socket closes.
+inline void makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// Every file of a repository's git folder with its time and size: reading
+// must leave it as it was.
+inline QByteArrayList gitFolderStamp(const QString &gitFolder)
+{
+    QByteArrayList list;
+    QDirIterator it(gitFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QFileInfo info(file);
+        list << QFile::encodeName(file) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+                    QByteArray::number(info.size());
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+inline const QList<Scenario> &statusScenarios()
+{
+    static const QList<Scenario> all{
+        {"files git never lists and types it tells",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"fifo.md", "f\n"},
+                                      {"target.md", "t\n"},
+                                      {"to-repository.md", "r\n"},
+                                      {"to-empty-repository.md", "e\n"},
+                                      {"to-folder.md", "d\n"}});
+             QFile::link("target.md", s.path("app/link"));
+             commitAll(s);
+             // Tracked files replaced by FIFOs: modified, or a changed type
+             // for a link; an untracked FIFO and socket are not listed.
+             QFile::remove(s.path("app/fifo.md"));
+             QFile::remove(s.path("app/link"));
+             for (const char *name : {"app/fifo.md", "app/link", "app/new-fifo", "app/only-fifos/pipe"}) {
+                 QDir().mkpath(QFileInfo(s.path(name)).path());
+                 ASSERT_EQ(::mkfifo(QFile::encodeName(s.path(name)).constData(), 0644), 0);
+             }
+             makeSocket(s.path("app/socket"));
+             // A tracked file replaced by a repository with a commit is a
+             // type change; by one without a commit or a plain folder, it is
+             // gone.
+             QFile::remove(s.path("app/to-repository.md"));
+             s.makeRepository("app/to-repository.md", {{"inner.md", "i\n"}});
+             QFile::remove(s.path("app/to-empty-repository.md"));
+             s.makeRepository("app/to-empty-repository.md");
+             s.write("app/to-empty-repository.md/loose.md", "l\n");
+             QFile::remove(s.path("app/to-folder.md"));
+             s.write("app/to-folder.md/inside.md", "i\n");
+         }},
+        {"folders whose .git is no repository",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"a.md", "a\n"}});
+             s.write("app/garbage/.git", "not a git file\n");
+             s.write("app/garbage/g.md", "g\n");
+             s.write("app/dead-link/.git", "gitdir: /nowhere/at/all\n");
+             s.write("app/dead-link/d.md", "d\n");
+             s.write("app/head-only/.git/HEAD", "ref: refs/heads/main\n");
+             s.write("app/head-only/h.md", "h\n");
+             // HEAD, objects and refs are all git asks for.
+             s.write("app/bare-minimum/.git/HEAD", "ref: refs/heads/main\n");
+             QDir().mkpath(s.path("app/bare-minimum/.git/objects"));
+             QDir().mkpath(s.path("app/bare-minimum/.git/refs"));
+             s.write("app/bare-minimum/b.md", "b\n");
+             s.makeRepository("app/real", {{"r.md", "r\n"}});
+             s.makeRepository("elsewhere", {{"e.md", "e\n"}});
+             s.write("app/linked/.git", "gitdir: " + QFile::encodeName(s.path("elsewhere/.git")) + "\n");
+             s.write("app/linked/l.md", "l\n");
+         }},
+        {"ignore rules as git reads them",
+         [](GitScratch &s) {
+             s.makeRepository("app",
+                              {{".gitignore", "tmp/*\n!.gitkeep\nbuild/\n!*.keep\nlinked/\nout/\n"},
+                               {"build/tracked.txt", "t\n"},
+                               {"real/file.md", "r\n"}},
+                              /*force=*/true);
+             // A negation that names the file wins over a rule with a slash.
+             s.write("app/tmp/.gitkeep", "");
+             s.write("app/tmp/x.log", "x\n");
+             s.write("app/tmp/deeper/.gitkeep", "");
+             // Nothing comes back out of an ignored folder, even one that
+             // holds tracked files.
+             s.write("app/build/a.keep", "a\n");
+             s.write("app/build/b.txt", "b\n");
+             s.write("app/build/sub/c.keep", "c\n");
+             // A rule for folders does not hide a link to a folder.
+             QFile::link(s.path("app/real"), s.path("app/linked"));
+             QFile::link(s.path("app/real"), s.path("app/out"));
+             // A .gitignore that is a link is not read.
+             s.write("app/real/rules", "*.x\n");
+             QDir().mkpath(s.path("app/sub"));
+             QFile::link("../real/rules", s.path("app/sub/.gitignore"));
+             s.write("app/sub/a.x", "a\n");
+             s.write("app/sub/b.md", "b\n");
+             // Rules of every level, anchored and not, with classes and **.
+             s.write("app/deep/.gitignore", "/top.txt\n**/gen/**\n*.[oa]\n!keep.o\n\\#hash\n trailing \\ \n");
+             for (const char *name : {"deep/top.txt", "deep/x/top.txt", "deep/x/gen/y/z.c", "deep/lib.o", "deep/lib.a",
+                                      "deep/keep.o", "deep/#hash", "deep/ trailing  "})
+                 s.write(QString("app/") + name, "x\n");
+         }},
+        {"staged, unstaged and deleted",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"a.md", "a\n"},
+                                      {"b.md", "b\n"},
+                                      {"c.md", "c\n"},
+                                      {"d.md", "d\n"},
+                                      {"e.md", "e\n"},
+                                      {"dir/f.md", "f\n"}});
+             s.write("app/a.md", "a changed\n");
+             s.write("app/b.md", "b staged\n");
+             s.git("app", {"add", "b.md"});
+             s.write("app/b.md", "b staged and changed again\n");
+             QFile::remove(s.path("app/c.md"));
+             s.git("app", {"rm", "-q", "d.md"});
+             s.git("app", {"rm", "-q", "--cached", "e.md"});
+             s.write("app/new.md", "new\n");
+             s.git("app", {"add", "new.md"});
+             s.write("app/dir/f.md", "f\n"); // same content, newer time
+             s.write("app/intent.md", "intent\n");
+             s.git("app", {"add", "-N", "intent.md"});
+         }},
+        {"index trees written ahead of HEAD",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"dir/a.md", "a\n"},
+                                      {"dir/b.md", "b\n"},
+                                      {"other/c.md", "c\n"},
+                                      {"swap", "file\n"},
+                                      {"back/x.md", "x\n"},
+                                      {"same/s.md", "s\n"}});
+             s.write("app/dir/a.md", "a staged\n");
+             s.git("app", {"add", "dir/a.md"});
+             s.git("app", {"rm", "-q", "-r", "other", "back"});
+             s.write("app/new/d.md", "d\n");
+             s.git("app", {"add", "new"});
+             s.git("app", {"rm", "-q", "swap"});
+             s.write("app/swap/inner.md", "now a folder\n");
+             s.write("app/back", "now a file\n");
+             s.git("app", {"add", "swap", "back"});
+             // The index now remembers trees that HEAD does not have.
+             s.git("app", {"write-tree"});
+             s.write("app/same/s.md", "changed, not staged\n");
+         }},
+        {"untracked folders",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"src/main.c", "int main;\n"}, {".gitignore", "*.o\n"}});
+             s.write("app/src/extra.c", "x\n");
+             s.write("app/loose/a.md", "a\n");
+             s.write("app/loose/deeper/b.md", "b\n");
+             s.write("app/loose/deeper/c.o", "ignored\n");
+             s.write("app/only-ignored/x.o", "ignored\n");
+             QDir().mkpath(s.path("app/empty/inner"));
+             s.write("app/src/generated/g.c", "g\n");
+         }},
+        {"ignore rules",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{".gitignore", "*.log\n!keep.log\nbuild/\n/rooted.txt\n"},
+                                      {"sub/.gitignore", "*.tmp\n!wanted.tmp\n"},
+                                      {"sub/tracked.log", "tracked though ignored\n"},
+                                      {"sub/file.md", "f\n"}});
+             s.write("app/debug.log", "x");
+             s.write("app/keep.log", "x");
+             s.write("app/sub/keep.log", "x");
+             s.write("app/sub/other.tmp", "x");
+             s.write("app/sub/wanted.tmp", "x");
+             s.write("app/sub/tracked.log", "changed\n");
+             s.write("app/build/out.bin", "x");
+             s.write("app/build/keep.log", "x"); // no way back into an ignored folder
+             s.write("app/rooted.txt", "x");
+             s.write("app/sub/rooted.txt", "x");
+             s.write("app/.git/info/exclude", "*.excluded\n");
+             s.write("app/a.excluded", "x");
+             s.write("app/global-ignores", "*.global\n");
+             s.git("app", {"config", "core.excludesFile", s.path("app/global-ignores")});
+             s.write("app/b.global", "x");
+             s.write("app/sub/deep/c.global", "x");
+             s.write("app/sub/deep/d.md", "x");
+         }},
+        {"submodules",
+         [](GitScratch &s) {
+             for (const char *name : {"clean", "moved", "dirty", "scratch", "staged"})
+                 s.makeRepository(QString("lib-") + name, {{"l.md", "l\n"}});
+             s.makeRepository("app", {{"a.md", "a\n"}});
+             for (const char *name : {"clean", "moved", "dirty", "scratch", "staged"})
+                 s.git("app", {"submodule", "add", "-q", s.path(QString("lib-") + name), QString("mods/") + name});
+             s.git("app", {"commit", "-q", "-m", "submodules"});
+             s.write("app/mods/moved/l.md", "new commit\n");
+             s.git("app/mods/moved", {"commit", "-q", "-am", "moved"});
+             s.write("app/mods/dirty/l.md", "dirty\n");
+             s.write("app/mods/scratch/untracked.md", "u\n");
+             s.write("app/mods/staged/l.md", "staged commit\n");
+             s.git("app/mods/staged", {"commit", "-q", "-am", "staged"});
+             s.git("app", {"add", "mods/staged"});
+         }},
+        {"nested repositories",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"tracked/a.md", "a\n"}});
+             s.makeRepository("app/nested", {{"n.md", "n\n"}});
+             s.makeRepository("app/tracked/inner", {{"i.md", "i\n"}});
+             s.write("app/outer/x.md", "x\n");
+             s.makeRepository("app/outer/deep", {{"d.md", "d\n"}});
+             QDir().mkpath(s.path("app/fake/.git")); // no repository: looked into
+             s.write("app/fake/f.md", "f\n");
+         }},
+        {"renames",
+         [](GitScratch &s) {
+             const QByteArray body = QByteArray("a line that makes the file long enough to compare\n").repeated(8);
+             s.makeRepository("app", {{"old.md", body},
+                                      {"edited.md", body + "edited\n"},
+                                      {"unstaged.md", body + "unstaged\n"},
+                                      {"Readme.md", body + "readme\n"},
+                                      {"Other.md", body + "other\n"}});
+             s.git("app", {"mv", "old.md", "new.md"});
+             QDir().mkpath(s.path("app/moved"));
+             s.git("app", {"mv", "edited.md", "moved/edited.md"});
+             s.write("app/moved/edited.md", body + "edited\nand one more line\n");
+             s.git("app", {"add", "moved/edited.md"});
+             QFile::rename(s.path("app/unstaged.md"), s.path("app/unstaged-new.md"));
+             s.git("app", {"mv", "Readme.md", "README.md"});
+             QFile::rename(s.path("app/Other.md"), s.path("app/other.md"));
+         }},
+        {"conflicts",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"both.md", "base\n"}, {"gone.md", "base\n"}, {"kept.md", "base\n"}});
+             s.git("app", {"checkout", "-q", "-b", "other"});
+             s.write("app/both.md", "other\n");
+             s.write("app/added.md", "other side\n");
+             QFile::remove(s.path("app/gone.md"));
+             s.write("app/kept.md", "changed on other\n");
+             commitAll(s);
+             s.git("app", {"checkout", "-q", "main"});
+             s.write("app/both.md", "main\n");
+             s.write("app/added.md", "main side\n");
+             s.write("app/gone.md", "changed on main\n");
+             QFile::remove(s.path("app/kept.md"));
+             commitAll(s);
+             s.git("app", {"merge", "-q", "other"}, /*mayFail=*/true);
+         }},
+        {"line ends and attribute filters",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{".gitattributes", "*.txt text eol=crlf\n*.c ident\n"},
+                                      {"dos.txt", "one\r\ntwo\r\n"},
+                                      {"changed.txt", "one\r\ntwo\r\n"},
+                                      {"id.c", "/* $Id$ */\n"},
+                                      {"plain.md", "plain\n"}});
+             // Checked out again so that the files hold what the filters
+             // make of them.
+             for (const char *name : {"dos.txt", "changed.txt", "id.c"})
+                 QFile::remove(s.path(QString("app/") + name));
+             s.git("app", {"checkout", "--", "."});
+             for (const char *name : {"dos.txt", "id.c", "plain.md"})
+                 setModificationTime(s.path(QString("app/") + name), 1500000000);
+             s.write("app/changed.txt", "one\r\nTWO\r\n");
+             s.makeRepository("app/auto", {});
+             s.git("app/auto", {"config", "core.autocrlf", "true"});
+             s.write("app/auto/crlf.md", "one\r\ntwo\r\n");
+             s.write("app/auto/edited.md", "one\r\ntwo\r\n");
+             commitAll(s, "app/auto");
+             setModificationTime(s.path("app/auto/crlf.md"), 1500000000);
+             s.write("app/auto/edited.md", "one\r\nTWO\r\n");
+         }},
+        {"racily clean",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"same.md", "aaaa\n"}, {"other.md", "o\n"}});
+             // Rewritten with the same size in the same second as the index.
+             s.write("app/same.md", "bbbb\n");
+             s.git("app", {"update-index", "-q", "--refresh"}, true);
+             s.write("app/same.md", "cccc\n");
+             s.write("app/other.md", "o\n");
+         }},
+        {"symlinks",
+         [](GitScratch &s) {
+             s.makeRepository("app",
+                              {{"target.md", "t\n"}, {"file.md", "f\n"}, {"folder/x.md", "x\n"}, {"staged.md", "s\n"}});
+             QFile::link("target.md", s.path("app/link"));
+             QFile::link("target.md", s.path("app/becomes-file"));
+             QFile::link("target.md", s.path("app/z-link"));
+             commitAll(s);
+             QFile::remove(s.path("app/link"));
+             QFile::link("file.md", s.path("app/link"));
+             QFile::remove(s.path("app/becomes-file"));
+             s.write("app/becomes-file", "now a file\n");
+             QFile::remove(s.path("app/file.md"));
+             QFile::link("target.md", s.path("app/file.md"));
+             QDir().mkpath(s.path("elsewhere"));
+             s.write("elsewhere/x.md", "x\n");
+             s.write("elsewhere/y.md", "y\n");
+             QDir(s.path("app/folder")).removeRecursively();
+             QFile::link(s.path("elsewhere"), s.path("app/folder"));
+             QFile::link(s.path("elsewhere"), s.path("app/untracked-link"));
+             // A link that changed and now points at a file with a change
+             // of its own.
+             s.write("app/staged.md", "staged change\n");
+             s.git("app", {"add", "staged.md"});
+             QFile::remove(s.path("app/z-link"));
+             QFile::link("staged.md", s.path("app/z-link"));
+         }},
+        {"executable bits",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"run.sh", "echo\n"}, {"staged.sh", "echo\n"}, {"plain.md", "p\n"}});
+             QFile::setPermissions(s.path("app/run.sh"), QFile::permissions(s.path("app/run.sh")) | QFile::ExeOwner);
+             s.git("app", {"update-index", "--chmod=+x", "staged.sh"});
+             s.makeRepository("app/nomode", {{"x.sh", "echo\n"}, {"y.sh", "echo\n"}});
+             s.git("app/nomode", {"config", "core.filemode", "false"});
+             QFile::setPermissions(s.path("app/nomode/x.sh"),
+                                   QFile::permissions(s.path("app/nomode/x.sh")) | QFile::ExeOwner);
+             s.write("app/nomode/y.sh", "echo changed\n");
+             QFile::setPermissions(s.path("app/nomode/y.sh"),
+                                   QFile::permissions(s.path("app/nomode/y.sh")) | QFile::ExeOwner);
+         }},
+        {"names that are not UTF-8",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"plain.md", "p\n"}});
+             const QByteArray root = QFile::encodeName(s.path("app"));
+             writeRaw(root + "/caf\xe9.md", "tracked\n");
+             s.git("app", {"add", "-A"});
+             s.git("app", {"commit", "-q", "-m", "odd"});
+             writeRaw(root + "/caf\xe9.md", "changed\n");
+             ::mkdir((root + "/dir\xff").constData(), 0755);
+             writeRaw(root + "/dir\xff/n\xfe.md", "untracked\n");
+             writeRaw(root + "/with space\tand tab.md", "untracked\n");
+         }},
+        {"folders and files trading places",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"was-file", "f\n"}, {"was-folder/a.md", "a\n"}});
+             QFile::remove(s.path("app/was-file"));
+             s.write("app/was-file/inner.md", "i\n");
+             QDir(s.path("app/was-folder")).removeRecursively();
+             s.write("app/was-folder", "now a file\n");
+         }},
+        {"unborn HEAD",
+         [](GitScratch &s) {
+             s.makeRepository("app");
+             s.write("app/a.md", "a\n");
+             s.write("app/b.md", "b\n");
+             s.git("app", {"add", "a.md"});
+         }},
+        {"core.ignorecase with case-only renames",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"README.md", "r\n"},
+                                      {"keep.md", "k\n"},
+                                      {"docs/a.md", "a\n"},
+                                      {"docs/deep/b.md", "b\n"},
+                                      {"lib/c.md", "c\n"},
+                                      {".gitignore", "*.LOG\n"}});
+             s.git("app", {"config", "core.ignorecase", "true"});
+             // A name that differs from a tracked one only in case counts as
+             // that one; the tracked path itself is gone.
+             QFile::rename(s.path("app/README.md"), s.path("app/readme.md"));
+             s.write("app/KEEP.md", "k2\n");
+             QFile::rename(s.path("app/docs"), s.path("app/Docs"));
+             s.write("app/Docs/new.md", "n\n");
+             s.write("app/Docs/DEEP/more/c.md", "c\n");
+             s.write("app/lib/C.md", "c2\n");
+             s.write("app/lib/x.log", "ignored whatever its case\n");
+             s.write("app/Other/d.md", "untracked folder\n");
+         }},
+        {"hidden from the working tree",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"assumed.md", "a\n"}, {"skipped.md", "s\n"}, {"seen.md", "x\n"}});
+             s.git("app", {"update-index", "--assume-unchanged", "assumed.md"});
+             s.git("app", {"update-index", "--skip-worktree", "skipped.md"});
+             s.write("app/assumed.md", "changed\n");
+             s.write("app/skipped.md", "changed\n");
+             s.write("app/seen.md", "changed\n");
+         }},
+    };
+    return all;
+}
+
+} // namespace tandro::test
