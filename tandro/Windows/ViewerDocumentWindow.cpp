@@ -39,10 +39,10 @@ void ViewerDocumentWindow::showWindow()
                 taken.append(top->geometry().topLeft());
         }
         const QScreen *screen = QGuiApplication::primaryScreen();
-        // A frame on a screen no longer there is not used.
+        // A frame left on a screen no longer there comes back onto one.
         std::optional<QRect> remembered = initialFrame;
-        if (remembered && screen && !screen->availableVirtualGeometry().intersects(*remembered))
-            remembered.reset();
+        if (remembered)
+            remembered = WindowPlacement::onScreen(*remembered, WindowPlacement::availableScreenAreas());
         group->setGeometry(WindowPlacement::frameForNewWindow(remembered, WindowPlacement::defaultSize(m_kind),
                                                               screen ? screen->availableGeometry() : QRect(), taken));
     }

@@ -40,17 +40,22 @@ std::optional<QRect> WindowFrameStore::frameFromDescriptor(const QString &descri
     const QStringList parts = descriptor.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 4)
         return std::nullopt;
-    int values[4];
+    qint64 values[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        values[i] = parts[i].toInt(&ok);
+        values[i] = parts[i].toLongLong(&ok);
         if (!ok)
             return std::nullopt;
     }
-    // A window smaller than its minimum or absurdly large was not the user's.
-    if (values[2] < 400 || values[3] < 300 || values[2] > 100000 || values[3] > 100000)
+    // A window smaller than its minimum or absurdly large was not the user's;
+    // nor is a corner no desktop reaches, which would also overflow the
+    // frame's right and bottom edges.
+    const auto within = [](qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; };
+    if (!within(values[0], -maximumCoordinate, maximumCoordinate) ||
+        !within(values[1], -maximumCoordinate, maximumCoordinate) || !within(values[2], 400, 100000) ||
+        !within(values[3], 300, 100000))
         return std::nullopt;
-    return QRect(values[0], values[1], values[2], values[3]);
+    return QRect(int(values[0]), int(values[1]), int(values[2]), int(values[3]));
 }
 
 } // namespace tandro

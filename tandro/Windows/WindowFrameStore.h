@@ -25,6 +25,9 @@ public:
     void setLastUserAdjustedFrame(ViewerWindowKind kind, const QRect &frame);
 
     static QString descriptor(const QRect &frame);
+    // None unless it is "x y width height" of a window at least 400 by 300
+    // with its corner within `maximumCoordinate` of the origin.
+    static constexpr qint64 maximumCoordinate = 1000000;
     static std::optional<QRect> frameFromDescriptor(const QString &descriptor);
 
 private:

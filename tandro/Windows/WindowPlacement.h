@@ -23,7 +23,18 @@ QSize defaultSize(ViewerWindowKind kind);
 QRect frameForNewWindow(const std::optional<QRect> &remembered, QSize size, const QRect &screen,
                         const QList<QPoint> &takenCorners);
 
+// A saved frame as it can be used on these screens (their available
+// areas): kept where enough of it shows to be grabbed; otherwise moved onto
+// the screen it overlaps most (else the nearest one), shrunk to fit it.
+// Without screens the frame stays as it is.
+QRect onScreen(const QRect &frame, const QList<QRect> &screens);
+
+// The available areas of the screens attached now.
+QList<QRect> availableScreenAreas();
+
 inline constexpr int cascadeStep = 28;
+// How much of a window must show on one screen to count as on it.
+inline constexpr QSize visibleEnough{120, 40};
 inline constexpr int maximumCascadeSteps = 20;
 
 } // namespace WindowPlacement

@@ -74,6 +74,30 @@ TEST(WindowPlacementTest, ARememberedFrameCascadesOffTakenCornersAndOtherwiseThe
     }
 }
 
+TEST(WindowPlacementTest, AFrameOffEveryScreenIsPulledBackOntoOne)
+{
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    struct Case {
+        const char *name;
+        QRect frame;
+        QList<QRect> screens;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside a screen", QRect(100, 100, 900, 700), {left, right}, QRect(100, 100, 900, 700)},
+        {"across two screens", QRect(1500, 100, 900, 700), {left, right}, QRect(1500, 100, 900, 700)},
+        {"mostly off, enough shows", QRect(-700, 50, 900, 700), {left}, QRect(-700, 50, 900, 700)},
+        {"a sliver shows: onto that screen", QRect(1910, 1070, 900, 700), {left}, QRect(1020, 380, 900, 700)},
+        {"right of every screen: the nearest", QRect(9000, 200, 900, 700), {left, right}, QRect(2300, 200, 900, 700)},
+        {"above every screen", QRect(300, -5000, 900, 700), {left, right}, QRect(300, 0, 900, 700)},
+        {"larger than the screen: shrunk", QRect(5000, 5000, 3000, 2000), {left}, QRect(0, 0, 1920, 1080)},
+        {"no screens: as it is", QRect(9000, 9000, 900, 700), {}, QRect(9000, 9000, 900, 700)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WindowPlacement::onScreen(c.frame, c.screens), c.expected) << c.name;
+}
+
 TEST(WindowFrameStoreTest, FramesAreKeptPerKindAndOnlyUsableOnesComeBack)
 {
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
@@ -85,7 +109,10 @@ TEST(WindowFrameStoreTest, FramesAreKeptPerKindAndOnlyUsableOnesComeBack)
     EXPECT_EQ(frames.lastUserAdjustedFrame(ViewerWindowKind::slide), QRect(5, 6, 1280, 720));
     EXPECT_EQ(defaults->string("WindowFrameLastUserAdjusted"), "-20 40 1000 700");
 
-    for (const char *stored : {"", "1 2 3", "1 2 x 4", "0 0 100 100", "0 0 1000 700 9", "0 0 1000 9999999"}) {
+    // A corner no desktop reaches is refused before it can overflow the
+    // frame's right edge (x + width beyond the largest int).
+    for (const char *stored : {"", "1 2 3", "1 2 x 4", "0 0 100 100", "0 0 1000 700 9", "0 0 1000 9999999",
+                               "2147483000 0 1000 800", "0 -2147483000 1000 800", "99999999999 0 1000 800"}) {
         defaults->setString("WindowFrameLastUserAdjustedSlide", stored);
         EXPECT_EQ(frames.lastUserAdjustedFrame(ViewerWindowKind::slide), std::nullopt) << stored;
     }

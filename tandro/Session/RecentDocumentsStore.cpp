@@ -1,0 +1,45 @@
+#include "tandro/Session/RecentDocumentsStore.h"
+
+#include "tandro/Desktop/DesktopRecentFiles.h"
+
+namespace tandro {
+
+const QString RecentDocumentsStore::key = QStringLiteral("RecentDocumentPaths");
+
+RecentDocumentsStore::RecentDocumentsStore(UserDefaults &defaults, int maximumCount, DesktopRecentNoting *desktop)
+    : m_recentPaths(defaults, key, maximumCount), m_desktop(desktop)
+{}
+
+QStringList RecentDocumentsStore::recentPaths() const
+{
+    return m_recentPaths.urls();
+}
+
+void RecentDocumentsStore::noteOpened(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    m_recentPaths.moveToFront(path);
+    if (m_desktop)
+        m_desktop->noteOpened(path);
+}
+
+void RecentDocumentsStore::noteRenamed(const QString &from, const QString &to)
+{
+    m_recentPaths.replace(from, to);
+}
+
+void RecentDocumentsStore::clear()
+{
+    m_recentPaths.replaceAll({});
+    if (m_desktop)
+        m_desktop->clearOurs();
+}
+
+void RecentDocumentsStore::seedIfUnset(const QStringList &paths)
+{
+    if (!m_recentPaths.hasStoredValue())
+        m_recentPaths.replaceAll(paths);
+}
+
+} // namespace tandro

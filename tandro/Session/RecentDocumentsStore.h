@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TandroKit/Bookmarks/PathListDefaults.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tandro {
+
+class DesktopRecentNoting;
+class UserDefaults;
+
+// The documents opened recently, most recent first, under
+// "RecentDocumentPaths" (capped), for Open Recent and quick open. Each file
+// opened is also noted in the desktop's recent list. Main thread only.
+class RecentDocumentsStore {
+public:
+    static const QString key; // "RecentDocumentPaths"
+    // How many the application keeps.
+    static constexpr int applicationMaximumCount = 25;
+
+    // Without `desktop` the desktop's list is left alone.
+    RecentDocumentsStore(UserDefaults &defaults, int maximumCount, DesktopRecentNoting *desktop);
+    RecentDocumentsStore(const RecentDocumentsStore &) = delete;
+    RecentDocumentsStore &operator=(const RecentDocumentsStore &) = delete;
+
+    QStringList recentPaths() const;
+    // To the front of the list, and into the desktop's list.
+    void noteOpened(const QString &path);
+    // The new path takes the old one's place in the list.
+    void noteRenamed(const QString &from, const QString &to);
+    // Empties the list (an empty list stays stored) and takes our entries
+    // out of the desktop's list.
+    void clear();
+    // Only while nothing at all is stored under the key: the list becomes
+    // `paths`. Once a list is stored, even an empty one, nothing happens.
+    void seedIfUnset(const QStringList &paths);
+    bool hasStoredValue() const { return m_recentPaths.hasStoredValue(); }
+
+private:
+    PathListDefaults m_recentPaths;
+    DesktopRecentNoting *m_desktop;
+};
+
+} // namespace tandro

@@ -1,0 +1,58 @@
+// The recent documents: most recent first, capped, renamed in place, seeded
+// only once, and what reaches the desktop's list.
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Desktop/DesktopRecentFiles.h"
+#include "tandro/Session/RecentDocumentsStore.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+class DesktopListRecorder final : public DesktopRecentNoting {
+public:
+    void noteOpened(const QString &path) override { events.append("open " + path); }
+    void clearOurs() override { events.append("clear"); }
+    QStringList events;
+};
+
+} // namespace
+
+TEST(RecentDocumentsStoreTest, OpenedFilesComeFirstWithinTheCapAndRenamesKeepTheirPlace)
+{
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    DesktopListRecorder desktop;
+    RecentDocumentsStore store(*defaults, 3, &desktop);
+    for (const char *path : {"/d/a.md", "/d/b.md", "/d/c.md", "/d/a.md", "/d/e.md"})
+        store.noteOpened(path);
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/e.md", "/d/a.md", "/d/c.md"}));
+    EXPECT_EQ(desktop.events.size(), 5) << "every open reaches the desktop's list";
+
+    store.noteRenamed("/d/a.md", "/d/z.md");
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/e.md", "/d/z.md", "/d/c.md"}));
+    EXPECT_EQ(desktop.events.size(), 5) << "a rename alone is not an open";
+
+    store.clear();
+    EXPECT_EQ(store.recentPaths(), QStringList{});
+    EXPECT_EQ(desktop.events.last(), "clear");
+}
+
+TEST(RecentDocumentsStoreTest, SeedingHappensOnlyWhileNothingIsStored)
+{
+    const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+    RecentDocumentsStore store(*defaults, RecentDocumentsStore::applicationMaximumCount, nullptr);
+    EXPECT_FALSE(store.hasStoredValue());
+    store.seedIfUnset({"/d/a.md", "/d/b.md"});
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/a.md", "/d/b.md"}));
+    store.seedIfUnset({"/d/x.md"});
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/a.md", "/d/b.md"}));
+
+    // A list the user emptied stays empty.
+    store.clear();
+    store.seedIfUnset({"/d/x.md"});
+    EXPECT_EQ(store.recentPaths(), QStringList{});
+    EXPECT_TRUE(defaults->hasValue(RecentDocumentsStore::key));
+}
