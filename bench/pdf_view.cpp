@@ -69,7 +69,7 @@ struct Surface {
     PDFViewProxy proxy;
     PDFFindModel find{&proxy, [] { return false; }};
     PDFPageIndicatorModel indicator{&proxy};
-    PDFPreviewHost host{&proxy, &find, &indicator, {}};
+    PDFPreviewHost host{&proxy, &find, &indicator};
     int revision = 0;
 
     // From the file on disk to the first page painted on screen.

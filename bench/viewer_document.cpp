@@ -99,7 +99,7 @@ bool renderSent(DocumentArea &window)
 // after the scripts queued before it ran.
 bool pageDrew(DocumentArea &window)
 {
-    auto *page = qobject_cast<ViewerWebPage *>(window.documentCommands().surfaces().web()->webView->page());
+    auto *page = qobject_cast<ViewerWebPage *>(window.documentCommands().surfaces().web().webView()->page());
     bool done = false;
     page->callScript("await new Promise(function (r) { requestAnimationFrame(function () { "
                      "requestAnimationFrame(r); }); }); return 1;",

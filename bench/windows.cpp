@@ -107,7 +107,7 @@ bool pageDrew(ViewerWindowController &controller)
     DocumentArea &area = controller.documentArea();
     if (!waitFor([&] { return area.store().contentState().contentRevision() > 0; }, 30000))
         return false;
-    auto *page = qobject_cast<ViewerWebPage *>(area.documentCommands().surfaces().web()->webView->page());
+    auto *page = qobject_cast<ViewerWebPage *>(area.documentCommands().surfaces().web().webView()->page());
     if (!page)
         return false;
     bool done = false;

@@ -1,11 +1,9 @@
 #include "TandroRenderKit/DirectHTML/DirectHTMLModeController.h"
 
-#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 #include "TandroRenderKit/Safety/ExternalLinks.h"
 #include "TandroRenderKit/Scripts/RenderableContent.h"
 #include "TandroRenderKit/WebLayer/ViewerWebViewFactory.h"
-#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 
 #include <QFileInfo>
 
@@ -50,8 +48,7 @@ void DirectHTMLModeController::enter(RenderSurface *surface, const QString &file
 
     m_lastPath = filePath;
     m_isActive = true;
-    if (auto proxy = m_host.webViewProxy())
-        proxy->isDirectHTMLMode = true;
+    m_host.reportDirectHTMLMode(true);
 
     m_host.pageWillBeReplaced();
     surface->setContentJavaScriptEnabled(false);
@@ -78,8 +75,7 @@ void DirectHTMLModeController::load(RenderSurface *surface, const QString &fileP
 void DirectHTMLModeController::exit(RenderSurface *surface, std::function<void()> completion)
 {
     m_isActive = false;
-    if (auto proxy = m_host.webViewProxy())
-        proxy->isDirectHTMLMode = false;
+    m_host.reportDirectHTMLMode(false);
     m_lastPath.reset();
     m_host.viewerPageWillReload(std::move(completion));
     surface->setContentJavaScriptEnabled(true);
@@ -99,8 +95,7 @@ SurfaceNavigationDecision DirectHTMLModeController::decidePolicy(RenderSurface *
     const DirectHTMLLinkAction action =
         DirectHTMLLinkPolicy::classify(*request.url, surface->currentURL(), request.modifiers);
     if (const auto *local = std::get_if<DirectHTMLLinkActions::OpenLocalFile>(&action)) {
-        if (ViewerRendererDelegate *d = m_host.delegate())
-            d->rendererDidActivateReference(m_host.delegateSubject(), local->url.toLocalFile(), local->disposition);
+        m_host.reportReferenceActivated(local->url.toLocalFile(), local->disposition);
         return SurfaceNavigationDecision::cancel;
     }
     if (const auto *external = std::get_if<DirectHTMLLinkActions::OpenExternal>(&action)) {

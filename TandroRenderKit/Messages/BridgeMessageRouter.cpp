@@ -1,6 +1,5 @@
 #include "TandroRenderKit/Messages/BridgeMessageRouter.h"
 
-#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 
 #include <QMetaType>
@@ -74,9 +73,7 @@ void BridgeMessageRouter::surfaceDidReceiveBridgeMessage(const QString &name, co
         if (!isNumber(zoom))
             return;
         const QVariant path = map.value(QStringLiteral("path"));
-        if (ViewerRendererDelegate *d = r.delegate())
-            d->rendererDidChangeZoom(r.delegateSubject(), zoom.toDouble(),
-                                     isText(path) ? std::optional(path.toString()) : std::nullopt);
+        r.reportZoomChange(zoom.toDouble(), isText(path) ? std::optional(path.toString()) : std::nullopt);
     } else if (name == QLatin1String("findOptionsChanged")) {
         const QVariant caseSensitive = map.value(QStringLiteral("caseSensitive"));
         const QVariant wholeWord = map.value(QStringLiteral("wholeWord"));
@@ -100,15 +97,12 @@ void BridgeMessageRouter::surfaceDidReceiveBridgeMessage(const QString &name, co
         const QVariant shiftKey = map.value(QStringLiteral("shiftKey"));
         if (!isText(href) || !isBool(metaKey) || !isBool(shiftKey))
             return;
-        if (ViewerRendererDelegate *d = r.delegate())
-            d->rendererDidActivateReference(r.delegateSubject(), href.toString(),
-                                            openDisposition(metaKey.toBool(), shiftKey.toBool()));
+        r.reportReferenceActivated(href.toString(), openDisposition(metaKey.toBool(), shiftKey.toBool()));
     } else if (name == QLatin1String("referenceContextMenu")) {
         const QVariant href = map.value(QStringLiteral("href"));
         if (!isText(href))
             return;
-        if (ViewerRendererDelegate *d = r.delegate())
-            d->rendererDidRequestContextMenu(r.delegateSubject(), href.toString());
+        r.reportReferenceContextMenu(href.toString());
     }
 }
 

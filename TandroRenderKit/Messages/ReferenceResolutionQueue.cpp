@@ -1,7 +1,7 @@
 #include "TandroRenderKit/Messages/ReferenceResolutionQueue.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
-#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
+#include "TandroRenderKit/Renderer/ViewerRendererHost.h"
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 
 namespace tandro {
@@ -38,18 +38,17 @@ void ReferenceResolutionQueue::pump()
     m_busy = true;
     const Request request = m_waiting.front();
     m_waiting.pop_front();
-    ViewerRendererDelegate *delegate = m_host.delegate();
-    if (request.paths.isEmpty() || !delegate) {
+    ViewerRendererHost *host = m_host.host();
+    if (request.paths.isEmpty() || !host) {
         finish({}, request.generation);
         return;
     }
     QPointer<ReferenceResolutionQueue> self(this);
     const qint64 generation = request.generation;
-    delegate->rendererResolveReferences(m_host.delegateSubject(), request.paths,
-                                        [self, generation](const QMap<QString, QString> &resolved) {
-                                            if (self)
-                                                self->finish(resolved, generation);
-                                        });
+    host->resolveReferences(request.paths, [self, generation](const QMap<QString, QString> &resolved) {
+        if (self)
+            self->finish(resolved, generation);
+    });
 }
 
 void ReferenceResolutionQueue::finish(const QMap<QString, QString> &resolved, qint64 generation)

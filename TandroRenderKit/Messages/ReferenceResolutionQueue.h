@@ -13,7 +13,7 @@ namespace tandro {
 class ReferenceQueueHost;
 
 // Answers the page's requests to resolve link targets strictly one after
-// another: the delegate is not asked about a request before the previous
+// another: the renderer's host is not asked about a request before the previous
 // answer was sent or dropped. An answer computed for a page that has since
 // been replaced (the generation moved on) is not sent.
 class ReferenceResolutionQueue : public QObject {

@@ -2,7 +2,6 @@
 
 #include "TandroKit/Foundation/Logging.h"
 #include "TandroRenderKit/DirectHTML/DirectHTMLModeController.h"
-#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 
 namespace tandro {
@@ -43,8 +42,7 @@ SurfaceNavigationDecision ViewerNavigationCoordinator::surfaceShouldNavigate(con
         return SurfaceNavigationDecision::cancel;
     }
     if (request.kind == SurfaceNavigationRequest::Kind::reload) {
-        if (ViewerRendererDelegate *d = m_host.delegate())
-            d->rendererDidRequestReload(m_host.delegateSubject());
+        m_host.reportReloadRequest();
         return SurfaceNavigationDecision::cancel;
     }
     return m_host.directHTML().decidePolicy(m_host.surface(), request);

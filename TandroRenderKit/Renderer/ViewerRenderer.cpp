@@ -36,18 +36,43 @@ void ViewerRenderer::setSurface(std::unique_ptr<RenderSurface> surface)
     ++m_surfaceSerial;
 }
 
-ViewerRendererDelegate *ViewerRenderer::delegate() const
+ViewerRendererHost *ViewerRenderer::host() const
 {
-    if (m_delegateIsQObject && !m_delegateGuard)
+    if (m_hostIsQObject && !m_hostGuard)
         return nullptr;
-    return m_delegate;
+    return m_host;
 }
 
-void ViewerRenderer::setDelegate(ViewerRendererDelegate *delegate)
+void ViewerRenderer::setHost(ViewerRendererHost *host)
 {
-    m_delegate = delegate;
-    m_delegateGuard = dynamic_cast<QObject *>(delegate);
-    m_delegateIsQObject = m_delegateGuard != nullptr;
+    m_host = host;
+    m_hostGuard = dynamic_cast<QObject *>(host);
+    m_hostIsQObject = m_hostGuard != nullptr;
+}
+
+void ViewerRenderer::reportZoomChange(double zoom, const std::optional<QString> &filePath)
+{
+    emit zoomChanged(zoom, filePath);
+}
+
+void ViewerRenderer::reportReferenceActivated(const QString &reference, OpenDisposition disposition)
+{
+    emit referenceActivated(reference, disposition);
+}
+
+void ViewerRenderer::reportReferenceContextMenu(const QString &reference)
+{
+    emit referenceContextMenuRequested(reference);
+}
+
+void ViewerRenderer::reportReloadRequest()
+{
+    emit reloadRequested();
+}
+
+void ViewerRenderer::reportDirectHTMLMode(bool active)
+{
+    emit directHTMLModeChanged(active);
 }
 
 HeadingJumpLevelRecording *ViewerRenderer::headingJumpLevelRecording() const
@@ -181,13 +206,13 @@ void ViewerRenderer::handleLoadMoreLines()
     if (m_isLoadingMoreLines)
         return;
     m_isLoadingMoreLines = true;
-    ViewerRendererDelegate *d = delegate();
-    if (!d) {
+    ViewerRendererHost *h = host();
+    if (!h) {
         m_isLoadingMoreLines = false;
         return;
     }
     QPointer<ViewerRenderer> self(this);
-    d->rendererDidRequestMoreLines(*this, [self](const std::optional<LoadMoreLinesResult> &result) {
+    h->loadMoreLines([self](const std::optional<LoadMoreLinesResult> &result) {
         if (!self)
             return;
         if (result) {

@@ -8,7 +8,7 @@
 #include "TandroRenderKit/Planning/RenderValues.h"
 #include "TandroRenderKit/Planning/ViewerReadinessGate.h"
 #include "TandroRenderKit/Renderer/RenderSurface.h"
-#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
+#include "TandroRenderKit/Renderer/ViewerRendererHost.h"
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 
 #include <QObject>
@@ -25,7 +25,6 @@ class ReferenceResolutionQueue;
 class ViewerNavigationCoordinator;
 class ViewerScriptDispatcher;
 class WebKitSurfaceEventBridge;
-class WebViewProxy;
 class ViewerRenderer;
 
 // Projects the zoom the host wants onto the viewer page, once per change.
@@ -42,9 +41,10 @@ private:
 
 // The per-view controller: numbers each content update, waits for the page,
 // plans the update and carries it out; projects zoom, reveals lines, follows
-// renames, fetches more lines and reports page events to its delegate.
-// Its collaborators reach it only through their own interfaces
-// (ViewerRendererHosts.h). Main thread only.
+// renames and fetches more lines. What the page reports goes up as its
+// signals; what needs an answer (link targets, more lines) goes to its
+// ViewerRendererHost. Its collaborators reach it only through their own
+// interfaces (ViewerRendererHosts.h). Main thread only.
 class ViewerRenderer : public QObject,
                        private BridgeMessageHost,
                        private ReferenceQueueHost,
@@ -63,12 +63,9 @@ public:
     // Increases whenever the surface is replaced.
     quint64 surfaceSerial() const override { return m_surfaceSerial; }
 
-    std::shared_ptr<WebViewProxy> webViewProxy() const override { return m_webViewProxy; }
-    void setWebViewProxy(std::shared_ptr<WebViewProxy> proxy) { m_webViewProxy = std::move(proxy); }
-
-    // Held weakly: a delegate that is a QObject is forgotten when destroyed.
-    ViewerRendererDelegate *delegate() const override;
-    void setDelegate(ViewerRendererDelegate *delegate);
+    // Held weakly: a host that is a QObject is forgotten when destroyed.
+    ViewerRendererHost *host() const override;
+    void setHost(ViewerRendererHost *host);
 
     FindOptionsPreference *findOptionsPreference() const override { return m_findOptionsPreference; }
     void setFindOptionsPreference(FindOptionsPreference *preference) { m_findOptionsPreference = preference; }
@@ -126,11 +123,26 @@ public:
     DirectHTMLModeController &directHTML() override;
     ViewerScriptDispatcher &scriptDispatcher();
 
+signals:
+    // The user zoomed the page; the document it shows, when the page knows.
+    void zoomChanged(double zoom, const std::optional<QString> &filePath);
+    // A link was activated: the reference as the page wrote it, or a local
+    // file's path when the page shows an HTML document itself.
+    void referenceActivated(const QString &reference, OpenDisposition disposition);
+    void referenceContextMenuRequested(const QString &reference);
+    // The page asked to be loaded again.
+    void reloadRequested();
+    // The page shows an HTML document itself (true), or the viewer page again.
+    void directHTMLModeChanged(bool active);
+
 private:
     PageZoomProjector &pageZoom();
 
     // BridgeMessageHost, ReferenceQueueHost, NavigationHost, DirectHTMLHost
-    ViewerRenderer &delegateSubject() override { return *this; }
+    void reportZoomChange(double zoom, const std::optional<QString> &filePath) override;
+    void reportReferenceActivated(const QString &reference, OpenDisposition disposition) override;
+    void reportReferenceContextMenu(const QString &reference) override;
+    void reportReloadRequest() override;
     void resolveReferences(const QVariant &body) override;
     void pageDidLoad() override;
     void markPageReady() override;
@@ -140,6 +152,7 @@ private:
     void recordAppended(const AppendRequest &request) override;
     // DirectHTMLHost
     double desiredPageZoom() const override;
+    void reportDirectHTMLMode(bool active) override;
     void recordDirectLoad(const QString &filePath, qint64 contentRevision, const FileType &fileType,
                           bool isSourceMode) override;
     void pageWillBeReplaced() override;
@@ -147,10 +160,9 @@ private:
 
     std::unique_ptr<RenderSurface> m_surface;
     quint64 m_surfaceSerial = 0;
-    std::shared_ptr<WebViewProxy> m_webViewProxy;
-    ViewerRendererDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateGuard;
-    bool m_delegateIsQObject = false;
+    ViewerRendererHost *m_host = nullptr;
+    QPointer<QObject> m_hostGuard;
+    bool m_hostIsQObject = false;
     bool m_isLoadingMoreLines = false;
     std::shared_ptr<BridgeMessageRouter> m_messageRouter;
     QPointer<ReferenceResolutionQueue> m_referenceQueue;

@@ -3,6 +3,7 @@
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroKit/Page/HeadingJumpLevels.h"
+#include "TandroKit/Page/OpenDisposition.h"
 #include "TandroKit/Page/RendererFeatures.h"
 #include "TandroRenderKit/Planning/RenderValues.h"
 #include "TandroRenderKit/Renderer/RenderSurface.h"
@@ -15,28 +16,31 @@
 namespace tandro {
 
 class DirectHTMLModeController;
-class ViewerRenderer;
-class ViewerRendererDelegate;
-class WebViewProxy;
+class ViewerRendererHost;
 
 // What each collaborator of a ViewerRenderer may reach of it: one narrow
 // interface per collaborator, implemented by the renderer. The renderer's
 // state changes only through these calls, so each collaborator's reach into
 // it is written down here.
 
-// Delegate calls name the renderer they come from.
-class RendererDelegateSource {
+// What goes up to the renderer's owner: what the page reports leaves as the
+// renderer's signals; what wants an answer goes to the renderer's host.
+class RendererReporting {
 public:
-    virtual ViewerRendererDelegate *delegate() const = 0;
-    virtual ViewerRenderer &delegateSubject() = 0;
+    virtual void reportZoomChange(double zoom, const std::optional<QString> &filePath) = 0;
+    virtual void reportReferenceActivated(const QString &reference, OpenDisposition disposition) = 0;
+    virtual void reportReferenceContextMenu(const QString &reference) = 0;
+    virtual void reportReloadRequest() = 0;
+    // None, or gone: requests are answered with nothing.
+    virtual ViewerRendererHost *host() const = 0;
 
 protected:
-    ~RendererDelegateSource() = default;
+    ~RendererReporting() = default;
 };
 
-// The message router: page messages to the delegate, the preferences, more
-// lines and link resolution.
-class BridgeMessageHost : public RendererDelegateSource {
+// The message router: page messages to the renderer's owner, the
+// preferences, more lines and link resolution.
+class BridgeMessageHost : public RendererReporting {
 public:
     virtual FindOptionsPreference *findOptionsPreference() const = 0;
     virtual HeadingJumpLevelRecording *headingJumpLevelRecording() const = 0;
@@ -47,8 +51,9 @@ protected:
     ~BridgeMessageHost() = default;
 };
 
-// The link resolution queue: asks the delegate, answers through the surface.
-class ReferenceQueueHost : public RendererDelegateSource {
+// The link resolution queue: asks the renderer's host, answers through the
+// surface.
+class ReferenceQueueHost : public RendererReporting {
 public:
     virtual RenderSurface *surface() const = 0;
 
@@ -57,9 +62,9 @@ protected:
 };
 
 // The navigation coordinator: page loads open the readiness gate and apply
-// the zoom; reloads go to the delegate; other navigations are the direct
-// HTML controller's.
-class NavigationHost : public RendererDelegateSource {
+// the zoom; reloads go to the renderer's owner; other navigations are the
+// direct HTML controller's.
+class NavigationHost : public RendererReporting {
 public:
     virtual RenderSurface *surface() const = 0;
     virtual DirectHTMLModeController &directHTML() = 0;
@@ -92,11 +97,12 @@ protected:
 // The direct HTML controller: entering holds the page's gate and records the
 // loaded document; leaving forgets what the viewer page showed and waits for
 // it to load again.
-class DirectHTMLHost : public RendererDelegateSource {
+class DirectHTMLHost : public RendererReporting {
 public:
     virtual double desiredPageZoom() const = 0;
     virtual const RenderedStateMirror &rendered() const = 0;
-    virtual std::shared_ptr<WebViewProxy> webViewProxy() const = 0;
+    // The page now shows the document itself, or the viewer page again.
+    virtual void reportDirectHTMLMode(bool active) = 0;
     virtual void recordDirectLoad(const QString &filePath, qint64 contentRevision, const FileType &fileType,
                                   bool isSourceMode) = 0;
     // The page is being replaced: the gate closes and the zoom must be applied again.

@@ -1,12 +1,27 @@
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
+
 #include <QTimer>
 
 namespace tandro {
 
-void WebViewProxy::focusSurface()
+WebViewProxy::WebViewProxy(QObject *parent) : QObject(parent) {}
+
+ViewerRenderer *WebViewProxy::renderer() const
 {
-    QPointer<QWebEngineView> view = webView;
+    return m_renderer.data();
+}
+
+void WebViewProxy::setWebView(QWebEngineView *view, ViewerRenderer *renderer)
+{
+    m_view = view;
+    m_renderer = renderer;
+}
+
+void WebViewProxy::focusSurface() const
+{
+    QPointer<QWebEngineView> view = m_view;
     if (!view)
         return;
     QTimer::singleShot(0, view, [view] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QWebEngineView>
 
@@ -7,17 +8,33 @@ namespace tandro {
 
 class ViewerRenderer;
 
-// The application's handle on a window's web view. Its references are weak,
-// so a closed window's view and renderer are not kept alive by it.
-class WebViewProxy {
+// A window's weak handle on its web view and the renderer that drives it,
+// shared by the surface commands so that none of them keeps the view alive.
+// Empty until the page is made; users do nothing while it is empty. Held by
+// its owner in a unique_ptr, as PDFViewProxy is; others keep a QPointer.
+class WebViewProxy : public QObject {
+    Q_OBJECT
+
 public:
-    QPointer<QWebEngineView> webView;
-    bool isDirectHTMLMode = false;
-    QPointer<ViewerRenderer> renderer;
+    explicit WebViewProxy(QObject *parent = nullptr);
+
+    QWebEngineView *webView() const { return m_view.data(); }
+    ViewerRenderer *renderer() const;
+    void setWebView(QWebEngineView *view, ViewerRenderer *renderer);
+
+    // Whether the page shows an HTML document itself (no viewer page
+    // features), as the renderer last reported.
+    bool isDirectHTMLMode() const { return m_isDirectHTMLMode; }
+    void setDirectHTMLMode(bool active) { m_isDirectHTMLMode = active; }
 
     // On the next turn of the main loop, gives the view (as it is now) the
     // keyboard focus if it is still in a window.
-    void focusSurface();
+    void focusSurface() const;
+
+private:
+    QPointer<QWebEngineView> m_view;
+    QPointer<ViewerRenderer> m_renderer;
+    bool m_isDirectHTMLMode = false;
 };
 
 } // namespace tandro

@@ -26,7 +26,7 @@ void FirstWindowReport::watch(ViewerWindowController *controller, std::function<
         if (*askedPage || !shown || !controller->sidebar().model().hasLoadedEntries() ||
             area.store().contentState().contentRevision() == 0)
             return;
-        auto *page = qobject_cast<ViewerWebPage *>(area.documentCommands().surfaces().web()->webView->page());
+        auto *page = qobject_cast<ViewerWebPage *>(area.documentCommands().surfaces().web().webView()->page());
         if (!page)
             return;
         *askedPage = true;

@@ -4,6 +4,7 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Loading/FileReading.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Document/DocumentCommandController.h"
@@ -13,6 +14,7 @@
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitStatusStore.h"
+#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ReferenceResolutionCoordinator.h"
@@ -87,20 +89,13 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     inputs.openingFileType = FileType(path);
     inputs.surfaces = m_surfaces.get();
     inputs.diffDisplayPreference = m_services.diffDisplayPreference;
-    inputs.rendererDelegate = this;
+    inputs.rendererHost = this;
     inputs.findOptions = m_services.findOptions;
     inputs.headingJump = m_services.headingJumpLevels;
     if (m_host)
         inputs.displaySettings = m_host->displaySettings();
-    inputs.pdfActions.onZoomChanged = [self](double zoom) {
-        if (self)
-            self->m_presenter->recordZoomChange(zoom, self->m_store.pendingPath().value_or(self->m_initialPath));
-    };
-    inputs.pdfActions.onRotate = [self](int degrees) {
-        if (self)
-            self->m_presenter->rotate(degrees);
-    };
     m_contentView = new ViewerContentView(inputs, *m_intent);
+    followSurfaceReports();
     connect(m_intent.get(), &PresentationIntent::targetChanged, this, &DocumentArea::presentationChanged);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +146,7 @@ DocumentArea::~DocumentArea()
 
 ViewerCapabilities DocumentArea::capabilities() const
 {
-    const bool directHTML = m_surfaces->web()->isDirectHTMLMode;
+    const bool directHTML = m_surfaces->web().isDirectHTMLMode();
     const QString file = m_store.pendingPath().value_or(m_initialPath);
     return ViewerCapabilitiesFactory::make(m_store, !m_intent->target().isFolder(), file,
                                            m_host ? m_host->gitDiffAvailability(file) : GitDiffAvailability::unknown,
@@ -335,22 +330,32 @@ void DocumentArea::installShortcuts()
     add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_presenter->rotate(90); });
 }
 
-void DocumentArea::rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath)
+void DocumentArea::followSurfaceReports()
 {
-    if (filePath)
-        m_presenter->recordZoomChange(zoom, *filePath);
+    DocumentSurfaceStack &stack = m_contentView->surfaceStack();
+    const ViewerRenderer *renderer = &stack.webView().renderer();
+    connect(renderer, &ViewerRenderer::zoomChanged, this, [this](double zoom, const std::optional<QString> &filePath) {
+        if (filePath)
+            m_presenter->recordZoomChange(zoom, *filePath);
+    });
+    connect(renderer, &ViewerRenderer::referenceActivated, this,
+            [this](const QString &reference, OpenDisposition disposition) {
+                referenceCoordinator().handleOpenReference(reference, disposition);
+            });
+    connect(renderer, &ViewerRenderer::referenceContextMenuRequested, this,
+            [this](const QString &reference) { referenceCoordinator().handleContextMenu(reference); });
+    connect(renderer, &ViewerRenderer::reloadRequested, this, [this] { m_store.loadContent(true); });
+    const PDFPreviewHost *pdf = stack.pdfLayer();
+    connect(pdf, &PDFPreviewHost::zoomChanged, this, [this](double zoom) {
+        m_presenter->recordZoomChange(zoom, m_store.pendingPath().value_or(m_initialPath));
+    });
+    connect(pdf, &PDFPreviewHost::rotationRequested, this, [this](int degrees) { m_presenter->rotate(degrees); });
 }
 
-void DocumentArea::rendererDidRequestMoreLines(ViewerRenderer &,
-                                               std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)
+void DocumentArea::loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)
 {
     continueOnMainThread(m_store.loadMoreLines(), this,
                          [reply](const std::optional<LoadMoreLinesResult> &result) { reply(result); });
-}
-
-void DocumentArea::rendererDidRequestReload(ViewerRenderer &)
-{
-    m_store.loadContent(true);
 }
 
 void DocumentArea::openReference(const QString &path, OpenDisposition disposition)
@@ -428,18 +433,8 @@ ReferenceMenuPresenter &DocumentArea::referenceMenu()
     return *m_referenceMenu;
 }
 
-void DocumentArea::rendererDidActivateReference(ViewerRenderer &, const QString &reference, OpenDisposition disposition)
-{
-    referenceCoordinator().handleOpenReference(reference, disposition);
-}
-
-void DocumentArea::rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference)
-{
-    referenceCoordinator().handleContextMenu(reference);
-}
-
-void DocumentArea::rendererResolveReferences(ViewerRenderer &, const QStringList &references,
-                                             std::function<void(const QMap<QString, QString> &)> reply)
+void DocumentArea::resolveReferences(const QStringList &references,
+                                     std::function<void(const QMap<QString, QString> &)> reply)
 {
     referenceCoordinator().resolveReferences(references, std::move(reply));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TandroRenderKit/Renderer/ViewerRendererDelegate.h"
+#include "TandroKit/Page/OpenDisposition.h"
+#include "TandroRenderKit/Renderer/ViewerRendererHost.h"
 #include "tandro/Document/DocumentAreaHost.h"
 #include "tandro/Document/DocumentSurfaceStack.h"
 #include "tandro/Viewer/CLIDisplayOverrides.h"
@@ -40,7 +41,7 @@ struct ViewerCapabilities;
 // modes (rendered, source, diff, rendered diff), zoom, find, jumps, printing
 // and the git diff, driven from the keyboard. The window around it brings the
 // toolbar and the sidebar.
-class DocumentArea final : public QWidget, public ViewerRendererDelegate {
+class DocumentArea final : public QWidget, private ViewerRendererHost {
     Q_OBJECT
 
 public:
@@ -94,15 +95,6 @@ public:
     // The folder listed now; none while the document shows.
     std::optional<QString> presentedFolder() const;
 
-    void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath) override;
-    void rendererDidRequestMoreLines(ViewerRenderer &,
-                                     std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
-    void rendererDidRequestReload(ViewerRenderer &) override;
-    void rendererDidActivateReference(ViewerRenderer &, const QString &reference, OpenDisposition disposition) override;
-    void rendererDidRequestContextMenu(ViewerRenderer &, const QString &reference) override;
-    void rendererResolveReferences(ViewerRenderer &, const QStringList &references,
-                                   std::function<void(const QMap<QString, QString> &)> reply) override;
-
 signals:
     // The window shows another file (a switch or a step in its history).
     void fileSwitched(const QString &from, const QString &to);
@@ -117,6 +109,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // ViewerRendererHost
+    void resolveReferences(const QStringList &references,
+                           std::function<void(const QMap<QString, QString> &)> reply) override;
+    void loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
+    // What the page and the PDF view report: zoom gestures, links, menus,
+    // reloads, rotations.
+    void followSurfaceReports();
     void installShortcuts();
     void handleRename(const QString &from, const QString &to);
     void handleFileGone();

@@ -15,11 +15,11 @@
 namespace tandro {
 
 DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
-    : QWidget(parent), m_in(std::move(inputs)), m_webView(new ViewerWebView(m_in.surfaces->web(), m_in.rendererDelegate,
-                                                                            m_in.findOptions, m_in.headingJump, this)),
+    : QWidget(parent), m_in(std::move(inputs)),
+      m_webView(new ViewerWebView(&m_in.surfaces->web(), m_in.rendererHost, m_in.findOptions, m_in.headingJump, this)),
       m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView),
       m_pdfHost(new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
-                                   m_in.pdfActions, m_in.findOptions))
+                                   m_in.findOptions))
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(0);
@@ -54,7 +54,7 @@ DocumentSurfaceStack::~DocumentSurfaceStack() = default;
 
 QWidget *DocumentSurfaceStack::webLayer() const
 {
-    return m_in.surfaces->web()->webView;
+    return m_in.surfaces->web().webView();
 }
 
 QWidget *DocumentSurfaceStack::statusLayer() const
@@ -125,7 +125,7 @@ void DocumentSurfaceStack::evaluate()
         // Nothing loaded yet: the page stays empty under the indicator.
         if (content.filePath())
             m_webView->update(update);
-        m_in.surfaces->web()->webView->setVisible(m_layers.web);
+        m_in.surfaces->web().webView()->setVisible(m_layers.web);
     }
 
     // The PDF layer exists from the start; it loads a revision only while

@@ -4,7 +4,6 @@
 #include "TandroKit/Page/CsvNegativeStyle.h"
 #include "tandro/Document/SurfaceLayers.h"
 #include "tandro/Document/ViewerWebView.h"
-#include "tandro/PDF/PDFSurfaceActions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +21,7 @@ class HeadingJumpLevelDefaults;
 class LoadingIndicatorView;
 class PDFPreviewHost;
 class UnsupportedFileView;
-class ViewerRendererDelegate;
+class ViewerRendererHost;
 class ViewerStore;
 
 // The layered surfaces of one window's document: the web page (made when
@@ -39,12 +38,12 @@ public:
         FileType openingFileType;
         DocumentSurfaces *surfaces = nullptr;
         DiffDisplayPreference *diffDisplayPreference = nullptr;
-        ViewerRendererDelegate *rendererDelegate = nullptr;
+        // Answers the page's requests; what the page only reports comes up
+        // as the signals of `webView().renderer()`.
+        ViewerRendererHost *rendererHost = nullptr;
         FindOptionsPreference *findOptions = nullptr;
         HeadingJumpLevelDefaults *headingJump = nullptr;
         DocumentDisplaySettings displaySettings;
-        // The PDF view's zoom gestures and rotation requests.
-        PDFSurfaceActions pdfActions;
     };
 
     explicit DocumentSurfaceStack(Inputs inputs, QWidget *parent = nullptr);

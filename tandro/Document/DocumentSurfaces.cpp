@@ -37,11 +37,11 @@ DocumentSurfaceSyncing *syncingOf(DocumentSurfaceOperating &renderer)
 DocumentSurfaces::DocumentSurfaces(FindOptionsPreference *findOptions,
                                    std::shared_ptr<DocumentSurfaceOperating> webRenderer,
                                    std::shared_ptr<DocumentSurfaceOperating> pdfRenderer)
-    : m_web(std::make_shared<WebViewProxy>()), m_pdf(std::make_unique<PDFViewProxy>())
+    : m_web(std::make_unique<WebViewProxy>()), m_pdf(std::make_unique<PDFViewProxy>())
 {
-    m_webRenderer = webRenderer
-                        ? std::move(webRenderer)
-                        : std::make_shared<WebViewDocumentRenderer>(m_web, kZoomStep, kMinZoom, kMaxZoom, kDefaultZoom);
+    m_webRenderer = webRenderer ? std::move(webRenderer)
+                                : std::make_shared<WebViewDocumentRenderer>(m_web.get(), kZoomStep, kMinZoom, kMaxZoom,
+                                                                            kDefaultZoom);
     QPointer<FindOptionsPreference> options(findOptions);
     m_pdfFind = std::make_unique<PDFFindModel>(m_pdf.get(), [options] { return options && options->caseSensitive(); });
     m_pdfPageIndicator = std::make_unique<PDFPageIndicatorModel>(m_pdf.get());

@@ -15,9 +15,10 @@ class PDFViewProxy;
 class WebViewProxy;
 
 // The surfaces one window shows documents on: its web page and its PDF view
-// (each through a proxy that holds the view weakly), the PDF find and page
-// indicator models, and per surface the renderer that takes the document
-// commands and display settings.
+// (each through a proxy that holds the view weakly; both proxies are owned
+// here and handed out by reference), the PDF find and page indicator models,
+// and per surface the renderer that takes the document commands and display
+// settings.
 class DocumentSurfaces {
 public:
     // Without renderers, the web page's and the PDF view's own. The PDF find
@@ -27,7 +28,7 @@ public:
                               std::shared_ptr<DocumentSurfaceOperating> pdfRenderer = {});
     ~DocumentSurfaces();
 
-    const std::shared_ptr<WebViewProxy> &web() const { return m_web; }
+    WebViewProxy &web() const { return *m_web; }
     PDFViewProxy &pdf() const { return *m_pdf; }
     PDFFindModel &pdfFind() const { return *m_pdfFind; }
     PDFPageIndicatorModel &pdfPageIndicator() const { return *m_pdfPageIndicator; }
@@ -38,7 +39,7 @@ public:
     DocumentSurfaceSyncing &pdfSyncing() const { return *m_pdfSyncing; }
 
 private:
-    std::shared_ptr<WebViewProxy> m_web;
+    std::unique_ptr<WebViewProxy> m_web;
     std::unique_ptr<PDFViewProxy> m_pdf;
     std::shared_ptr<DocumentSurfaceOperating> m_webRenderer;
     std::unique_ptr<PDFFindModel> m_pdfFind;

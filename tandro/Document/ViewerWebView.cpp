@@ -8,11 +8,14 @@
 
 namespace tandro {
 
-ViewerWebView::ViewerWebView(std::shared_ptr<WebViewProxy> proxy, ViewerRendererDelegate *delegate,
-                             FindOptionsPreference *findOptions, HeadingJumpLevelDefaults *headingJump, QObject *parent)
-    : QObject(parent), m_proxy(std::move(proxy)), m_delegate(delegate), m_findOptions(findOptions),
+ViewerWebView::ViewerWebView(WebViewProxy *proxy, ViewerRendererHost *rendererHost, FindOptionsPreference *findOptions,
+                             HeadingJumpLevelDefaults *headingJump, QObject *parent)
+    : QObject(parent), m_proxy(proxy), m_rendererHost(rendererHost), m_findOptions(findOptions),
       m_headingJump(headingJump), m_renderer(std::make_unique<ViewerRenderer>())
-{}
+{
+    if (m_proxy)
+        connect(m_renderer.get(), &ViewerRenderer::directHTMLModeChanged, m_proxy, &WebViewProxy::setDirectHTMLMode);
+}
 
 ViewerWebView::~ViewerWebView()
 {
@@ -31,7 +34,7 @@ QWebEngineView *ViewerWebView::makeView(const ContentUpdate &update, const Docum
     if (m_view)
         return m_view;
     m_renderer->setFindOptionsPreference(m_findOptions);
-    m_renderer->setDelegate(m_delegate);
+    m_renderer->setHost(m_rendererHost);
     m_renderer->setRendererFeatures(RendererFeatures::allEnabled());
     m_renderer->setHeadingJumpLevelRecording(m_headingJump);
     WebKitRenderSurface *surface = WebKitRenderSurface::make(
@@ -44,12 +47,9 @@ QWebEngineView *ViewerWebView::makeView(const ContentUpdate &update, const Docum
          .csvNegativeStyle = settings.csvNegativeStyle,
          .headingJumpLevels = m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels()});
     surface->followApplicationPalette();
-    m_renderer->setWebViewProxy(m_proxy);
     m_view = surface->webView();
-    if (m_proxy) {
-        m_proxy->webView = m_view;
-        m_proxy->renderer = m_renderer.get();
-    }
+    if (m_proxy)
+        m_proxy->setWebView(m_view, m_renderer.get());
     return m_view;
 }
 

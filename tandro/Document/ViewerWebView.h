@@ -17,7 +17,7 @@ namespace tandro {
 class FindOptionsPreference;
 class HeadingJumpLevelDefaults;
 class ViewerRenderer;
-class ViewerRendererDelegate;
+class ViewerRendererHost;
 class WebViewProxy;
 
 // The display settings a window's page starts with; later changes reach the
@@ -29,14 +29,15 @@ struct DocumentDisplaySettings {
     CsvNegativeStyle csvNegativeStyle = CsvNegativeStyle::plain;
 };
 
-// Hosts a window's web page: makes the page and its renderer once, then
-// hands the renderer every content update. Main thread only.
+// Hosts a window's web page: makes the page and its renderer once (putting
+// both into the window's proxy), then hands the renderer every content
+// update. Main thread only.
 class ViewerWebView final : public QObject {
     Q_OBJECT
 
 public:
-    ViewerWebView(std::shared_ptr<WebViewProxy> proxy, ViewerRendererDelegate *delegate,
-                  FindOptionsPreference *findOptions, HeadingJumpLevelDefaults *headingJump, QObject *parent = nullptr);
+    ViewerWebView(WebViewProxy *proxy, ViewerRendererHost *rendererHost, FindOptionsPreference *findOptions,
+                  HeadingJumpLevelDefaults *headingJump, QObject *parent = nullptr);
     ~ViewerWebView() override;
 
     // Makes the page on first use (with the update's zoom and diff, and the
@@ -48,8 +49,8 @@ public:
     ViewerRenderer &renderer() { return *m_renderer; }
 
 private:
-    std::shared_ptr<WebViewProxy> m_proxy;
-    ViewerRendererDelegate *m_delegate;
+    QPointer<WebViewProxy> m_proxy;
+    ViewerRendererHost *m_rendererHost;
     QPointer<FindOptionsPreference> m_findOptions;
     HeadingJumpLevelDefaults *m_headingJump;
     std::unique_ptr<ViewerRenderer> m_renderer;

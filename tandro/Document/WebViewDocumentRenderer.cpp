@@ -17,23 +17,22 @@
 
 namespace tandro {
 
-WebViewDocumentRenderer::WebViewDocumentRenderer(std::shared_ptr<WebViewProxy> webViewProxy, double zoomStep,
-                                                 double minZoom, double maxZoom, double defaultZoom)
-    : m_proxy(std::move(webViewProxy)), m_zoomStep(zoomStep), m_minZoom(minZoom), m_maxZoom(maxZoom),
-      m_defaultZoom(defaultZoom)
+WebViewDocumentRenderer::WebViewDocumentRenderer(WebViewProxy *proxy, double zoomStep, double minZoom, double maxZoom,
+                                                 double defaultZoom)
+    : m_proxy(proxy), m_zoomStep(zoomStep), m_minZoom(minZoom), m_maxZoom(maxZoom), m_defaultZoom(defaultZoom)
 {}
 
 void WebViewDocumentRenderer::send(const QString &script) const
 {
-    if (!m_proxy || !m_proxy->webView)
+    if (!m_proxy || !m_proxy->webView())
         return;
-    if (auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView->page()))
+    if (auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView()->page()))
         page->evaluateScript(script, {});
 }
 
 bool WebViewDocumentRenderer::isDirectHTMLMode() const
 {
-    return m_proxy && m_proxy->isDirectHTMLMode;
+    return m_proxy && m_proxy->isDirectHTMLMode();
 }
 
 double WebViewDocumentRenderer::steppedZoom(double zoom, ZoomChange change, double step, double minZoom, double maxZoom,
@@ -52,12 +51,12 @@ double WebViewDocumentRenderer::steppedZoom(double zoom, ZoomChange change, doub
 
 std::optional<double> WebViewDocumentRenderer::changeZoom(ZoomChange change)
 {
-    if (!m_proxy || !m_proxy->webView)
+    if (!m_proxy || !m_proxy->webView())
         return std::nullopt;
-    if (m_proxy->isDirectHTMLMode) {
+    if (m_proxy->isDirectHTMLMode()) {
         const double zoom =
-            steppedZoom(m_proxy->webView->zoomFactor(), change, m_zoomStep, m_minZoom, m_maxZoom, m_defaultZoom);
-        m_proxy->webView->setZoomFactor(zoom);
+            steppedZoom(m_proxy->webView()->zoomFactor(), change, m_zoomStep, m_minZoom, m_maxZoom, m_defaultZoom);
+        m_proxy->webView()->setZoomFactor(zoom);
         return zoom;
     }
     switch (change) {
@@ -102,7 +101,7 @@ void WebViewDocumentRenderer::toggleJump(DocumentJumpKind kind)
 
 void WebViewDocumentRenderer::printDocument(QWidget *window, const QString &jobTitle)
 {
-    if (!window || !m_proxy || !m_proxy->webView)
+    if (!window || !m_proxy || !m_proxy->webView())
         return;
     // The printer outlives the dialog: the engine prints after the dialog
     // closed and reports when it is done.
@@ -111,7 +110,7 @@ void WebViewDocumentRenderer::printDocument(QWidget *window, const QString &jobT
     auto *dialog = new QPrintDialog(printer.get(), window);
     dialog->setWindowTitle(jobTitle);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QWebEngineView> view = m_proxy->webView;
+    QPointer<QWebEngineView> view = m_proxy->webView();
     QObject::connect(dialog, &QDialog::accepted, window, [view, printer] {
         if (!view)
             return;
@@ -124,9 +123,9 @@ void WebViewDocumentRenderer::printDocument(QWidget *window, const QString &jobT
 
 void WebViewDocumentRenderer::currentScrollPosition(std::function<void(double)> completion)
 {
-    if (!m_proxy || !m_proxy->webView)
+    if (!m_proxy || !m_proxy->webView())
         return;
-    auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView->page());
+    auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView()->page());
     if (!page)
         return;
     page->callScript(QStringLiteral("return ") + ViewerBridge::currentScrollPositionScript(),
@@ -180,8 +179,8 @@ void WebViewDocumentRenderer::applyJumpAvailability(const DocumentJumpKinds &kin
 
 void WebViewDocumentRenderer::noteRename(const QString &from, const QString &to)
 {
-    if (m_proxy && m_proxy->renderer)
-        m_proxy->renderer->handleRename(from, to);
+    if (m_proxy && m_proxy->renderer())
+        m_proxy->renderer()->handleRename(from, to);
 }
 
 } // namespace tandro

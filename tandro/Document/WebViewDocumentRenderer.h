@@ -2,7 +2,7 @@
 
 #include "tandro/Viewer/DocumentSurface.h"
 
-#include <memory>
+#include <QPointer>
 
 namespace tandro {
 
@@ -15,8 +15,8 @@ class WebViewProxy;
 // without a view it does nothing.
 class WebViewDocumentRenderer final : public DocumentSurfaceOperating, public DocumentSurfaceSyncing {
 public:
-    WebViewDocumentRenderer(std::shared_ptr<WebViewProxy> webViewProxy, double zoomStep = 0.25, double minZoom = 0.5,
-                            double maxZoom = 2.0, double defaultZoom = 1.0);
+    WebViewDocumentRenderer(WebViewProxy *proxy, double zoomStep = 0.25, double minZoom = 0.5, double maxZoom = 2.0,
+                            double defaultZoom = 1.0);
 
     bool isDirectHTMLMode() const override;
     std::optional<double> changeZoom(ZoomChange change) override;
@@ -44,7 +44,7 @@ public:
 private:
     void send(const QString &script) const;
 
-    std::shared_ptr<WebViewProxy> m_proxy;
+    QPointer<WebViewProxy> m_proxy;
     double m_zoomStep;
     double m_minZoom;
     double m_maxZoom;

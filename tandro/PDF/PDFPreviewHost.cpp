@@ -16,16 +16,16 @@
 namespace tandro {
 
 PDFPreviewHost::PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
-                               PDFSurfaceActions actions, FindOptionsPreference *findOptions, QWidget *parent)
+                               FindOptionsPreference *findOptions, QWidget *parent)
     : QWidget(parent), m_proxy(proxy), m_findModel(findModel), m_findOptions(findOptions)
 {
     m_view = new PDFSurfaceView(this);
     m_view->setBackgroundRole(QPalette::Window);
-    m_view->onZoomChanged = actions.onZoomChanged;
+    connect(m_view, &PDFSurfaceView::zoomChanged, this, &PDFPreviewHost::zoomChanged);
     m_proxy->setPdfView(m_view);
 
     m_rotationOverlay = new PDFRotationOverlay(this);
-    m_rotationOverlay->onRotate = actions.onRotate;
+    connect(m_rotationOverlay, &PDFRotationOverlay::rotationRequested, this, &PDFPreviewHost::rotationRequested);
     m_findBar = new PDFFindBar(findModel, this);
     m_pageIndicator = new PDFPageIndicator(pageIndicator, this);
 

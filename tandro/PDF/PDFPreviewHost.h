@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tandro/PDF/PDFDocument.h"
-#include "tandro/PDF/PDFSurfaceActions.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -36,14 +35,15 @@ struct PDFPreviewInput {
 // proxy), the find bar or the rotation control at the top right, the page
 // indicator at the bottom left. It loads each new content revision once,
 // off the main thread, and then restores the remembered rotation, zoom and
-// scroll position and clears the find results.
+// scroll position and clears the find results. What the user does to the
+// PDF (a zoom gesture, a rotation asked for) comes up as its signals.
 class PDFPreviewHost : public QWidget {
     Q_OBJECT
 
 public:
     // `findOptions` holds the match-case switch; none keeps it off.
     PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
-                   PDFSurfaceActions actions, FindOptionsPreference *findOptions = nullptr, QWidget *parent = nullptr);
+                   FindOptionsPreference *findOptions = nullptr, QWidget *parent = nullptr);
     ~PDFPreviewHost() override;
 
     void update(const PDFPreviewInput &input);
@@ -59,6 +59,10 @@ public:
 signals:
     // A revision was loaded (or found empty) and shown.
     void documentApplied(int contentRevision);
+    // The user zoomed with a gesture or Ctrl+wheel.
+    void zoomChanged(double zoom);
+    // The rotation overlay asked for -90 or +90 degrees.
+    void rotationRequested(int degrees);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

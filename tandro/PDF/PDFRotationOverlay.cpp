@@ -17,14 +17,8 @@ PDFRotationOverlay::PDFRotationOverlay(QWidget *parent) : PDFFloatingPanel(paren
                                   QSize(24, 22), 13, this);
     row->addWidget(m_left);
     row->addWidget(m_right);
-    connect(m_left, &QAbstractButton::clicked, this, [this] {
-        if (onRotate)
-            onRotate(-90);
-    });
-    connect(m_right, &QAbstractButton::clicked, this, [this] {
-        if (onRotate)
-            onRotate(90);
-    });
+    connect(m_left, &QAbstractButton::clicked, this, [this] { emit rotationRequested(-90); });
+    connect(m_right, &QAbstractButton::clicked, this, [this] { emit rotationRequested(90); });
 }
 
 } // namespace tandro

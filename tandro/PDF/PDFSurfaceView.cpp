@@ -92,8 +92,7 @@ void PDFSurfaceView::applyZoom(double factor)
     const double zoom = L::clampZoom(m_zoom * factor);
     m_zoom = zoom;
     relayout(viewport()->height() / 2.0);
-    if (onZoomChanged)
-        onZoomChanged(zoom);
+    emit zoomChanged(zoom);
 }
 
 void PDFSurfaceView::rotate(int degrees)

@@ -51,15 +51,11 @@ public:
     void setMessage(const QString &message);
     QString message() const { return m_message; }
 
-    // Told the new zoom after each zoom the user made with a gesture or
-    // Ctrl+wheel (not after setZoom).
-    std::function<void(double)> onZoomChanged;
-
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
     double fitScale() const { return m_fitScale; }
     double scaleFactor() const { return m_fitScale * m_zoom; }
-    // Multiplies the zoom by `factor`, clamped, and tells onZoomChanged.
+    // Multiplies the zoom by `factor`, clamped, and reports zoomChanged.
     void applyZoom(double factor);
 
     // Turns every page by `degrees` (normally ±90) on top of its own rotation.
@@ -107,6 +103,8 @@ signals:
     void documentChanged();
     // Scrolled, resized, zoomed or rotated.
     void visibleAreaChanged();
+    // The user zoomed with a gesture or Ctrl+wheel (not setZoom).
+    void zoomChanged(double zoom);
     // A page in sight was drawn.
     void pageDrawn(int page);
 

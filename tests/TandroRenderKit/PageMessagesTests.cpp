@@ -18,24 +18,30 @@ using namespace tandro::test;
 
 namespace {
 
-class Delegate : public ViewerRendererDelegate {
+// The renderer's owner: hears its signals and answers its requests.
+class Owner : public QObject, public ViewerRendererHost {
 public:
-    void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &path) override
+    void follow(ViewerRenderer &renderer)
     {
-        log << QStringLiteral("zoom %1 %2").arg(zoom).arg(path.value_or(QStringLiteral("-")));
+        connect(&renderer, &ViewerRenderer::zoomChanged, this, [this](double zoom, const std::optional<QString> &path) {
+            log << QStringLiteral("zoom %1 %2").arg(zoom).arg(path.value_or(QStringLiteral("-")));
+        });
+        connect(&renderer, &ViewerRenderer::referenceActivated, this, [this](const QString &ref, OpenDisposition d) {
+            log << QStringLiteral("open %1 %2").arg(ref).arg(int(d));
+        });
+        connect(&renderer, &ViewerRenderer::referenceContextMenuRequested, this,
+                [this](const QString &ref) { log << "menu " + ref; });
+        connect(&renderer, &ViewerRenderer::reloadRequested, this, [this] { log << QStringLiteral("reload"); });
     }
-    void rendererDidActivateReference(ViewerRenderer &, const QString &ref, OpenDisposition d) override
-    {
-        log << QStringLiteral("open %1 %2").arg(ref).arg(int(d));
-    }
-    void rendererDidRequestContextMenu(ViewerRenderer &, const QString &ref) override { log << "menu " + ref; }
-    void rendererResolveReferences(ViewerRenderer &, const QStringList &refs,
-                                   std::function<void(const QMap<QString, QString> &)> reply) override
+    void resolveReferences(const QStringList &refs, std::function<void(const QMap<QString, QString> &)> reply) override
     {
         log << "resolve " + refs.join(QLatin1Char(','));
         replies << reply;
     }
-    void rendererDidRequestReload(ViewerRenderer &) override { log << QStringLiteral("reload"); }
+    void loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override
+    {
+        reply(std::nullopt);
+    }
     QStringList log;
     QList<std::function<void(const QMap<QString, QString> &)>> replies;
 };
@@ -52,7 +58,8 @@ struct Harness {
         auto owned = std::make_unique<FakeRenderSurface>();
         surface = owned.get();
         renderer.adopt(std::move(owned), 1.0, nullptr);
-        renderer.setDelegate(&delegate);
+        renderer.setHost(&owner);
+        owner.follow(renderer);
     }
     void post(const QString &name, const QVariant &body)
     {
@@ -60,7 +67,7 @@ struct Harness {
     }
     ViewerRenderer renderer;
     FakeRenderSurface *surface = nullptr;
-    Delegate delegate;
+    Owner owner;
 };
 
 QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> items)
@@ -103,7 +110,7 @@ TEST(BridgeMessageRouter, MessagesWithMissingOrMistypedKeysAreDropped)
         h.post(QString::fromLatin1(c.name), c.body);
         const QStringList expected =
             QString::fromLatin1(c.expected).isEmpty() ? QStringList() : QStringList{QString::fromLatin1(c.expected)};
-        EXPECT_EQ(h.delegate.log, expected) << c.name << " " << c.expected;
+        EXPECT_EQ(h.owner.log, expected) << c.name << " " << c.expected;
     }
 }
 
@@ -137,15 +144,15 @@ TEST(ReferenceResolutionQueue, AnswersStrictlyInOrderAndDropsAnswersForAReplaced
     h.post(QStringLiteral("resolveReferences"), map({{"paths", QVariantList{QStringLiteral("a.md")}}}));
     h.post(QStringLiteral("resolveReferences"), map({{"paths", QVariantList{QStringLiteral("b.md")}}}));
     h.post(QStringLiteral("resolveReferences"), map({{"paths", QVariantList{}}}));
-    EXPECT_EQ(h.delegate.log, QStringList{QStringLiteral("resolve a.md")}) << "the second waits for the first";
+    EXPECT_EQ(h.owner.log, QStringList{QStringLiteral("resolve a.md")}) << "the second waits for the first";
 
     const QMap<QString, QString> a{{QStringLiteral("a.md"), QStringLiteral("/r/a.md")}};
     const QMap<QString, QString> b{{QStringLiteral("b.md"), QStringLiteral("/r/b.md")}};
-    h.delegate.replies.takeFirst()(a);
-    EXPECT_EQ(h.delegate.log.last(), QStringLiteral("resolve b.md"));
-    h.delegate.replies.takeFirst()(b);
-    // The empty request is answered with an empty map, without the delegate.
-    EXPECT_EQ(h.delegate.log.size(), 2);
+    h.owner.replies.takeFirst()(a);
+    EXPECT_EQ(h.owner.log.last(), QStringLiteral("resolve b.md"));
+    h.owner.replies.takeFirst()(b);
+    // The empty request is answered with an empty map, without the host.
+    EXPECT_EQ(h.owner.log.size(), 2);
     EXPECT_EQ(h.surface->scripts, (QStringList{ViewerBridge::applyResolvedReferencesScript(a),
                                                ViewerBridge::applyResolvedReferencesScript(b),
                                                ViewerBridge::applyResolvedReferencesScript({})}));
@@ -154,11 +161,11 @@ TEST(ReferenceResolutionQueue, AnswersStrictlyInOrderAndDropsAnswersForAReplaced
     h.surface->scripts.clear();
     h.post(QStringLiteral("resolveReferences"), map({{"paths", QVariantList{QStringLiteral("c.md")}}}));
     h.renderer.referenceQueue().raiseGeneration();
-    h.delegate.replies.takeFirst()({{QStringLiteral("c.md"), QStringLiteral("/r/c.md")}});
+    h.owner.replies.takeFirst()({{QStringLiteral("c.md"), QStringLiteral("/r/c.md")}});
     EXPECT_TRUE(h.surface->scripts.isEmpty());
 
-    // Malformed bodies and a missing delegate are answered with nothing resolved.
-    h.renderer.setDelegate(nullptr);
+    // Malformed bodies and a missing host are answered with nothing resolved.
+    h.renderer.setHost(nullptr);
     h.post(QStringLiteral("resolveReferences"), map({{"paths", QVariantList{QStringLiteral("d.md")}}}));
     h.post(QStringLiteral("resolveReferences"), QStringLiteral("junk"));
     EXPECT_EQ(h.surface->scripts, QStringList(2, ViewerBridge::applyResolvedReferencesScript({})));
@@ -172,13 +179,13 @@ TEST(ViewerNavigationCoordinator, ReloadsGoToTheHostAndOtherNavigationsAreDecide
         return h.renderer.navigationCoordinator().surfaceShouldNavigate({kind, QUrl(url), {}});
     };
     EXPECT_EQ(decide(Kind::reload), SurfaceNavigationDecision::cancel);
-    EXPECT_EQ(h.delegate.log, QStringList{QStringLiteral("reload")});
+    EXPECT_EQ(h.owner.log, QStringList{QStringLiteral("reload")});
     EXPECT_EQ(decide(Kind::programmatic), SurfaceNavigationDecision::allow);
     EXPECT_EQ(decide(Kind::linkActivated), SurfaceNavigationDecision::cancel);
     EXPECT_EQ(decide(Kind::otherInteraction), SurfaceNavigationDecision::cancel);
-    EXPECT_EQ(h.delegate.log.size(), 1) << "a link outside direct mode reaches nobody";
+    EXPECT_EQ(h.owner.log.size(), 1) << "a link outside direct mode reaches nobody";
 
-    h.renderer.setDelegate(nullptr);
+    h.renderer.setHost(nullptr);
     EXPECT_EQ(decide(Kind::reload), SurfaceNavigationDecision::cancel);
 
     ViewerRenderer noSurface;
@@ -263,7 +270,7 @@ TEST(DirectHTMLModeController, EntersOnceKeepsZoomAndChoosesHowToLoad)
     EXPECT_TRUE(h.renderer.readiness().isReady());
 }
 
-TEST(DirectHTMLModeController, LinksInsideTheDocumentReachTheDelegateWithTheirPath)
+TEST(DirectHTMLModeController, LinksInsideTheDocumentReachTheOwnerWithTheirPath)
 {
     using Kind = SurfaceNavigationRequest::Kind;
     Harness h;
@@ -277,7 +284,7 @@ TEST(DirectHTMLModeController, LinksInsideTheDocumentReachTheDelegateWithTheirPa
               SurfaceNavigationDecision::cancel);
     EXPECT_EQ(decide(QStringLiteral("file:///site/index.html#top")), SurfaceNavigationDecision::allow);
     EXPECT_EQ(decide(QStringLiteral("mailto:x@example.com")), SurfaceNavigationDecision::cancel);
-    EXPECT_EQ(h.delegate.log, QStringList{QStringLiteral("open /site/b.html 1")});
+    EXPECT_EQ(h.owner.log, QStringList{QStringLiteral("open /site/b.html 1")});
     EXPECT_EQ(h.renderer.navigationCoordinator().surfaceShouldNavigate({Kind::linkActivated, std::nullopt, {}}),
               SurfaceNavigationDecision::cancel);
 }

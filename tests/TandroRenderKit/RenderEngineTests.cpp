@@ -51,11 +51,13 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-class Delegate : public ViewerRendererDelegate {
+// The links the renderer reports activated.
+class LinkRecorder : public QObject {
 public:
-    void rendererDidActivateReference(ViewerRenderer &, const QString &ref, OpenDisposition d) override
+    explicit LinkRecorder(ViewerRenderer &renderer)
     {
-        activations << qMakePair(ref, d);
+        connect(&renderer, &ViewerRenderer::referenceActivated, this,
+                [this](const QString &ref, OpenDisposition d) { activations << qMakePair(ref, d); });
     }
     QList<QPair<QString, OpenDisposition>> activations;
 };
@@ -157,8 +159,7 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
                                        "<p>direct document</p></body></html>");
 
     ViewerRenderer renderer;
-    Delegate delegate;
-    renderer.setDelegate(&delegate);
+    LinkRecorder links(renderer);
     WebKitRenderSurface *surface = WebKitRenderSurface::make(renderer);
     surface->webView()->resize(800, 600);
     surface->webView()->show();
@@ -171,18 +172,18 @@ TEST(RenderEngine, DirectHTMLShowsTheDocumentInertAndLeavesForOtherContent)
     EXPECT_TRUE(plainText(*surface).contains(QStringLiteral("direct document")));
     EXPECT_NE(surface->page()->title(), QStringLiteral("script ran"));
 
-    // Clicks: a web link goes to the desktop, a local link to the delegate,
+    // Clicks: a web link goes to the desktop, a local link up to the owner,
     // a link asking for a new window is decided the same way; the document stays.
     QWidget *input = surface->webView()->focusProxy();
     ASSERT_NE(input, nullptr);
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 50));
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 150));
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 250));
-    waitUntil([&] { return sink.opened.size() >= 2 && !delegate.activations.isEmpty(); }, 5000);
+    waitUntil([&] { return sink.opened.size() >= 2 && !links.activations.isEmpty(); }, 5000);
     QTest::qWait(1500);
     EXPECT_EQ(sink.opened, (QList<QUrl>{QUrl(server.origin() + "/clicked"), QUrl(server.origin() + "/popup")}));
-    ASSERT_EQ(delegate.activations.size(), 1);
-    EXPECT_EQ(delegate.activations.first().first, root + "/site/other.html");
+    ASSERT_EQ(links.activations.size(), 1);
+    EXPECT_EQ(links.activations.first().first, root + "/site/other.html");
     EXPECT_EQ(surface->currentURL()->toLocalFile(), html);
     EXPECT_EQ(server.connectionCount(), 0) << server.requests().join(QLatin1Char('\n')).toStdString();
     // Nothing outside the document's folder was shown.

@@ -60,39 +60,23 @@ QString render(const QString &text, const QString &type = QStringLiteral("md"),
     return ViewerBridge::renderScript(text, type, lang).value_or(QString());
 }
 
-class RecordingDelegate : public QObject, public ViewerRendererDelegate {
+class RecordingHost : public QObject, public ViewerRendererHost {
 public:
-    void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &path) override
-    {
-        zooms << qMakePair(zoom, path);
-    }
-    void rendererDidActivateReference(ViewerRenderer &, const QString &ref, OpenDisposition d) override
-    {
-        activations << qMakePair(ref, d);
-    }
-    void rendererDidRequestContextMenu(ViewerRenderer &, const QString &ref) override { menus << ref; }
-    void rendererResolveReferences(ViewerRenderer &, const QStringList &refs,
-                                   std::function<void(const QMap<QString, QString> &)> reply) override
+    void resolveReferences(const QStringList &refs, std::function<void(const QMap<QString, QString> &)> reply) override
     {
         resolveRequests << refs;
         resolveReplies << reply;
     }
-    void rendererDidRequestMoreLines(ViewerRenderer &,
-                                     std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override
+    void loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override
     {
         ++moreLinesRequests;
         moreLinesReplies << reply;
     }
-    void rendererDidRequestReload(ViewerRenderer &) override { ++reloads; }
 
-    QList<QPair<double, std::optional<QString>>> zooms;
-    QList<QPair<QString, OpenDisposition>> activations;
-    QStringList menus;
     QList<QStringList> resolveRequests;
     QList<std::function<void(const QMap<QString, QString> &)>> resolveReplies;
     int moreLinesRequests = 0;
     QList<std::function<void(const std::optional<LoadMoreLinesResult> &)>> moreLinesReplies;
-    int reloads = 0;
 };
 
 } // namespace
@@ -288,8 +272,8 @@ TEST(ViewerRenderer, ANewSurfaceWaitsForItsOwnPage)
 TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)
 {
     RendererHarness h;
-    RecordingDelegate delegate;
-    h.renderer.setDelegate(&delegate);
+    RecordingHost host;
+    h.renderer.setHost(&host);
     h.pageLoaded();
     const QString path = QStringLiteral("/logs/big.log");
     h.update(QStringLiteral("l1\n"), 1, path, false, false, TruncationState(true, 1, false));
@@ -297,10 +281,10 @@ TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)
 
     h.renderer.handleLoadMoreLines();
     h.renderer.handleLoadMoreLines();
-    EXPECT_EQ(delegate.moreLinesRequests, 1);
-    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l2\n"), true, 2, 2, false});
+    EXPECT_EQ(host.moreLinesRequests, 1);
+    host.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l2\n"), true, 2, 2, false});
     h.renderer.handleLoadMoreLines();
-    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l3\n"), false, 3, 3, false});
+    host.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QStringLiteral("l3\n"), false, 3, 3, false});
     EXPECT_FALSE(h.renderer.isLoadingMoreLines());
     ASSERT_TRUE(h.renderer.pendingAppend().has_value());
     EXPECT_EQ(*h.renderer.pendingAppend(), (PendingAppend{QStringLiteral("l2\nl3\n"), 3}));
@@ -312,25 +296,25 @@ TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)
               (QStringList{ViewerBridge::truncatedScript(false, 0, false),
                            *ViewerBridge::appendChunkScript(QStringLiteral("l2\nl3\n"), QStringLiteral("code"))}));
 
-    // A delegate answering nothing leaves nothing pending.
+    // A host answering nothing leaves nothing pending.
     h.renderer.handleLoadMoreLines();
-    delegate.moreLinesReplies.takeFirst()(std::nullopt);
+    host.moreLinesReplies.takeFirst()(std::nullopt);
     EXPECT_FALSE(h.renderer.pendingAppend().has_value());
 }
 
 TEST(ViewerRenderer, AnEmptyAppendStillRecordsTheRevision)
 {
     RendererHarness h;
-    RecordingDelegate delegate;
-    h.renderer.setDelegate(&delegate);
+    RecordingHost host;
+    h.renderer.setHost(&host);
     h.pageLoaded();
     const QString path = QStringLiteral("/logs/big.log");
     h.update(QStringLiteral("l1\n"), 1, path, false, false, TruncationState(true, 1, false));
     ASSERT_TRUE(h.settle(1));
     // More lines arrive as an empty chunk.
     h.renderer.handleLoadMoreLines();
-    ASSERT_EQ(delegate.moreLinesReplies.size(), 1);
-    delegate.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QString(), true, 1, 2, true});
+    ASSERT_EQ(host.moreLinesReplies.size(), 1);
+    host.moreLinesReplies.takeFirst()(LoadMoreLinesResult{QString(), true, 1, 2, true});
     h.surface->scripts.clear();
     h.update(QStringLiteral("l1\n"), 2, path, false, false, TruncationState(true, 1, true));
     ASSERT_TRUE(h.settle(2));

@@ -112,18 +112,18 @@ TEST_F(ContentViewTest, APDFWindowMakesNoPageUntilItShowsSomethingElseThenKeepsI
     auto view = makeView("/docs/a.pdf");
     doc.store->openFile("/docs/a.pdf");
     settle();
-    EXPECT_FALSE(surfaces.web()->webView) << "no page for a PDF";
+    EXPECT_FALSE(surfaces.web().webView()) << "no page for a PDF";
     EXPECT_EQ(view->surfaceStack().layers().status, Status::none) << "no loading indicator over a PDF";
 
     doc.show("/docs/notes.md");
     settle();
-    ASSERT_TRUE(surfaces.web()->webView);
-    EXPECT_TRUE(surfaces.web()->webView->isVisibleTo(view.get()));
+    ASSERT_TRUE(surfaces.web().webView());
+    EXPECT_TRUE(surfaces.web().webView()->isVisibleTo(view.get()));
 
     doc.show("/docs/b.pdf");
     settle();
-    ASSERT_TRUE(surfaces.web()->webView) << "the page stays";
-    EXPECT_FALSE(surfaces.web()->webView->isVisibleTo(view.get()));
+    ASSERT_TRUE(surfaces.web().webView()) << "the page stays";
+    EXPECT_FALSE(surfaces.web().webView()->isVisibleTo(view.get()));
     EXPECT_TRUE(view->surfaceStack().pdfLayer()->isVisibleTo(view.get()));
 }
 
@@ -180,8 +180,8 @@ TEST_F(ContentViewTest, TheCanvasAndThePageFollowThePaletteWhileOpen)
     auto view = makeView("/docs/notes.md");
     doc.show("/docs/notes.md");
     settle();
-    ASSERT_TRUE(surfaces.web()->webView);
-    QWebEnginePage *page = surfaces.web()->webView->page();
+    ASSERT_TRUE(surfaces.web().webView());
+    QWebEnginePage *page = surfaces.web().webView()->page();
     const auto pageBackground = [page] {
         // Shared: an answer arriving after the wait gave up writes nowhere stale.
         auto answer = std::make_shared<std::optional<QString>>();

@@ -9,7 +9,9 @@
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaceStack.h"
 #include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/ViewerContentView.h"
 
 #include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Git/GitTestRepository.h"
@@ -30,7 +32,7 @@ namespace {
 
 QString pageScript(DocumentArea &window, const QString &script)
 {
-    const QPointer<QWebEngineView> view = window.documentCommands().surfaces().web()->webView;
+    const QPointer<QWebEngineView> view = window.documentCommands().surfaces().web().webView();
     auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
     if (!page)
         return {};
@@ -72,7 +74,7 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
                                                "return Math.round(r.x + 4) + ',' + Math.round(r.y + r.height / 2)")
                                 .split(',');
     ASSERT_EQ(box.size(), 2);
-    QWidget *pageWidget = window.documentCommands().surfaces().web()->webView->focusProxy();
+    QWidget *pageWidget = window.documentCommands().surfaces().web().webView()->focusProxy();
     ASSERT_NE(pageWidget, nullptr);
     const QPoint linkPoint(box[0].toInt(), box[1].toInt());
     QTest::mouseMove(pageWidget, linkPoint);
@@ -94,8 +96,8 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     }
     menu->close();
 
-    ViewerRenderer renderer; // the window ignores which renderer reports
-    window.rendererDidActivateReference(renderer, "guide.md", OpenDisposition::currentTab);
+    ViewerRenderer &renderer = window.contentView().surfaceStack().webView().renderer();
+    emit renderer.referenceActivated("guide.md", OpenDisposition::currentTab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == guide; }, 5000));
     EXPECT_EQ(window.history().entries().size(), 2);
 
@@ -105,7 +107,7 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     EXPECT_EQ(window.store().pendingPath(), guide);
     window.navigateHistory(-1);
 
-    window.rendererDidActivateReference(renderer, "gone.md", OpenDisposition::currentTab);
+    emit renderer.referenceActivated("gone.md", OpenDisposition::currentTab);
     QMessageBox *alert = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox *>()) != nullptr; }, 5000));
     EXPECT_EQ(alert->informativeText(), pathKey(scratch.path("repo/gone.md")));

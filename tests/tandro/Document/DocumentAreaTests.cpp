@@ -56,7 +56,7 @@ void shoot(QWidget &widget, const QString &name)
 // page did not answer.
 QString pageScript(DocumentArea &window, const QString &script)
 {
-    const QPointer<QWebEngineView> view = window.documentCommands().surfaces().web()->webView;
+    const QPointer<QWebEngineView> view = window.documentCommands().surfaces().web().webView();
     auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
     if (!page)
         return {};
@@ -136,7 +136,7 @@ TEST_F(DocumentAreaTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
     QSignalSpy applied(stack.pdfLayer(), &PDFPreviewHost::documentApplied);
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
     EXPECT_TRUE(stack.pdfLayer()->isVisibleTo(window.get()));
-    EXPECT_FALSE(window->documentCommands().surfaces().web()->webView) << "no page for a PDF";
+    EXPECT_FALSE(window->documentCommands().surfaces().web().webView()) << "no page for a PDF";
     ASSERT_TRUE(window->capabilities().canRotate);
     window->presenter().rotate(90);
     EXPECT_EQ(window->store().pdfRotation(), 90);

@@ -155,7 +155,8 @@ TEST(WebViewDocumentRendererTest, DirectHTMLZoomStepsAndJumpNames)
 
 TEST(WebViewDocumentRendererTest, WithoutAViewNothingHappens)
 {
-    WebViewDocumentRenderer renderer(std::make_shared<WebViewProxy>());
+    WebViewProxy proxy;
+    WebViewDocumentRenderer renderer(&proxy);
     EXPECT_FALSE(renderer.changeZoom(ZoomChange::zoomIn));
     bool answered = false;
     renderer.currentScrollPosition([&](double) { answered = true; });

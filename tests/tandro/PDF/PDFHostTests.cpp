@@ -31,6 +31,9 @@ using namespace tandro::test;
 struct HostFixture {
     explicit HostFixture(bool show = true)
     {
+        QObject::connect(&host, &PDFPreviewHost::zoomChanged, [this](double zoom) { zooms.push_back(zoom); });
+        QObject::connect(&host, &PDFPreviewHost::rotationRequested,
+                         [this](int degrees) { rotations.push_back(degrees); });
         host.resize(812, 612);
         if (show) {
             host.show();
@@ -45,12 +48,7 @@ struct HostFixture {
     PDFPageIndicatorModel pageIndicator{&proxy};
     std::vector<double> zooms;
     std::vector<int> rotations;
-    PDFPreviewHost host{
-        &proxy,
-        &findModel,
-        &pageIndicator,
-        {[this](double zoom) { zooms.push_back(zoom); }, [this](int degrees) { rotations.push_back(degrees); }},
-        &findOptions};
+    PDFPreviewHost host{&proxy, &findModel, &pageIndicator, &findOptions};
     PDFDocumentRenderer renderer{&proxy, &findModel};
 
     // Hands the host a revision and waits until it is shown.

@@ -62,7 +62,7 @@ TEST(PDFScreenshots, TurnedPageFindHighlightsAndPageIndicator)
         PDFViewProxy proxy;
         PDFFindModel find(&proxy, [] { return false; });
         PDFPageIndicatorModel indicator(&proxy);
-        PDFPreviewHost host(&proxy, &find, &indicator, {});
+        PDFPreviewHost host(&proxy, &find, &indicator);
         indicator.observe();
         const QPalette original = QApplication::palette();
         if (dark)

@@ -92,7 +92,7 @@ TEST(PDFSurfaceView, ZoomGesturesClampAndReport)
     PDFSurfaceView &view = shown.view;
     view.setDocument(loadDocument(numberedPages(3)));
     std::vector<double> reported;
-    view.onZoomChanged = [&](double zoom) { reported.push_back(zoom); };
+    QObject::connect(&view, &PDFSurfaceView::zoomChanged, [&](double zoom) { reported.push_back(zoom); });
 
     view.applyZoom(1.5);
     view.applyZoom(1.5);
