@@ -45,9 +45,4 @@ QString viewerPagePath()
     return viewerDirectory() + QStringLiteral("/viewer.html");
 }
 
-QUrl viewerPageUrl()
-{
-    return QUrl::fromLocalFile(viewerPagePath());
-}
-
 } // namespace tandro::TandroKitResources

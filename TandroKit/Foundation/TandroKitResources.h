@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 namespace tandro::TandroKitResources {
 
@@ -16,6 +15,5 @@ QString path(const QString &name, const QString &extension);
 // pdf.js worker); serve the folder as one origin.
 QString viewerDirectory();
 QString viewerPagePath();
-QUrl viewerPageUrl(); // file: URL of viewerPagePath()
 
 } // namespace tandro::TandroKitResources

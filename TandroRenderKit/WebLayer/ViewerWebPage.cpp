@@ -179,7 +179,6 @@ quint32 ViewerWebPage::surfaceNumber() const
 void ViewerWebPage::installStartupScripts(const QStringList &sources, const QStringList &messageHandlerNames)
 {
     m_registered = QSet<QString>(messageHandlerNames.begin(), messageHandlerNames.end());
-    m_registeredOrder = messageHandlerNames;
     QWebEngineScriptCollection &collection = scripts();
     collection.clear();
     collection.insert(startupScript(QStringLiteral("tandro-webchannel"), webChannelLibrary()));
@@ -208,15 +207,8 @@ void ViewerWebPage::setAppearance(ViewerBridge::Appearance appearance)
 
 void ViewerWebPage::removeMessageHandlers(const QStringList &names)
 {
-    for (const QString &name : names) {
+    for (const QString &name : names)
         m_registered.remove(name);
-        m_registeredOrder.removeAll(name);
-    }
-}
-
-QStringList ViewerWebPage::registeredMessageHandlers() const
-{
-    return m_registeredOrder;
 }
 
 void ViewerWebPage::setEventBridge(WebKitSurfaceEventBridge *bridge)

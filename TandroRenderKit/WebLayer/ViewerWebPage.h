@@ -50,7 +50,6 @@ public:
     // message transport for the given names.
     void installStartupScripts(const QStringList &sources, const QStringList &messageHandlerNames);
     void removeMessageHandlers(const QStringList &names);
-    QStringList registeredMessageHandlers() const;
 
     void setEventBridge(WebKitSurfaceEventBridge *bridge);
     WebKitSurfaceEventBridge *eventBridge() const { return m_bridge; }
@@ -93,7 +92,6 @@ private:
     QPointer<WebKitSurfaceEventBridge> m_messageHandler;
     QWebChannel *m_channel = nullptr;
     QSet<QString> m_registered;
-    QStringList m_registeredOrder;
     QHash<int, ScriptCallCompletion> m_pendingCalls;
     int m_nextCallID = 1;
     QString m_grant;

@@ -52,20 +52,6 @@ DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
 
 DocumentSurfaceStack::~DocumentSurfaceStack() = default;
 
-QWidget *DocumentSurfaceStack::webLayer() const
-{
-    return m_in.surfaces->web().webView();
-}
-
-QWidget *DocumentSurfaceStack::statusLayer() const
-{
-    if (m_layers.status == SurfaceLayers::Status::unsupported)
-        return m_unsupported;
-    if (m_layers.status == SurfaceLayers::Status::loading)
-        return m_loading;
-    return nullptr;
-}
-
 void DocumentSurfaceStack::setDocumentVisible(bool visible)
 {
     if (m_documentVisible == visible)

@@ -60,9 +60,7 @@ public:
     ViewerStore &store() const { return *m_in.store; }
     ViewerWebView &webView() { return *m_webView; }
     UnsupportedFileView &unsupportedView() const { return *m_unsupported; }
-    QWidget *webLayer() const;
     PDFPreviewHost *pdfLayer() const { return m_pdfHost; }
-    QWidget *statusLayer() const;
 
     // What the page is given for the models' state.
     ContentUpdate contentUpdate() const;

@@ -53,7 +53,6 @@ void ViewerDiffPresenter::refresh()
                                              ? ViewerDiffContent::diff(outcome->text)
                                              : ViewerDiffContent::unavailable());
         }
-        emit self->diffSettled();
     });
 }
 

@@ -37,10 +37,6 @@ public:
     // Diffs asked for and not yet answered (for tests and benchmarks).
     int pendingCount() const { return m_pending; }
 
-signals:
-    // A result was applied or dropped.
-    void diffSettled();
-
 private:
     QPointer<GitDiffLoader> m_loader;
     std::shared_ptr<GitFileIndexing> m_gitFileIndex;

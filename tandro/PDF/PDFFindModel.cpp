@@ -69,14 +69,14 @@ void PDFFindModel::restartSearch()
         return;
     ++m_generation;
     m_searchCaseSensitive = m_caseSensitive ? m_caseSensitive() : false;
-    setSearching(true);
+    m_isSearching = true;
     m_engine->begin(view->document(), m_query, m_searchCaseSensitive, m_generation);
 }
 
 void PDFFindModel::cancelSearch()
 {
     m_engine->cancel();
-    setSearching(false);
+    m_isSearching = false;
     ++m_generation;
 }
 
@@ -152,15 +152,7 @@ void PDFFindModel::searchEnded(quint64 generation)
 {
     if (generation != m_generation)
         return;
-    setSearching(false);
-}
-
-void PDFFindModel::setSearching(bool searching)
-{
-    if (m_isSearching == searching)
-        return;
-    m_isSearching = searching;
-    emit isSearchingChanged();
+    m_isSearching = false;
 }
 
 void PDFFindModel::showCurrent()

@@ -60,13 +60,11 @@ signals:
     void isOpenChanged();
     void queryChanged();
     void matchesChanged();
-    void isSearchingChanged();
     void focusRequested();
 
 private:
     void takeHits(quint64 generation, const std::vector<PDFFoundText> &hits);
     void searchEnded(quint64 generation);
-    void setSearching(bool searching);
     void showCurrent();
 
     PDFViewProxy *m_proxy;

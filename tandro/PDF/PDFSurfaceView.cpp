@@ -340,10 +340,8 @@ void PDFSurfaceView::takeRenderedPage(quint64 identity, PDFRenderRequest request
     std::erase_if(m_lastWanted, [&](const PDFRenderRequest &wanted) { return wanted == request; });
     trimCache();
     const auto [first, last] = visibleRange();
-    if (request.page >= first - 1 && request.page <= last + 1) {
+    if (request.page >= first - 1 && request.page <= last + 1)
         viewport()->update(pageRect(request.page).toAlignedRect());
-        emit pageDrawn(request.page);
-    }
 }
 
 void PDFSurfaceView::trimCache()

@@ -105,8 +105,6 @@ signals:
     void visibleAreaChanged();
     // The user zoomed with a gesture or Ctrl+wheel (not setZoom).
     void zoomChanged(double zoom);
-    // A page in sight was drawn.
-    void pageDrawn(int page);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
