@@ -15,8 +15,14 @@ void PDFViewProxy::setPdfView(PDFSurfaceView *view)
     if (m_view)
         disconnect(m_view, nullptr, this, nullptr);
     m_view = view;
-    if (view)
-        connect(view, &QObject::destroyed, this, &PDFViewProxy::pdfViewChanged);
+    if (view) {
+        connect(view, &QObject::destroyed, this, [this] {
+            // A widget announces its end after its own parts are gone: from
+            // here on there is no view to read.
+            m_view = nullptr;
+            emit pdfViewChanged();
+        });
+    }
     emit pdfViewChanged();
 }
 

@@ -121,5 +121,24 @@ TEST(PDFPageIndicatorModel, AnotherViewLoadingEndsTheFieldButItsScrollingIsIgnor
     EXPECT_EQ(f.model.pageCount(), 0);
 }
 
+// A view being destroyed is already gone for those the proxy tells: when the
+// widget announces its end, its pages and layout are freed.
+TEST(PDFViewProxy, AViewBeingDestroyedIsGoneForThoseItTells)
+{
+    PDFViewProxy proxy;
+    auto view = std::make_unique<PDFSurfaceView>();
+    view->setDocument(loadDocument(numberedPages(3)));
+    proxy.setPdfView(view.get());
+    PDFPageIndicatorModel model(&proxy);
+    model.observe();
+    ASSERT_EQ(model.pageCount(), 3);
+    std::vector<bool> heldWhenTold;
+    QObject::connect(&proxy, &PDFViewProxy::pdfViewChanged,
+                     [&] { heldWhenTold.push_back(proxy.pdfView() != nullptr); });
+    view.reset();
+    EXPECT_EQ(heldWhenTold, std::vector<bool>{false});
+    EXPECT_EQ(model.pageCount(), 0);
+}
+
 } // namespace
 } // namespace tandro
