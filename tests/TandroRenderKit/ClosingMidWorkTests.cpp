@@ -45,14 +45,14 @@ const QByteArray exponentialStylesheet =
 </xsl:if></xsl:template></xsl:stylesheet>)";
 
 // A folder with an XML document naming that stylesheet, and a Markdown file
-// naming forty local images (noise, so they do not compress to nothing).
+// naming twenty local images (noise, so they do not compress to nothing).
 struct DocumentFolder {
     DocumentFolder()
     {
         writeFile(dir.filePath(QStringLiteral("slow.xsl")), exponentialStylesheet);
         xml = writeFile(dir.filePath(QStringLiteral("runaway.xml")),
                         "<?xml-stylesheet type=\"text/xsl\" href=\"slow.xsl\"?><doc/>");
-        QImage image(128, 128, QImage::Format_RGB32);
+        QImage image(96, 96, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, QRandomGenerator::global()->generate());
@@ -62,7 +62,7 @@ struct DocumentFolder {
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         QByteArray text = "# Pictures\n\n";
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 20; ++i) {
             const QByteArray name = "picture" + QByteArray::number(i) + ".png";
             writeFile(dir.filePath(QString::fromLatin1(name)), png);
             text += "![](" + name + ")\n";
@@ -119,15 +119,17 @@ TEST(ClosingMidWork, WindowsClosedWhileTheirDocumentIsPrepared)
     for (const QString &path : {folder.xml, folder.markdown}) {
         SCOPED_TRACE(path.toStdString());
         const QString text = contentOf(path);
-        for (int round = 0; round < 40 * repeat(); ++round) {
+        for (int round = 1; round <= 40 * repeat(); ++round) {
             auto window = std::make_unique<Window>();
             window->renderer.updateContent(
                 {.content = text, .contentRevision = 1, .fileType = FileType(path), .filePath = path});
             // At once, or up to two milliseconds into the work.
             QThread::usleep(250 * (round % 9));
             window.reset();
+            if (round % 40 == 0) {
+                EXPECT_TRUE(settle()) << "a closed window's transform goes on";
+            }
         }
-        EXPECT_TRUE(settle()) << "a closed window's transform goes on";
     }
 }
 
