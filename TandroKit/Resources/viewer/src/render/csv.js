@@ -37,6 +37,13 @@ export function* csvRows(text, separator, cursor = {}) {
   let i = 0;
   const n = text.length;
   cursor.open = false;
+  // The next line break at or after a place, found once for all the quoted
+  // fields before it (-1: none after the last search).
+  let lineBreak = -2;
+  const breakFrom = (from) => {
+    if (lineBreak !== -1 && lineBreak < from) lineBreak = text.indexOf('\n', from);
+    return lineBreak;
+  };
   while (i < n) {
     special.lastIndex = i;
     const match = special.exec(text);
@@ -56,7 +63,7 @@ export function* csvRows(text, separator, cursor = {}) {
       for (;;) {
         const quote = text.indexOf('"', j);
         const stop = quote < 0 ? n : quote;
-        for (let k = text.indexOf('\n', j); k >= 0 && k < stop; k = text.indexOf('\n', k + 1)) line++;
+        for (let k = breakFrom(j); k >= 0 && k < stop; k = breakFrom(k + 1)) line++;
         if (quote < 0) {
           field += text.slice(j);
           j = n;
