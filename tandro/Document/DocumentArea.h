@@ -36,6 +36,18 @@ class ViewerDocumentPresenter;
 class ZoomStore;
 struct ViewerCapabilities;
 
+// What the request that opened a window asks its document area to start
+// with.
+struct DocumentAreaStartingDisplay {
+    std::optional<bool> showLineNumbers; // an override, not stored as the setting
+    // A display mode named here wins over the one remembered for the file.
+    CLIDisplayOverrides overrides;
+    // The page is built, and the document drawn in it, on the first turn the
+    // area is shown (the file is loaded and watched at once): a tab that
+    // stays behind another costs no page.
+    bool buildsPageWhenShown = false;
+};
+
 // The document area of a viewer window's tab: one file with its layers,
 // modes (rendered, source, diff, rendered diff), zoom, find, jumps, printing
 // and the git diff, driven from the keyboard. The window around it brings the
@@ -57,12 +69,7 @@ public:
         GitStatusStore *gitStatusStore = nullptr; // none: the base is not watched
     };
 
-    // What the request that opened the window asks it to start with.
-    struct StartingDisplay {
-        std::optional<bool> showLineNumbers; // an override, not stored as the setting
-        // A display mode named here wins over the one remembered for the file.
-        CLIDisplayOverrides overrides;
-    };
+    using StartingDisplay = DocumentAreaStartingDisplay;
 
     // `host` (none: the area stands on its own) outlives the area.
     DocumentArea(const QString &path, Services services, DocumentAreaHost *host = nullptr,
@@ -94,6 +101,9 @@ public:
     // The folder listed now; none while the document shows.
     std::optional<QString> presentedFolder() const;
 
+    // Whether the area still waits to be shown before it builds its page.
+    bool isWaitingToBeShown() const { return m_waitingToBeShown; }
+
     void rendererDidChangeZoom(ViewerRenderer &, double zoom, const std::optional<QString> &filePath) override;
     void rendererDidRequestMoreLines(ViewerRenderer &,
                                      std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
@@ -115,6 +125,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void installShortcuts();
@@ -143,6 +154,7 @@ private:
     SwipeHistoryMonitor *m_swipeMonitor = nullptr;
     ReferenceResolutionCoordinator *m_referenceCoordinator = nullptr; // made on first use
     ReferenceMenuPresenter *m_referenceMenu = nullptr;                // made on first use
+    bool m_waitingToBeShown = false;
 };
 
 } // namespace tandro

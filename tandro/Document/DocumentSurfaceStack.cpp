@@ -19,7 +19,8 @@ DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
                                                                             m_in.findOptions, m_in.headingJump, this)),
       m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView),
       m_pdfHost(new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
-                                   m_in.pdfActions, m_in.findOptions))
+                                   m_in.pdfActions, m_in.findOptions)),
+      m_waits(m_in.waits)
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(0);
@@ -109,8 +110,18 @@ ContentUpdate DocumentSurfaceStack::contentUpdate() const
             .revealLineRequest = store.revealLineRequest()};
 }
 
+void DocumentSurfaceStack::resume()
+{
+    if (!m_waits)
+        return;
+    m_waits = false;
+    evaluate();
+}
+
 void DocumentSurfaceStack::evaluate()
 {
+    if (m_waits)
+        return;
     const ViewerContentState &content = m_in.store->contentState();
     m_layers = SurfaceLayers::make(*m_in.store);
     const bool isPDF = content.fileType().kind() == FileType::Kind::pdf;

@@ -45,6 +45,9 @@ public:
         DocumentDisplaySettings displaySettings;
         // The PDF view's zoom gestures and rotation requests.
         PDFSurfaceActions pdfActions;
+        // Nothing is built or shown until resume(): the document area of a
+        // tab that waits to be shown.
+        bool waits = false;
     };
 
     explicit DocumentSurfaceStack(Inputs inputs, QWidget *parent = nullptr);
@@ -54,8 +57,11 @@ public:
     void setDocumentVisible(bool visible);
     bool isDocumentVisible() const { return m_documentVisible; }
 
-    // Applies the models' state now instead of on the next turn.
+    // Applies the models' state now instead of on the next turn (nothing
+    // while the stack waits).
     void evaluate();
+    // Ends the wait: the layers are built for the models' state.
+    void resume();
 
     SurfaceLayers layers() const { return m_layers; }
     ViewerStore &store() const { return *m_in.store; }
@@ -80,6 +86,7 @@ private:
     SurfaceLayers m_layers;
     bool m_documentVisible = true;
     bool m_evaluationScheduled = false;
+    bool m_waits = false;
 };
 
 } // namespace tandro

@@ -36,10 +36,9 @@ void RecentDocumentsStore::clear()
         m_desktop->clearOurs();
 }
 
-void RecentDocumentsStore::seedIfUnset(const QStringList &paths)
+void RecentDocumentsStore::seed(const QStringList &desktopPaths)
 {
-    if (!m_recentPaths.hasStoredValue())
-        m_recentPaths.replaceAll(paths);
+    m_recentPaths.replaceAll(m_recentPaths.urls() + desktopPaths);
 }
 
 } // namespace tandro

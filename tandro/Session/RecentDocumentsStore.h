@@ -32,9 +32,10 @@ public:
     // Empties the list (an empty list stays stored) and takes our entries
     // out of the desktop's list.
     void clear();
-    // Only while nothing at all is stored under the key: the list becomes
-    // `paths`. Once a list is stored, even an empty one, nothing happens.
-    void seedIfUnset(const QStringList &paths);
+    // The desktop's recent files join the list, behind the files already in
+    // it. The application asks for them once: at a start that finds nothing
+    // at all stored under the key (an emptied list is not asked again).
+    void seed(const QStringList &desktopPaths);
     bool hasStoredValue() const { return m_recentPaths.hasStoredValue(); }
 
 private:

@@ -40,19 +40,18 @@ TEST(RecentDocumentsStoreTest, OpenedFilesComeFirstWithinTheCapAndRenamesKeepThe
     EXPECT_EQ(desktop.events.last(), "clear");
 }
 
-TEST(RecentDocumentsStoreTest, SeedingHappensOnlyWhileNothingIsStored)
+TEST(RecentDocumentsStoreTest, TheDesktopsListJoinsBehindWhatWasOpenedMeanwhile)
 {
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    RecentDocumentsStore store(*defaults, RecentDocumentsStore::applicationMaximumCount, nullptr);
+    RecentDocumentsStore store(*defaults, 4, nullptr);
     EXPECT_FALSE(store.hasStoredValue());
-    store.seedIfUnset({"/d/a.md", "/d/b.md"});
-    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/a.md", "/d/b.md"}));
-    store.seedIfUnset({"/d/x.md"});
-    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/a.md", "/d/b.md"}));
+    store.noteOpened("/d/opened.md");
+    store.seed({"/d/a.md", "/d/opened.md", "/d/b.md", "/d/c.md", "/d/d.md"});
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/opened.md", "/d/a.md", "/d/b.md", "/d/c.md"}))
+        << "no repeats, capped";
 
-    // A list the user emptied stays empty.
+    // A list the user emptied stays stored, empty.
     store.clear();
-    store.seedIfUnset({"/d/x.md"});
+    EXPECT_TRUE(store.hasStoredValue());
     EXPECT_EQ(store.recentPaths(), QStringList{});
-    EXPECT_TRUE(defaults->hasValue(RecentDocumentsStore::key));
 }
