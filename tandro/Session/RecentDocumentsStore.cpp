@@ -24,6 +24,19 @@ void RecentDocumentsStore::noteOpened(const QString &path)
         m_desktop->noteOpened(path);
 }
 
+void RecentDocumentsStore::noteOpened(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    // One write: the files in reverse order before those listed.
+    QStringList front(paths.crbegin(), paths.crend());
+    m_recentPaths.replaceAll(front + m_recentPaths.urls());
+    if (m_desktop) {
+        for (const QString &path : paths)
+            m_desktop->noteOpened(path);
+    }
+}
+
 void RecentDocumentsStore::noteRenamed(const QString &from, const QString &to)
 {
     m_recentPaths.replace(from, to);

@@ -27,6 +27,8 @@ public:
     QStringList recentPaths() const;
     // To the front of the list, and into the desktop's list.
     void noteOpened(const QString &path);
+    // The same for files opened one after another: the last comes first.
+    void noteOpened(const QStringList &paths);
     // The new path takes the old one's place in the list.
     void noteRenamed(const QString &from, const QString &to);
     // Empties the list (an empty list stays stored) and takes our entries

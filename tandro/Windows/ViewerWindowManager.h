@@ -156,6 +156,7 @@ public:
     // no page at start), and windows come up without taking the keyboard,
     // which the restorer gives to one window at the end.
     void setRestoringSession(bool restoring) { m_restoringSession = restoring; }
+    bool isRestoringSession() const { return m_restoringSession; }
     QList<ViewerWindowControlling *> allControllers() const;
     QList<ViewerWindowControlling *> blankTabs() const { return m_blankTabs; }
     bool containsOpenWindow(const ViewerDocumentWindow *window) const;

@@ -8,6 +8,10 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
 
+#include <QTimer>
+
+#include <utility>
+
 namespace tandro {
 
 namespace {
@@ -29,8 +33,21 @@ void ViewerWindowSessionSync::noteOpened(const QString &path, ManagedViewerWindo
         return;
     if (m_stores.session)
         m_stores.session->noteOpened(path);
+    if (!m_stores.recentDocuments)
+        return;
+    if (m_manager && m_manager->isRestoringSession()) {
+        if (m_restoredFiles.isEmpty())
+            QTimer::singleShot(0, this, &ViewerWindowSessionSync::noteRestoredAsRecent);
+        m_restoredFiles.append(path);
+        return;
+    }
+    m_stores.recentDocuments->noteOpened(path);
+}
+
+void ViewerWindowSessionSync::noteRestoredAsRecent()
+{
     if (m_stores.recentDocuments)
-        m_stores.recentDocuments->noteOpened(path);
+        m_stores.recentDocuments->noteOpened(std::exchange(m_restoredFiles, {}));
 }
 
 void ViewerWindowSessionSync::noteClosedUnlessShown(const QString &path)

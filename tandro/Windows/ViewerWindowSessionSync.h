@@ -44,9 +44,13 @@ private:
     void recordTabGroup(ManagedViewerWindow *controller);
     // The session forgets the file unless a viewer window still shows it.
     void noteClosedUnlessShown(const QString &path);
+    void noteRestoredAsRecent();
 
     QPointer<ViewerWindowManager> m_manager;
     Stores m_stores;
+    // Files of a session being restored, noted as recent in one go once it
+    // is back rather than one write each.
+    QStringList m_restoredFiles;
 };
 
 } // namespace tandro

@@ -57,6 +57,9 @@ TEST_F(SessionRestorerTest, GroupsComeBackWithTheirTabsInOrderAndFilesOfNoGroupI
         << "a file the open-file list does not name is not opened";
     TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(b));
     EXPECT_EQ(group->selectedWindow(), windows().viewerWindow(a));
+    // The restored files are recent ones again, noted in one go once back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->stores().recentDocumentsStore.hasStoredValue(); }, 5000));
+    EXPECT_EQ(delegate->stores().recentDocumentsStore.recentPaths(), (QStringList{c, a, b}));
 }
 
 TEST_F(SessionRestorerTest, AFileInTwoGroupsOpensInBothAndAGoneOneIsDroppedFromTheSession)

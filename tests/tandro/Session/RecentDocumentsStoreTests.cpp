@@ -31,9 +31,15 @@ TEST(RecentDocumentsStoreTest, OpenedFilesComeFirstWithinTheCapAndRenamesKeepThe
     EXPECT_EQ(store.recentPaths(), (QStringList{"/d/e.md", "/d/a.md", "/d/c.md"}));
     EXPECT_EQ(desktop.events.size(), 5) << "every open reaches the desktop's list";
 
+    // Several at once: as if opened one after another.
+    store.noteOpened(QStringList{"/d/c.md", "/d/f.md"});
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/f.md", "/d/c.md", "/d/e.md"}));
+    EXPECT_EQ(desktop.events.size(), 7);
+    store.noteOpened("/d/a.md");
+
     store.noteRenamed("/d/a.md", "/d/z.md");
-    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/e.md", "/d/z.md", "/d/c.md"}));
-    EXPECT_EQ(desktop.events.size(), 5) << "a rename alone is not an open";
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/z.md", "/d/f.md", "/d/c.md"}));
+    EXPECT_EQ(desktop.events.size(), 8) << "a rename alone is not an open";
 
     store.clear();
     EXPECT_EQ(store.recentPaths(), QStringList{});
