@@ -4,26 +4,62 @@
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
-#include "tandro/App/AppStores.h"
+#include "tandro/App/AppDelegate.h"
 #include "tandro/App/FirstWindowReport.h"
 #include "tandro/App/GitServices.h"
-#include "tandro/App/ViewerWindowManagerFactory.h"
-#include "tandro/CommandLine/AppCLIRequestReceiver.h"
+#include "tandro/App/MainWindow.h"
 #include "tandro/CommandLine/AppInstanceBus.h"
+#include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Git/GitCommandFileIndex.h"
-#include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
-#include "tandro/Windows/ViewerWindowManager.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPointer>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTextStream>
-#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tandro {
+
+namespace {
+
+int signalSocket[2] = {-1, -1};
+
+void forwardSignal(int)
+{
+    const char byte = 1;
+    // Only what is safe in a signal handler: the main loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &byte, 1);
+}
+
+// A request to end (SIGTERM: the end of the desktop session under systemd,
+// or kill; SIGINT: Ctrl+C in a terminal; SIGHUP: the terminal went away)
+// quits the way Quit does, so the session is saved.
+void quitOnTerminationSignals(AppDelegate &delegate)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &delegate);
+    QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalSocket[1], &byte, 1);
+        notifier->setEnabled(false);
+        delegate.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
 
 int runApplication(int argc, char *argv[])
 {
@@ -41,76 +77,57 @@ int runApplication(int argc, char *argv[])
     // Lets the desktop match our windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(AppBundle::identifier));
     QApplication::setApplicationVersion(AppVersion::version());
-    // The stores and git services every window shares, for the life of the
-    // process.
-    AppStores stores(UserDefaults::standard());
-    GitServices &git = GitServices::shared();
+    // The delegate decides when the application ends: with its last tab
+    // window, not with any last window (an alert, the open dialog).
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList files;
-    for (const QString &argument : QApplication::arguments().mid(1)) {
-        if (!argument.startsWith(QLatin1Char('-')))
-            files.append(QFileInfo(argument).absoluteFilePath());
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        // A desktop session restarting us names its session: not a file.
+        if (arguments[i] == QLatin1String("-session")) {
+            ++i;
+            continue;
+        }
+        if (!arguments[i].startsWith(QLatin1Char('-')))
+            files.append(QFileInfo(arguments[i]).absoluteFilePath());
     }
 
-    // Requests from the command-line tool and the desktop; one instance per
-    // user session. The files of one request open as tabs of one window.
-    std::unique_ptr<ViewerWindowManager> windows =
-        makeViewerWindowManager(stores, ViewerGitServices{&git.diffLoader(), git.fileIndex(), &git.statusStore()});
-    QPointer<ViewerDocumentWindow> lastWindow;
-    const auto open = [&](const QStringList &paths, const CLIOpenOptions &options) {
-        ViewerDocumentWindow *anchor = nullptr;
-        for (const QString &path : paths) {
-            const OpenDisposition disposition =
-                anchor ? OpenDisposition::newTab
-                       : (options.opensInNewWindow ? OpenDisposition::newWindow : OpenDisposition::currentTab);
-            ViewerWindowControlling *controller =
-                windows->openPath(path, options, disposition, anchor, NewTabPlacement::end);
-            if (!controller)
-                continue;
-            if (!anchor)
-                anchor = controller->documentWindow();
-            lastWindow = controller->documentWindow();
-        }
-        // The first file's tab stays selected.
-        if (anchor)
-            anchor->showWindow();
-    };
-    AppCLIRequestReceiver receiver(
-        open,
-        // Through the windows, so their bookmark buttons show it at once.
-        [&](const QStringList &paths) { windows->display().addBookmarks(paths); },
-        [&] {
-            if (lastWindow)
-                lastWindow->showWindow();
-        });
-    if (AppInstanceBus::claim(&receiver, &app) == AppInstanceBus::Claim::ownedByAnother &&
+    GitServices &git = GitServices::shared();
+    AppDelegate delegate(UserDefaults::standard(), std::make_unique<DesktopRecentFiles>(),
+                         ViewerGitServices{&git.diffLoader(), git.fileIndex(), &git.statusStore()});
+    delegate.becomeShared();
+    // One instance per user session: a second start hands its files to the
+    // first (with none, the first comes forward).
+    if (AppInstanceBus::claim(&delegate.cliRequestReceiver(), &app) == AppInstanceBus::Claim::ownedByAnother &&
         AppInstanceBus::handOver(files))
-        return 0; // the running instance opens them
-    open(files, {});
+        return 0;
+
+    // A desktop session that ends asks for the session first; the windows
+    // close afterwards.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager &) { delegate.saveSession(); });
+    quitOnTerminationSignals(delegate);
     if (qEnvironmentVariableIsSet("TANDRO_REPORT_FIRST_WINDOW")) {
-        // For start-up measurements: one line once the first window is drawn.
-        const QList<ViewerWindowControlling *> controllers = windows->allControllers();
-        if (auto *first = controllers.isEmpty() ? nullptr : dynamic_cast<ViewerWindowController *>(controllers[0])) {
-            FirstWindowReport::watch(first, [] {
-                std::fprintf(stderr, "%s\n", FirstWindowReport::line);
-                std::fflush(stderr);
-            });
-        }
-    }
-    if (files.isEmpty()) {
-        // Started to receive a request (the command-line tool starts it so):
-        // without a window soon after, there is nothing to show.
-        QTimer::singleShot(30000, &app, [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (widget->isVisible())
-                    return;
+        // For start-up measurements: one line once the window in front is drawn.
+        QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [] {
+            if (ViewerWindowController *front = MainWindow::viewerWindow()) {
+                FirstWindowReport::watch(front, [] {
+                    std::fprintf(stderr, "%s\n", FirstWindowReport::line);
+                    std::fflush(stderr);
+                });
             }
-            QApplication::quit();
         });
     }
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching(files);
     const int status = app.exec();
-    // Let running reads end before static objects go (a stuck one is left
-    // behind after two seconds rather than holding up the exit).
+    // The windows the quit closed are deleted on a later turn, which no
+    // longer comes: now, before the engine's profile goes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Let running reads and writes end before static objects go (a stuck one
+    // is left behind after two seconds rather than holding up the exit).
     finishBlockingWork(2000);
     return status;
 }

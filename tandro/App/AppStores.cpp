@@ -9,12 +9,29 @@ namespace {
 const int maximumRecentRepositories = 10;
 }
 
-AppStores::AppStores(UserDefaults &userDefaults)
-    : defaults(userDefaults), bookmarkStore(userDefaults), displayDefaults(userDefaults),
-      diffDisplayPreference(userDefaults), findOptionsPreference(userDefaults), headingJumpLevelDefaults(userDefaults),
-      codeFontPreference(userDefaults), csvNumberFormatPreference(userDefaults), zoomStore(userDefaults),
-      sidebarState(userDefaults), windowFrame(userDefaults),
-      recentRepositoriesStore(userDefaults, maximumRecentRepositories, std::make_shared<const DefaultFileReader>())
-{}
+const QStringList AppStores::obsoleteKeys = {
+    QStringLiteral("ViewerScrollPositions.rendered"),
+    QStringLiteral("ViewerScrollPositions.source"),
+    QStringLiteral("ViewerDisplayModes"),
+    QStringLiteral("ViewerSourceModes"),
+    QStringLiteral("SourceDiffEnabled"),
+    QStringLiteral("WindowFrames"),
+    QStringLiteral("SidebarCollapsedStates"),
+};
+
+AppStores::AppStores(UserDefaults &userDefaults, DesktopRecentNoting *desktopRecents)
+    : defaults(userDefaults), sessionStore(userDefaults),
+      recentDocumentsStore(userDefaults, RecentDocumentsStore::applicationMaximumCount, desktopRecents),
+      bookmarkStore(userDefaults),
+      recentRepositoriesStore(userDefaults, maximumRecentRepositories, std::make_shared<const DefaultFileReader>()),
+      displayDefaults(userDefaults), diffDisplayPreference(userDefaults), findOptionsPreference(userDefaults),
+      headingJumpLevelDefaults(userDefaults), codeFontPreference(userDefaults), csvNumberFormatPreference(userDefaults),
+      zoomStore(userDefaults), sidebarState(userDefaults), windowFrame(userDefaults)
+{
+    for (const QString &key : obsoleteKeys) {
+        if (defaults.hasValue(key))
+            defaults.remove(key);
+    }
+}
 
 } // namespace tandro

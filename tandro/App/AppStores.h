@@ -4,6 +4,8 @@
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "tandro/Git/RecentRepositoriesStore.h"
 #include "tandro/Git/WorktreeCatalog.h"
+#include "tandro/Session/RecentDocumentsStore.h"
+#include "tandro/Session/SessionStore.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Viewer/CodeFontPreference.h"
 #include "tandro/Viewer/CsvNumberFormatPreference.h"
@@ -12,20 +14,35 @@
 #include "tandro/Viewer/ZoomStore.h"
 #include "tandro/Windows/WindowFrameStore.h"
 
+#include <QStringList>
+
 namespace tandro {
 
+class DesktopRecentNoting;
 class UserDefaults;
 
-// The stores every window shares, made once at start-up over the
-// application's user defaults and kept for the life of the process.
+// The stores the whole application shares, made once at start-up over the
+// application's user defaults, in this order, and kept for the life of the
+// process. Making them also deletes the keys earlier versions kept and no
+// longer read.
 class AppStores {
 public:
-    explicit AppStores(UserDefaults &defaults);
+    // Without `desktopRecents` opened files are not noted in the desktop's
+    // recent list.
+    explicit AppStores(UserDefaults &defaults, DesktopRecentNoting *desktopRecents = nullptr);
     AppStores(const AppStores &) = delete;
     AppStores &operator=(const AppStores &) = delete;
 
+    // Deleted on every start, in this order (absent keys are no error).
+    static const QStringList obsoleteKeys;
+
     UserDefaults &defaults;
+    SessionStore sessionStore;
+    RecentDocumentsStore recentDocumentsStore;
     BookmarkStore bookmarkStore;
+    // The repositories documents were opened in, newest first, with the
+    // last tab group of each.
+    RecentRepositoriesStore recentRepositoriesStore;
     SidebarDisplayDefaults displayDefaults;
     DiffDisplayPreference diffDisplayPreference;
     FindOptionsPreference findOptionsPreference;
@@ -35,9 +52,7 @@ public:
     ZoomStore zoomStore;
     SidebarStateStore sidebarState;
     WindowFrameStore windowFrame;
-    // The repositories documents were opened in, newest first, with the
-    // last tab group of each; and the linked worktrees of those repositories.
-    RecentRepositoriesStore recentRepositoriesStore;
+    // The linked worktrees of those repositories; in memory only.
     WorktreeCatalog worktreeCatalog;
 };
 

@@ -1,7 +1,9 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/App/AppDelegate.h"
 #include "tandro/App/AppStores.h"
+#include "tandro/App/DocumentOpener.h"
 #include "tandro/Git/GitRepository.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
@@ -46,6 +48,9 @@ struct WindowSetup {
     // None: one over `services.defaults`.
     SidebarDisplayDefaults *displayDefaults = nullptr;
     WindowFrameStore *frames = nullptr;
+    // None: the session and the recent documents are not kept.
+    SessionStore *session = nullptr;
+    RecentDocumentsStore *recentDocuments = nullptr;
     // None: the page's own.
     CodeFontPreference *codeFont = nullptr;
     CsvNumberFormatPreference *csvNumberFormat = nullptr;
@@ -57,8 +62,8 @@ class AppWindowFactory final : public ViewerWindowFactory {
 public:
     explicit AppWindowFactory(const WindowSetup &setup)
         : m_services(setup.services), m_defaults(setup.services.defaults), m_bookmarks(setup.bookmarks),
-          m_frames(setup.frames), m_codeFont(setup.codeFont), m_csvNumberFormat(setup.csvNumberFormat),
-          m_displayDefaults(setup.displayDefaults)
+          m_frames(setup.frames), m_session(setup.session), m_recentDocuments(setup.recentDocuments),
+          m_codeFont(setup.codeFont), m_csvNumberFormat(setup.csvNumberFormat), m_displayDefaults(setup.displayDefaults)
     {
         // One record of the sidebar settings last chosen in any window:
         // every new sidebar starts from it.
@@ -84,6 +89,7 @@ public:
         DocumentArea::StartingDisplay starting;
         starting.showLineNumbers = request.options.showLineNumbers;
         starting.overrides = CLIDisplayOverrides(request.options);
+        starting.buildsPageWhenShown = request.buildsPageWhenShown;
         auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, m_services,
                                                       &manager, m_bookmarks, std::move(sidebar), starting);
         if (m_frames)
@@ -147,7 +153,21 @@ public:
 
     std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
     {
-        return std::make_unique<ViewerWindowSessionSync>(&manager, m_frames);
+        return std::make_unique<ViewerWindowSessionSync>(
+            &manager, ViewerWindowSessionSync::Stores{m_frames, m_session, m_recentDocuments});
+    }
+
+    // Drops and the open dialog are the application's document opener's.
+    void openDroppedFiles(ViewerWindowManager &, const QStringList &paths, ViewerDocumentWindow *window) override
+    {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->documentOpener().openInTabs(paths, window);
+    }
+
+    void showOpenPanel(ViewerWindowManager &) override
+    {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->showOpenPanel();
     }
 
 private:
@@ -167,6 +187,8 @@ private:
     UserDefaults *m_defaults;
     BookmarkStore *m_bookmarks;
     WindowFrameStore *m_frames;
+    SessionStore *m_session;
+    RecentDocumentsStore *m_recentDocuments;
     CodeFontPreference *m_codeFont;
     CsvNumberFormatPreference *m_csvNumberFormat;
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
@@ -216,6 +238,8 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
     setup.bookmarks = shared.bookmarkStore;
     setup.displayDefaults = shared.displayDefaults;
     setup.frames = &stores.windowFrame;
+    setup.session = &stores.sessionStore;
+    setup.recentDocuments = &stores.recentDocumentsStore;
     setup.codeFont = shared.codeFontPreference;
     setup.csvNumberFormat = shared.csvNumberFormatPreference;
     // The repository of every document a viewer window opens is remembered;

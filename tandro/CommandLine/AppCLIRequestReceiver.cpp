@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +17,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcRequests, "com.quorvi.tandro.cli-requests")
 } // namespace
 
-AppCLIRequestReceiver::AppCLIRequestReceiver(OpenHandler onOpen, BookmarkHandler onBookmark,
-                                             std::function<void()> activate, QObject *parent)
-    : QObject(parent), m_onOpen(std::move(onOpen)), m_onBookmark(std::move(onBookmark)), m_activate(std::move(activate))
+AppCLIRequestReceiver::AppCLIRequestReceiver(AppCLIRequestHost &host, QObject *parent) : QObject(parent), m_host(host)
 {}
 
 QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
@@ -26,12 +25,17 @@ QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
     QStringList openable;
     for (const QString &path : paths) {
         struct stat info {};
-        const bool ok = path.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-                        (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+        bool ok = false;
+        if (path.startsWith(QLatin1Char('/'))) {
+            if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+                ok = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+            else
+                ok = errno == ENOENT || errno == ENOTDIR; // missing: the window manager says so
+        }
         if (ok)
             openable.append(path);
         else
-            qCWarning(lcRequests) << "not opening" << path << ": not an existing file or folder";
+            qCWarning(lcRequests) << "not opening" << path << ": not a file or folder";
     }
     return openable;
 }
@@ -67,12 +71,12 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
                         files.append(path); // folders are never bookmarked
                 }
                 qCInfo(lcRequests) << "bookmarking" << files;
-                m_onBookmark(files);
+                m_host.addBookmarksFromCommandLine(files);
                 return;
             }
             const QStringList paths = openablePaths(request.paths);
             qCInfo(lcRequests) << "opening" << paths;
-            m_onOpen(paths, request.options);
+            m_host.openRequestedPaths(paths, request.options);
             activate();
         },
         Qt::QueuedConnection);
@@ -83,14 +87,13 @@ void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)
 {
     const QStringList openable = openablePaths(paths);
     qCInfo(lcRequests) << "opening from the desktop" << openable;
-    m_onOpen(openable, CLIOpenOptions());
+    m_host.openFilesFromDesktop(openable);
     activate();
 }
 
 void AppCLIRequestReceiver::activate()
 {
-    if (m_activate)
-        m_activate();
+    m_host.activate();
 }
 
 } // namespace tandro

@@ -9,10 +9,22 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace tandro {
+
+// What the receiver asks of the application, on the main thread.
+class AppCLIRequestHost {
+public:
+    virtual ~AppCLIRequestHost() = default;
+    // An open request of the command-line tool.
+    virtual void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options) = 0;
+    // Files the desktop hands over ("open with", a launcher).
+    virtual void openFilesFromDesktop(const QStringList &paths) = 0;
+    virtual void addBookmarksFromCommandLine(const QStringList &paths) = 0;
+    // Brings the application's windows forward.
+    virtual void activate() = 0;
+};
 
 // The application's end of the command-line tool's requests. A request is
 // acknowledged before anything is done with it (the tool is released at
@@ -24,17 +36,14 @@ namespace tandro {
 class AppCLIRequestReceiver : public QObject {
     Q_OBJECT
 public:
-    using OpenHandler = std::function<void(const QStringList &paths, const CLIOpenOptions &options)>;
-    using BookmarkHandler = std::function<void(const QStringList &paths)>;
-
     struct Answer {
         enum class Kind { acknowledged, acceptedWithoutIdentifier, refused };
         Kind kind = Kind::refused;
         QString requestID; // the acknowledgement's content
     };
 
-    AppCLIRequestReceiver(OpenHandler onOpen, BookmarkHandler onBookmark, std::function<void()> activate,
-                          QObject *parent = nullptr);
+    // `host` outlives the receiver.
+    explicit AppCLIRequestReceiver(AppCLIRequestHost &host, QObject *parent = nullptr);
 
     // Answers at once, from any thread; the request is acted on at the next
     // turn of the main loop, after the answer has gone out.
@@ -43,14 +52,14 @@ public:
     void openFromDesktop(const QStringList &paths);
     void activate();
 
-    // The paths an open request may open: absolute, existing regular files
-    // and folders (no devices, FIFOs or sockets); the rest is logged.
+    // The paths an open request may open: absolute paths of regular files
+    // and folders, and of nothing at all (the missing-file alert tells the
+    // user); devices, FIFOs, sockets and paths that cannot be looked at are
+    // logged and left out.
     static QStringList openablePaths(const QStringList &paths);
 
 private:
-    OpenHandler m_onOpen;
-    BookmarkHandler m_onBookmark;
-    std::function<void()> m_activate;
+    AppCLIRequestHost &m_host;
     QMutex m_mutex;                 // guards m_seenRequestIDs (handle() runs on the bus thread)
     QSet<QString> m_seenRequestIDs; // kept for the process's life
 };

@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tandro {
@@ -92,6 +93,7 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     inputs.rendererHost = this;
     inputs.findOptions = m_services.findOptions;
     inputs.headingJump = m_services.headingJumpLevels;
+    inputs.waits = starting.buildsPageWhenShown;
     if (m_host)
         inputs.displaySettings = m_host->displaySettings();
     m_contentView = new ViewerContentView(inputs, *m_intent);
@@ -118,6 +120,7 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     // Links resolve against the repository's tracked files: have them ready.
     if (m_services.gitFileIndex)
         m_services.gitFileIndex->warm(path);
+    m_waitingToBeShown = starting.buildsPageWhenShown;
     m_presenter->applyCLIDisplay(starting.overrides);
     if (!starting.overrides.displayMode)
         m_presenter->applyDisplayMode(
@@ -151,6 +154,21 @@ ViewerCapabilities DocumentArea::capabilities() const
     return ViewerCapabilitiesFactory::make(m_store, !m_intent->target().isFolder(), file,
                                            m_host ? m_host->gitDiffAvailability(file) : GitDiffAvailability::unknown,
                                            directHTML);
+}
+
+void DocumentArea::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_waitingToBeShown)
+        return;
+    // On the next turn, and only if still shown: a window put together from
+    // several tabs at once shows each for a moment before its selected one.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_waitingToBeShown || !isVisible())
+            return;
+        m_waitingToBeShown = false;
+        m_contentView->surfaceStack().resume();
+    });
 }
 
 void DocumentArea::closeEvent(QCloseEvent *event)

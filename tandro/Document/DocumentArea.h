@@ -37,6 +37,18 @@ class ViewerDocumentPresenter;
 class ZoomStore;
 struct ViewerCapabilities;
 
+// What the request that opened a window asks its document area to start
+// with.
+struct DocumentAreaStartingDisplay {
+    std::optional<bool> showLineNumbers; // an override, not stored as the setting
+    // A display mode named here wins over the one remembered for the file.
+    CLIDisplayOverrides overrides;
+    // The page is built, and the document drawn in it, on the first turn the
+    // area is shown (the file is loaded and watched at once): a tab that
+    // stays behind another costs no page.
+    bool buildsPageWhenShown = false;
+};
+
 // The document area of a viewer window's tab: one file with its layers,
 // modes (rendered, source, diff, rendered diff), zoom, find, jumps, printing
 // and the git diff, driven from the keyboard. The window around it brings the
@@ -58,12 +70,7 @@ public:
         GitStatusStore *gitStatusStore = nullptr; // none: the base is not watched
     };
 
-    // What the request that opened the window asks it to start with.
-    struct StartingDisplay {
-        std::optional<bool> showLineNumbers; // an override, not stored as the setting
-        // A display mode named here wins over the one remembered for the file.
-        CLIDisplayOverrides overrides;
-    };
+    using StartingDisplay = DocumentAreaStartingDisplay;
 
     // `host` (none: the area stands on its own) outlives the area.
     DocumentArea(const QString &path, Services services, DocumentAreaHost *host = nullptr,
@@ -95,6 +102,9 @@ public:
     // The folder listed now; none while the document shows.
     std::optional<QString> presentedFolder() const;
 
+    // Whether the area still waits to be shown before it builds its page.
+    bool isWaitingToBeShown() const { return m_waitingToBeShown; }
+
 signals:
     // The window shows another file (a switch or a step in its history).
     void fileSwitched(const QString &from, const QString &to);
@@ -107,6 +117,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // ViewerRendererHost
@@ -142,6 +153,7 @@ private:
     SwipeHistoryMonitor *m_swipeMonitor = nullptr;
     ReferenceResolutionCoordinator *m_referenceCoordinator = nullptr; // made on first use
     ReferenceMenuPresenter *m_referenceMenu = nullptr;                // made on first use
+    bool m_waitingToBeShown = false;
 };
 
 } // namespace tandro

@@ -19,7 +19,8 @@ DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
       m_webView(new ViewerWebView(&m_in.surfaces->web(), m_in.rendererHost, m_in.findOptions, m_in.headingJump, this)),
       m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView),
       m_pdfHost(new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
-                                   m_in.findOptions))
+                                   m_in.findOptions)),
+      m_waits(m_in.waits)
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(0);
@@ -95,8 +96,18 @@ ContentUpdate DocumentSurfaceStack::contentUpdate() const
             .revealLineRequest = store.revealLineRequest()};
 }
 
+void DocumentSurfaceStack::resume()
+{
+    if (!m_waits)
+        return;
+    m_waits = false;
+    evaluate();
+}
+
 void DocumentSurfaceStack::evaluate()
 {
+    if (m_waits)
+        return;
     const ViewerContentState &content = m_in.store->contentState();
     m_layers = SurfaceLayers::make(*m_in.store);
     const bool isPDF = content.fileType().kind() == FileType::Kind::pdf;

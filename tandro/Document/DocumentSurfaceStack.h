@@ -44,6 +44,9 @@ public:
         FindOptionsPreference *findOptions = nullptr;
         HeadingJumpLevelDefaults *headingJump = nullptr;
         DocumentDisplaySettings displaySettings;
+        // Nothing is built or shown until resume(): the document area of a
+        // tab that waits to be shown.
+        bool waits = false;
     };
 
     explicit DocumentSurfaceStack(Inputs inputs, QWidget *parent = nullptr);
@@ -53,8 +56,11 @@ public:
     void setDocumentVisible(bool visible);
     bool isDocumentVisible() const { return m_documentVisible; }
 
-    // Applies the models' state now instead of on the next turn.
+    // Applies the models' state now instead of on the next turn (nothing
+    // while the stack waits).
     void evaluate();
+    // Ends the wait: the layers are built for the models' state.
+    void resume();
 
     SurfaceLayers layers() const { return m_layers; }
     ViewerStore &store() const { return *m_in.store; }
@@ -77,6 +83,7 @@ private:
     SurfaceLayers m_layers;
     bool m_documentVisible = true;
     bool m_evaluationScheduled = false;
+    bool m_waits = false;
 };
 
 } // namespace tandro

@@ -24,6 +24,19 @@ void RecentDocumentsStore::noteOpened(const QString &path)
         m_desktop->noteOpened(path);
 }
 
+void RecentDocumentsStore::noteOpened(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    // One write: the files in reverse order before those listed.
+    QStringList front(paths.crbegin(), paths.crend());
+    m_recentPaths.replaceAll(front + m_recentPaths.urls());
+    if (m_desktop) {
+        for (const QString &path : paths)
+            m_desktop->noteOpened(path);
+    }
+}
+
 void RecentDocumentsStore::noteRenamed(const QString &from, const QString &to)
 {
     m_recentPaths.replace(from, to);
@@ -36,10 +49,9 @@ void RecentDocumentsStore::clear()
         m_desktop->clearOurs();
 }
 
-void RecentDocumentsStore::seedIfUnset(const QStringList &paths)
+void RecentDocumentsStore::seed(const QStringList &desktopPaths)
 {
-    if (!m_recentPaths.hasStoredValue())
-        m_recentPaths.replaceAll(paths);
+    m_recentPaths.replaceAll(m_recentPaths.urls() + desktopPaths);
 }
 
 } // namespace tandro

@@ -27,14 +27,17 @@ public:
     QStringList recentPaths() const;
     // To the front of the list, and into the desktop's list.
     void noteOpened(const QString &path);
+    // The same for files opened one after another: the last comes first.
+    void noteOpened(const QStringList &paths);
     // The new path takes the old one's place in the list.
     void noteRenamed(const QString &from, const QString &to);
     // Empties the list (an empty list stays stored) and takes our entries
     // out of the desktop's list.
     void clear();
-    // Only while nothing at all is stored under the key: the list becomes
-    // `paths`. Once a list is stored, even an empty one, nothing happens.
-    void seedIfUnset(const QStringList &paths);
+    // The desktop's recent files join the list, behind the files already in
+    // it. The application asks for them once: at a start that finds nothing
+    // at all stored under the key (an emptied list is not asked again).
+    void seed(const QStringList &desktopPaths);
     bool hasStoredValue() const { return m_recentPaths.hasStoredValue(); }
 
 private:

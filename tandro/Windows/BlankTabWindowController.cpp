@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QTimer>
@@ -289,12 +288,7 @@ void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
 
 void BlankTabWindowController::showOpenPanel()
 {
-    QPointer<BlankTabWindowController> self = this;
-    const QString path = QFileDialog::getOpenFileName(m_window.get());
-    // The tab may have closed while the dialog was open.
-    if (!self || path.isEmpty() || !m_host)
-        return;
-    m_host->replaceWithDocument(path, m_window.get());
+    m_window->requestOpenPanel();
 }
 
 void BlankTabWindowController::navigateToFolder(const QString &folder)

@@ -45,7 +45,8 @@ public:
     SidebarInheritanceSource *sidebarSource() const override;
     GitComparisonTarget comparisonTarget() const override { return m_comparisonTarget; }
 
-    // Asks for a file with the file dialog and opens it.
+    // The Open button: the application's open dialog, which opens what is
+    // chosen in this tab's place.
     void showOpenPanel();
     // Moves into a folder (a folder row opened in the listing, the
     // sidebar's navigation): with a sidebar it follows, inside the home

@@ -1,5 +1,7 @@
 #include "tandro/Windows/DocumentFileDropView.h"
 
+#include "TandroKit/Loading/FileType.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -32,7 +34,7 @@ QStringList DocumentFileDropView::droppedPaths(const QMimeData *mime)
         if (!url.isLocalFile())
             continue;
         const QFileInfo info(url.toLocalFile());
-        if (info.exists())
+        if (info.exists() && !info.isDir() && FileType::isSupported(info.fileName()))
             paths.append(info.absoluteFilePath());
     }
     return paths;

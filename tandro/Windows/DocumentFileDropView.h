@@ -12,10 +12,11 @@ class QMimeData;
 
 namespace tandro {
 
-// Files and folders dropped anywhere on a window (its document, sidebar or
-// toolbar) go to the window's opener instead of the widget under the
-// pointer. Drags that carry no local file or folder are left to the widgets
-// (text into a search field, for instance). Main thread only.
+// Files dropped anywhere on a window (its document, sidebar or toolbar) go
+// to the window's opener instead of the widget under the pointer: existing
+// local files of a kind the viewer shows; folders and other files are left
+// out. Drags that carry none are left to the widgets (text into a search
+// field, for instance). Main thread only.
 class DocumentFileDropView final : public QObject {
     Q_OBJECT
 
@@ -25,8 +26,7 @@ public:
     // Lays the drop layer over the window; it lives as long as the window.
     static DocumentFileDropView *install(QWidget *window, Open open);
 
-    // The local files and folders a drag carries, in its order; web
-    // addresses and paths that do not exist are left out.
+    // The files a drag carries that the viewer opens, in its order.
     static QStringList droppedPaths(const QMimeData *mime);
 
     // Takes a drag entering, moving over or let go on the window (or on

@@ -25,6 +25,14 @@ namespace tandro {
 
 namespace {
 
+// The tab windows, the one active last first (the desktop keeps no such
+// list for us). Main thread only.
+QList<TabGroupWindow *> &activationOrder()
+{
+    static QList<TabGroupWindow *> order;
+    return order;
+}
+
 // How far below or above the tab bar a tab must be let go to leave it.
 constexpr int tearOffDistance = 30;
 
@@ -155,6 +163,7 @@ private:
 
 TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsTabbing(allowsTabbing)
 {
+    activationOrder().append(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(400, 300);
     resize(1000, 720);
@@ -222,6 +231,7 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
         addAction(action);
     };
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TabGroupWindow::newTab);
+    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, &TabGroupWindow::requestOpenPanel);
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_W)}, &TabGroupWindow::closeSelectedTab);
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
                 &TabGroupWindow::selectNextTab);
@@ -268,6 +278,7 @@ void TabGroupWindow::forwardDrop(QDropEvent *event)
 
 TabGroupWindow::~TabGroupWindow()
 {
+    activationOrder().removeOne(this);
     m_closing = true;
     // The tabs belong to their controllers, not to the group: hand them back.
     for (ViewerDocumentWindow *window : windows()) {
@@ -367,7 +378,7 @@ TabGroupWindow *TabGroupWindow::moveToNewGroup(ViewerDocumentWindow *window, std
     group->addWindow(window);
     group->show();
     group->raise();
-    group->activateWindow();
+    group->activate();
     return group;
 }
 
@@ -392,6 +403,33 @@ void TabGroupWindow::newTab()
 {
     if (ViewerDocumentWindow *window = selectedWindow())
         window->newWindowForTab();
+}
+
+void TabGroupWindow::requestOpenPanel()
+{
+    if (ViewerDocumentWindow *window = selectedWindow())
+        window->requestOpenPanel();
+}
+
+QList<TabGroupWindow *> TabGroupWindow::orderedWindows()
+{
+    return activationOrder();
+}
+
+void TabGroupWindow::activate()
+{
+    activationOrder().removeOne(this);
+    activationOrder().prepend(this);
+    activateWindow();
+}
+
+void TabGroupWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        activationOrder().removeOne(this);
+        activationOrder().prepend(this);
+    }
 }
 
 std::optional<QString> TabGroupWindow::frameDescriptor() const

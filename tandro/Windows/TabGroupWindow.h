@@ -19,7 +19,7 @@ class ViewerDocumentWindow;
 // group. The tab bar shows from two tabs on; the window takes the selected
 // tab's title and file. Tabs can be reordered, closed with their button or a
 // middle click, and dragged out of the bar into a window of their own.
-// Keys: Ctrl+T new tab, Ctrl+W close tab, Ctrl+Tab / Ctrl+PgDown next,
+// Keys: Ctrl+T new tab, Ctrl+O open, Ctrl+W close tab, Ctrl+Tab / Ctrl+PgDown next,
 // Ctrl+Shift+Tab / Ctrl+PgUp previous.
 class TabGroupWindow final : public QWidget {
     Q_OBJECT
@@ -31,6 +31,12 @@ public:
     ~TabGroupWindow() override;
 
     static TabGroupWindow *groupOf(const ViewerDocumentWindow *window);
+    // Every tab window, the one active last first; windows never active
+    // follow in the order they were made.
+    static QList<TabGroupWindow *> orderedWindows();
+    // Asks the desktop to make this the active window; it counts as the one
+    // active last from now on, however long the desktop takes.
+    void activate();
 
     bool allowsTabbing() const { return m_allowsTabbing; }
     // The windows in tab order.
@@ -53,6 +59,7 @@ public:
     void selectPreviousTab();
     void closeSelectedTab();
     void newTab();
+    void requestOpenPanel();
 
     // The window's frame as saved with a session, "x y width height";
     // none in full screen.
@@ -63,6 +70,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -27,7 +27,7 @@ TabGroupWindow *ViewerDocumentWindow::tabGroup() const
     return TabGroupWindow::groupOf(this);
 }
 
-void ViewerDocumentWindow::showWindow()
+void ViewerDocumentWindow::showWindow(bool activates)
 {
     TabGroupWindow *group = tabGroup();
     if (!group) {
@@ -47,9 +47,13 @@ void ViewerDocumentWindow::showWindow()
                                                               screen ? screen->availableGeometry() : QRect(), taken));
     }
     group->selectWindow(this);
+    const bool wasShowingWithoutActivating = group->testAttribute(Qt::WA_ShowWithoutActivating);
+    group->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
     group->show();
+    group->setAttribute(Qt::WA_ShowWithoutActivating, wasShowingWithoutActivating);
     group->raise();
-    group->activateWindow();
+    if (activates)
+        group->activate();
 }
 
 void ViewerDocumentWindow::closeWindow()

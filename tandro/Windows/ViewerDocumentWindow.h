@@ -44,14 +44,18 @@ public:
     TabGroupWindow *tabGroup() const;
 
     // Shows the window: into a group of its own when it has none, then its
-    // group comes forward with this tab selected.
-    void showWindow();
+    // group comes forward with this tab selected and, unless told otherwise,
+    // becomes the active window.
+    void showWindow(bool activates = true);
     // Closes the tab; the group closes with its last tab.
     void closeWindow();
 
     // The new-tab action (Ctrl+T, the tab bar's plus button) with this
     // window as the sender: reported as `newTabRequested`.
     void newWindowForTab();
+    // The application's open dialog (Ctrl+O, a blank tab's Open button),
+    // asked for from this window: reported as `openPanelRequested`.
+    void requestOpenPanel() { emit openPanelRequested(this); }
 
     // Whether the window menu should leave this window out: it is a tab of a
     // group whose selected tab is another one.
@@ -66,6 +70,7 @@ signals:
     // The user finished resizing the window this tab is selected in.
     void frameAdjusted(const QRect &frame);
     void newTabRequested(ViewerDocumentWindow *sender);
+    void openPanelRequested(ViewerDocumentWindow *sender);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -33,6 +33,8 @@ void ViewerWindowFactory::recordRecentRepository(ViewerWindowManager &manager, c
         recorder->recordIfNeeded(path, *host);
 }
 
+void ViewerWindowFactory::openDroppedFiles(ViewerWindowManager &, const QStringList &, ViewerDocumentWindow *) {}
+
 std::unique_ptr<ViewerWindowControllerDelegate> ViewerWindowFactory::makeSessionSync(ViewerWindowManager &manager)
 {
     return std::make_unique<ViewerWindowSessionSync>(&manager);

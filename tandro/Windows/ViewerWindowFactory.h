@@ -6,6 +6,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,11 @@ public:
     // The listers and git reader blank tabs' sidebars are built over;
     // default: background listings, no git.
     virtual SidebarNavigator::Dependencies sidebarDependencies() const { return {}; }
+    // Files dropped on `window` (supported files, no folders); default:
+    // nothing opens.
+    virtual void openDroppedFiles(ViewerWindowManager &manager, const QStringList &paths, ViewerDocumentWindow *window);
+    // The application's open dialog, asked for from a window; default: none.
+    virtual void showOpenPanel(ViewerWindowManager & /*manager*/) {}
     // The windows' delegate; default: one that keeps the registry and the
     // windows menu up to date.
     virtual std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager);

@@ -141,7 +141,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         managed->switchFile(path);
         managed->applyOptions(options, forceSidebarVisible);
         if (ViewerDocumentWindow *window = managed->documentWindow())
-            window->showWindow();
+            window->showWindow(!m_restoringSession);
         closeReplacedBlank(managed->documentWindow());
         return managed;
     }
@@ -150,6 +150,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     request.path = path;
     request.options = options;
     request.kind = effective == OpenDisposition::slideWindow ? ViewerWindowKind::slide : ViewerWindowKind::viewer;
+    request.buildsPageWhenShown = m_restoringSession;
     const std::optional<bool> inherited =
         effective == OpenDisposition::newTab && source ? inheritedCollapsed(source) : std::nullopt;
     request.sidebarCollapsed = initialSidebarCollapsed(request.kind, options.showSidebar, forceSidebarVisible,
@@ -174,20 +175,39 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     controller->setDelegate(&sessionSync());
 
     ViewerDocumentWindow *window = controller->documentWindow();
-    const bool select =
-        blankToReplace || (replacementRequest && requestedCurrentTab) || effective != OpenDisposition::newTab;
+    const bool select = !m_joinsGroupOf && (blankToReplace || (replacementRequest && requestedCurrentTab) ||
+                                            effective != OpenDisposition::newTab);
     const NewTabPlacement placement =
         blankToReplace || replacementRequest ? NewTabPlacement::afterSource : tabPlacement;
-    ViewerDocumentWindow *tabAnchor = effective == OpenDisposition::newTab ? source : nullptr;
+    ViewerDocumentWindow *tabAnchor = effective == OpenDisposition::newTab ? source : m_joinsGroupOf.data();
     // The replacing window takes the blank tab's own place, not a place
     // after the files dropped on it.
     if (blankToReplace)
         blankToReplace->controller()->lastSpawnedTab = nullptr;
-    ViewerTabGrouping::present(window, tabAnchor, placement, select, [window] { window->showWindow(); });
+    ViewerTabGrouping::present(window, tabAnchor, placement, select,
+                               [window, activates = !m_restoringSession] { window->showWindow(activates); });
     sessionSync().noteOpened(path, controller);
     if (request.kind == ViewerWindowKind::viewer)
         m_factory->recordRecentRepository(*this, path, controller);
     closeReplacedBlank(window);
+    return controller;
+}
+
+ManagedViewerWindow *ViewerWindowManager::openViewerAsTabOf(ViewerDocumentWindow *tabWindow, const QString &path,
+                                                            const CLIOpenOptions &options, bool newWindow)
+{
+    m_joinsGroupOf = tabWindow && tabWindow->allowsTabbing() ? tabWindow : nullptr;
+    ManagedViewerWindow *controller =
+        openViewer(path, options, newWindow ? OpenDisposition::newWindow : OpenDisposition::currentTab, nullptr);
+    m_joinsGroupOf = nullptr;
+    // A window that already showed the file moves into the group.
+    ViewerDocumentWindow *window = controller ? controller->documentWindow() : nullptr;
+    TabGroupWindow *group = tabWindow ? TabGroupWindow::groupOf(tabWindow) : nullptr;
+    if (window && group && TabGroupWindow::groupOf(window) != group && window->allowsTabbing()) {
+        ViewerDocumentWindow *selected = group->selectedWindow();
+        group->addWindow(window, group->windows().constLast());
+        group->selectWindow(selected);
+    }
     return controller;
 }
 
@@ -322,14 +342,14 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     if (!window)
         return;
     connect(window, &ViewerDocumentWindow::newTabRequested, this, &ViewerWindowManager::openBlankTab);
-    // Files and folders dropped on the window open as tabs right after it.
+    connect(window, &ViewerDocumentWindow::openPanelRequested, this, [this] { m_factory->showOpenPanel(*this); });
+    // Files dropped on the window go to the application, which opens them
+    // as tabs next to it.
     QPointer<ViewerWindowManager> self(this);
     QPointer<ViewerDocumentWindow> dropTarget(window);
     DocumentFileDropView::install(window, [self, dropTarget](const QStringList &paths) {
-        for (const QString &path : paths) {
-            if (self && dropTarget)
-                self->openPath(path, {}, OpenDisposition::newTab, dropTarget, NewTabPlacement::afterSource);
-        }
+        if (self && dropTarget)
+            self->m_factory->openDroppedFiles(*self, paths, dropTarget);
     });
     connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
 }
@@ -385,6 +405,15 @@ ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
     if (!m_sessionSync)
         m_sessionSync = m_factory->makeSessionSync(*this);
     return *m_sessionSync;
+}
+
+ViewerDocumentWindow *ViewerWindowManager::viewerWindow(const QString &key) const
+{
+    for (ViewerWindowControlling *controller : m_controllers.value(key)) {
+        if (controller->windowRole() == ViewerWindowControlling::Role::viewer)
+            return controller->documentWindow();
+    }
+    return nullptr;
 }
 
 bool ViewerWindowManager::hasReusableWindow(const QString &path) const

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -87,6 +88,8 @@ public:
         bool sidebarCollapsed = true;
         // Where the source window's sidebar stood.
         SidebarInheritance::Seed sidebarSeed;
+        // The document's page is built only once the window is first shown.
+        bool buildsPageWhenShown = false;
     };
     // What a folder tab is built from.
     struct NewFolderTab {
@@ -119,6 +122,14 @@ public:
                                     ViewerDocumentWindow *anchor = nullptr,
                                     NewTabPlacement tabPlacement = NewTabPlacement::end,
                                     bool forceSidebarVisible = false);
+    // How a saved tab group comes back: `path` opens as a current-tab
+    // request without an anchor (a window already showing it is reused), or
+    // with `newWindow` in a window of its new own; either way the window
+    // then joins the tab window of `tabWindow` as its last tab, behind the
+    // tab selected there, taking nothing over from it. Without `tabWindow`
+    // it is shown as a window of its own.
+    ManagedViewerWindow *openViewerAsTabOf(ViewerDocumentWindow *tabWindow, const QString &path,
+                                           const CLIOpenOptions &options, bool newWindow);
     // Opens a blank tab after `sender` (a window of its own without one).
     ViewerWindowControlling *openBlankTab(ViewerDocumentWindow *sender = nullptr);
     // Opens a folder tab for `folder`, or brings forward one already listing
@@ -137,6 +148,15 @@ public:
 
     // Whether a current-tab request without an anchor would reuse a window.
     bool hasReusableWindow(const QString &path) const;
+    // The window of the first viewer window (not a slide window) registered
+    // under exactly this key; none without one.
+    ViewerDocumentWindow *viewerWindow(const QString &key) const;
+    // While a saved session comes back: new viewer windows build their page
+    // only once they are first shown (the tabs that stay behind another cost
+    // no page at start), and windows come up without taking the keyboard,
+    // which the restorer gives to one window at the end.
+    void setRestoringSession(bool restoring) { m_restoringSession = restoring; }
+    bool isRestoringSession() const { return m_restoringSession; }
     QList<ViewerWindowControlling *> allControllers() const;
     QList<ViewerWindowControlling *> blankTabs() const { return m_blankTabs; }
     bool containsOpenWindow(const ViewerDocumentWindow *window) const;
@@ -190,6 +210,9 @@ private:
     // Blank tabs' display settings when none are shared.
     std::unique_ptr<UserDefaults> m_ownDefaults;
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
+    bool m_restoringSession = false;
+    // While openViewerAsTabOf runs: the window whose group a new window joins.
+    QPointer<ViewerDocumentWindow> m_joinsGroupOf;
 };
 
 } // namespace tandro

@@ -3,23 +3,67 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Files/PathKey.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Session/RecentDocumentsStore.h"
+#include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
 
+#include <QTimer>
+
+#include <utility>
+
 namespace tandro {
 
-ViewerWindowSessionSync::ViewerWindowSessionSync(ViewerWindowManager *manager, WindowFrameStore *frames)
-    : m_manager(manager), m_frames(frames)
+namespace {
+
+bool isViewer(const ManagedViewerWindow *controller)
+{
+    return controller && controller->windowRole() == ViewerWindowControlling::Role::viewer;
+}
+
+} // namespace
+
+ViewerWindowSessionSync::ViewerWindowSessionSync(ViewerWindowManager *manager, Stores stores)
+    : m_manager(manager), m_stores(stores)
 {}
+
+void ViewerWindowSessionSync::noteOpened(const QString &path, ManagedViewerWindow *controller)
+{
+    if (!isViewer(controller))
+        return;
+    if (m_stores.session)
+        m_stores.session->noteOpened(path);
+    if (!m_stores.recentDocuments)
+        return;
+    if (m_manager && m_manager->isRestoringSession()) {
+        if (m_restoredFiles.isEmpty())
+            QTimer::singleShot(0, this, &ViewerWindowSessionSync::noteRestoredAsRecent);
+        m_restoredFiles.append(path);
+        return;
+    }
+    m_stores.recentDocuments->noteOpened(path);
+}
+
+void ViewerWindowSessionSync::noteRestoredAsRecent()
+{
+    if (m_stores.recentDocuments)
+        m_stores.recentDocuments->noteOpened(std::exchange(m_restoredFiles, {}));
+}
+
+void ViewerWindowSessionSync::noteClosedUnlessShown(const QString &path)
+{
+    if (m_stores.session && !(m_manager && m_manager->hasReusableWindow(path)))
+        m_stores.session->noteClosed(path);
+}
 
 void ViewerWindowSessionSync::viewerWindowDidAdjustFrame(ManagedViewerWindow *controller, const QRect &frame)
 {
-    if (!m_frames || !controller)
+    if (!m_stores.frames || !controller)
         return;
     const ViewerWindowKind kind = controller->windowRole() == ViewerWindowControlling::Role::slide
                                       ? ViewerWindowKind::slide
                                       : ViewerWindowKind::viewer;
-    m_frames->setLastUserAdjustedFrame(kind, frame);
+    m_stores.frames->setLastUserAdjustedFrame(kind, frame);
 }
 
 void ViewerWindowSessionSync::recordTabGroup(ManagedViewerWindow *controller)
@@ -34,6 +78,10 @@ void ViewerWindowSessionSync::recordTabGroup(ManagedViewerWindow *controller)
 
 void ViewerWindowSessionSync::viewerWindowDidBecomeKey(ManagedViewerWindow *controller)
 {
+    if (isViewer(controller) && m_stores.session) {
+        if (const std::optional<QString> path = controller->currentFilePath())
+            m_stores.session->noteActive(*path);
+    }
     recordTabGroup(controller);
     if (m_manager)
         m_manager->syncWindowsMenuMembership();
@@ -43,27 +91,42 @@ void ViewerWindowSessionSync::viewerWindowWillClose(ManagedViewerWindow *control
 {
     recordTabGroup(controller);
     const std::optional<QString> path = controller ? controller->currentFilePath() : std::nullopt;
-    if (m_manager && path)
+    if (!path)
+        return;
+    if (m_manager)
         m_manager->detach(controller, pathKey(*path));
+    noteClosedUnlessShown(*path);
 }
 
 void ViewerWindowSessionSync::viewerWindowDidRename(ManagedViewerWindow *controller, const QString &from,
                                                     const QString &to)
 {
-    if (!m_manager || !controller)
+    if (!controller)
         return;
-    m_manager->noteFileSwitched(controller, from, to);
+    if (m_manager)
+        m_manager->noteFileSwitched(controller, from, to);
+    if (isViewer(controller) && m_stores.session)
+        m_stores.session->noteRenamed(from, to);
+    if (m_stores.recentDocuments)
+        m_stores.recentDocuments->noteRenamed(from, to);
     // A bookmarked file stays bookmarked under its new name; every window's
     // bookmark button follows.
-    if (BookmarkStore *bookmarks = m_manager->bookmarks(); bookmarks && bookmarks->noteRenamed(from, to))
+    if (BookmarkStore *bookmarks = m_manager ? m_manager->bookmarks() : nullptr;
+        bookmarks && bookmarks->noteRenamed(from, to))
         m_manager->display().refreshAllWindows();
+    noteClosedUnlessShown(from);
+    noteOpened(to, controller);
 }
 
 void ViewerWindowSessionSync::viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from,
                                                         const QString &to)
 {
-    if (m_manager && controller)
+    if (!controller)
+        return;
+    if (m_manager)
         m_manager->noteFileSwitched(controller, from, to);
+    noteClosedUnlessShown(from);
+    noteOpened(to, controller);
 }
 
 } // namespace tandro

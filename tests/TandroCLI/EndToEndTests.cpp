@@ -40,6 +40,9 @@ public:
         m_daemon.waitForFinished(5000);
     }
     QString address() const { return m_address; }
+    // Settings and data of the run's own: the application restores and
+    // saves its session there, and notes files in the desktop's recent list.
+    QString home() const { return m_home.path(); }
     QDBusConnection connection() const
     {
         return QDBusConnection::connectToBus(m_address, QStringLiteral("tandro-e2e"));
@@ -64,12 +67,15 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+    QTemporaryDir m_home;
 };
 
 QProcessEnvironment environmentFor(const PrivateBus &bus)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), bus.home() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), bus.home() + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.quorvi.tandro.cli-requests.info=true"));
     return environment;

@@ -16,26 +16,29 @@ using Kind = AppCLIRequestReceiver::Answer::Kind;
 
 namespace {
 
-struct Recorder {
+struct Recorder final : AppCLIRequestHost {
     QList<QStringList> opened;
     QList<CLIOpenOptions> options;
     QList<QStringList> bookmarked;
     QStringList events;
 
-    AppCLIRequestReceiver make()
+    void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &o) override
     {
-        return AppCLIRequestReceiver(
-            [this](const QStringList &paths, const CLIOpenOptions &o) {
-                opened.append(paths);
-                options.append(o);
-                events.append(QStringLiteral("open"));
-            },
-            [this](const QStringList &paths) {
-                bookmarked.append(paths);
-                events.append(QStringLiteral("bookmark"));
-            },
-            [this] { events.append(QStringLiteral("activate")); });
+        opened.append(paths);
+        options.append(o);
+        events.append(QStringLiteral("open"));
     }
+    void openFilesFromDesktop(const QStringList &paths) override
+    {
+        opened.append(paths);
+        events.append(QStringLiteral("desktop open"));
+    }
+    void addBookmarksFromCommandLine(const QStringList &paths) override
+    {
+        bookmarked.append(paths);
+        events.append(QStringLiteral("bookmark"));
+    }
+    void activate() override { events.append(QStringLiteral("activate")); }
 };
 
 QByteArray payload(const CLIRequest &request, const QString &id)
@@ -54,7 +57,7 @@ TEST(AppCLIRequestReceiver, AcknowledgesBeforeActingAndActsOncePerIdentifier)
     const QString file = dir.path() + QStringLiteral("/a.md");
     QFile(file).open(QIODevice::WriteOnly);
     Recorder recorder;
-    AppCLIRequestReceiver receiver = recorder.make();
+    AppCLIRequestReceiver receiver(recorder);
     CLIOpenOptions options;
     options.line = 4;
 
@@ -86,7 +89,7 @@ TEST(AppCLIRequestReceiver, AcknowledgesBeforeActingAndActsOncePerIdentifier)
 TEST(AppCLIRequestReceiver, RefusesUndecodableAndOtherUsers)
 {
     Recorder recorder;
-    AppCLIRequestReceiver receiver = recorder.make();
+    AppCLIRequestReceiver receiver(recorder);
     EXPECT_EQ(receiver.handle(QByteArray("{\"v\":1,\"kind\":\"close\"}"), ::getuid()).kind, Kind::refused);
     EXPECT_EQ(receiver.handle(payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid() + 1).kind, Kind::refused);
     QCoreApplication::processEvents();
@@ -102,11 +105,15 @@ TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
     QFile(file).open(QIODevice::WriteOnly);
     const QString fifo = dir.path() + QStringLiteral("/pipe");
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-    EXPECT_EQ(AppCLIRequestReceiver::openablePaths({file, dir.path(), fifo, dir.path() + "/missing", "/dev/null"}),
-              (QStringList{file, dir.path()}));
+    // A missing file goes on to the opener, which shows the missing-file
+    // alert; what is not a file or folder, and relative paths, do not.
+    const QString missing = dir.path() + "/missing.md";
+    const QString underAFile = file + "/inside.md";
+    EXPECT_EQ(AppCLIRequestReceiver::openablePaths({file, dir.path(), fifo, missing, "/dev/null", underAFile, "a.md"}),
+              (QStringList{file, dir.path(), missing, underAFile}));
 
     Recorder recorder;
-    AppCLIRequestReceiver receiver = recorder.make();
+    AppCLIRequestReceiver receiver(recorder);
     receiver.handle(payload(CLIRequest::bookmark({file, dir.path(), fifo}), id1), ::getuid());
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.events, QStringList{"bookmark"}) << "no window, no activation";

@@ -31,28 +31,33 @@ TEST(RecentDocumentsStoreTest, OpenedFilesComeFirstWithinTheCapAndRenamesKeepThe
     EXPECT_EQ(store.recentPaths(), (QStringList{"/d/e.md", "/d/a.md", "/d/c.md"}));
     EXPECT_EQ(desktop.events.size(), 5) << "every open reaches the desktop's list";
 
+    // Several at once: as if opened one after another.
+    store.noteOpened(QStringList{"/d/c.md", "/d/f.md"});
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/f.md", "/d/c.md", "/d/e.md"}));
+    EXPECT_EQ(desktop.events.size(), 7);
+    store.noteOpened("/d/a.md");
+
     store.noteRenamed("/d/a.md", "/d/z.md");
-    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/e.md", "/d/z.md", "/d/c.md"}));
-    EXPECT_EQ(desktop.events.size(), 5) << "a rename alone is not an open";
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/z.md", "/d/f.md", "/d/c.md"}));
+    EXPECT_EQ(desktop.events.size(), 8) << "a rename alone is not an open";
 
     store.clear();
     EXPECT_EQ(store.recentPaths(), QStringList{});
     EXPECT_EQ(desktop.events.last(), "clear");
 }
 
-TEST(RecentDocumentsStoreTest, SeedingHappensOnlyWhileNothingIsStored)
+TEST(RecentDocumentsStoreTest, TheDesktopsListJoinsBehindWhatWasOpenedMeanwhile)
 {
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    RecentDocumentsStore store(*defaults, RecentDocumentsStore::applicationMaximumCount, nullptr);
+    RecentDocumentsStore store(*defaults, 4, nullptr);
     EXPECT_FALSE(store.hasStoredValue());
-    store.seedIfUnset({"/d/a.md", "/d/b.md"});
-    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/a.md", "/d/b.md"}));
-    store.seedIfUnset({"/d/x.md"});
-    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/a.md", "/d/b.md"}));
+    store.noteOpened("/d/opened.md");
+    store.seed({"/d/a.md", "/d/opened.md", "/d/b.md", "/d/c.md", "/d/d.md"});
+    EXPECT_EQ(store.recentPaths(), (QStringList{"/d/opened.md", "/d/a.md", "/d/b.md", "/d/c.md"}))
+        << "no repeats, capped";
 
-    // A list the user emptied stays empty.
+    // A list the user emptied stays stored, empty.
     store.clear();
-    store.seedIfUnset({"/d/x.md"});
+    EXPECT_TRUE(store.hasStoredValue());
     EXPECT_EQ(store.recentPaths(), QStringList{});
-    EXPECT_TRUE(defaults->hasValue(RecentDocumentsStore::key));
 }

@@ -32,6 +32,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Git/GitTestRepository.h"
+#include "tests/tandro/Windows/WindowDrops.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
 #include <QAbstractButton>
@@ -822,83 +823,44 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
     EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(a))));
 }
 
-namespace {
-
-// A drag of these URLs from another program, let go over `target`: it goes,
-// as the display delivers it, to the nearest widget that takes drops.
-bool dropOn(QWidget *target, const QList<QUrl> &urls)
-{
-    while (target && !target->acceptDrops())
-        target = target->parentWidget();
-    if (!target)
-        return false;
-    QMimeData mime;
-    mime.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-QStringList tabTitles(TabGroupWindow *group)
-{
-    QStringList titles;
-    for (ViewerDocumentWindow *window : group->windows())
-        titles.append(window->windowTitle());
-    return titles;
-}
-
-} // namespace
-
-TEST_F(ViewerWindowsTest, FilesAndFoldersDroppedOnAWindowOpenAsTabsNextToIt)
+// Drops are taken anywhere on a window when they carry a file the viewer
+// shows; what opens them is the application's (its opener's tests).
+TEST_F(ViewerWindowsTest, AWindowTakesDropsOfFilesItCanShowAndNothingElse)
 {
     auto *a = static_cast<ViewerWindowController *>(
         manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
-    manager->openViewer(write("b.md", "# B\n"), {}, OpenDisposition::newTab, a->documentWindow(), NewTabPlacement::end);
     const QString c = write("c.md", "# C\n");
     ASSERT_TRUE(QDir(dir.path()).mkdir("notes"));
+    const QString archive = write("bundle.zip", "PK");
     TabGroupWindow *group = TabGroupWindow::groupOf(a->documentWindow());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
 
     struct Case {
         const char *name;
+        QWidget *target;
         QList<QUrl> urls;
         bool accepted;
     };
-    const QList<Case> refused{
-        {"a web address", {QUrl("https://example.com/x.md")}, false},
-        {"a file that is not there", {QUrl::fromLocalFile(dir.filePath("gone.md"))}, false},
-        {"no URL at all", {}, false},
-    };
-    for (const Case &refusedDrop : refused) {
-        EXPECT_EQ(dropOn(&a->documentArea(), refusedDrop.urls), refusedDrop.accepted) << refusedDrop.name;
-        EXPECT_EQ(group->count(), 2) << refusedDrop.name;
-    }
-
-    // On the document: the file opens right after the window, the folder as
-    // a folder tab at the group's end; the web address among them is left out.
-    ASSERT_TRUE(dropOn(&a->documentArea(), {QUrl::fromLocalFile(c), QUrl("https://example.com/"),
-                                            QUrl::fromLocalFile(dir.filePath("notes"))}));
-    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes"}));
-    // On the toolbar too; an open file is reused, not opened twice.
-    ASSERT_TRUE(dropOn(a->toolbar(), {QUrl::fromLocalFile(c)}));
-    EXPECT_EQ(group->count(), 4);
-
-    // A blank tab takes drops as well: the file opens next to it.
     ViewerWindowControlling *blank = manager->openBlankTab(a->documentWindow());
     ASSERT_TRUE(blank);
-    ASSERT_TRUE(dropOn(blank->documentWindow(), {QUrl::fromLocalFile(write("d.md", "# D\n"))}));
-    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "d.md"}));
-
-    // On the tab row: the selected tab (the blank one) takes it, after the
-    // file dropped on it before.
-    ASSERT_TRUE(dropOn(group->findChild<QTabBar *>(), {QUrl::fromLocalFile(write("e.md", "# E\n"))}));
-    EXPECT_EQ(tabTitles(group), (QStringList{"a.md", "c.md", "b.md", "notes", "New Tab", "d.md", "e.md"}));
-    EXPECT_FALSE(dropOn(group->findChild<QTabBar *>(), {QUrl("https://example.com/")}));
+    const std::vector<Case> cases = {
+        {"a web address", &a->documentArea(), {QUrl("https://example.com/x.md")}, false},
+        {"a file that is not there", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("gone.md"))}, false},
+        {"no URL at all", &a->documentArea(), {}, false},
+        {"a folder", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("notes"))}, false},
+        {"a file of no kind the viewer shows", &a->documentArea(), {QUrl::fromLocalFile(archive)}, false},
+        {"a file among them",
+         &a->documentArea(),
+         {QUrl("https://example.com/"), QUrl::fromLocalFile(dir.filePath("notes")), QUrl::fromLocalFile(c)},
+         true},
+        {"on the toolbar", a->toolbar(), {QUrl::fromLocalFile(c)}, true},
+        {"on a blank tab", blank->documentWindow(), {QUrl::fromLocalFile(c)}, true},
+        {"on the tab row", group->findChild<QTabBar *>(), {QUrl::fromLocalFile(c)}, true},
+        {"on the tab row, a web address", group->findChild<QTabBar *>(), {QUrl("https://example.com/")}, false},
+    };
+    for (const Case &drop : cases)
+        EXPECT_EQ(test::dropOn(drop.target, drop.urls), drop.accepted) << drop.name;
+    EXPECT_EQ(group->count(), 2) << "without an application nothing opens";
 }
 
 TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)

@@ -1,0 +1,315 @@
+#include "tandro/App/AppDelegate.h"
+
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/AppLinks.h"
+#include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "tandro/App/DocumentOpener.h"
+#include "tandro/App/MainWindow.h"
+#include "tandro/App/SessionRestorer.h"
+#include "tandro/Desktop/DesktopRecentFiles.h"
+#include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Sidebar/FileListModel.h"
+#include "tandro/Sidebar/SidebarLayoutTransition.h"
+#include "tandro/Windows/BlankTabWindowController.h"
+#include "tandro/Windows/TabGroupWindow.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
+#include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowManager.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace tandro {
+
+namespace {
+
+AppDelegate *sharedDelegate = nullptr;
+
+// How long after the start windows on another virtual desktop are brought
+// to the current one.
+constexpr int rescueDelayMs = 1000;
+
+} // namespace
+
+AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFiles> desktopRecents,
+                         const ViewerGitServices &git, QObject *parent)
+    : QObject(parent), m_desktopRecents(std::move(desktopRecents))
+{
+    // The update checker comes first when it exists; none yet.
+    m_stores = std::make_unique<AppStores>(defaults, m_desktopRecents.get());
+    m_windowManager = makeViewerWindowManager(*m_stores, git);
+    m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
+    m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
+                                                          std::make_shared<const DefaultFileReader>());
+    m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
+    // The last tab window closing, and any quit, pass through here first.
+    qApp->installEventFilter(this);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
+    qApp->removeEventFilter(this);
+    // The windows go before the stores they write to.
+    m_cliRequestReceiver.reset();
+    m_sessionRestorer.reset();
+    m_documentOpener.reset();
+    m_windowManager.reset();
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+void AppDelegate::becomeShared()
+{
+    sharedDelegate = this;
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    m_sessionRestorer->captureSavedState();
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
+{
+    seedRecentDocuments();
+    // The main menu's coordinator installs the menu here; none yet.
+    m_sessionRestorer->restoreLastSession({});
+    QTimer::singleShot(rescueDelayMs, this, [this] {
+        QList<ViewerDocumentWindow *> windows;
+        for (ViewerWindowControlling *controller : m_windowManager->allControllers()) {
+            if (ViewerDocumentWindow *window = controller->documentWindow())
+                windows.append(window);
+        }
+        ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
+    });
+    // The update checker starts and the command-line link is checked here;
+    // neither exists yet.
+    pruneRecentRepositories();
+    if (files.isEmpty()) {
+        finishLaunching();
+        return;
+    }
+    m_documentOpener->openSequentially(files, {}, OpenDisposition::currentTab, false, [this] { finishLaunching(); });
+}
+
+void AppDelegate::finishLaunching()
+{
+    // Nothing to show: a blank tab, which the first file opened from outside
+    // replaces while it is untouched (the command-line tool starts the
+    // application before it hands over its files).
+    if (!hasDocumentWindows()) {
+        if (ViewerWindowControlling *tab = m_windowManager->openBlankTab(nullptr))
+            m_documentOpener->setLaunchPlaceholder(tab->documentWindow());
+    }
+    emit launchFinished();
+}
+
+bool AppDelegate::hasDocumentWindows() const
+{
+    for (TabGroupWindow *group : TabGroupWindow::orderedWindows()) {
+        if (group->isVisible() && group->count() > 0)
+            return true;
+    }
+    return false;
+}
+
+void AppDelegate::seedRecentDocuments()
+{
+    RecentDocumentsStore &recent = m_stores->recentDocumentsStore;
+    if (!m_desktopRecents || recent.hasStoredValue())
+        return;
+    continueOnMainThread(m_desktopRecents->ourRecentFiles(RecentDocumentsStore::applicationMaximumCount), this,
+                         [this](const QStringList &paths) { m_stores->recentDocumentsStore.seed(paths); });
+}
+
+void AppDelegate::pruneRecentRepositories()
+{
+    // The launch does not wait: the folders are checked off the main thread.
+    continueOnMainThread(m_stores->recentRepositoriesStore.pruneMissingAsync(), this, [this] {
+        const RecentRepositoriesStore::Loaded loaded = m_stores->recentRepositoriesStore.loadEntries();
+        const auto *entries = std::get_if<QList<RecentRepositoryEntry>>(&loaded);
+        if (!entries)
+            return;
+        QStringList mainRoots;
+        for (const RecentRepositoryEntry &entry : *entries) {
+            const QString root = entry.mainRootPath.value_or(entry.rootPath);
+            if (!mainRoots.contains(root))
+                mainRoots.append(root);
+        }
+        m_stores->worktreeCatalog.refresh(mainRoots);
+    });
+}
+
+void AppDelegate::openFiles(const QStringList &paths)
+{
+    m_documentOpener->openSequentially(paths, {}, OpenDisposition::currentTab, false);
+}
+
+void AppDelegate::saveSession()
+{
+    SessionStore &session = m_stores->sessionStore;
+    // The main window's file is the active one; a slide window or a blank
+    // tab in front leaves it as it was.
+    if (ViewerWindowController *viewer = MainWindow::viewerWindow();
+        viewer && viewer->windowRole() == ViewerWindowControlling::Role::viewer) {
+        if (const std::optional<QString> path = viewer->currentFilePath())
+            session.noteActive(*path);
+    }
+    if (RecentRepositoryRecorder *recorder = m_windowManager->recentRepositories()) {
+        for (ViewerWindowControlling *controller : m_windowManager->allControllers()) {
+            auto *managed = dynamic_cast<ManagedViewerWindow *>(controller);
+            RecentRepositoryHost *host = managed ? managed->recentRepositoryHost() : nullptr;
+            if (host && host->repositoryRoot() && controller->documentWindow())
+                recorder->recordTabGroup(*host, true);
+        }
+    }
+    session.saveLayout(m_sessionRestorer->currentSessionLayout());
+}
+
+void AppDelegate::terminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    saveSession();
+    m_stores->sessionStore.freeze();
+}
+
+void AppDelegate::quit()
+{
+    terminate();
+    m_quitting = true;
+    QCoreApplication::quit();
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == qApp) {
+        // Before the windows close, whoever asked to quit.
+        terminate();
+        m_quitting = true;
+    } else if (event->type() == QEvent::Close && !m_quitting) {
+        auto *group = qobject_cast<TabGroupWindow *>(watched);
+        if (group && group->isVisible()) {
+            bool last = true;
+            for (TabGroupWindow *other : TabGroupWindow::orderedWindows())
+                last = last && (other == group || !other->isVisible());
+            if (last) {
+                // The session is saved with this window in it, before its
+                // tabs close; the application ends once it has gone.
+                terminate();
+                m_quitting = true;
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::showOpenPanel()
+{
+    m_documentOpener->presentOpenPanel();
+}
+
+void AppDelegate::newWindowForTab(ViewerDocumentWindow *sender)
+{
+    m_windowManager->openBlankTab(sender ? sender : MainWindow::documentWindow());
+}
+
+void AppDelegate::openViewer(const QString &path)
+{
+    m_documentOpener->openFromInterface(path, false, true);
+}
+
+void AppDelegate::openHelp()
+{
+    Desktop::openWebAddress(AppLinks::help());
+}
+
+void AppDelegate::openGitHubIssues()
+{
+    Desktop::openWebAddress(AppLinks::issues());
+}
+
+void AppDelegate::toggleHiddenFiles()
+{
+    if (ViewerWindowController *viewer = MainWindow::viewerWindow())
+        viewer->sidebar().navigator().applyDisplayChange(SidebarDisplayChange::toggleHiddenFiles());
+}
+
+void AppDelegate::toggleChangedFilesOnly()
+{
+    if (ViewerWindowController *viewer = MainWindow::viewerWindow())
+        viewer->sidebar().navigator().applyDisplayChange(SidebarDisplayChange::toggleChangedFilesOnly());
+}
+
+void AppDelegate::toggleSidebarTreeLayout()
+{
+    if (ViewerWindowController *viewer = MainWindow::viewerWindow())
+        viewer->sidebar().navigator().layoutTransition().toggleLayoutMode();
+}
+
+AppDelegate::MenuItemState AppDelegate::sidebarMenuItemState(SidebarMenuItem item) const
+{
+    MenuItemState state;
+    ViewerWindowController *viewer = MainWindow::viewerWindow();
+    if (!viewer) {
+        if (item == SidebarMenuItem::hiddenFiles)
+            state.title = localized("menu.view.showHiddenFiles");
+        return state;
+    }
+    const FileListModel &model = viewer->sidebar().model();
+    const SidebarDisplaySettings &settings = model.display().settings();
+    const bool ordinary = viewer->windowRole() == ViewerWindowControlling::Role::viewer;
+    switch (item) {
+    case SidebarMenuItem::hiddenFiles:
+        state.title = localized(settings.showHiddenFiles ? "menu.view.hideHiddenFiles" : "menu.view.showHiddenFiles");
+        state.enabled = ordinary;
+        break;
+    case SidebarMenuItem::changedFilesOnly: {
+        const std::optional<BaseDirectoryDescriptor> base = model.baseDirectory();
+        state.checked = settings.showChangedFilesOnly;
+        state.enabled = ordinary && (!base || base->kind == BaseDirectoryDescriptor::Kind::repository);
+        break;
+    }
+    case SidebarMenuItem::treeLayout:
+        state.checked = settings.layoutMode == SidebarLayoutMode::tree;
+        state.enabled = ordinary;
+        break;
+    }
+    return state;
+}
+
+void AppDelegate::openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options)
+{
+    m_documentOpener->openPaths(paths, options);
+}
+
+void AppDelegate::openFilesFromDesktop(const QStringList &paths)
+{
+    openFiles(paths);
+}
+
+void AppDelegate::addBookmarksFromCommandLine(const QStringList &paths)
+{
+    // Through the windows' broadcaster: every file is bookmarked before the
+    // windows' bookmark buttons and jump bars are brought up to date.
+    m_windowManager->display().addBookmarks(paths);
+}
+
+void AppDelegate::activate()
+{
+    if (ViewerDocumentWindow *window = MainWindow::documentWindow())
+        window->showWindow();
+}
+
+} // namespace tandro

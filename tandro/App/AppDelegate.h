@@ -1,0 +1,132 @@
+#pragma once
+
+#include "tandro/App/AppStores.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/CommandLine/AppCLIRequestReceiver.h"
+#include "tandro/Desktop/DesktopRecentFiles.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tandro {
+
+class DocumentOpener;
+class SessionRestorer;
+class UserDefaults;
+class ViewerDocumentWindow;
+class ViewerWindowManager;
+
+// The application's spine: builds the shared stores, the window manager,
+// the document opener, the session restorer and the command-line request
+// receiver once, in that order, and owns them for the life of the process;
+// drives the start, the files the desktop hands over and the quit; and
+// answers the application-wide commands. The main menu, quick open, the
+// hosted panels, the update checker and the command-line link installer
+// come with their own components, which fill the slots marked below.
+//
+// There is no dock on this desktop: a running application without a window
+// could not be reached. So closing the last tab window saves the session and
+// quits, as Quit and the end of the desktop session do, and a start with
+// nothing to restore and no file opens a blank tab. Main thread only.
+class AppDelegate final : public QObject, public AppCLIRequestHost {
+    Q_OBJECT
+
+public:
+    // `desktopRecents` (none: the desktop's recent list is left alone) is
+    // kept for the life of the delegate.
+    AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFiles> desktopRecents,
+                const ViewerGitServices &git, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The one delegate of the process, once the entry has set it; windows'
+    // drops and open requests reach the opener through it.
+    static AppDelegate *shared();
+    void becomeShared();
+
+    AppStores &stores() { return *m_stores; }
+    ViewerWindowManager &windowManager() { return *m_windowManager; }
+    DocumentOpener &documentOpener() { return *m_documentOpener; }
+    SessionRestorer &sessionRestorer() { return *m_sessionRestorer; }
+    AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
+
+    // Before anything opens: the saved session is read.
+    void applicationWillFinishLaunching();
+    // The launch: the recent documents seeded once from the desktop's list,
+    // the session restored, the files given at start opened one after
+    // another, a blank tab when nothing shows, and recent repositories
+    // pruned in the background. `launchFinished` follows.
+    void applicationDidFinishLaunching(const QStringList &files);
+    // Files the desktop hands over: one after another, each in its window.
+    void openFiles(const QStringList &paths);
+
+    // What is saved when the application ends: the main window's file as the
+    // active file, the tab group of every repository window, the layout of
+    // the tab windows. The desktop session asks for it before it ends.
+    void saveSession();
+    // Saves the session and freezes it, once: windows closing afterwards
+    // change nothing in it.
+    void terminate();
+    // Terminates, then ends the event loop (Quit, the end of the desktop
+    // session, a termination signal).
+    void quit();
+
+    // Application-wide commands.
+    void showOpenPanel();
+    void newWindowForTab(ViewerDocumentWindow *sender);
+    void openViewer(const QString &path);
+    void openHelp();
+    void openGitHubIssues();
+    void toggleHiddenFiles();
+    void toggleChangedFilesOnly();
+    void toggleSidebarTreeLayout();
+
+    // The state of the three sidebar items of the View menu, for the main
+    // window's viewer window.
+    enum class SidebarMenuItem { hiddenFiles, changedFilesOnly, treeLayout };
+    struct MenuItemState {
+        bool enabled = false;
+        bool checked = false;
+        QString title; // only the hidden-files item has a title of its own
+        friend bool operator==(const MenuItemState &, const MenuItemState &) = default;
+    };
+    MenuItemState sidebarMenuItemState(SidebarMenuItem item) const;
+
+    // Requests of the command-line tool and the desktop.
+    void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options) override;
+    void openFilesFromDesktop(const QStringList &paths) override;
+    // Bookmarks every file first, then brings every window's bookmark state
+    // up to date; no window opens.
+    void addBookmarksFromCommandLine(const QStringList &paths) override;
+    // Brings the main window forward.
+    void activate() override;
+
+signals:
+    void launchFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void seedRecentDocuments();
+    void pruneRecentRepositories();
+    void finishLaunching();
+    bool hasDocumentWindows() const;
+
+    std::unique_ptr<DesktopRecentFiles> m_desktopRecents;
+    std::unique_ptr<AppStores> m_stores;
+    std::unique_ptr<ViewerWindowManager> m_windowManager;
+    std::unique_ptr<DocumentOpener> m_documentOpener;
+    std::unique_ptr<SessionRestorer> m_sessionRestorer;
+    // Slots of the hosted panels and of quick open: none yet.
+    std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
+    // Slot of the main menu: none yet. Its Quit calls quit(), its Open…
+    // showOpenPanel(), its View items read sidebarMenuItemState().
+    bool m_terminated = false;
+    bool m_quitting = false;
+};
+
+} // namespace tandro

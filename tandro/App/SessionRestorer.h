@@ -1,0 +1,86 @@
+#pragma once
+
+#include "TandroKit/Requests/CLIOpenOptions.h"
+#include "tandro/Session/SessionLayout.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tandro {
+
+class FileReading;
+class ViewerDocumentWindow;
+class SessionStore;
+class ViewerWindowManager;
+
+// Brings the last session back at start: the files of the open-file list
+// that still exist, in their tab windows, in tab order, with the selected
+// tabs and the windows' frames, and the last active file in front; a file
+// no tab window named gets a window of its own. A tab that stays behind
+// another loads its document once it is first shown. Also reopens a recent
+// repository's last tab group, and describes the windows open now for the
+// session saved at quit. Main thread only.
+class SessionRestorer final : public QObject {
+    Q_OBJECT
+
+public:
+    using ResolveFileToOpen = std::function<std::optional<QString>(const QString &root)>;
+    using PresentFileNotFound = std::function<void(const QString &path)>;
+
+    // `resolveFileToOpen` (blocking; run off the main thread) picks the file
+    // to show for a repository's folder, `presentFileNotFound` reports a
+    // folder without one; both have the application's defaults.
+    SessionRestorer(SessionStore &sessionStore, ViewerWindowManager &windowManager,
+                    std::shared_ptr<const FileReading> fileReader, ResolveFileToOpen resolveFileToOpen = {},
+                    PresentFileNotFound presentFileNotFound = {}, QObject *parent = nullptr);
+
+    // Reads the saved session before anything opens; what opens later at
+    // start does not change what is restored.
+    void captureSavedState();
+    // Restores what was captured, once.
+    void restoreLastSession(const CLIOpenOptions &options);
+    // A recent repository: its last tab group when one of its files still
+    // exists, else the file shown for its folder (with the sidebar open),
+    // else the missing-file alert. The session store is not touched.
+    void openRepository(const QString &root, const std::optional<SessionTabGroup> &savedTabGroup,
+                        const CLIOpenOptions &options);
+    // The tab windows open now, the one active last first.
+    SessionLayout currentSessionLayout() const;
+
+private:
+    struct Candidate {
+        QString key; // the path the layout names the file by
+        QString path;
+    };
+    struct Restored {
+        QList<Candidate> existing;
+        QSet<QString> grouped;
+        // The selected tab of the tab window restored last.
+        QPointer<ViewerDocumentWindow> lastOpened;
+    };
+
+    Restored restoreLayout(const SessionLayout &layout, const QList<Candidate> &candidates,
+                           const CLIOpenOptions &options, const std::function<void(const QString &)> &missing);
+    // The group's selected window; none when nothing of it opened.
+    ViewerDocumentWindow *restoreGroup(const SessionTabGroup &group, const QHash<QString, QString> &pathByKey,
+                                       const CLIOpenOptions &options, QSet<QString> &opened);
+    void openFallbackFile(const QString &root, const CLIOpenOptions &options);
+
+    SessionStore &m_sessionStore;
+    ViewerWindowManager &m_windowManager;
+    std::shared_ptr<const FileReading> m_fileReader;
+    ResolveFileToOpen m_resolveFileToOpen;
+    PresentFileNotFound m_presentFileNotFound;
+    QStringList m_pathsToRestore;
+    std::optional<SessionLayout> m_layoutToRestore;
+    std::optional<QString> m_activePathToRestore;
+};
+
+} // namespace tandro

@@ -1,0 +1,190 @@
+// The session brought back at start: tab windows with their tabs in order,
+// the selected tabs and frames, files that are gone, files in two windows,
+// the active file in front, tabs behind others that load once shown; and the
+// layout described at quit.
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
+#include "tandro/App/MainWindow.h"
+#include "tandro/App/SessionRestorer.h"
+#include "tandro/Document/DocumentArea.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Session/SessionStore.h"
+#include "tandro/Windows/ViewerSplitView.h"
+#include "tests/tandro/App/AppFixture.h"
+
+using namespace tandro;
+
+namespace {
+
+class SessionRestorerTest : public test::AppFixture {
+protected:
+    SessionStore &session() { return delegate->stores().sessionStore; }
+
+    // Saves a session as the last run left it, and restores it.
+    void restore(const QStringList &open, const QList<SessionTabGroup> &groups,
+                 const std::optional<QString> &active = std::nullopt)
+    {
+        defaults->setStringList(SessionStore::openFilePathsKey, open);
+        if (groups.isEmpty())
+            defaults->remove(SessionStore::layoutKey);
+        else
+            session().saveLayout(SessionLayout{groups});
+        if (active)
+            defaults->setString(SessionStore::activeFilePathKey, *active);
+        delegate->sessionRestorer().captureSavedState();
+        delegate->sessionRestorer().restoreLastSession({});
+    }
+
+    ViewerWindowController *controllerOf(const QString &path)
+    {
+        ViewerDocumentWindow *window = windows().viewerWindow(path);
+        return window ? dynamic_cast<ViewerWindowController *>(window->controller()) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(SessionRestorerTest, GroupsComeBackWithTheirTabsInOrderAndFilesOfNoGroupInWindowsOfTheirOwn)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString c = write("c.md");
+    const QString notListed = write("d.md");
+    restore({a, b, c}, {SessionTabGroup{{b, a, notListed}, a, std::nullopt}});
+    const QList<QStringList> shown = tabWindows();
+    EXPECT_EQ(QSet<QStringList>(shown.begin(), shown.end()), (QSet<QStringList>{{"b.md", "a.md"}, {"c.md"}}))
+        << "a file the open-file list does not name is not opened";
+    TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(b));
+    EXPECT_EQ(group->selectedWindow(), windows().viewerWindow(a));
+    // The restored files are recent ones again, noted in one go once back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->stores().recentDocumentsStore.hasStoredValue(); }, 5000));
+    EXPECT_EQ(delegate->stores().recentDocumentsStore.recentPaths(), (QStringList{c, a, b}));
+}
+
+TEST_F(SessionRestorerTest, AFileInTwoGroupsOpensInBothAndAGoneOneIsDroppedFromTheSession)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString gone = write("gone.md");
+    const QString c = write("c.md");
+    QFile::remove(gone);
+    restore({a, b, gone, c}, {SessionTabGroup{{a, gone, b}, gone, "100 100 900 700"}, SessionTabGroup{{c, a}, c, {}}},
+            gone);
+    const QList<QStringList> shown = tabWindows();
+    EXPECT_EQ(QSet<QStringList>(shown.begin(), shown.end()), (QSet<QStringList>{{"a.md", "b.md"}, {"c.md", "a.md"}}));
+    TabGroupWindow *first = TabGroupWindow::groupOf(windows().viewerWindow(b));
+    EXPECT_EQ(first->selectedWindow()->windowTitle(), "a.md") << "the gone selection falls to the first file";
+    EXPECT_EQ(first->geometry(), QRect(100, 100, 900, 700));
+    EXPECT_EQ(session().openFilePaths(), (QStringList{a, b, c}));
+    EXPECT_FALSE(defaults->hasValue(SessionStore::activeFilePathKey)) << "the gone file was the active one";
+}
+
+TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuildAPage)
+{
+    QStringList files;
+    for (const char *name : {"a.md", "b.md", "c.md", "d.md", "e.md", "f.md"})
+        files.append(write(name));
+    restore(files,
+            {SessionTabGroup{files.mid(0, 3), files[1], "60 40 800 600"},
+             SessionTabGroup{files.mid(3, 3), files[5], "300 200 800 600"}},
+            files[1]);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MainWindow::documentWindow() == windows().viewerWindow(files[1]); }, 5000));
+    QTest::qWait(50);
+    const auto hasPage = [&](const QString &file) {
+        return bool(controllerOf(file)->documentArea().documentCommands().surfaces().web().webView());
+    };
+    for (const QString &file : files) {
+        ASSERT_TRUE(controllerOf(file)) << file.toStdString();
+        const bool selected = file == files[1] || file == files[5];
+        EXPECT_EQ(controllerOf(file)->documentArea().isWaitingToBeShown(), !selected) << file.toStdString();
+        EXPECT_EQ(hasPage(file), selected) << file.toStdString();
+    }
+    // A tab behind builds its page once it is shown.
+    TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(files[0]));
+    group->selectWindow(windows().viewerWindow(files[0]));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasPage(files[0]); }, 5000));
+}
+
+TEST_F(SessionRestorerTest, ATabBehindFollowsItsFileRenamedBeforeItWasEverShown)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    restore({a, b}, {SessionTabGroup{{a, b}, a, {}}}, a);
+    const QString renamed = QDir(dir.path()).canonicalPath() + "/renamed.md";
+    ASSERT_TRUE(QFile::rename(b, renamed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(renamed); }, 10000));
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md", "renamed.md"}}));
+}
+
+TEST_F(SessionRestorerTest, FramesNoScreenShowsComeBackOntoOneAndAnOverflowingOneIsIgnored)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    restore({a, b}, {SessionTabGroup{{a}, a, "90000 90000 800 600"}, SessionTabGroup{{b}, b, "2147483000 0 1000 800"}});
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect pulled = TabGroupWindow::groupOf(windows().viewerWindow(a))->geometry();
+    EXPECT_TRUE(screen.contains(pulled)) << "pulled back onto the screen";
+    EXPECT_EQ(pulled.size(), QSize(800, 600));
+    const QRect ignored = TabGroupWindow::groupOf(windows().viewerWindow(b))->geometry();
+    EXPECT_TRUE(screen.intersects(ignored)) << "placed as a new window";
+}
+
+TEST_F(SessionRestorerTest, ALayoutThatCannotBeReadRestoresEveryFileInAWindowOfItsOwn)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    defaults->setData(SessionStore::layoutKey, "{\"groups\":[{\"paths\":[\"" + a.toUtf8() + "\"");
+    restore({a, b}, {});
+    EXPECT_EQ(tabWindows().size(), 2);
+}
+
+TEST_F(SessionRestorerTest, TheLayoutAtQuitListsTabWindowsFrontFirstWithoutBlankTabsOrFullScreenFrames)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString c = write("c.md");
+    restore({a, b, c}, {SessionTabGroup{{a, b}, b, "50 60 900 700"}, SessionTabGroup{{c}, c, "400 300 800 600"}}, c);
+    ViewerWindowControlling *blank = windows().openBlankTab(windows().viewerWindow(a));
+    ASSERT_TRUE(blank);
+    blank->documentWindow()->showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindow::blankTab(); }, 5000));
+    TabGroupWindow *cWindow = TabGroupWindow::groupOf(windows().viewerWindow(c));
+    cWindow->showFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cWindow->isFullScreen(); }, 5000));
+
+    const SessionLayout layout = delegate->sessionRestorer().currentSessionLayout();
+    ASSERT_EQ(layout.groups.size(), 2);
+    EXPECT_TRUE(layout.groups.contains(SessionTabGroup{{a, b}, std::nullopt, "50 60 900 700"}))
+        << "a blank tab selected: no selected file";
+    EXPECT_TRUE(layout.groups.contains(SessionTabGroup{{c}, c, std::nullopt})) << "full screen: no frame";
+
+    // Front first: the window made active last leads.
+    TabGroupWindow::groupOf(windows().viewerWindow(a))->activate();
+    EXPECT_EQ(delegate->sessionRestorer().currentSessionLayout().groups.constFirst().paths, (QStringList{a, b}));
+    TabGroupWindow::groupOf(windows().viewerWindow(c))->activate();
+    EXPECT_EQ(delegate->sessionRestorer().currentSessionLayout().groups.constFirst().paths, QStringList{c});
+}
+
+TEST_F(SessionRestorerTest, ARecentRepositoryReopensItsGroupOrElseTheFileShownForItsFolder)
+{
+    const QString a = write("repo/a.md");
+    const QString readme = write("repo/README.md");
+    const QString root = QFileInfo(a).absolutePath();
+    SessionRestorer &restorer = delegate->sessionRestorer();
+    restorer.openRepository(root, SessionTabGroup{{root + "/gone.md", a}, a, {}}, {});
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md"}}));
+    EXPECT_EQ(session().openFilePaths(), QStringList{a}) << "only what opened";
+
+    restorer.openRepository(root, SessionTabGroup{{root + "/gone.md"}, {}, {}}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(readme); }, 5000));
+    EXPECT_FALSE(controllerOf(readme)->splitView().isSidebarCollapsed()) << "the folder's file, with the sidebar";
+
+    test::AlertDismisser dismisser;
+    const QString empty = QDir(dir.path()).canonicalPath() + "/empty";
+    QDir().mkpath(empty);
+    restorer.openRepository(empty, std::nullopt, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dismisser.alerts.isEmpty(); }, 5000));
+    EXPECT_EQ(dismisser.alerts, QStringList{empty});
+}
