@@ -23,6 +23,8 @@ const char *const tabLocationProperty = "tandroFolderTab";
 const char *const pathFontProperty = "tandroFolderFont";
 
 constexpr qreal columnGap = 24;
+// The space menus keep at an item's end (for a submenu's arrow).
+constexpr int rightBorder = 15;
 
 QFont menuFont()
 {
@@ -96,17 +98,16 @@ public:
             return;
         const QString folder = action->property(folderColumnProperty).toString();
         const QFont font = action->property(pathFontProperty).value<QFont>();
-        // The text starts where the base style put it: after the icon column.
-        const int margin = proxy()->pixelMetric(PM_MenuHMargin, option, widget);
-        const int textStart = item->rect.left() + margin + std::max(item->maxIconWidth, 16) + 12;
-        const int right = std::min(item->rect.right() - margin - 12,
-                                   textStart + qCeil(action->property(tabLocationProperty).toReal()));
+        // Right-aligned where the menu's text area ends, so every folder of
+        // the menu ends at one place; the menu was widened to the tab stop.
+        const int right = item->rect.right() - rightBorder;
+        const int left = std::max(item->rect.left(), right - qCeil(action->property(tabLocationProperty).toReal()));
         QColor color = item->palette.color(item->state & State_Selected ? QPalette::HighlightedText : QPalette::Text);
         color.setAlphaF(item->state & State_Enabled ? 0.6 : 0.35);
         painter->save();
         painter->setFont(font);
         painter->setPen(color);
-        const QRect column(textStart, item->rect.top(), right - textStart, item->rect.height());
+        const QRect column(left, item->rect.top(), right - left, item->rect.height());
         painter->drawText(column, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, folder);
         painter->restore();
     }
