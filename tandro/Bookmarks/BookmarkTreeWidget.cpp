@@ -144,8 +144,16 @@ BookmarkTreeWidget::BookmarkTreeWidget(BookmarkManagerView &view) : QTreeWidget(
     setContextMenuPolicy(Qt::CustomContextMenu);
     setMouseTracking(true);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (QTreeWidgetItem *item = itemAt(pos))
-            showActions(item, viewport()->mapToGlobal(pos));
+        // From the keyboard's menu key the point need not be on a row: the
+        // current row's menu then.
+        QTreeWidgetItem *item = itemAt(pos);
+        QPoint at = pos;
+        if (!item && currentItem()) {
+            item = currentItem();
+            at = visualItemRect(item).bottomLeft();
+        }
+        if (item)
+            showActions(item, viewport()->mapToGlobal(at));
     });
 }
 
