@@ -199,6 +199,23 @@ QVariant BookmarkLibrary::toStored() const
     return stored;
 }
 
+bool BookmarkLibrary::readsBackWhole(const QVariant &stored)
+{
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap map = stored.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        // A key of another kind would be dropped by the next write.
+        if (it.key() == kVersion)
+            continue;
+        if ((it.key() != kFolders && it.key() != kEntries) || it.value().typeId() != QMetaType::QVariantList)
+            return false;
+    }
+    const BookmarkLibrary library = fromStored(stored);
+    return library.folders().size() == map.value(kFolders).toList().size() &&
+           library.entries().size() == map.value(kEntries).toList().size();
+}
+
 BookmarkLibrary BookmarkLibrary::fromStored(const QVariant &stored)
 {
     const QVariantMap map = stored.toMap();

@@ -85,6 +85,9 @@ public:
     // is forgiving: malformed items are skipped, duplicates kept once.
     QVariant toStored() const;
     static BookmarkLibrary fromStored(const QVariant &stored);
+    // Whether fromStored() takes every folder and bookmark of the value, so
+    // that writing the library back loses nothing of it.
+    static bool readsBackWhole(const QVariant &stored);
 
 private:
     QList<BookmarkFolder> m_folders;

@@ -3,6 +3,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace tandro {
 
 const QString BookmarkStore::defaultsKey = QStringLiteral("Bookmarks");
+const QString BookmarkStore::unreadableKeyPrefix = QStringLiteral("Bookmarks.unreadable-");
 
 namespace {
 
@@ -66,6 +68,12 @@ bool BookmarkStore::isBookmarked(const QString &path) const
 
 bool BookmarkStore::update(const std::function<bool(QList<BookmarkFolder> &, QList<BookmarkEntry> &)> &change)
 {
+    // Kept before the change, so that no moment passes with the value gone.
+    const QVariant stored = m_defaults.object(defaultsKey);
+    if (stored.isValid() && !BookmarkLibrary::readsBackWhole(stored)) {
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        m_defaults.setObject(unreadableKeyPrefix + stamp, stored);
+    }
     bool changedAnything = false;
     const bool written = m_defaults.modify(defaultsKey, [&](const QVariant &current) {
         const BookmarkLibrary stored = BookmarkLibrary::fromStored(current);

@@ -1,0 +1,105 @@
+#include "tandro/Bookmarks/BookmarksMenuController.h"
+
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Bookmarks/BookmarkIcon.h"
+#include "tandro/Desktop/DesktopServices.h"
+#include "tandro/ViewerViews/FileMenuTitleLayout.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace tandro {
+
+namespace {
+const char *const bookmarkPathProperty = "tandroBookmarkPath";
+}
+
+BookmarksMenuController::BookmarksMenuController(BookmarksMenuHost *host, QObject *parent)
+    : QObject(parent), m_host(host), m_toggle(new QAction(localized("menu.bookmarks.add"), this)),
+      m_edit(new QAction(localized("menu.bookmarks.edit"), this))
+{
+    m_toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_edit->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
+    connect(m_toggle, &QAction::triggered, this, [this] {
+        if (m_host)
+            m_host->toggleBookmark();
+    });
+    connect(m_edit, &QAction::triggered, this, [this] {
+        if (m_host)
+            m_host->showBookmarkManager();
+    });
+}
+
+void BookmarksMenuController::attach(QMenu *menu)
+{
+    FileMenuTitleLayout::install(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+}
+
+void BookmarksMenuController::menuNeedsUpdate(QMenu *menu)
+{
+    // Submenus and items of the last opening go with it; the standing two stay.
+    for (QMenu *submenu : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        if (action->parent() == menu)
+            action->deleteLater();
+    }
+    menu->addAction(m_toggle);
+    menu->addAction(m_edit);
+    const BookmarkLibrary library = m_host ? m_host->bookmarkLibrary() : BookmarkLibrary();
+    if (library.folders().isEmpty() && library.entries().isEmpty())
+        return;
+    menu->addSeparator();
+    addChildren(library, {}, menu);
+    menu->addSeparator();
+    QAction *removeMissing = menu->addAction(localized("menu.bookmarks.removeMissing"));
+    connect(removeMissing, &QAction::triggered, this, [this] { removeMissingBookmarks(); });
+}
+
+void BookmarksMenuController::addChildren(const BookmarkLibrary &library, const BookmarkFolderPath &folder, QMenu *menu)
+{
+    const BookmarkChildren children = library.children(folder);
+    for (const BookmarkFolder &sub : children.folders) {
+        QString title = sub.name();
+        auto *submenu = new QMenu(title.replace(QLatin1Char('&'), QLatin1String("&&")), menu);
+        submenu->setIcon(Desktop::folderIcon());
+        FileMenuTitleLayout::install(submenu);
+        menu->addMenu(submenu);
+        addChildren(library, sub.path, submenu);
+    }
+    if (children.entries.isEmpty())
+        return;
+    QStringList names;
+    QStringList paths;
+    for (const BookmarkEntry &entry : children.entries) {
+        names.append(entry.displayName());
+        paths.append(entry.path);
+    }
+    const FileMenuTitleLayout layout(names, paths);
+    for (qsizetype i = 0; i < children.entries.size(); ++i) {
+        const BookmarkEntry &entry = children.entries[i];
+        QAction *item = menu->addAction(bookmarkIcon(entry), entry.displayName());
+        item->setProperty(bookmarkPathProperty, entry.path);
+        layout.apply(item, i);
+        connect(item, &QAction::triggered, this, [this, item] { openBookmark(item); });
+    }
+}
+
+void BookmarksMenuController::openBookmark(const QAction *item)
+{
+    if (!item || !m_host)
+        return;
+    const QString path = item->property(bookmarkPathProperty).toString();
+    if (path.startsWith(QLatin1Char('/')))
+        m_host->openBookmark(path);
+}
+
+void BookmarksMenuController::removeMissingBookmarks()
+{
+    if (m_host)
+        m_host->removeMissingBookmarks();
+}
+
+} // namespace tandro

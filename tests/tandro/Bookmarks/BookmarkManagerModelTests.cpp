@@ -1,0 +1,146 @@
+#include "tests/tandro/Bookmarks/BookmarkFixture.h"
+
+#include "TandroKit/Loading/FileReading.h"
+#include "tandro/Bookmarks/BookmarkManagerPrompt.h"
+#include "tandro/Bookmarks/BookmarkRow.h"
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+using Rejection = BookmarkDropOutcome::Rejection;
+
+class BookmarkManagerModelTest : public BookmarkFixture {
+protected:
+    void waitFor(QFuture<void> future)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    }
+
+    BookmarkManagerModel model{store, &host, std::make_shared<DefaultFileReader>()};
+};
+
+TEST_F(BookmarkManagerModelTest, ReloadingAnUnchangedStoreNotifiesNobody)
+{
+    store.add(touch("a.md"));
+    QSignalSpy changed(&model, &BookmarkManagerModel::libraryChanged);
+    model.reload();
+    model.reload();
+    EXPECT_EQ(changed.count(), 1);
+    store.setFolderExpanded(true, {}); // no such folder: nothing changes
+    model.reload();
+    EXPECT_EQ(changed.count(), 1);
+    store.createFolder("Work", {});
+    model.reload();
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(BookmarkManagerModelTest, AnEqualDropOutcomeNotifiesNobody)
+{
+    QSignalSpy changed(&model, &BookmarkManagerModel::lastDropChanged);
+    const BookmarkDropOutcome outcome{{}, {{path("x.md"), Rejection::missing}}};
+    model.setLastDrop(outcome);
+    model.setLastDrop(BookmarkDropOutcome{{}, {{path("x.md"), Rejection::missing}}});
+    EXPECT_EQ(changed.count(), 1);
+    model.setLastDrop(BookmarkDropOutcome{});
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(BookmarkRowTest, AFolderAndABookmarkOfTheSameTextAreTwoRows)
+{
+    const BookmarkRow folder = BookmarkRow::folder({"/tmp/a.md"});
+    const BookmarkRow bookmark = BookmarkRow::bookmark("/tmp/a.md");
+    EXPECT_NE(folder, bookmark);
+    EXPECT_EQ(QSet<BookmarkRow>({folder, bookmark, BookmarkRow::folder({"/tmp/a.md"})}).size(), 2);
+    EXPECT_NE(BookmarkRow::folder({"a", "b"}), BookmarkRow::folder({"a"}));
+}
+
+TEST(BookmarkManagerPromptTest, PromptsAreEqualByCaseAndPayload)
+{
+    const BookmarkEntry entry{"/tmp/a.md", QString("A"), {"Work"}};
+    EXPECT_EQ(BookmarkManagerPrompt::alias(entry), BookmarkManagerPrompt::alias(BookmarkEntry(entry)));
+    EXPECT_NE(BookmarkManagerPrompt::alias(entry), BookmarkManagerPrompt::alias({"/tmp/a.md", {}, {"Work"}}));
+    EXPECT_NE(BookmarkManagerPrompt::newFolder({"Work"}), BookmarkManagerPrompt::renameFolder({"Work"}));
+    EXPECT_EQ(BookmarkManagerPrompt::newFolder({}), BookmarkManagerPrompt::newFolder({}));
+}
+
+TEST_F(BookmarkManagerModelTest, TheDropDecisionSkipsRejectsAndAddsInDropOrder)
+{
+    const QString known = touch("known.md");
+    store.add(known);
+    const QString fresh = touch("fresh.md");
+    const QString code = touch("tool.py");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString unsupported = touch("archive.zip");
+    ASSERT_TRUE(QFile::link(fresh, path("link.md")));
+    ASSERT_TRUE(QFile::link(path("gone.md"), path("dangling.md")));
+
+    const QStringList dropped{fresh,       path("folder"), known, path("link.md"),     path("missing.md"),
+                              unsupported, code,           fresh, path("dangling.md"), path("missing.md")};
+    const BookmarkDropOutcome outcome =
+        BookmarkManagerModel::dropDecision(dropped, store.library(), DefaultFileReader());
+
+    // The link and the second copy resolve to a file already taken; the
+    // bookmarked file leaves no trace; a second missing copy is not repeated.
+    EXPECT_EQ(outcome.added, QStringList({fresh, code}));
+    const QList<BookmarkDropOutcome::Rejected> rejected{{path("folder"), Rejection::folder},
+                                                        {path("missing.md"), Rejection::missing},
+                                                        {unsupported, Rejection::unsupported},
+                                                        {path("dangling.md"), Rejection::missing}};
+    EXPECT_EQ(outcome.rejected, rejected);
+    EXPECT_EQ(outcome.feedback().value_or(QString()),
+              "Not added (4): folder (a folder), missing.md (not found), archive.zip (not a supported file), "
+              "dangling.md (not found)");
+}
+
+TEST(BookmarkDropOutcomeTest, FeedbackOnlyWhenSomethingWasRefused)
+{
+    EXPECT_FALSE(BookmarkDropOutcome{}.feedback());
+    EXPECT_FALSE((BookmarkDropOutcome{{"/a.md"}, {}}.feedback()));
+    const BookmarkDropOutcome two{{}, {{"/x/a.zip", Rejection::unsupported}, {"/x/b", Rejection::folder}}};
+    EXPECT_EQ(two.feedback().value_or(QString()), "Not added (2): a.zip (not a supported file), b (a folder)");
+}
+
+TEST_F(BookmarkManagerModelTest, DroppedFilesAreAddedToTheFolderAndReportedOnce)
+{
+    store.createFolder("Work", {});
+    model.reload();
+    QSignalSpy changes(&model, &BookmarkManagerModel::bookmarksChanged);
+    waitFor(model.addDropped({touch("a.md"), touch("b.md")}, {"Work"}));
+    EXPECT_EQ(names(model.library().children({"Work"}).entries), QStringList({"a.md", "b.md"}));
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(model.lastDrop());
+    EXPECT_FALSE(model.lastDrop()->feedback());
+}
+
+TEST_F(BookmarkManagerModelTest, RefusedFilesChangeNothingButTheFeedback)
+{
+    QSignalSpy changes(&model, &BookmarkManagerModel::bookmarksChanged);
+    waitFor(model.addDropped({touch("a.zip")}, {}));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(store.library().entries().isEmpty());
+    ASSERT_TRUE(model.lastDrop());
+    EXPECT_TRUE(model.lastDrop()->feedback());
+
+    // Dropping only what is bookmarked already leaves an empty outcome: the
+    // old feedback line goes.
+    const QString a = touch("a.md");
+    store.add(a);
+    waitFor(model.addDropped({a}, {}));
+    ASSERT_TRUE(model.lastDrop());
+    EXPECT_EQ(*model.lastDrop(), BookmarkDropOutcome{});
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(BookmarkManagerModelTest, OpeningGoesToTheHost)
+{
+    model.open(path("a.md"));
+    EXPECT_EQ(host.opened, QStringList({path("a.md")}));
+}
+
+} // namespace

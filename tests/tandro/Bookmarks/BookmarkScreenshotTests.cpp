@@ -1,0 +1,163 @@
+// Pictures of the bookmark manager, its prompts and alerts and the Bookmarks
+// menu, in light and dark, for looking at: set TANDRO_BOOKMARK_SHOTS to a
+// folder.
+#include "tests/tandro/Bookmarks/BookmarkFixture.h"
+
+#include "TandroKit/Loading/FileReading.h"
+#include "tandro/Bookmarks/BookmarkManagerView.h"
+#include "tandro/Bookmarks/BookmarkTreeWidget.h"
+#include "tandro/Bookmarks/BookmarksMenuController.h"
+#include "tandro/Bookmarks/MissingBookmarksPruner.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Base, QColor(0x23, 0x23, 0x26));
+    p.setColor(QPalette::AlternateBase, QColor(0x2f, 0x2f, 0x33));
+    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x39));
+    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
+    p.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x39));
+    p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x7a, 0x7a, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x2b, 0x2b, 0x2e));
+    return p;
+}
+
+class ShotMenuHost final : public BookmarksMenuHost {
+public:
+    explicit ShotMenuHost(BookmarkStore &store) : store(store) {}
+    BookmarkLibrary bookmarkLibrary() const override { return store.library(); }
+    void openBookmark(const QString &) override {}
+    void toggleBookmark() override {}
+    void showBookmarkManager() override {}
+    void removeMissingBookmarks() override {}
+    BookmarkStore &store;
+};
+
+class BookmarkScreenshotTest : public BookmarkFixture {};
+
+TEST_F(BookmarkScreenshotTest, Pictures)
+{
+    const QString out = qEnvironmentVariable("TANDRO_BOOKMARK_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TANDRO_BOOKMARK_SHOTS to a folder to take the pictures";
+    QDir().mkpath(out);
+    for (const char *folder : {"docs/guide", "src/app/very/deep/folder/structure/that/goes/on/and/on", "notes"})
+        QDir(dir.path()).mkpath(folder);
+    store.createFolder("Work", {});
+    store.createFolder("Reading", {});
+    store.createFolder("Drafts", {"Work"});
+    store.setFolderExpanded(true, {"Work"});
+    store.add(touch("docs/guide/README.md"), {"Work"});
+    store.add(touch("src/app/very/deep/folder/structure/that/goes/on/and/on/main.cpp"), {"Work"});
+    store.add(touch("notes/todo.md"));
+    store.setAlias(QString("Todo list"), path("notes/todo.md"));
+    store.add(touch("docs/diagram.mmd"));
+    store.add(touch("docs/data.csv"));
+    store.add(touch("notes/README.md"));
+
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : light);
+        const QString mode = dark ? "dark" : "light";
+        BookmarkManagerModel model(store, &host, std::make_shared<DefaultFileReader>());
+        model.reload();
+        BookmarkManagerView view(model);
+        view.resize(460, 420);
+        view.move(40, 40);
+        view.show();
+        view.setSelection(BookmarkRow::bookmark(path("notes/todo.md")));
+        model.setLastDrop(BookmarkDropOutcome{{},
+                                              {{path("archive.zip"), BookmarkDropOutcome::Rejection::unsupported},
+                                               {path("notes"), BookmarkDropOutcome::Rejection::folder},
+                                               {path("gone.md"), BookmarkDropOutcome::Rejection::missing}}});
+        QTest::qWait(50);
+        view.grab().save(out + "/manager-" + mode + ".png");
+
+        view.setDropTargeted(true);
+        QTest::qWait(20);
+        view.grab().save(out + "/manager-drop-" + mode + ".png");
+        view.setDropTargeted(false);
+
+        QMenu *actions = view.bookmarkActions(*store.library().entry(path("notes/todo.md")), &view);
+        actions->popup(view.mapToGlobal(QPoint(300, 120)));
+        QTest::qWait(50);
+        actions->grab().save(out + "/row-actions-" + mode + ".png");
+        actions->close();
+        QMenu *move = view.moveMenu(*store.library().entry(path("notes/todo.md")), &view);
+        move->popup(view.mapToGlobal(QPoint(300, 120)));
+        QTest::qWait(50);
+        move->grab().save(out + "/move-menu-" + mode + ".png");
+        move->close();
+
+        view.openPrompt(BookmarkManagerPrompt::renameFolder({"Work", "Drafts"}), "Drafts");
+        QTest::qWait(50);
+        view.promptDialog()->grab().save(out + "/prompt-rename-" + mode + ".png");
+        view.setPrompting(false);
+        view.openPrompt(BookmarkManagerPrompt::alias(*store.library().entry(path("notes/todo.md"))), "Todo list");
+        QTest::qWait(50);
+        view.promptDialog()->grab().save(out + "/prompt-alias-" + mode + ".png");
+        view.setPrompting(false);
+        view.openPrompt(BookmarkManagerPrompt::newFolder({}), "");
+        QTest::qWait(50);
+        view.promptDialog()->grab().save(out + "/prompt-new-" + mode + ".png");
+        view.setPrompting(false);
+
+        view.openPrompt(BookmarkManagerPrompt::newFolder({}), "");
+        view.promptDialog()->findChild<QLineEdit *>("promptField")->setText("Work");
+        view.promptDialog()->findChild<QPushButton *>("promptConfirm")->click();
+        QTest::qWait(50);
+        if (view.duplicateFolderAlert())
+            view.duplicateFolderAlert()->grab().save(out + "/alert-duplicate-" + mode + ".png");
+        view.duplicateFolderAlert()->buttons().first()->click();
+
+        QStringList missing;
+        for (int i = 0; i < 12; ++i)
+            missing.append(path(QStringLiteral("docs/old/chapter-%1.md").arg(i)));
+        std::unique_ptr<QWidget> confirm(MissingBookmarksAlerts::makeConfirmation(missing));
+        confirm->show();
+        QTest::qWait(50);
+        confirm->grab().save(out + "/alert-prune-" + mode + ".png");
+        std::unique_ptr<QWidget> none(MissingBookmarksAlerts::makeNoneMissing());
+        none->show();
+        QTest::qWait(50);
+        none->grab().save(out + "/alert-none-missing-" + mode + ".png");
+
+        ShotMenuHost menuHost(store);
+        BookmarksMenuController controller(&menuHost);
+        QMenu menu;
+        controller.attach(&menu);
+        menu.popup(QPoint(600, 60));
+        QTest::qWait(50);
+        menu.grab().save(out + "/menu-" + mode + ".png");
+        QMenu *work = menu.actions()[3]->menu();
+        work->popup(QPoint(600, 300));
+        QTest::qWait(50);
+        work->grab().save(out + "/menu-work-" + mode + ".png");
+        work->close();
+        menu.close();
+    }
+    QApplication::setPalette(light);
+}
+
+} // namespace

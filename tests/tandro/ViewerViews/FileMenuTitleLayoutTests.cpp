@@ -1,0 +1,75 @@
+#include "tandro/ViewerViews/FileMenuTitleLayout.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using namespace tandro;
+
+namespace {
+
+TEST(FileMenuTitleLayoutTest, AFolderIsShownWholeOrLosesLeadingComponentsUntilItFits)
+{
+    QFont font;
+    const QFontMetricsF metrics(font);
+    const QString home = QDir::homePath();
+    struct Case {
+        QString file;
+        qreal maxWidth;
+        QString expected;
+    };
+    const QString longFolder = "/srv/" + QString(30, 'a') + "/" + QString(20, 'b') + "/c";
+    const Case cases[] = {
+        {"/etc/hosts", 320, "/etc"},
+        {"/a.md", 320, "/"},
+        {home + "/notes/a.md", 320, "~/notes"},
+        {home + "/a.md", 320, "~"},
+        {"/usr/share/doc/x.md", 320, "/usr/share/doc"},
+        // Too wide: the first components go, one at a time.
+        {longFolder + "/x.md", metrics.horizontalAdvance(QString(20, 'b') + "/c") + 40,
+         QString(QChar(0x2026)) + "/" + QString(20, 'b') + "/c"},
+        // Not even the last component fits: it is shown anyway.
+        {"/srv/" + QString(60, 'z') + "/x.md", 30, QString(QChar(0x2026)) + "/" + QString(60, 'z')},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FileMenuTitleLayout::displayPath(c.file, font, c.maxWidth), c.expected) << c.file.toStdString();
+}
+
+TEST(FileMenuTitleLayoutTest, TheTabStopIsTheWidestNameAndFolderPlusAGap)
+{
+    const FileMenuTitleLayout empty({}, {});
+    EXPECT_EQ(empty.tabLocation(), 24);
+
+    const FileMenuTitleLayout layout({"a.md", "a much longer name.md"}, {"/srv/one/a.md", "/x.md"});
+    const QFontMetricsF name(layout.nameFont());
+    const QFontMetricsF folder(layout.pathFont());
+    const qreal widest = std::max(name.horizontalAdvance("a.md") + folder.horizontalAdvance("/srv/one"),
+                                  name.horizontalAdvance("a much longer name.md") + folder.horizontalAdvance("/"));
+    EXPECT_DOUBLE_EQ(layout.tabLocation(), widest + 24);
+    EXPECT_EQ(layout.paths(), QStringList({"/srv/one", "/"}));
+
+    QAction item;
+    layout.apply(&item, 0);
+    EXPECT_EQ(item.text(), "a.md");
+    EXPECT_EQ(FileMenuTitleLayout::folderColumn(&item), "/srv/one");
+}
+
+TEST(FileMenuTitleLayoutTest, AnAmpersandInANameIsNotAMnemonic)
+{
+    const FileMenuTitleLayout layout({"R&D.md"}, {"/x/R&D.md"});
+    QAction item;
+    layout.apply(&item, 0);
+    EXPECT_EQ(item.text(), "R&&D.md");
+    EXPECT_EQ(item.iconText(), "R&D.md");
+}
+
+} // namespace
