@@ -1,11 +1,14 @@
 #include "tandro/Git/GitStatusPass.h"
 
+#include "tandro/Git/GitCleanFilter.h"
 #include "tandro/Git/GitIgnoreRules.h"
 #include "tandro/Git/GitIndexFile.h"
 #include "tandro/Git/GitWorkingTree.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include <QSet>
 
@@ -75,70 +79,12 @@ bool pathLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
-// True when no filter can change how a working file is stored: no
-// attributes anywhere and no line-end conversion. The blob id of a file is
-// then the hash of its bytes, far cheaper than going through libgit2's
-// filters (attribute lookups for every file).
-bool storesFilesVerbatim(git_repository *repository, git_config *config,
-                         const std::vector<const git_index_entry *> &entries)
-{
-    git_buf buffer{};
-    if (git_config_get_string_buf(&buffer, config, "core.autocrlf") == 0) {
-        const bool off = buffer.ptr && qstrcmp(buffer.ptr, "false") == 0;
-        git_buf_dispose(&buffer);
-        if (!off)
-            return false;
-    }
-    if (git_config_get_string_buf(&buffer, config, "core.attributesfile") == 0) {
-        const bool set = buffer.ptr && *buffer.ptr;
-        git_buf_dispose(&buffer);
-        if (set)
-            return false;
-    }
-    QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    if (xdg.isEmpty())
-        xdg = qgetenv("HOME") + "/.config";
-    struct stat info;
-    if (::stat((xdg + "/git/attributes").constData(), &info) == 0)
-        return false;
-    if (::stat((QByteArray(git_repository_path(repository)) + "info/attributes").constData(), &info) == 0)
-        return false;
-    for (const git_index_entry *entry : entries) {
-        const std::string_view path = pathOf(*entry);
-        if (path == ".gitattributes" || (path.size() > 15 && path.ends_with("/.gitattributes")))
-            return false;
-    }
-    return true;
-}
-
 std::optional<git_oid> hashBytes(const char *data, size_t size)
 {
     git_oid oid;
     if (git_odb_hash(&oid, data, size, GIT_OBJECT_BLOB) != 0)
         return std::nullopt;
     return oid;
-}
-
-std::optional<git_oid> hashFileAt(int folderFd, const char *name, quint64 size)
-{
-    Fd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
-    std::string bytes;
-    bytes.resize(size_t(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt; // shorter than its stat said: it is changing
-        done += size_t(got);
-    }
-    char extra;
-    if (::read(file.get(), &extra, 1) > 0)
-        return std::nullopt; // longer than its stat said: it is changing
-    return hashBytes(bytes.data(), bytes.size());
 }
 
 std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size)
@@ -616,6 +562,8 @@ struct PassState {
     GitConfigHandle config;
     bool trustFileMode = true;
     Fd rootFd;
+    // How files are stored (line ends, attributes, filters).
+    GitCleanFilter::Rules cleanRules;
 
     // HEAD against the index.
     GitTreeHandle headTree; // none before the first commit
@@ -630,7 +578,8 @@ struct PassState {
     std::unique_ptr<GitIgnoreRules> ignoreRules;
     QByteArray ownGitDir; // resolved, so that a folder naming it is no repository of its own
     std::vector<TrackedFolder> folders;
-    std::vector<Candidate> candidates; // in path order
+    std::vector<Candidate> candidates;              // in path order
+    std::vector<QByteArray> worktreeAttributeFiles; // .gitattributes in tracked folders
     bool ignoreCase = false;
     QSet<QByteArray> foldedFiles;   // with core.ignorecase: tracked paths, ASCII lower case
     QSet<QByteArray> foldedFolders; // the same for tracked folders
@@ -782,7 +731,6 @@ void finishHeadComparison(PassState &pass)
 struct WorktreeCheck {
     const PassState &pass;
     const GitStatHashCache::Table &known; // the remembered hashes, in path order
-    bool verbatim;                        // a file's blob id is the hash of its bytes
     time_t started;
 };
 
@@ -798,7 +746,7 @@ struct RangeWalk {
     std::string_view currentFolder;
     bool haveFolder = false;
     Fd folderFd;
-    GitRepositoryHandle ownRepository; // for filtered hashing, opened on first need
+    std::optional<GitCleanFilter> filter; // made on first need
 };
 
 std::string_view rememberedPath(const GitStatHashCache::Remembered &remembered)
@@ -911,25 +859,19 @@ const GitStatHashCache::Remembered *rememberedHash(const WorktreeCheck &check, R
 }
 
 // The blob id the working file would be stored under; none when it cannot
-// be read whole.
+// be read whole, `undecidable` when a clean command would decide it.
 std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &walk, const git_index_entry &entry,
-                                       const FileStat &file)
+                                       const FileStat &file, bool &undecidable)
 {
     const char *name = nameOf(entry.path);
     if ((file.mode & kTypeMask) == kSymlink)
         return hashLinkAt(walk.folderFd.get(), name, file.size);
-    if (check.verbatim)
-        return hashFileAt(walk.folderFd.get(), name, file.size);
-    if (!walk.ownRepository) {
-        git_repository *own = nullptr;
-        if (git_repository_open_ext(&own, check.pass.workdirPath.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) ==
-            0)
-            walk.ownRepository.reset(own);
-    }
-    git_oid oid;
-    if (walk.ownRepository &&
-        git_repository_hashfile(&oid, walk.ownRepository.get(), entry.path, GIT_OBJECT_BLOB, nullptr) == 0)
-        return oid;
+    if (!walk.filter)
+        walk.filter.emplace(check.pass.workdirPath, check.pass.cleanRules);
+    const auto cleaned = walk.filter->clean(walk.folderFd.get(), name, entry.path, file.size);
+    if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&cleaned))
+        return done->id;
+    undecidable = std::get<GitCleanFilter::Failure>(cleaned) == GitCleanFilter::Failure::undecidable;
     return std::nullopt;
 }
 
@@ -946,8 +888,13 @@ void compareByContent(const WorktreeCheck &check, RangeWalk &walk, size_t i, con
             state.change = 'M';
         return;
     }
-    const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file);
+    bool undecidable = false;
+    const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file, undecidable);
     ++walk.outcome.hashed;
+    // A file that only a clean command could tell is taken for unchanged
+    // while its size is: no command of the repository's is run.
+    if (undecidable)
+        return;
     if (!hash || !git_oid_equal(&*hash, &entry.id))
         state.change = 'M';
     // Remembered only when the file held still while it was hashed and its
@@ -1005,8 +952,26 @@ void rememberHashes(PassState &pass, const GitStatHashCache::Table &known, std::
         next.reserve(cacheHits + learned);
         for (ChunkOutcome &outcome : outcomes)
             std::move(outcome.remembered.begin(), outcome.remembered.end(), std::back_inserter(next));
-        pass.cache->store(pass.cacheKey, std::move(next));
+        pass.cache->store(pass.cacheKey, pass.cleanRules.stamp, std::move(next));
     }
+}
+
+// How files are stored: attribute files anywhere (those in the working
+// tree, tracked or not, were seen by the listing), line-end settings and
+// filter drivers.
+void readCleanRules(PassState &pass)
+{
+    QByteArray trackedIds;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        const std::string_view path = pass.paths[i];
+        if (path == ".gitattributes" || path.ends_with("/.gitattributes")) {
+            char text[GIT_OID_HEXSZ + 1];
+            git_oid_tostr(text, sizeof text, &pass.entries[i]->id);
+            trackedIds += QByteArray(path.data(), qsizetype(path.size())) + '=' + text + ';';
+        }
+    }
+    pass.cleanRules = GitCleanFilter::readRules(pass.repository, pass.config.get(), pass.rootFd.get(),
+                                                pass.worktreeAttributeFiles, trackedIds);
 }
 
 // The index against the working tree, in parallel over contiguous ranges (so
@@ -1014,10 +979,9 @@ void rememberHashes(PassState &pass, const GitStatHashCache::Table &known, std::
 void checkWorkingTree(PassState &pass)
 {
     const std::shared_ptr<const GitStatHashCache::Table> knownTable =
-        pass.cache ? pass.cache->table(pass.cacheKey) : nullptr;
+        pass.cache ? pass.cache->table(pass.cacheKey, pass.cleanRules.stamp) : nullptr;
     static const GitStatHashCache::Table nothingKnown;
-    const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown,
-                              storesFilesVerbatim(pass.repository, pass.config.get(), pass.entries), ::time(nullptr)};
+    const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown, ::time(nullptr)};
     const size_t count = pass.entries.size();
     pass.states.resize(count);
     const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), count / 2048));
@@ -1082,6 +1046,7 @@ void listTrackedFolders(PassState &pass)
     const std::vector<TrackedFolder> &folders = pass.folders;
     const size_t listChunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), folders.size() / 8));
     std::vector<std::vector<Candidate>> candidatesPerChunk(listChunks);
+    std::vector<std::vector<QByteArray>> attributesPerChunk(listChunks);
     std::atomic<size_t> nextFolder{0};
     runOnThreads(listChunks, [&](size_t chunk) {
         std::string buffer;
@@ -1095,6 +1060,15 @@ void listTrackedFolders(PassState &pass)
             };
             const std::vector<Listed> listing = listFolder(folderFd.get());
             pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
+            for (const Listed &listed : listing) {
+                if (listed.isRegular && listed.name == ".gitattributes") {
+                    buffer.assign(folder.path);
+                    if (!buffer.empty())
+                        buffer.push_back('/');
+                    buffer.append(listed.name);
+                    attributesPerChunk[chunk].push_back(QByteArray::fromStdString(buffer));
+                }
+            }
             for (const Listed &listed : listing) {
                 if (listed.isFolder && holds(folder.subfolders, listed.name))
                     continue;
@@ -1115,6 +1089,9 @@ void listTrackedFolders(PassState &pass)
 
     for (auto &chunk : candidatesPerChunk)
         std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.candidates));
+    for (auto &chunk : attributesPerChunk)
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.worktreeAttributeFiles));
+    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
     std::sort(pass.candidates.begin(), pass.candidates.end(),
               [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
 }
@@ -1501,9 +1478,10 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     readIgnoreRules(pass);
     listIndexEntries(pass);
     startHeadComparison(pass);
-    checkWorkingTree(pass);
     collectTrackedFolders(pass);
     listTrackedFolders(pass);
+    readCleanRules(pass);
+    checkWorkingTree(pass);
     foldTrackedNames(pass);
     findUntracked(pass);
     finishHeadComparison(pass);

@@ -120,7 +120,7 @@ TEST(GitStatusPass, AgreesWithGit)
         GitScratch scratch;
         scenario.make(scratch);
         QStringList roots{"app"};
-        for (const char *inner : {"app/auto", "app/nomode"}) {
+        for (const char *inner : {"app/auto", "app/nomode", "wt"}) {
             if (QDir(scratch.path(inner)).exists())
                 roots << inner;
         }
@@ -143,6 +143,38 @@ TEST(GitStatusPass, AgreesWithGit)
         // clean-up.
         QProcess::execute("rm", {"-rf", "--", scratch.path("app")});
     }
+}
+
+// Hashes remembered under one set of line-end rules are not trusted under
+// another: the same bytes are stored differently.
+TEST(GitStatusPass, RememberedHashesFollowTheRules)
+{
+    GitScratch scratch;
+    // lf.txt is stored with LF, its working file has CRLF and the size the
+    // index recorded; crlf.txt is stored with CRLF.
+    scratch.makeRepository("app", {{"crlf.txt", "one\r\ntwo\r\n"}});
+    scratch.git("app", {"config", "core.autocrlf", "true"});
+    scratch.write("app/lf.txt", "one\r\ntwo\r\n");
+    scratch.git("app", {"add", "lf.txt"});
+    scratch.git("app", {"commit", "-q", "-m", "lf"});
+    scratch.git("app", {"config", "core.autocrlf", "false"});
+    for (const char *name : {"lf.txt", "crlf.txt"})
+        setModificationTime(scratch.path(QString("app/") + name), 1500000000);
+    const QString root = scratch.path("app");
+    const auto expected = [&] {
+        return porcelain(scratch.gitBytes(
+            "app", {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"}));
+    };
+    GitStatHashCache cache(8, 3);
+    EXPECT_EQ(porcelain(readWithPass(root, &cache)), expected());
+    EXPECT_EQ(cache.cachedFileCount(root), 2);
+    // Line ends converted on the way in: lf.txt now matches what is stored.
+    scratch.git("app", {"config", "core.autocrlf", "true"});
+    EXPECT_EQ(porcelain(readWithPass(root, &cache)), expected());
+    // A text rule: crlf.txt would now be stored with other line ends.
+    scratch.git("app", {"config", "core.autocrlf", "false"});
+    scratch.write("app/.git/info/attributes", "crlf.txt text\n");
+    EXPECT_EQ(porcelain(readWithPass(root, &cache)), expected());
 }
 
 // Nothing in the repository changes by reading it.

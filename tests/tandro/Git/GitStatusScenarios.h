@@ -69,6 +69,49 @@ inline QByteArrayList gitFolderStamp(const QString &gitFolder)
 inline const QList<Scenario> &statusScenarios()
 {
     static const QList<Scenario> all{
+        {"clean filters and working-tree encodings",
+         [](GitScratch &s) {
+             s.makeRepository("app");
+             // The large-file extension's clean step, as a script: the pointer
+             // text for a file, a pointer left as it is.
+             s.git("app", {"config", "filter.lfs.clean",
+                           "f=$(mktemp) && cat >\"$f\" && if head -c 40 \"$f\" | grep -q '^version https://git-lfs'; "
+                           "then cat \"$f\"; else printf 'version https://git-lfs.github.com/spec/v1\\noid "
+                           "sha256:%s\\nsize %s\\n' \"$(sha256sum <\"$f\" | cut -d' ' -f1)\" \"$(wc -c <\"$f\" | "
+                           "tr -d ' ')\"; fi; rm -f \"$f\""});
+             s.git("app", {"config", "filter.upper.clean", "tr a-z A-Z"});
+             s.write("app/.gitattributes", "*.bin filter=lfs\n*.up filter=upper\n*.u16 working-tree-encoding=UTF-16\n"
+                                           "*.le working-tree-encoding=UTF-16LE eol=crlf\n");
+             s.write("app/big.bin", "large content\n");
+             s.write("app/edited.bin", "large content\n");
+             s.write("app/pointer.bin", "version https://git-lfs.github.com/spec/v1\noid sha256:"
+                                        "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
+             s.write("app/shout.up", "abc\n");
+             s.write("app/text.u16", QByteArray("\xff\xfeh\0\xe9\0\n\0", 8));
+             s.write("app/crlf.le", QByteArray("o\0n\0\r\0\n\0t\0\r\0\n\0", 14));
+             commitAll(s);
+             // Stale stat data: each file is read again, as git reads it.
+             for (const char *name : {"big.bin", "pointer.bin", "shout.up", "text.u16", "crlf.le"})
+                 setModificationTime(s.path(QString("app/") + name), 1500000000);
+             s.write("app/edited.bin", "LARGE content\n");
+             setModificationTime(s.path("app/edited.bin"), 1500000000);
+         }},
+        {"linked worktree with the common attributes",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"a.txt", "one\ntwo\n"}, {"b.txt", "x\ny\n"}, {"c.md", "c\n"}});
+             s.write("app/.git/info/attributes", "*.txt text eol=crlf\n");
+             s.git("app", {"worktree", "add", "-q", "../wt"});
+             setModificationTime(s.path("wt/a.txt"), 1500000000);
+             s.write("wt/b.txt", "x\r\nY\r\n");
+             setModificationTime(s.path("wt/b.txt"), 1500000000);
+         }},
+        {"attributes not yet added",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"crlf.txt", "one\r\ntwo\r\n"}, {"plain.md", "p\n"}});
+             s.write("app/.gitattributes", "*.txt text\n");
+             setModificationTime(s.path("app/crlf.txt"), 1500000000);
+             setModificationTime(s.path("app/plain.md"), 1500000000);
+         }},
         {"files git never lists and types it tells",
          [](GitScratch &s) {
              s.makeRepository("app", {{"fifo.md", "f\n"},
