@@ -558,6 +558,7 @@ struct PassState {
     std::optional<timespec> indexTime;
     std::vector<const git_index_entry *> entries;
     std::vector<std::string_view> paths; // each entry's path, measured once
+    std::vector<char> skipWorktree;      // entries the working tree is not compared with
 
     GitConfigHandle config;
     bool trustFileMode = true;
@@ -604,7 +605,7 @@ git_index *libraryIndex(PassState &pass)
 bool readIndex(PassState &pass)
 {
     pass.indexPath = QByteArray(git_repository_path(pass.repository)) + "index";
-    pass.indexFile = GitIndexFile::read(pass.indexPath);
+    pass.indexFile = GitIndexFile::read(pass.indexPath, pass.repository);
     if (!pass.indexFile && !libraryIndex(pass))
         return false;
     struct stat info;
@@ -617,6 +618,7 @@ bool readIndex(PassState &pass)
 // it too).
 bool readSettings(PassState &pass)
 {
+    GitWorkingTree::addWorktreeConfig(pass.repository);
     git_config *rawConfig = nullptr;
     if (git_repository_config_snapshot(&rawConfig, pass.repository) != 0 || !rawConfig)
         return false;
@@ -633,39 +635,41 @@ bool openWorkingTree(PassState &pass)
     return pass.rootFd.valid();
 }
 
-// The user's excludes file: core.excludesFile, else git's place for it
-// under the XDG configuration folder.
-QByteArray excludesFilePath(git_config *config)
+// The stored content of a blob.
+std::optional<QByteArray> blobContent(git_repository *repository, const git_oid &id)
 {
-    git_buf buffer{};
-    if (git_config_get_path(&buffer, config, "core.excludesfile") == 0) {
-        const QByteArray path(buffer.ptr ? buffer.ptr : "");
-        git_buf_dispose(&buffer);
-        return path;
-    }
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty())
-        return xdg + "/git/ignore";
-    const QByteArray home = qgetenv("HOME");
-    return home.isEmpty() ? QByteArray() : home + "/.config/git/ignore";
+    git_blob *raw = nullptr;
+    if (git_blob_lookup(&raw, repository, &id) != 0 || !raw)
+        return std::nullopt;
+    QByteArray content(static_cast<const char *>(git_blob_rawcontent(raw)), qsizetype(git_blob_rawsize(raw)));
+    git_blob_free(raw);
+    return content;
 }
 
-// The ignore rules: info/exclude lives in the common git folder (shared by
-// linked worktrees); both global files are followed through links, as git
-// does.
+// The ignore rules, and this repository's own git folder.
 void readIgnoreRules(PassState &pass)
 {
-    int ignoreCaseValue = 0;
-    pass.ignoreCase =
-        git_config_get_bool(&ignoreCaseValue, pass.config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
-    GitIgnoreRules::Sources sources;
-    sources.rootFd = pass.rootFd.get();
-    sources.ignoreCase = pass.ignoreCase;
-    const QByteArray common(git_repository_commondir(pass.repository));
-    sources.infoExclude = readGitFile(common + "info/exclude", 64 * 1024 * 1024).value_or(QByteArray());
-    const QByteArray excludes = excludesFilePath(pass.config.get());
-    if (!excludes.isEmpty())
-        sources.excludesFile = readGitFile(excludes, 64 * 1024 * 1024).value_or(QByteArray());
+    GitIgnoreRules::Sources sources =
+        GitIgnoreRules::standardSources(pass.repository, pass.config.get(), pass.rootFd.get());
+    pass.ignoreCase = sources.ignoreCase;
+    // A .gitignore outside a sparse checkout is read from the index, as git
+    // reads it. Called under the rules' own lock, so one handle serves.
+    auto handle = std::make_shared<GitRepositoryHandle>();
+    sources.readSkippedFile = [&pass, handle](const std::string &path) -> std::optional<QByteArray> {
+        const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), std::string_view(path));
+        if (found == pass.paths.end() || *found != path)
+            return std::nullopt;
+        const size_t i = size_t(found - pass.paths.begin());
+        if (i >= pass.skipWorktree.size() || !pass.skipWorktree[i])
+            return std::nullopt;
+        if (!*handle) {
+            git_repository *own = nullptr;
+            if (git_repository_open_ext(&own, pass.workdir, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+                return std::nullopt;
+            handle->reset(own);
+        }
+        return blobContent(handle->get(), pass.entries[i]->id);
+    };
     pass.ignoreRules = std::make_unique<GitIgnoreRules>(std::move(sources));
     if (char *resolved = ::realpath(git_repository_path(pass.repository), nullptr)) {
         pass.ownGitDir = resolved;
@@ -696,6 +700,43 @@ void listIndexEntries(PassState &pass)
         pass.paths[i] = pathOf(*entries[i]);
     pass.counters = {};
     pass.counters.indexEntries = entries.size();
+}
+
+// Entries marked skip-worktree are not compared with the working tree; in a
+// sparse checkout git clears the mark of those whose file is there after
+// all (unless told to expect files outside the patterns), and so does this.
+void applySparseCheckout(PassState &pass)
+{
+    pass.skipWorktree.resize(pass.entries.size());
+    bool any = false;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        pass.skipWorktree[i] = (pass.entries[i]->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0;
+        any = any || pass.skipWorktree[i];
+    }
+    int sparse = 0;
+    int expectOutside = 0;
+    if (!any || git_config_get_bool(&sparse, pass.config.get(), "core.sparsecheckout") != 0 || !sparse)
+        return;
+    if (git_config_get_bool(&expectOutside, pass.config.get(), "sparse.expectfilesoutsideofpatterns") == 0 &&
+        expectOutside)
+        return;
+    // A folder found missing spares looking for every file below it.
+    std::string missingFolder;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        if (!pass.skipWorktree[i])
+            continue;
+        const std::string_view path = pass.paths[i];
+        if (!missingFolder.empty() && path.starts_with(missingFolder))
+            continue;
+        struct stat info;
+        if (::fstatat(pass.rootFd.get(), pass.entries[i]->path, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            pass.skipWorktree[i] = 0;
+            continue;
+        }
+        const std::string folder(folderOf(path));
+        if (!folder.empty() && ::fstatat(pass.rootFd.get(), folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            missingFolder = folder + '/';
+    }
 }
 
 // HEAD against the index, on a thread of its own while the working tree is
@@ -782,12 +823,11 @@ bool isRepositoryWithCommit(const PassState &pass, std::string_view path)
 
 // Decides an index entry by the working file's stat data where that can;
 // otherwise returns the stat, for the file's content to decide.
-std::optional<FileStat> compareByStat(const PassState &pass, const git_index_entry &entry, int folderFd,
-                                      WorktreeState &state)
+std::optional<FileStat> compareByStat(const PassState &pass, size_t i, int folderFd, WorktreeState &state)
 {
+    const git_index_entry &entry = *pass.entries[i];
     const bool intentToAdd = (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
-    const bool skipped =
-        (entry.flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0 || (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
+    const bool skipped = pass.skipWorktree[i] || (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
     if (skipped && GIT_INDEX_ENTRY_STAGE(&entry) == 0) {
         state.mode = entry.mode;
         return std::nullopt;
@@ -930,7 +970,7 @@ void checkRange(const WorktreeCheck &check, size_t begin, size_t end, std::vecto
             walk.currentFolder = folder;
             walk.haveFolder = true;
         }
-        if (const std::optional<FileStat> file = compareByStat(pass, *pass.entries[i], walk.folderFd.get(), states[i]))
+        if (const std::optional<FileStat> file = compareByStat(pass, i, walk.folderFd.get(), states[i]))
             compareByContent(check, walk, i, *file, states[i]);
     }
 }
@@ -1477,6 +1517,7 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         return std::nullopt;
     readIgnoreRules(pass);
     listIndexEntries(pass);
+    applySparseCheckout(pass);
     startHeadComparison(pass);
     collectTrackedFolders(pass);
     listTrackedFolders(pass);

@@ -69,6 +69,53 @@ inline QByteArrayList gitFolderStamp(const QString &gitFolder)
 inline const QList<Scenario> &statusScenarios()
 {
     static const QList<Scenario> all{
+        {"sparse checkout with a full index",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"in/a.md", "a\n"},
+                                      {"out/b.md", "b\n"},
+                                      {"out/c.md", "c\n"},
+                                      {"out/.gitignore", "*.tmp\n"},
+                                      {"deep/x/d.md", "d\n"},
+                                      {"top.md", "t\n"}});
+             s.git("app", {"sparse-checkout", "set", "--no-cone", "/in/"});
+             // Files outside the patterns that are there after all are
+             // compared again (and their folder's ignore rules apply).
+             s.write("app/out/b.md", "changed\n");
+             s.write("app/out/c.md", "c\n");
+             setModificationTime(s.path("app/out/c.md"), 1500000000);
+             s.write("app/out/new.md", "n\n");
+             s.write("app/out/x.tmp", "ignored by a rule only the index holds\n");
+             s.write("app/in/a.md", "changed too\n");
+         }},
+        {"sparse index",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"in/a.md", "a\n"},
+                                      {"out/b.md", "b\n"},
+                                      {"out/sub/c.md", "c\n"},
+                                      {"deep/x/d.md", "d\n"},
+                                      {"top.md", "t\n"}});
+             s.git("app", {"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
+             s.write("app/in/a.md", "changed\n");
+             s.write("app/top.md", "staged\n");
+             s.git("app", {"add", "top.md"});
+             s.write("app/in/new.md", "n\n");
+         }},
+        {"split index",
+         [](GitScratch &s) {
+             QList<std::pair<QString, QByteArray>> files;
+             for (int i = 0; i < 30; ++i)
+                 files.append({QString("f%1.md").arg(i), QByteArray::number(i) + "\n"});
+             s.makeRepository("app", files);
+             s.git("app", {"config", "core.splitIndex", "true"});
+             s.git("app", {"update-index", "--split-index"});
+             s.write("app/f3.md", "staged\n");
+             s.git("app", {"add", "f3.md"});
+             s.git("app", {"rm", "-q", "f5.md"});
+             s.write("app/new.md", "n\n");
+             s.git("app", {"add", "new.md"});
+             s.write("app/f7.md", "changed\n");
+             s.write("app/untracked.md", "u\n");
+         }},
         {"clean filters and working-tree encodings",
          [](GitScratch &s) {
              s.makeRepository("app");
