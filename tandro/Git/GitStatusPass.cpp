@@ -524,6 +524,9 @@ struct ChunkOutcome {
     size_t hashed = 0;
 };
 
+// Which of a submodule's changes count (submodule.<name>.ignore).
+enum class SubmoduleIgnore { none, untracked, dirty, all };
+
 // What the steps of one status pass share, in the order the steps fill it.
 struct PassState {
     PassState(git_repository *repository, GitStatHashCache *cache, const QString &cacheKey, int threads,
@@ -565,6 +568,9 @@ struct PassState {
     Fd rootFd;
     // How files are stored (line ends, attributes, filters).
     GitCleanFilter::Rules cleanRules;
+    // Submodules whose changes count for less.
+    SubmoduleIgnore defaultSubmoduleIgnore = SubmoduleIgnore::none;
+    QHash<QByteArray, SubmoduleIgnore> submoduleIgnore; // by path
 
     // HEAD against the index.
     GitTreeHandle headTree; // none before the first commit
@@ -675,6 +681,132 @@ void readIgnoreRules(PassState &pass)
         pass.ownGitDir = resolved;
         std::free(resolved);
     }
+}
+
+// One `[submodule "name"]` section of a .gitmodules file.
+struct SubmoduleSection {
+    QByteArray name;
+    QByteArray path;
+    QByteArray ignore;
+};
+
+// The submodule sections of a .gitmodules file, read as git reads its
+// configuration files (quoted values, escapes, comments); other sections and
+// continued lines are of no interest here.
+std::vector<SubmoduleSection> parseGitmodules(const QByteArray &text)
+{
+    std::vector<SubmoduleSection> sections;
+    SubmoduleSection *current = nullptr;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            current = nullptr;
+            const qsizetype quote = line.indexOf('"');
+            const qsizetype close = line.lastIndexOf('"');
+            if (quote < 0 || close <= quote || line.left(quote).trimmed().toLower() != "[submodule")
+                continue;
+            QByteArray name;
+            for (qsizetype i = quote + 1; i < close; ++i) {
+                if (line.at(i) == '\\' && i + 1 < close)
+                    ++i;
+                name += line.at(i);
+            }
+            sections.push_back({name, {}, {}});
+            current = &sections.back();
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray key = (equals < 0 ? line : line.left(equals)).trimmed().toLower();
+        QByteArray value;
+        bool quoted = false;
+        for (qsizetype i = equals < 0 ? line.size() : equals + 1; i < line.size(); ++i) {
+            const char c = line.at(i);
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\\' && i + 1 < line.size()) {
+                const char next = line.at(++i);
+                value += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+            } else if (!quoted && (c == '#' || c == ';')) {
+                break;
+            } else {
+                value += c;
+            }
+        }
+        value = value.trimmed();
+        if (key == "path")
+            current->path = value;
+        else if (key == "ignore")
+            current->ignore = value;
+    }
+    return sections;
+}
+
+SubmoduleIgnore parseSubmoduleIgnore(const QByteArray &value, SubmoduleIgnore fallback)
+{
+    const QByteArray lower = value.toLower();
+    if (lower == "none")
+        return SubmoduleIgnore::none;
+    if (lower == "untracked")
+        return SubmoduleIgnore::untracked;
+    if (lower == "dirty")
+        return SubmoduleIgnore::dirty;
+    if (lower == "all")
+        return SubmoduleIgnore::all;
+    return fallback;
+}
+
+// Which changes of each submodule count, as git decides: the repository's
+// submodule.<name>.ignore, else the one in .gitmodules (read from the working
+// tree, else from the index, else from HEAD), else diff.ignoreSubmodules.
+void readSubmoduleSettings(PassState &pass)
+{
+    if (std::none_of(pass.entries.begin(), pass.entries.end(),
+                     [](const git_index_entry *entry) { return (entry->mode & kTypeMask) == kGitlink; }))
+        return;
+    git_buf buffer{};
+    if (git_config_get_string_buf(&buffer, pass.config.get(), "diff.ignoresubmodules") == 0) {
+        pass.defaultSubmoduleIgnore = parseSubmoduleIgnore(buffer.ptr ? buffer.ptr : "", SubmoduleIgnore::none);
+        git_buf_dispose(&buffer);
+    }
+    std::optional<QByteArray> modules =
+        GitWorkingTree::readRegularFile(pass.rootFd.get(), ".gitmodules", 1024 * 1024, /*followLink=*/false);
+    if (!modules) {
+        const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), std::string_view(".gitmodules"));
+        if (found != pass.paths.end() && *found == ".gitmodules")
+            modules = blobContent(pass.repository, pass.entries[size_t(found - pass.paths.begin())]->id);
+    }
+    if (!modules && pass.headTree) {
+        git_tree_entry *raw = nullptr;
+        if (git_tree_entry_bypath(&raw, pass.headTree.get(), ".gitmodules") == 0 && raw) {
+            modules = blobContent(pass.repository, *git_tree_entry_id(raw));
+            git_tree_entry_free(raw);
+        }
+    }
+    if (!modules)
+        return;
+    for (const SubmoduleSection &section : parseGitmodules(*modules)) {
+        if (section.path.isEmpty())
+            continue;
+        std::optional<SubmoduleIgnore> ignore;
+        const QByteArray key = "submodule." + section.name + ".ignore";
+        if (git_config_get_string_buf(&buffer, pass.config.get(), key.constData()) == 0) {
+            ignore = parseSubmoduleIgnore(buffer.ptr ? buffer.ptr : "", pass.defaultSubmoduleIgnore);
+            git_buf_dispose(&buffer);
+        } else if (!section.ignore.isEmpty()) {
+            ignore = parseSubmoduleIgnore(section.ignore, pass.defaultSubmoduleIgnore);
+        }
+        if (ignore)
+            pass.submoduleIgnore.insert(section.path, *ignore);
+    }
+}
+
+SubmoduleIgnore submoduleIgnoreFor(const PassState &pass, const char *path)
+{
+    return pass.submoduleIgnore.value(QByteArray(path), pass.defaultSubmoduleIgnore);
 }
 
 // The index's entries in its order (by path, then stage), whichever reading
@@ -847,7 +979,12 @@ std::optional<FileStat> compareByStat(const PassState &pass, size_t i, int folde
         return std::nullopt;
     }
     if ((entry.mode & kTypeMask) == kGitlink) {
-        state.change = type == S_IFDIR ? 'S' : 'T';
+        // A submodule ignored as a whole has no changes of its own in the
+        // working tree (its removal still shows).
+        if (type != S_IFDIR && submoduleIgnoreFor(pass, entry.path) != SubmoduleIgnore::all)
+            state.change = 'T';
+        else if (type == S_IFDIR)
+            state.change = 'S';
         return std::nullopt;
     }
     if (type == S_IFDIR) {
@@ -1387,6 +1524,9 @@ GitStatusEntry unmergedEntry(const PassState &pass, size_t &i)
 // Submodules: a commit of their own, changed or untracked content.
 void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitStatusEntry &out)
 {
+    const SubmoduleIgnore ignore = submoduleIgnoreFor(pass, entry.path);
+    if (ignore == SubmoduleIgnore::all)
+        return;
     const QByteArray path = pass.workdirPath + entry.path;
     git_repository *raw = nullptr;
     if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 || !raw)
@@ -1395,14 +1535,30 @@ void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitSt
     git_oid head;
     if (git_reference_name_to_id(&head, submodule.get(), "HEAD") == 0)
         out.submoduleCommitChanged = !git_oid_equal(&head, &entry.id);
-    GitStatusPass inner(submodule.get(), nullptr, QString(), 1);
-    if (const auto changes = inner.run()) {
-        for (const GitStatusEntry &change : *changes) {
-            if (change.kind == GitStatusEntry::Kind::untracked)
-                out.submoduleUntracked = true;
-            else
-                out.submoduleModified = true;
+    if (ignore == SubmoduleIgnore::dirty)
+        return;
+    const bool countUntracked =
+        ignore != SubmoduleIgnore::untracked && pass.untrackedFiles != GitStatusPass::UntrackedFiles::no;
+    GitStatusPass inner(submodule.get(), nullptr, QString(), 1,
+                        countUntracked ? GitStatusPass::UntrackedFiles::normal : GitStatusPass::UntrackedFiles::no);
+    const auto changes = inner.run();
+    if (!changes)
+        return;
+    // As git reads a submodule's own status: a submodule of its own with
+    // nothing but untracked files counts as untracked, anything else as a
+    // change.
+    for (const GitStatusEntry &change : *changes) {
+        if (change.kind == GitStatusEntry::Kind::untracked) {
+            out.submoduleUntracked = true;
+            continue;
         }
+        if (change.isSubmodule && change.submoduleUntracked)
+            out.submoduleUntracked = true;
+        const bool onlyUntracked = change.kind == GitStatusEntry::Kind::ordinary && change.isSubmodule &&
+                                   !change.submoduleCommitChanged && !change.submoduleModified &&
+                                   change.submoduleUntracked;
+        if (!onlyUntracked)
+            out.submoduleModified = true;
     }
 }
 
@@ -1519,12 +1675,14 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     listIndexEntries(pass);
     applySparseCheckout(pass);
     startHeadComparison(pass);
+    readSubmoduleSettings(pass);
     collectTrackedFolders(pass);
     listTrackedFolders(pass);
     readCleanRules(pass);
     checkWorkingTree(pass);
     foldTrackedNames(pass);
-    findUntracked(pass);
+    if (m_untracked != UntrackedFiles::no)
+        findUntracked(pass);
     finishHeadComparison(pass);
     m_submodulePaths = knownSubmodulePaths(pass);
     pairStagedRenames(pass);

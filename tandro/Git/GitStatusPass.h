@@ -61,7 +61,9 @@ public:
     // tracked as one entry ending in "/", looking into it only as far as its
     // first untracked file (a folder holding nothing else but ignored files
     // is not told).
-    enum class UntrackedFiles { all, normal };
+    // `no` lists none and does not count untracked files inside submodules
+    // either.
+    enum class UntrackedFiles { all, normal, no };
 
     // `threads`: how many threads may stat, hash and list at once (at least 1).
     GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads,

@@ -66,9 +66,44 @@ inline QByteArrayList gitFolderStamp(const QString &gitFolder)
     return list;
 }
 
+// Submodules whose changes count for less (submodule.<name>.ignore), and
+// one whose own submodule holds only untracked files.
+inline void makeSubmodulesWithSettings(GitScratch &s)
+{
+    for (const char *name : {"inner", "lib1", "lib2", "lib3", "lib4", "lib5"})
+        s.makeRepository(name, {{"l.md", "l\n"}});
+    s.git("lib4", {"submodule", "add", "-q", s.path("inner"), "in"});
+    s.git("lib4", {"commit", "-q", "-m", "nested"});
+    s.makeRepository("app", {{"a.md", "a\n"}});
+    for (const char *name : {"lib1", "lib2", "lib3", "lib4", "lib5"})
+        s.git("app", {"submodule", "add", "-q", s.path(name), name});
+    s.git("app", {"config", "-f", ".gitmodules", "submodule.lib1.ignore", "dirty"});
+    s.git("app", {"config", "-f", ".gitmodules", "submodule.lib3.ignore", "all"});
+    s.git("app", {"config", "-f", ".gitmodules", "submodule.lib5.ignore", "all"});
+    s.git("app", {"commit", "-q", "-am", "submodules"});
+    s.git("app", {"submodule", "update", "-q", "--init", "--recursive"});
+    s.git("app", {"config", "submodule.lib2.ignore", "untracked"});
+    for (const char *name : {"lib1", "lib2", "lib3"}) {
+        s.write(QString("app/") + name + "/l.md", "dirty\n");
+        s.write(QString("app/") + name + "/untracked.md", "u\n");
+    }
+    s.git("app/lib3", {"commit", "-q", "-am", "moved"});
+    s.write("app/lib4/in/untracked.md", "u\n");
+    // Ignored as a whole, yet staged: the index side still shows.
+    s.write("app/lib5/l.md", "staged commit\n");
+    s.git("app/lib5", {"commit", "-q", "-am", "staged"});
+    s.git("app", {"add", "lib5"});
+}
+
 inline const QList<Scenario> &statusScenarios()
 {
     static const QList<Scenario> all{
+        {"submodules with ignore settings", [](GitScratch &s) { makeSubmodulesWithSettings(s); }},
+        {"submodules under diff.ignoreSubmodules",
+         [](GitScratch &s) {
+             makeSubmodulesWithSettings(s);
+             s.git("app", {"config", "diff.ignoreSubmodules", "dirty"});
+         }},
         {"sparse checkout with a full index",
          [](GitScratch &s) {
              s.makeRepository("app", {{"in/a.md", "a\n"},
