@@ -3,6 +3,7 @@
 #include "tandro/Git/GitCleanFilter.h"
 #include "tandro/Git/GitIgnoreRules.h"
 #include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitRenameDetector.h"
 #include "tandro/Git/GitWorkingTree.h"
 
 #include <algorithm>
@@ -593,8 +594,21 @@ struct PassState {
     std::vector<GitStatusEntry> untracked;
 
     // Staged renames.
-    QHash<QByteArray, QByteArray> renamedFrom; // new path -> old path
-    QSet<QByteArray> renamedAway;              // the old paths
+    // Renames and copies: where each new path came from, on either side.
+    struct Origin {
+        QByteArray path;
+        quint32 headMode = 0;
+        quint32 indexMode = 0;
+        git_oid headId{};
+        git_oid indexId{};
+        int score = 0;
+        bool copied = false;
+    };
+    GitRenameDetector::Settings renames;
+    QHash<QByteArray, Origin> stagedFrom;   // new path in the index -> its origin in HEAD
+    QSet<QByteArray> renamedAway;           // HEAD paths that went to another path
+    QHash<QByteArray, Origin> worktreeFrom; // new working file (intent to add) -> its origin in the index
+    QSet<QByteArray> movedInWorktree;       // index paths whose deletion is such a rename
 };
 
 git_index *libraryIndex(PassState &pass)
@@ -1452,49 +1466,143 @@ std::vector<QByteArray> knownSubmodulePaths(const PassState &pass)
     return paths;
 }
 
-// Staged renames: libgit2 pairs what was added with what was removed,
-// looking only at those paths.
+// Staged renames and copies: what HEAD held and the index does not, paired
+// with what the index added, as git pairs them; with copies, files changed
+// in the index are sources too.
 void pairStagedRenames(PassState &pass)
 {
+    pass.renames = GitRenameDetector::readSettings(pass.config.get());
     const std::vector<char> &staged = pass.headComparison->staged;
-    const std::vector<HeadEntry> &removed = pass.headComparison->removed;
-    const bool anyAdded = std::find(staged.begin(), staged.end(), 'A') != staged.end();
-    if (anyAdded && !removed.empty() && pass.headTree) {
-        std::vector<std::string> paths;
+    std::vector<GitRenameDetector::File> destinations;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        if (staged[i] == 'A')
+            destinations.push_back({QByteArray(pass.entries[i]->path), pass.entries[i]->mode, pass.entries[i]->id});
+    }
+    if (destinations.empty())
+        return;
+    struct Source {
+        GitRenameDetector::File file;
+        bool kept;
+    };
+    std::vector<Source> sources;
+    for (const HeadEntry &gone : pass.headComparison->removed)
+        sources.push_back({{QByteArray::fromStdString(gone.path), gone.mode, gone.id}, false});
+    if (pass.renames.mode == GitRenameDetector::Mode::copies) {
         for (size_t i = 0; i < pass.entries.size(); ++i) {
-            if (staged[i] == 'A')
-                paths.emplace_back(pass.entries[i]->path);
-        }
-        for (const HeadEntry &gone : removed)
-            paths.push_back(gone.path);
-        std::vector<char *> pointers;
-        for (std::string &path : paths)
-            pointers.push_back(path.data());
-        git_diff_options options;
-        git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
-        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-        options.pathspec.strings = pointers.data();
-        options.pathspec.count = pointers.size();
-        git_diff *rawDiff = nullptr;
-        git_index *index = libraryIndex(pass);
-        if (index && git_diff_tree_to_index(&rawDiff, pass.repository, pass.headTree.get(), index, &options) == 0 &&
-            rawDiff) {
-            GitDiffHandle diff(rawDiff);
-            git_diff_find_options find;
-            git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
-            find.flags = GIT_DIFF_FIND_RENAMES;
-            if (git_diff_find_similar(diff.get(), &find) == 0) {
-                const size_t deltas = git_diff_num_deltas(diff.get());
-                for (size_t d = 0; d < deltas; ++d) {
-                    const git_diff_delta *delta = git_diff_get_delta(diff.get(), d);
-                    if (delta && delta->status == GIT_DELTA_RENAMED)
-                        pass.renamedFrom.insert(QByteArray(delta->new_file.path), QByteArray(delta->old_file.path));
-                }
-            }
+            const HeadComparison::Side &head = pass.headComparison->head[i];
+            if ((staged[i] == 'M' || staged[i] == 'T') && head.present)
+                sources.push_back({{QByteArray(pass.entries[i]->path), head.mode, head.id}, true});
         }
     }
-    for (const QByteArray &old : std::as_const(pass.renamedFrom))
-        pass.renamedAway.insert(old);
+    if (sources.empty())
+        return;
+    std::sort(sources.begin(), sources.end(),
+              [](const Source &a, const Source &b) { return a.file.path < b.file.path; });
+    std::vector<GitRenameDetector::File> sourceFiles;
+    std::vector<bool> kept;
+    for (const Source &source : sources) {
+        sourceFiles.push_back(source.file);
+        kept.push_back(source.kept);
+    }
+    const auto content = [&](bool isSource, size_t index) {
+        return blobContent(pass.repository, isSource ? *sourceFiles[index].id : *destinations[index].id);
+    };
+    for (const GitRenameDetector::Pair &pair :
+         GitRenameDetector::detect(pass.renames, sourceFiles, kept, destinations, content)) {
+        const GitRenameDetector::File &source = sourceFiles[pair.source];
+        PassState::Origin origin;
+        origin.path = source.path;
+        origin.headMode = source.mode;
+        origin.headId = *source.id;
+        origin.score = pair.score;
+        origin.copied = pair.copied;
+        pass.stagedFrom.insert(destinations[pair.destination].path, origin);
+        if (!pair.copied)
+            pass.renamedAway.insert(source.path);
+    }
+}
+
+// Renames in the working tree: a file meant to be added (intent to add)
+// whose content came from a tracked file deleted from the working tree, as
+// git pairs them; with copies, files changed in the working tree are
+// sources too.
+void pairWorktreeRenames(PassState &pass)
+{
+    std::vector<GitRenameDetector::File> destinations;
+    std::vector<size_t> destinationEntries;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        const git_index_entry &entry = *pass.entries[i];
+        if ((entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) && GIT_INDEX_ENTRY_STAGE(&entry) == 0 &&
+            pass.states[i].change == 'A') {
+            destinations.push_back({QByteArray(entry.path), pass.states[i].mode, std::nullopt});
+            destinationEntries.push_back(i);
+        }
+    }
+    if (destinations.empty() || pass.renames.mode == GitRenameDetector::Mode::off)
+        return;
+    std::vector<GitRenameDetector::File> sources;
+    std::vector<size_t> sourceEntries;
+    std::vector<bool> kept;
+    const bool copies = pass.renames.mode == GitRenameDetector::Mode::copies;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        const git_index_entry &entry = *pass.entries[i];
+        const char change = pass.states[i].change;
+        if (GIT_INDEX_ENTRY_STAGE(&entry) != 0 || !(change == 'D' || (copies && (change == 'M' || change == 'T'))))
+            continue;
+        sources.push_back({QByteArray(entry.path), entry.mode, entry.id});
+        sourceEntries.push_back(i);
+        kept.push_back(change != 'D');
+    }
+    if (sources.empty())
+        return;
+    // A working file's content as git would store it, and its id.
+    GitCleanFilter filter(pass.workdirPath, pass.cleanRules);
+    std::vector<std::optional<QByteArray>> cleaned(destinations.size());
+    for (size_t d = 0; d < destinations.size(); ++d) {
+        const std::string_view path = pass.paths[destinationEntries[d]];
+        const Fd folderFd = openFolder(pass.rootFd.get(), folderOf(path));
+        const std::string name(nameOf(pass.entries[destinationEntries[d]]->path));
+        struct stat info;
+        if (!folderFd.valid() || ::fstatat(folderFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode)) {
+            std::string target(size_t(info.st_size) + 1, '\0');
+            const ssize_t got = ::readlinkat(folderFd.get(), name.c_str(), target.data(), target.size());
+            if (got >= 0 && size_t(got) <= size_t(info.st_size))
+                cleaned[d] = QByteArray(target.data(), qsizetype(got));
+        } else if (S_ISREG(info.st_mode)) {
+            const auto result = filter.clean(folderFd.get(), name.c_str(), pass.entries[destinationEntries[d]]->path,
+                                             quint64(info.st_size));
+            if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&result))
+                cleaned[d] = done->content;
+        }
+        if (cleaned[d])
+            destinations[d].id = GitCleanFilter::blobId(*cleaned[d]);
+    }
+    const auto content = [&](bool isSource, size_t index) -> std::optional<QByteArray> {
+        if (isSource)
+            return blobContent(pass.repository, *sources[index].id);
+        return cleaned[index];
+    };
+    for (const GitRenameDetector::Pair &pair :
+         GitRenameDetector::detect(pass.renames, sources, kept, destinations, content)) {
+        const size_t from = sourceEntries[pair.source];
+        PassState::Origin origin;
+        origin.path = sources[pair.source].path;
+        origin.indexMode = pass.entries[from]->mode;
+        origin.indexId = pass.entries[from]->id;
+        // git tells HEAD's side as the index's where the index has no
+        // change of its own.
+        const HeadComparison::Side &head = pass.headComparison->head[from];
+        const bool stagedChange = pass.headComparison->staged[from] != '.';
+        origin.headMode = stagedChange ? (head.present ? head.mode : 0) : origin.indexMode;
+        origin.headId = stagedChange ? (head.present ? head.id : git_oid{}) : origin.indexId;
+        origin.score = pair.score;
+        origin.copied = pair.copied;
+        pass.worktreeFrom.insert(destinations[pair.destination].path, origin);
+        if (!pair.copied)
+            pass.movedInWorktree.insert(origin.path);
+    }
 }
 
 // The path's unmerged stages, from entry `i` on; `i` ends past them.
@@ -1562,21 +1670,34 @@ void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitSt
     }
 }
 
-// A renamed entry takes the path it had in HEAD, and HEAD's mode and id
-// there.
+// A renamed or copied entry tells where it came from, and that origin's
+// modes and ids.
 void markRenamed(const PassState &pass, GitStatusEntry &out)
 {
-    const auto from = out.index == 'A' ? pass.renamedFrom.constFind(out.path) : pass.renamedFrom.constEnd();
-    if (from == pass.renamedFrom.constEnd())
+    if (out.index == 'A') {
+        const auto from = pass.stagedFrom.constFind(out.path);
+        if (from == pass.stagedFrom.constEnd())
+            return;
+        out.kind = GitStatusEntry::Kind::renamed;
+        out.index = from->copied ? 'C' : 'R';
+        out.originalPath = from->path;
+        out.headMode = from->headMode;
+        out.headId = from->headId;
+        out.renameScore = from->score;
         return;
-    out.kind = GitStatusEntry::Kind::renamed;
-    out.index = 'R';
-    out.originalPath = *from;
-    for (const HeadEntry &gone : pass.headComparison->removed) {
-        if (gone.path == std::string_view(from->constData(), size_t(from->size()))) {
-            out.headMode = gone.mode;
-            out.headId = gone.id;
-        }
+    }
+    if (out.worktree == 'A') {
+        const auto from = pass.worktreeFrom.constFind(out.path);
+        if (from == pass.worktreeFrom.constEnd())
+            return;
+        out.kind = GitStatusEntry::Kind::renamed;
+        out.worktree = from->copied ? 'C' : 'R';
+        out.originalPath = from->path;
+        out.headMode = from->headMode;
+        out.headId = from->headId;
+        out.indexMode = from->indexMode;
+        out.indexId = from->indexId;
+        out.renameScore = from->score;
     }
 }
 
@@ -1592,8 +1713,14 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
     GitStatusEntry out;
     out.index = staged;
     out.worktree = state.change == 'S' ? '.' : state.change;
-    // An entry only meant to be added is not in the index yet.
-    if ((entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0) {
+    // A deletion that a rename in the working tree accounts for.
+    if (out.worktree == 'D' && pass.movedInWorktree.contains(QByteArray(pass.entries[i]->path)))
+        out.worktree = '.';
+    // An entry only meant to be added is not in the index yet; once its
+    // file is gone, git tells the placeholder the index holds for it (an
+    // empty file), on HEAD's side too.
+    const bool intentToAdd = (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
+    if (!intentToAdd || state.change == 'D') {
         out.indexMode = entry.mode;
         out.indexId = entry.id;
     }
@@ -1601,6 +1728,9 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
     if (const HeadComparison::Side &head = pass.headComparison->head[i]; head.present) {
         out.headMode = head.mode;
         out.headId = head.id;
+    } else if (intentToAdd && state.change == 'D') {
+        out.headMode = out.indexMode;
+        out.headId = out.indexId;
     }
     const std::string_view path = pass.paths[i];
     out.path = QByteArray(path.data(), qsizetype(path.size()));
@@ -1686,6 +1816,7 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     finishHeadComparison(pass);
     m_submodulePaths = knownSubmodulePaths(pass);
     pairStagedRenames(pass);
+    pairWorktreeRenames(pass);
 
     std::vector<GitStatusEntry> result = trackedChanges(pass);
     std::move(pass.untracked.begin(), pass.untracked.end(), std::back_inserter(result));

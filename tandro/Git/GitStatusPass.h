@@ -17,8 +17,8 @@ namespace tandro {
 struct GitStatusEntry {
     enum class Kind { ordinary, renamed, unmerged, untracked };
     Kind kind = Kind::ordinary;
-    char index = '.';    // HEAD against the index: A M D T R, or '.'
-    char worktree = '.'; // index against the working tree: A M D T, or '.'
+    char index = '.';    // HEAD against the index: A M D T R C, or '.'
+    char worktree = '.'; // index against the working tree: A M D T R C, or '.'
     bool isSubmodule = false;
     bool submoduleCommitChanged = false;
     bool submoduleModified = false;
@@ -34,7 +34,8 @@ struct GitStatusEntry {
     // Repository-relative path as the index stores it; an untracked
     // repository inside the working tree ends in "/".
     QByteArray path;
-    QByteArray originalPath; // renamed: the path in HEAD
+    QByteArray originalPath; // renamed or copied: where it came from (in HEAD, or in the index)
+    int renameScore = 0;     // renamed or copied: how similar, in percent
     // Untracked and ending in "/": a repository of its own (not a folder
     // that merely holds untracked files).
     bool isRepository = false;

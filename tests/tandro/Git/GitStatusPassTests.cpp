@@ -43,8 +43,7 @@ QByteArray submoduleField(const GitStatusEntry &entry)
 }
 
 // Our entries written the way `git status --porcelain=v2` writes them, one
-// line each, a rename's score left out (git and libgit2 measure similarity
-// differently; that a rename was found is what matters).
+// line each (a rename's original path after " <- ").
 QByteArrayList porcelain(const std::vector<GitStatusEntry> &entries)
 {
     QByteArrayList lines;
@@ -57,8 +56,9 @@ QByteArrayList porcelain(const std::vector<GitStatusEntry> &entries)
             break;
         case GitStatusEntry::Kind::renamed:
             lines << "2 " + xy + ' ' + submoduleField(e) + ' ' + octal(e.headMode) + ' ' + octal(e.indexMode) + ' ' +
-                         octal(e.worktreeMode) + ' ' + hex(e.headId) + ' ' + hex(e.indexId) + ' ' + e.path + " <- " +
-                         e.originalPath;
+                         octal(e.worktreeMode) + ' ' + hex(e.headId) + ' ' + hex(e.indexId) + ' ' +
+                         (e.index != '.' ? e.index : e.worktree) + QByteArray::number(e.renameScore) + ' ' + e.path +
+                         " <- " + e.originalPath;
             break;
         case GitStatusEntry::Kind::unmerged:
             lines << "u " + xy + ' ' + submoduleField(e) + ' ' + octal(e.stageModes[0]) + ' ' + octal(e.stageModes[1]) +
@@ -82,14 +82,8 @@ QByteArrayList porcelain(const QByteArray &output)
     QByteArrayList lines;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         QByteArray line = fields[i];
-        if (line.startsWith("2 ")) {
-            // 2 XY sub mH mI mW hH hI Xscore path, then the original path.
-            qsizetype score = -1;
-            for (int space = 0; space < 8; ++space)
-                score = line.indexOf(' ', score + 1);
-            const qsizetype path = line.indexOf(' ', score + 1);
-            line = line.left(score) + ' ' + line.mid(path + 1) + " <- " + fields.value(++i);
-        }
+        if (line.startsWith("2 ")) // then the original path
+            line += " <- " + fields.value(++i);
         lines << line;
     }
     return lines;
@@ -120,7 +114,7 @@ TEST(GitStatusPass, AgreesWithGit)
         GitScratch scratch;
         scenario.make(scratch);
         QStringList roots{"app"};
-        for (const char *inner : {"app/auto", "app/nomode", "wt"}) {
+        for (const char *inner : {"app/auto", "app/nomode", "app/norenames", "app/limited", "app/copies", "wt"}) {
             if (QDir(scratch.path(inner)).exists())
                 roots << inner;
         }

@@ -151,6 +151,73 @@ inline const QList<Scenario> &statusScenarios()
              s.write("app/f7.md", "changed\n");
              s.write("app/untracked.md", "u\n");
          }},
+        {"renames as git pairs them",
+         [](GitScratch &s) {
+             QByteArray code;
+             for (int i = 0; i < 12; ++i)
+                 code += "if (value" + QByteArray::number(i) + ") {\n    call(" + QByteArray::number(i) + ");\n}\n";
+             QByteArray packed;
+             for (int i = 0; i < 300; ++i)
+                 packed += char((i * 7919) % 251);
+             s.makeRepository("app", {{"code.c", code},
+                                      {"tiny.txt", "tiny\n"},
+                                      {"packed.gz", packed},
+                                      {"d/x1", "same\n"},
+                                      {"d/x2", "same\n"},
+                                      {"d/x3", "same\n"},
+                                      {"kept.md", "kept\n"}});
+             // Re-indented: most lines differ.
+             s.git("app", {"rm", "-q", "code.c"});
+             QByteArray indented = code;
+             indented.replace("    ", "\t\t");
+             s.write("app/src/code.c", indented);
+             // Small and binary files moved with a line added.
+             s.git("app", {"mv", "tiny.txt", "tiny2.txt"});
+             s.write("app/tiny2.txt", "tiny\nmore\n");
+             s.git("app", {"mv", "packed.gz", "packed2.gz"});
+             s.write("app/packed2.gz", packed + "\nmore\n");
+             // Identical files: a source with the same name comes first.
+             s.git("app", {"rm", "-q", "d/x1", "d/x2", "d/x3"});
+             s.write("app/n/x3", "same\n");
+             s.write("app/n/a", "same\n");
+             s.git("app", {"add", "-A"});
+             // Moved and then meant to be added: a rename in the working tree.
+             QFile::rename(s.path("app/kept.md"), s.path("app/moved.md"));
+             s.git("app", {"add", "-N", "moved.md"});
+             // Meant to be added, then deleted; and still there.
+             s.write("app/intent-gone.md", "x\n");
+             s.git("app", {"add", "-N", "intent-gone.md"});
+             QFile::remove(s.path("app/intent-gone.md"));
+             s.write("app/intent.md", "new\n");
+             s.git("app", {"add", "-N", "intent.md"});
+
+             // Rename detection off.
+             s.makeRepository("app/norenames", {{"a.md", "a line long enough\n"}});
+             s.git("app/norenames", {"config", "status.renames", "false"});
+             s.git("app/norenames", {"mv", "a.md", "b.md"});
+             // More candidates than the limit allows: identical files only.
+             QList<std::pair<QString, QByteArray>> many;
+             for (int i = 0; i < 3; ++i)
+                 many.append({QString("old%1.md").arg(i), code + QByteArray::number(i)});
+             many.append(std::pair<QString, QByteArray>("exact.md", "exactly this\n"));
+             s.makeRepository("app/limited", many);
+             s.git("app/limited", {"config", "diff.renameLimit", "2"});
+             for (int i = 0; i < 3; ++i) {
+                 s.git("app/limited", {"mv", QString("old%1.md").arg(i), QString("new%1.md").arg(i)});
+                 s.write(QString("app/limited/new%1.md").arg(i), code + QByteArray::number(i) + "\nchanged\n");
+             }
+             s.git("app/limited", {"mv", "exact.md", "exact-moved.md"});
+             s.git("app/limited", {"add", "-A"});
+             // Copies: a changed file is a source too.
+             s.makeRepository("app/copies", {{"m.md", code}, {"gone.md", "gone\n"}});
+             s.git("app/copies", {"config", "status.renames", "copies"});
+             s.write("app/copies/m.md", code + "one more\n");
+             s.write("app/copies/copy.md", code + "another\n");
+             s.git("app/copies", {"mv", "gone.md", "gone2.md"});
+             s.git("app/copies", {"add", "-A"});
+             s.write("app/copies/wt-copy.md", code + "in the working tree\n");
+             s.git("app/copies", {"add", "-N", "wt-copy.md"});
+         }},
         {"clean filters and working-tree encodings",
          [](GitScratch &s) {
              s.makeRepository("app");
