@@ -47,7 +47,8 @@ struct GitStatusEntry {
 // clean, or changed in time but not in size), and untracked files are found
 // by listing the folders in parallel, with the repository's ignore rules
 // applied the way git applies them (GitIgnoreRules). libgit2 reads HEAD's
-// trees and stored blobs and finds staged renames. Nothing is written.
+// trees and stored blobs; renames are paired as git pairs them
+// (GitRenameDetector). Nothing is written.
 class GitStatusPass {
 public:
     struct Counters {
