@@ -1,14 +1,19 @@
 // Git status, tracked files and one file's diff on a generated repository,
 // side by side with the installed git command. The repository is made at run
 // time in a temporary folder: TANDRO_BENCH_GIT_FILES files (100,000 unless
-// set), in folders of 1,000.
+// set), in folders of 1,000. The rows with many untracked files and the row
+// after random edits read one repository each with git and the library side
+// by side; git runs with --no-optional-locks, so neither writes it.
 #include "TandroKit/GitIndexing/SuffixPathIndex.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/GitDiffReader.h"
+#include "tandro/Git/GitStatusPass.h"
 #include "tandro/Git/GitStatusReader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +22,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <random>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -278,6 +284,197 @@ void BM_Library_OneFileDiff(benchmark::State &state)
         benchmark::DoNotOptimize(reader.diff(file, repos.lib, GitComparisonTarget::head));
 }
 
+// One repository read by both git and the library (git without optional
+// locks, so it never refreshes the index): `tracked` committed files in
+// folders of 1,000, then `untracked` files added after the commit, either
+// spread over 100 new folders and the tracked ones, or all in one folder.
+struct SharedRepository {
+    QTemporaryDir dir;
+    QString root;
+
+    SharedRepository(int tracked, int untracked, bool untrackedInOneFolder)
+    {
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        root = dir.path() + "/repo";
+        const QByteArray body = QByteArray("some line of text in a generated file\n").repeated(3);
+        const auto write = [&](const QString &relative, const QByteArray &content) {
+            QDir().mkpath(QFileInfo(root + "/" + relative).path());
+            QFile file(root + "/" + relative);
+            file.open(QIODevice::WriteOnly);
+            file.write(content);
+        };
+        for (int i = 0; i < tracked; ++i)
+            write(QString("d%1/file%2.md").arg(i / 1000, 3, 10, QChar('0')).arg(i),
+                  body + QByteArray::number(i) + "\n");
+        git(root, {"init", "-q", "-b", "main"});
+        git(root, {"add", "-A"});
+        git(root, {"-c", "user.name=Bench", "-c", "user.email=bench@example.invalid", "commit", "-q", "-m", "files"});
+        for (int i = 0; i < untracked; ++i) {
+            const QString folder = untrackedInOneFolder ? QString("out")
+                                   : i % 2 == 0
+                                       ? QString("new%1").arg(i % 200, 3, 10, QChar('0'))
+                                       : QString("d%1").arg(i % std::max(1, tracked / 1000), 3, 10, QChar('0'));
+            write(QString("%1/untracked%2.txt").arg(folder).arg(i), QByteArray::number(i) + "\n");
+        }
+        git(root, {"update-index", "-q", "--refresh"});
+    }
+
+    // Edits as a user leaves them: files changed, deleted, moved (some
+    // staged), added and left untracked, the same ones on every run.
+    void editAtRandom(int tracked)
+    {
+        std::mt19937 random(35);
+        std::uniform_int_distribution<int> pick(0, tracked - 1);
+        const auto path = [](int i) { return QString("d%1/file%2.md").arg(i / 1000, 3, 10, QChar('0')).arg(i); };
+        QSet<int> used;
+        const auto next = [&] {
+            int i = pick(random);
+            while (used.contains(i))
+                i = pick(random);
+            used.insert(i);
+            return i;
+        };
+        for (int n = 0; n < tracked / 100; ++n) {
+            QFile file(root + "/" + path(next()));
+            file.open(QIODevice::Append);
+            file.write("an edit\n");
+        }
+        for (int n = 0; n < tracked / 1000; ++n)
+            QFile::remove(root + "/" + path(next()));
+        std::vector<std::string> staged{"add"};
+        for (int n = 0; n < tracked / 500; ++n) {
+            const int i = next();
+            const QString moved = QString("moved/m%1/file%2.md").arg(n % 10).arg(i);
+            QDir().mkpath(root + "/" + QFileInfo(moved).path());
+            QFile::rename(root + "/" + path(i), root + "/" + moved);
+            if (n % 2 == 0) {
+                git(root, {"rm", "-q", "--cached", path(i).toStdString()});
+                staged.push_back(moved.toStdString());
+            }
+        }
+        for (int n = 0; n < tracked / 200; ++n) {
+            QDir().mkpath(root + QString("/added%1").arg(n % 20));
+            QFile file(root + QString("/added%1/new%2.md").arg(n % 20).arg(n));
+            file.open(QIODevice::WriteOnly);
+            file.write("a new file " + QByteArray::number(n) + "\n");
+        }
+        git(root, staged);
+        git(root, {"update-index", "-q", "--refresh"});
+    }
+};
+
+SharedRepository &untracked30k()
+{
+    static SharedRepository instance(1000, 30000, false);
+    return instance;
+}
+
+SharedRepository &untrackedOneFolder100k()
+{
+    static SharedRepository instance(1000, 100000, true);
+    return instance;
+}
+
+SharedRepository &afterRandomEdits()
+{
+    static const int files = [] {
+        const int set = qEnvironmentVariableIntValue("TANDRO_BENCH_GIT_EDIT_FILES");
+        return set > 0 ? set : 46000;
+    }();
+    static SharedRepository instance(files, 0, false);
+    static const bool edited = (instance.editAtRandom(files), true);
+    (void)edited;
+    return instance;
+}
+
+// git's report with every untracked file, beside the pass that makes the
+// same report; git's normal report beside the reader (an untracked folder
+// is one entry).
+void gitAllUntracked(benchmark::State &state, SharedRepository &repository)
+{
+    for (auto _ : state)
+        git(repository.root, {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"});
+}
+
+void gitNormal(benchmark::State &state, SharedRepository &repository)
+{
+    for (auto _ : state)
+        git(repository.root, {"--no-optional-locks", "status", "--porcelain=v2", "-z"});
+}
+
+void passAllUntracked(benchmark::State &state, SharedRepository &repository)
+{
+    GitStatHashCache cache;
+    GitLibrary::OpenResult opened = GitLibrary::open(repository.root);
+    if (!opened.handle) {
+        state.SkipWithError("no repository");
+        return;
+    }
+    for (auto _ : state) {
+        GitStatusPass pass(opened.handle.get(), &cache, repository.root, cache.threads());
+        benchmark::DoNotOptimize(pass.run());
+    }
+}
+
+void readerNormal(benchmark::State &state, SharedRepository &repository)
+{
+    const auto reader = makeReader(std::make_shared<GitStatHashCache>());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader->status(repository.root, GitComparisonTarget::head));
+}
+
+void BM_GitCommand_Untracked30k_AllUntracked(benchmark::State &state)
+{
+    gitAllUntracked(state, untracked30k());
+}
+void BM_Pass_Untracked30k(benchmark::State &state)
+{
+    passAllUntracked(state, untracked30k());
+}
+void BM_GitCommand_Untracked30k(benchmark::State &state)
+{
+    gitNormal(state, untracked30k());
+}
+void BM_Library_Untracked30k(benchmark::State &state)
+{
+    readerNormal(state, untracked30k());
+}
+
+void BM_GitCommand_UntrackedOneFolder100k_AllUntracked(benchmark::State &state)
+{
+    gitAllUntracked(state, untrackedOneFolder100k());
+}
+void BM_Pass_UntrackedOneFolder100k(benchmark::State &state)
+{
+    passAllUntracked(state, untrackedOneFolder100k());
+}
+void BM_GitCommand_UntrackedOneFolder100k(benchmark::State &state)
+{
+    gitNormal(state, untrackedOneFolder100k());
+}
+void BM_Library_UntrackedOneFolder100k(benchmark::State &state)
+{
+    readerNormal(state, untrackedOneFolder100k());
+}
+
+void BM_GitCommand_AfterRandomEdits_AllUntracked(benchmark::State &state)
+{
+    gitAllUntracked(state, afterRandomEdits());
+}
+void BM_Pass_AfterRandomEdits(benchmark::State &state)
+{
+    passAllUntracked(state, afterRandomEdits());
+}
+void BM_GitCommand_AfterRandomEdits(benchmark::State &state)
+{
+    gitNormal(state, afterRandomEdits());
+}
+void BM_Library_AfterRandomEdits(benchmark::State &state)
+{
+    readerNormal(state, afterRandomEdits());
+}
+
 } // namespace
 
 #define TANDRO_GIT_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
@@ -293,5 +490,17 @@ TANDRO_GIT_BENCH(BM_GitCommand_TrackedFiles);
 TANDRO_GIT_BENCH(BM_Library_TrackedFileIndex);
 TANDRO_GIT_BENCH(BM_GitCommand_OneFileDiff);
 TANDRO_GIT_BENCH(BM_Library_OneFileDiff);
+TANDRO_GIT_BENCH(BM_GitCommand_Untracked30k_AllUntracked);
+TANDRO_GIT_BENCH(BM_Pass_Untracked30k);
+TANDRO_GIT_BENCH(BM_GitCommand_Untracked30k);
+TANDRO_GIT_BENCH(BM_Library_Untracked30k);
+TANDRO_GIT_BENCH(BM_GitCommand_UntrackedOneFolder100k_AllUntracked);
+TANDRO_GIT_BENCH(BM_Pass_UntrackedOneFolder100k);
+TANDRO_GIT_BENCH(BM_GitCommand_UntrackedOneFolder100k);
+TANDRO_GIT_BENCH(BM_Library_UntrackedOneFolder100k);
+TANDRO_GIT_BENCH(BM_GitCommand_AfterRandomEdits_AllUntracked);
+TANDRO_GIT_BENCH(BM_Pass_AfterRandomEdits);
+TANDRO_GIT_BENCH(BM_GitCommand_AfterRandomEdits);
+TANDRO_GIT_BENCH(BM_Library_AfterRandomEdits);
 
 BENCHMARK_MAIN();

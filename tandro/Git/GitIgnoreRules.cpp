@@ -4,6 +4,8 @@
 #include "tandro/Git/GitWorkingTree.h"
 
 #include <cstring>
+
+#include <fcntl.h>
 #include <strings.h>
 
 namespace tandro {
@@ -188,6 +190,33 @@ const Pattern *lastMatching(const PatternList &list, const std::string &path, si
 
 } // namespace
 
+GitIgnoreRules::Sources GitIgnoreRules::standardSources(git_repository *repository, git_config *config, int rootFd)
+{
+    Sources sources;
+    sources.rootFd = rootFd;
+    int ignoreCase = 0;
+    sources.ignoreCase = git_config_get_bool(&ignoreCase, config, "core.ignorecase") == 0 && ignoreCase;
+    const QByteArray common(git_repository_commondir(repository));
+    sources.infoExclude = GitWorkingTree::readRegularFile(AT_FDCWD, (common + "info/exclude").constData(),
+                                                          kIgnoreFileLimit, /*followLink=*/true)
+                              .value_or(QByteArray());
+    QByteArray excludes;
+    git_buf buffer{};
+    if (git_config_get_path(&buffer, config, "core.excludesfile") == 0) {
+        excludes = QByteArray(buffer.ptr ? buffer.ptr : "");
+        git_buf_dispose(&buffer);
+    } else if (const QByteArray xdg = qgetenv("XDG_CONFIG_HOME"); !xdg.isEmpty()) {
+        excludes = xdg + "/git/ignore";
+    } else if (const QByteArray home = qgetenv("HOME"); !home.isEmpty()) {
+        excludes = home + "/.config/git/ignore";
+    }
+    if (!excludes.isEmpty())
+        sources.excludesFile =
+            GitWorkingTree::readRegularFile(AT_FDCWD, excludes.constData(), kIgnoreFileLimit, /*followLink=*/true)
+                .value_or(QByteArray());
+    return sources;
+}
+
 GitIgnoreRules::GitIgnoreRules(Sources sources) : m_sources(std::move(sources))
 {
     m_infoExclude = parseList(m_sources.infoExclude, std::string());
@@ -198,7 +227,7 @@ GitIgnoreRules::~GitIgnoreRules() = default;
 
 void GitIgnoreRules::noteListing(std::string_view folder, bool holdsIgnoreFile)
 {
-    std::lock_guard guard(m_lock);
+    std::unique_lock guard(m_lock);
     m_listed.emplace(std::string(folder), holdsIgnoreFile);
 }
 
@@ -256,8 +285,14 @@ const GitIgnoreRules::Folder &GitIgnoreRules::buildFolder(const std::string &pat
 
 const GitIgnoreRules::Folder &GitIgnoreRules::folder(std::string_view path)
 {
-    std::lock_guard guard(m_lock);
-    return buildFolder(std::string(path));
+    std::string key(path);
+    {
+        std::shared_lock reading(m_lock);
+        if (const auto found = m_folders.find(key); found != m_folders.end())
+            return *found->second;
+    }
+    std::unique_lock writing(m_lock);
+    return buildFolder(key);
 }
 
 bool GitIgnoreRules::isIgnored(const std::string &path, bool isFolder)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "tandro/Git/GitLibrary.h"
+
 #include <QByteArray>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +37,11 @@ public:
         std::function<std::optional<QByteArray>(const std::string &path)> readSkippedFile;
     };
 
+    // info/exclude of the common git folder (shared by linked worktrees),
+    // core.excludesFile or else git's XDG place for it (both followed
+    // through links, as git does) and core.ignorecase.
+    static Sources standardSources(git_repository *repository, git_config *config, int rootFd);
+
     explicit GitIgnoreRules(Sources sources);
     ~GitIgnoreRules();
     GitIgnoreRules(const GitIgnoreRules &) = delete;
@@ -56,7 +64,7 @@ private:
     Sources m_sources;
     std::unique_ptr<PatternList> m_infoExclude;
     std::unique_ptr<PatternList> m_excludesFile;
-    std::mutex m_lock; // guards the two tables; a Folder never changes once made
+    std::shared_mutex m_lock; // guards the two tables; a Folder never changes once made
     std::unordered_map<std::string, std::unique_ptr<Folder>> m_folders;
     std::unordered_map<std::string, bool> m_listed; // folder -> holds a .gitignore
 };

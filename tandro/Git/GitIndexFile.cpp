@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -116,7 +117,8 @@ namespace {
 // next call, then hands each extension to `extension(signature, bytes,
 // size)`. False for forms left to libgit2 and damaged files.
 template <typename Start, typename Visit, typename Extension>
-bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&visit, Extension &&extension)
+bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&visit, Extension &&extension,
+               bool splitOrSparse = false)
 {
     if (size < kHeaderSize + kHashSize)
         return false;
@@ -191,16 +193,18 @@ bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&vi
             // Entries are padded with NULs to a multiple of eight bytes.
             at += (fixed + nameLength + 8) & ~size_t(7);
         }
-        if (nameLength == 0)
+        // Only a split index has nameless entries: they replace entries of
+        // the shared index and keep their names.
+        if (nameLength == 0 && !splitOrSparse)
             return false;
         visit(p, path, nameLength);
         previousLength = nameLength;
     }
     // Extensions: a split index keeps its entries elsewhere and a sparse one
-    // folds folders into single entries; both are left to libgit2.
+    // folds folders into single entries; only read() takes those.
     while (at + 8 <= end) {
         const unsigned char *p = data + at;
-        if (std::memcmp(p, "link", 4) == 0 || std::memcmp(p, "sdir", 4) == 0)
+        if (!splitOrSparse && (std::memcmp(p, "link", 4) == 0 || std::memcmp(p, "sdir", 4) == 0))
             return false;
         const size_t extensionSize = be32(p + 4);
         if (extensionSize > end - at - 8)
@@ -213,7 +217,94 @@ bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&vi
 
 } // namespace
 
-std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path)
+namespace {
+
+// An entry's fixed part: stat data, mode, id and flags (no path).
+git_index_entry entryFrom(const unsigned char *p)
+{
+    git_index_entry entry{};
+    entry.ctime.seconds = qint32(be32(p));
+    entry.ctime.nanoseconds = be32(p + 4);
+    entry.mtime.seconds = qint32(be32(p + 8));
+    entry.mtime.nanoseconds = be32(p + 12);
+    entry.dev = be32(p + 16);
+    entry.ino = be32(p + 20);
+    entry.mode = be32(p + 24);
+    entry.uid = be32(p + 28);
+    entry.gid = be32(p + 32);
+    entry.file_size = be32(p + 36);
+    std::memcpy(entry.id.id, p + 40, kHashSize);
+    entry.flags = be16(p + 60);
+    if (entry.flags & kExtendedFlag)
+        entry.flags_extended = be16(p + kFixedEntrySize);
+    return entry;
+}
+
+quint64 be64(const unsigned char *p)
+{
+    return (quint64(be32(p)) << 32) | be32(p + 4);
+}
+
+// The positions set in one of git's compressed (EWAH) bitmaps; none when it
+// is damaged. `size` is what is left of the extension; `used` tells how much
+// the bitmap took.
+std::optional<std::vector<size_t>> readBitmap(const unsigned char *p, size_t size, size_t &used)
+{
+    if (size < 12)
+        return std::nullopt;
+    const size_t words = be32(p + 4);
+    if (words > (size - 12) / 8 || size < 12 + words * 8)
+        return std::nullopt;
+    used = 12 + words * 8;
+    std::vector<size_t> set;
+    size_t position = 0;
+    size_t at = 0;
+    const unsigned char *base = p + 8;
+    while (at < words) {
+        const quint64 marker = be64(base + at * 8);
+        const quint64 running = (marker >> 1) & 0xffffffffu;
+        const quint64 literals = marker >> 33;
+        if (running > (quint64(1) << 32) || literals > words)
+            return std::nullopt;
+        if (marker & 1) {
+            for (quint64 k = 0; k < running * 64; ++k)
+                set.push_back(position++);
+        } else {
+            position += size_t(running * 64);
+        }
+        ++at;
+        for (quint64 k = 0; k < literals; ++k, ++at) {
+            if (at >= words)
+                return std::nullopt;
+            const quint64 word = be64(base + at * 8);
+            for (int bit = 0; bit < 64; ++bit, ++position) {
+                if (word & (quint64(1) << bit))
+                    set.push_back(position);
+            }
+        }
+    }
+    return set;
+}
+
+bool entryLess(const git_index_entry &a, const git_index_entry &b)
+{
+    const int order = std::strcmp(a.path, b.path);
+    if (order != 0)
+        return order < 0;
+    return GIT_INDEX_ENTRY_STAGE(&a) < GIT_INDEX_ENTRY_STAGE(&b);
+}
+
+} // namespace
+
+std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path, git_repository *repository)
+{
+    std::optional<GitIndexFile> index = readMerged(path);
+    if (index && !index->expandSparseFolders(repository))
+        return std::nullopt;
+    return index;
+}
+
+std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path)
 {
     auto bytes = readWhole(path);
     if (!bytes)
@@ -223,22 +314,10 @@ std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path)
     const unsigned char *data = index.m_bytes.data();
     const bool packedPaths = index.m_bytes.size() >= 8 && be32(data + 4) == 4;
     std::vector<size_t> pathOffsets;
+    bool namelessEntries = false;
     const auto visit = [&](const unsigned char *p, const char *entryPath, size_t length) {
-        git_index_entry &entry = index.m_entries.emplace_back();
-        entry.ctime.seconds = qint32(be32(p));
-        entry.ctime.nanoseconds = be32(p + 4);
-        entry.mtime.seconds = qint32(be32(p + 8));
-        entry.mtime.nanoseconds = be32(p + 12);
-        entry.dev = be32(p + 16);
-        entry.ino = be32(p + 20);
-        entry.mode = be32(p + 24);
-        entry.uid = be32(p + 28);
-        entry.gid = be32(p + 32);
-        entry.file_size = be32(p + 36);
-        std::memcpy(entry.id.id, p + 40, kHashSize);
-        entry.flags = be16(p + 60);
-        if (entry.flags & kExtendedFlag)
-            entry.flags_extended = be16(p + kFixedEntrySize);
+        git_index_entry &entry = index.m_entries.emplace_back(entryFrom(p));
+        namelessEntries = namelessEntries || length == 0;
         if (packedPaths) {
             // Rebuilt paths are kept back to back; pointers are set once
             // the buffer stops growing.
@@ -248,26 +327,183 @@ std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path)
             entry.path = entryPath;
         }
     };
+    std::optional<std::pair<const unsigned char *, size_t>> link;
     const auto extension = [&](const unsigned char *signature, const unsigned char *content, size_t size) {
         // A damaged cache of trees is only a lost shortcut.
         if (std::memcmp(signature, "TREE", 4) == 0 && !readCachedTrees(content, content + size, index.m_cachedTrees))
             index.m_cachedTrees.clear();
+        else if (std::memcmp(signature, "link", 4) == 0)
+            link = std::make_pair(content, size);
     };
     const auto start = [&](size_t count) { index.m_entries.reserve(count); };
-    if (!walkIndex(data, index.m_bytes.size(), start, visit, extension))
+    if (!walkIndex(data, index.m_bytes.size(), start, visit, extension, /*splitOrSparse=*/true))
         return std::nullopt;
     for (size_t i = 0; i < pathOffsets.size(); ++i)
         index.m_entries[i].path = index.m_paths.data() + pathOffsets[i];
+    if (namelessEntries && !link)
+        return std::nullopt;
+    if (link && !index.mergeShared(path, link->first, link->second))
+        return std::nullopt;
     return index;
+}
+
+bool GitIndexFile::mergeShared(const QByteArray &path, const unsigned char *link, size_t size)
+{
+    if (size < kHashSize)
+        return false;
+    static const unsigned char zero[kHashSize] = {};
+    if (std::memcmp(link, zero, kHashSize) == 0)
+        return std::none_of(m_entries.begin(), m_entries.end(), [](const git_index_entry &e) { return !*e.path; });
+    git_oid sharedId;
+    std::memcpy(sharedId.id, link, kHashSize);
+    char hex[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(hex, sizeof hex, &sharedId);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray sharedPath = (slash >= 0 ? path.left(slash + 1) : QByteArray()) + "sharedindex." + hex;
+    std::optional<GitIndexFile> shared = readMerged(sharedPath);
+    if (!shared || shared->m_shared)
+        return false;
+    std::vector<size_t> deleted;
+    std::vector<size_t> replaced;
+    size_t used = 0;
+    if (size > kHashSize) {
+        auto deleteBits = readBitmap(link + kHashSize, size - kHashSize, used);
+        if (!deleteBits)
+            return false;
+        size_t replaceUsed = 0;
+        auto replaceBits = readBitmap(link + kHashSize + used, size - kHashSize - used, replaceUsed);
+        if (!replaceBits)
+            return false;
+        deleted = std::move(*deleteBits);
+        replaced = std::move(*replaceBits);
+    }
+    std::vector<git_index_entry> merged = shared->m_entries;
+    std::vector<bool> gone(merged.size(), false);
+    // Replacements come first in this file, in the order of their bits,
+    // each nameless: it keeps the shared entry's name.
+    if (replaced.size() > m_entries.size())
+        return false;
+    for (size_t r = 0; r < replaced.size(); ++r) {
+        const size_t position = replaced[r];
+        if (position >= merged.size() || *m_entries[r].path)
+            return false;
+        git_index_entry entry = m_entries[r];
+        entry.path = merged[position].path;
+        entry.flags = quint16((entry.flags & ~kNameMask) | (merged[position].flags & kNameMask));
+        merged[position] = entry;
+    }
+    for (size_t position : deleted) {
+        if (position >= merged.size())
+            return false;
+        gone[position] = true;
+    }
+    std::vector<git_index_entry> entries;
+    entries.reserve(merged.size() + m_entries.size() - replaced.size());
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (!gone[i])
+            entries.push_back(merged[i]);
+    }
+    for (size_t i = replaced.size(); i < m_entries.size(); ++i) {
+        if (!*m_entries[i].path)
+            return false;
+        entries.push_back(m_entries[i]);
+    }
+    std::stable_sort(entries.begin(), entries.end(), entryLess);
+    m_entries = std::move(entries);
+    m_shared = std::make_unique<GitIndexFile>(std::move(*shared));
+    return true;
+}
+
+bool GitIndexFile::expandSparseFolders(git_repository *repository)
+{
+    const auto isFolderEntry = [](const git_index_entry &entry) { return (entry.mode & 0170000) == 0040000; };
+    if (std::none_of(m_entries.begin(), m_entries.end(), isFolderEntry))
+        return true;
+    if (!repository)
+        return false;
+    std::vector<git_index_entry> entries;
+    entries.reserve(m_entries.size());
+    // Every file below a folder entry, in path order (a tree lists its
+    // entries in the order their full paths sort).
+    const std::function<bool(const git_oid &, const std::string &)> expand = [&](const git_oid &treeId,
+                                                                                 const std::string &prefix) {
+        git_tree *raw = nullptr;
+        if (git_tree_lookup(&raw, repository, &treeId) != 0 || !raw)
+            return false;
+        const GitTreeHandle tree(raw);
+        for (size_t i = 0; i < git_tree_entrycount(tree.get()); ++i) {
+            const git_tree_entry *child = git_tree_entry_byindex(tree.get(), i);
+            const std::string childPath = prefix + git_tree_entry_name(child);
+            const quint32 mode = quint32(git_tree_entry_filemode(child));
+            if ((mode & 0170000) == 0040000) {
+                if (!expand(*git_tree_entry_id(child), childPath + '/'))
+                    return false;
+                continue;
+            }
+            git_index_entry entry{};
+            entry.mode = mode;
+            entry.id = *git_tree_entry_id(child);
+            entry.flags = quint16(kExtendedFlag | std::min<size_t>(childPath.size(), kNameMask));
+            entry.flags_extended = GIT_INDEX_ENTRY_SKIP_WORKTREE;
+            entry.path = m_expandedPaths.emplace_back(childPath).c_str();
+            entries.push_back(entry);
+        }
+        return true;
+    };
+    for (const git_index_entry &entry : m_entries) {
+        if (!isFolderEntry(entry)) {
+            entries.push_back(entry);
+            continue;
+        }
+        if (!expand(entry.id, entry.path))
+            return false;
+    }
+    m_entries = std::move(entries);
+    return true;
 }
 
 bool GitIndexFile::forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
                                const std::function<void(const char *, size_t)> &visit)
 {
+    return forEachEntry(path, start,
+                        [&](const unsigned char *, const char *entryPath, size_t length) { visit(entryPath, length); });
+}
+
+std::optional<GitIndexFile::Lookup> GitIndexFile::lookUp(const QByteArray &path, const std::vector<std::string> &paths,
+                                                         const std::vector<std::string> &folders)
+{
+    Lookup found;
+    found.folderHoldsEntries.assign(folders.size(), false);
+    const bool read = forEachEntry(
+        path, [](size_t, size_t) {},
+        [&](const unsigned char *fixed, const char *entryPath, size_t length) {
+            const std::string_view name(entryPath, length);
+            for (const std::string &wanted : paths) {
+                if (wanted == name) {
+                    found.entries.emplace_back(std::string(name), entryFrom(fixed));
+                    break;
+                }
+            }
+            for (size_t f = 0; f < folders.size(); ++f) {
+                if (!found.folderHoldsEntries[f] && name.size() > folders[f].size() && name[folders[f].size()] == '/' &&
+                    name.starts_with(folders[f]))
+                    found.folderHoldsEntries[f] = true;
+            }
+        });
+    if (!read)
+        return std::nullopt;
+    for (auto &[entryPath, entry] : found.entries)
+        entry.path = entryPath.c_str();
+    return found;
+}
+
+bool GitIndexFile::forEachEntry(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
+                                const std::function<void(const unsigned char *, const char *, size_t)> &visit)
+{
     const auto walkPaths = [&](const unsigned char *data, size_t size) {
         return walkIndex(
             data, size, [&](size_t count) { start(count, size); },
-            [&](const unsigned char *, const char *entryPath, size_t length) { visit(entryPath, length); },
+            [&](const unsigned char *fixed, const char *entryPath, size_t length) { visit(fixed, entryPath, length); },
             [](const unsigned char *, const unsigned char *, size_t) {});
     };
     // Mapped rather than copied, as git itself reads it: no copy and no

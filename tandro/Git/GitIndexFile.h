@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,19 +18,32 @@ namespace tandro {
 // The entries of a repository's index file, read straight from disk in one
 // pass. libgit2 takes several times as long for a large index (it builds
 // lookup tables and checks the trailing hash), while a status read or the
-// tracked-file list need only the entries in their order. Forms this reader
-// does not know (a split or sparse index, an unknown version) and damaged
-// files give none; the caller then asks libgit2.
+// tracked-file list need only the entries in their order. A split index is
+// merged with the shared index it names; a sparse index has its folder
+// entries expanded from their trees (in `repository`, which is needed for
+// that), as git expands them, each file marked skip-worktree. An unknown
+// version and damaged files give none; the caller then asks libgit2, which
+// knows neither split nor sparse indexes.
 class GitIndexFile {
 public:
-    static std::optional<GitIndexFile> read(const QByteArray &path);
+    static std::optional<GitIndexFile> read(const QByteArray &path, git_repository *repository = nullptr);
     // Only the paths: `start(entryCount, fileSize)` first, then `visit` for
     // each path in the index's order, NUL-terminated and valid during its
-    // call. False where read() gives none (what was visited is then to be
-    // dropped). Nothing is kept, so listing the tracked files costs no
-    // entry table.
+    // call. False for a split or sparse index and where read() gives none
+    // (what was visited is then to be dropped). Nothing is kept, so listing
+    // the tracked files costs no entry table.
     static bool forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
                             const std::function<void(const char *, size_t)> &visit);
+
+    // Only the entries of some paths, and whether the index holds anything
+    // below some folders (repository-relative, no trailing slash), from one
+    // walk of the mapped file. None where forEachPath() gives false.
+    struct Lookup {
+        std::deque<std::pair<std::string, git_index_entry>> entries; // each entry's path is its own string
+        std::vector<bool> folderHoldsEntries;
+    };
+    static std::optional<Lookup> lookUp(const QByteArray &path, const std::vector<std::string> &paths,
+                                        const std::vector<std::string> &folders);
 
     GitIndexFile(GitIndexFile &&) = default;
     GitIndexFile &operator=(GitIndexFile &&) = default;
@@ -45,11 +60,19 @@ public:
 
 private:
     GitIndexFile() = default;
+    // The file's entries, merged with its shared index when it is split.
+    static std::optional<GitIndexFile> readMerged(const QByteArray &path);
+    static bool forEachEntry(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
+                             const std::function<void(const unsigned char *, const char *, size_t)> &visit);
+    bool mergeShared(const QByteArray &path, const unsigned char *link, size_t size);
+    bool expandSparseFolders(git_repository *repository);
 
     std::vector<unsigned char> m_bytes; // the file: paths of versions 2 and 3 point into it
     std::vector<char> m_paths;          // version 4: every path, NUL-terminated, back to back
     std::vector<git_index_entry> m_entries;
     std::map<std::string, git_oid, std::less<>> m_cachedTrees;
+    std::unique_ptr<GitIndexFile> m_shared;  // a split index's shared part: its entries' paths live there
+    std::deque<std::string> m_expandedPaths; // the files of a sparse index's folder entries
 };
 
 } // namespace tandro

@@ -103,6 +103,12 @@ std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &ro
     if (read)
         return std::move(*builder).build();
     builder.emplace(prefix);
+    // A split or sparse index is read whole (libgit2 reads neither).
+    if (const auto file = GitIndexFile::read(indexPath, opened.handle.get())) {
+        for (const git_index_entry &entry : file->entries())
+            builder->append(gitPathString(entry.path));
+        return std::move(*builder).build();
+    }
     git_index *rawIndex = nullptr;
     if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
         return std::nullopt;

@@ -48,17 +48,21 @@ std::optional<GitStatHashCache::FileStat> GitStatHashCache::statAt(int folderFd,
     return file;
 }
 
-std::shared_ptr<const GitStatHashCache::Table> GitStatHashCache::table(const QString &rootPath) const
+std::shared_ptr<const GitStatHashCache::Table> GitStatHashCache::table(const QString &rootPath,
+                                                                       const QByteArray &rulesStamp) const
 {
     std::lock_guard guard(m_lock);
-    return m_tables.value(rootPath);
+    const auto found = m_tables.constFind(rootPath);
+    if (found == m_tables.constEnd() || found->rulesStamp != rulesStamp)
+        return nullptr;
+    return found->table;
 }
 
-void GitStatHashCache::store(const QString &rootPath, Table table)
+void GitStatHashCache::store(const QString &rootPath, const QByteArray &rulesStamp, Table table)
 {
     auto shared = std::make_shared<const Table>(std::move(table));
     std::lock_guard guard(m_lock);
-    m_tables.insert(rootPath, std::move(shared));
+    m_tables.insert(rootPath, {rulesStamp, std::move(shared)});
     m_order.removeOne(rootPath);
     m_order.prepend(rootPath);
     while (m_order.size() > m_maximumRepositories)
@@ -68,8 +72,8 @@ void GitStatHashCache::store(const QString &rootPath, Table table)
 qsizetype GitStatHashCache::cachedFileCount(const QString &rootPath) const
 {
     std::lock_guard guard(m_lock);
-    const auto table = m_tables.value(rootPath);
-    return table ? qsizetype(table->size()) : 0;
+    const auto found = m_tables.constFind(rootPath);
+    return found != m_tables.constEnd() && found->table ? qsizetype(found->table->size()) : 0;
 }
 
 } // namespace tandro

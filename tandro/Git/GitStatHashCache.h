@@ -51,11 +51,13 @@ public:
     explicit GitStatHashCache(int maximumRepositories = 8, int threads = 0);
 
     // The table of one repository (shared, never changed: cheap to take);
-    // none when nothing is remembered.
-    std::shared_ptr<const Table> table(const QString &rootPath) const;
+    // none when nothing is remembered, or when it was learned under other
+    // rules for storing files (`rulesStamp`: line ends, attributes,
+    // filters), which give other hashes for the same bytes.
+    std::shared_ptr<const Table> table(const QString &rootPath, const QByteArray &rulesStamp) const;
     // Replaces the repository's table; the least recently stored beyond
     // `maximumRepositories` are dropped.
-    void store(const QString &rootPath, Table table);
+    void store(const QString &rootPath, const QByteArray &rulesStamp, Table table);
     qsizetype cachedFileCount(const QString &rootPath) const;
     int threads() const { return m_threads; }
 
@@ -69,7 +71,11 @@ private:
     int m_maximumRepositories;
     int m_threads;
     mutable std::mutex m_lock; // guards m_tables and m_order
-    QHash<QString, std::shared_ptr<const Table>> m_tables;
+    struct Stored {
+        QByteArray rulesStamp;
+        std::shared_ptr<const Table> table;
+    };
+    QHash<QString, Stored> m_tables;
     QStringList m_order; // most recently stored root first
 };
 

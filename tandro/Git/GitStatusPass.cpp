@@ -1,11 +1,15 @@
 #include "tandro/Git/GitStatusPass.h"
 
+#include "tandro/Git/GitCleanFilter.h"
 #include "tandro/Git/GitIgnoreRules.h"
 #include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitRenameDetector.h"
 #include "tandro/Git/GitWorkingTree.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -13,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include <QSet>
 
@@ -75,70 +80,12 @@ bool pathLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
-// True when no filter can change how a working file is stored: no
-// attributes anywhere and no line-end conversion. The blob id of a file is
-// then the hash of its bytes, far cheaper than going through libgit2's
-// filters (attribute lookups for every file).
-bool storesFilesVerbatim(git_repository *repository, git_config *config,
-                         const std::vector<const git_index_entry *> &entries)
-{
-    git_buf buffer{};
-    if (git_config_get_string_buf(&buffer, config, "core.autocrlf") == 0) {
-        const bool off = buffer.ptr && qstrcmp(buffer.ptr, "false") == 0;
-        git_buf_dispose(&buffer);
-        if (!off)
-            return false;
-    }
-    if (git_config_get_string_buf(&buffer, config, "core.attributesfile") == 0) {
-        const bool set = buffer.ptr && *buffer.ptr;
-        git_buf_dispose(&buffer);
-        if (set)
-            return false;
-    }
-    QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    if (xdg.isEmpty())
-        xdg = qgetenv("HOME") + "/.config";
-    struct stat info;
-    if (::stat((xdg + "/git/attributes").constData(), &info) == 0)
-        return false;
-    if (::stat((QByteArray(git_repository_path(repository)) + "info/attributes").constData(), &info) == 0)
-        return false;
-    for (const git_index_entry *entry : entries) {
-        const std::string_view path = pathOf(*entry);
-        if (path == ".gitattributes" || (path.size() > 15 && path.ends_with("/.gitattributes")))
-            return false;
-    }
-    return true;
-}
-
 std::optional<git_oid> hashBytes(const char *data, size_t size)
 {
     git_oid oid;
     if (git_odb_hash(&oid, data, size, GIT_OBJECT_BLOB) != 0)
         return std::nullopt;
     return oid;
-}
-
-std::optional<git_oid> hashFileAt(int folderFd, const char *name, quint64 size)
-{
-    Fd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.valid())
-        return std::nullopt;
-    std::string bytes;
-    bytes.resize(size_t(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt; // shorter than its stat said: it is changing
-        done += size_t(got);
-    }
-    char extra;
-    if (::read(file.get(), &extra, 1) > 0)
-        return std::nullopt; // longer than its stat said: it is changing
-    return hashBytes(bytes.data(), bytes.size());
 }
 
 std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size)
@@ -578,6 +525,9 @@ struct ChunkOutcome {
     size_t hashed = 0;
 };
 
+// Which of a submodule's changes count (submodule.<name>.ignore).
+enum class SubmoduleIgnore { none, untracked, dirty, all };
+
 // What the steps of one status pass share, in the order the steps fill it.
 struct PassState {
     PassState(git_repository *repository, GitStatHashCache *cache, const QString &cacheKey, int threads,
@@ -612,10 +562,16 @@ struct PassState {
     std::optional<timespec> indexTime;
     std::vector<const git_index_entry *> entries;
     std::vector<std::string_view> paths; // each entry's path, measured once
+    std::vector<char> skipWorktree;      // entries the working tree is not compared with
 
     GitConfigHandle config;
     bool trustFileMode = true;
     Fd rootFd;
+    // How files are stored (line ends, attributes, filters).
+    GitCleanFilter::Rules cleanRules;
+    // Submodules whose changes count for less.
+    SubmoduleIgnore defaultSubmoduleIgnore = SubmoduleIgnore::none;
+    QHash<QByteArray, SubmoduleIgnore> submoduleIgnore; // by path
 
     // HEAD against the index.
     GitTreeHandle headTree; // none before the first commit
@@ -630,15 +586,29 @@ struct PassState {
     std::unique_ptr<GitIgnoreRules> ignoreRules;
     QByteArray ownGitDir; // resolved, so that a folder naming it is no repository of its own
     std::vector<TrackedFolder> folders;
-    std::vector<Candidate> candidates; // in path order
+    std::vector<Candidate> candidates;              // in path order
+    std::vector<QByteArray> worktreeAttributeFiles; // .gitattributes in tracked folders
     bool ignoreCase = false;
     QSet<QByteArray> foldedFiles;   // with core.ignorecase: tracked paths, ASCII lower case
     QSet<QByteArray> foldedFolders; // the same for tracked folders
     std::vector<GitStatusEntry> untracked;
 
     // Staged renames.
-    QHash<QByteArray, QByteArray> renamedFrom; // new path -> old path
-    QSet<QByteArray> renamedAway;              // the old paths
+    // Renames and copies: where each new path came from, on either side.
+    struct Origin {
+        QByteArray path;
+        quint32 headMode = 0;
+        quint32 indexMode = 0;
+        git_oid headId{};
+        git_oid indexId{};
+        int score = 0;
+        bool copied = false;
+    };
+    GitRenameDetector::Settings renames;
+    QHash<QByteArray, Origin> stagedFrom;   // new path in the index -> its origin in HEAD
+    QSet<QByteArray> renamedAway;           // HEAD paths that went to another path
+    QHash<QByteArray, Origin> worktreeFrom; // new working file (intent to add) -> its origin in the index
+    QSet<QByteArray> movedInWorktree;       // index paths whose deletion is such a rename
 };
 
 git_index *libraryIndex(PassState &pass)
@@ -655,7 +625,7 @@ git_index *libraryIndex(PassState &pass)
 bool readIndex(PassState &pass)
 {
     pass.indexPath = QByteArray(git_repository_path(pass.repository)) + "index";
-    pass.indexFile = GitIndexFile::read(pass.indexPath);
+    pass.indexFile = GitIndexFile::read(pass.indexPath, pass.repository);
     if (!pass.indexFile && !libraryIndex(pass))
         return false;
     struct stat info;
@@ -668,6 +638,7 @@ bool readIndex(PassState &pass)
 // it too).
 bool readSettings(PassState &pass)
 {
+    GitWorkingTree::addWorktreeConfig(pass.repository);
     git_config *rawConfig = nullptr;
     if (git_repository_config_snapshot(&rawConfig, pass.repository) != 0 || !rawConfig)
         return false;
@@ -684,44 +655,172 @@ bool openWorkingTree(PassState &pass)
     return pass.rootFd.valid();
 }
 
-// The user's excludes file: core.excludesFile, else git's place for it
-// under the XDG configuration folder.
-QByteArray excludesFilePath(git_config *config)
+// The stored content of a blob.
+std::optional<QByteArray> blobContent(git_repository *repository, const git_oid &id)
 {
-    git_buf buffer{};
-    if (git_config_get_path(&buffer, config, "core.excludesfile") == 0) {
-        const QByteArray path(buffer.ptr ? buffer.ptr : "");
-        git_buf_dispose(&buffer);
-        return path;
-    }
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty())
-        return xdg + "/git/ignore";
-    const QByteArray home = qgetenv("HOME");
-    return home.isEmpty() ? QByteArray() : home + "/.config/git/ignore";
+    git_blob *raw = nullptr;
+    if (git_blob_lookup(&raw, repository, &id) != 0 || !raw)
+        return std::nullopt;
+    QByteArray content(static_cast<const char *>(git_blob_rawcontent(raw)), qsizetype(git_blob_rawsize(raw)));
+    git_blob_free(raw);
+    return content;
 }
 
-// The ignore rules: info/exclude lives in the common git folder (shared by
-// linked worktrees); both global files are followed through links, as git
-// does.
+// The ignore rules, and this repository's own git folder.
 void readIgnoreRules(PassState &pass)
 {
-    int ignoreCaseValue = 0;
-    pass.ignoreCase =
-        git_config_get_bool(&ignoreCaseValue, pass.config.get(), "core.ignorecase") == 0 && ignoreCaseValue;
-    GitIgnoreRules::Sources sources;
-    sources.rootFd = pass.rootFd.get();
-    sources.ignoreCase = pass.ignoreCase;
-    const QByteArray common(git_repository_commondir(pass.repository));
-    sources.infoExclude = readGitFile(common + "info/exclude", 64 * 1024 * 1024).value_or(QByteArray());
-    const QByteArray excludes = excludesFilePath(pass.config.get());
-    if (!excludes.isEmpty())
-        sources.excludesFile = readGitFile(excludes, 64 * 1024 * 1024).value_or(QByteArray());
+    GitIgnoreRules::Sources sources =
+        GitIgnoreRules::standardSources(pass.repository, pass.config.get(), pass.rootFd.get());
+    pass.ignoreCase = sources.ignoreCase;
+    // A .gitignore outside a sparse checkout is read from the index, as git
+    // reads it. Called under the rules' own lock, so one handle serves.
+    auto handle = std::make_shared<GitRepositoryHandle>();
+    sources.readSkippedFile = [&pass, handle](const std::string &path) -> std::optional<QByteArray> {
+        const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), std::string_view(path));
+        if (found == pass.paths.end() || *found != path)
+            return std::nullopt;
+        const size_t i = size_t(found - pass.paths.begin());
+        if (i >= pass.skipWorktree.size() || !pass.skipWorktree[i])
+            return std::nullopt;
+        if (!*handle) {
+            git_repository *own = nullptr;
+            if (git_repository_open_ext(&own, pass.workdir, GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+                return std::nullopt;
+            handle->reset(own);
+        }
+        return blobContent(handle->get(), pass.entries[i]->id);
+    };
     pass.ignoreRules = std::make_unique<GitIgnoreRules>(std::move(sources));
     if (char *resolved = ::realpath(git_repository_path(pass.repository), nullptr)) {
         pass.ownGitDir = resolved;
         std::free(resolved);
     }
+}
+
+// One `[submodule "name"]` section of a .gitmodules file.
+struct SubmoduleSection {
+    QByteArray name;
+    QByteArray path;
+    QByteArray ignore;
+};
+
+// The submodule sections of a .gitmodules file, read as git reads its
+// configuration files (quoted values, escapes, comments); other sections and
+// continued lines are of no interest here.
+std::vector<SubmoduleSection> parseGitmodules(const QByteArray &text)
+{
+    std::vector<SubmoduleSection> sections;
+    SubmoduleSection *current = nullptr;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            current = nullptr;
+            const qsizetype quote = line.indexOf('"');
+            const qsizetype close = line.lastIndexOf('"');
+            if (quote < 0 || close <= quote || line.left(quote).trimmed().toLower() != "[submodule")
+                continue;
+            QByteArray name;
+            for (qsizetype i = quote + 1; i < close; ++i) {
+                if (line.at(i) == '\\' && i + 1 < close)
+                    ++i;
+                name += line.at(i);
+            }
+            sections.push_back({name, {}, {}});
+            current = &sections.back();
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray key = (equals < 0 ? line : line.left(equals)).trimmed().toLower();
+        QByteArray value;
+        bool quoted = false;
+        for (qsizetype i = equals < 0 ? line.size() : equals + 1; i < line.size(); ++i) {
+            const char c = line.at(i);
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == '\\' && i + 1 < line.size()) {
+                const char next = line.at(++i);
+                value += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+            } else if (!quoted && (c == '#' || c == ';')) {
+                break;
+            } else {
+                value += c;
+            }
+        }
+        value = value.trimmed();
+        if (key == "path")
+            current->path = value;
+        else if (key == "ignore")
+            current->ignore = value;
+    }
+    return sections;
+}
+
+SubmoduleIgnore parseSubmoduleIgnore(const QByteArray &value, SubmoduleIgnore fallback)
+{
+    const QByteArray lower = value.toLower();
+    if (lower == "none")
+        return SubmoduleIgnore::none;
+    if (lower == "untracked")
+        return SubmoduleIgnore::untracked;
+    if (lower == "dirty")
+        return SubmoduleIgnore::dirty;
+    if (lower == "all")
+        return SubmoduleIgnore::all;
+    return fallback;
+}
+
+// Which changes of each submodule count, as git decides: the repository's
+// submodule.<name>.ignore, else the one in .gitmodules (read from the working
+// tree, else from the index, else from HEAD), else diff.ignoreSubmodules.
+void readSubmoduleSettings(PassState &pass)
+{
+    if (std::none_of(pass.entries.begin(), pass.entries.end(),
+                     [](const git_index_entry *entry) { return (entry->mode & kTypeMask) == kGitlink; }))
+        return;
+    git_buf buffer{};
+    if (git_config_get_string_buf(&buffer, pass.config.get(), "diff.ignoresubmodules") == 0) {
+        pass.defaultSubmoduleIgnore = parseSubmoduleIgnore(buffer.ptr ? buffer.ptr : "", SubmoduleIgnore::none);
+        git_buf_dispose(&buffer);
+    }
+    std::optional<QByteArray> modules =
+        GitWorkingTree::readRegularFile(pass.rootFd.get(), ".gitmodules", 1024 * 1024, /*followLink=*/false);
+    if (!modules) {
+        const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), std::string_view(".gitmodules"));
+        if (found != pass.paths.end() && *found == ".gitmodules")
+            modules = blobContent(pass.repository, pass.entries[size_t(found - pass.paths.begin())]->id);
+    }
+    if (!modules && pass.headTree) {
+        git_tree_entry *raw = nullptr;
+        if (git_tree_entry_bypath(&raw, pass.headTree.get(), ".gitmodules") == 0 && raw) {
+            modules = blobContent(pass.repository, *git_tree_entry_id(raw));
+            git_tree_entry_free(raw);
+        }
+    }
+    if (!modules)
+        return;
+    for (const SubmoduleSection &section : parseGitmodules(*modules)) {
+        if (section.path.isEmpty())
+            continue;
+        std::optional<SubmoduleIgnore> ignore;
+        const QByteArray key = "submodule." + section.name + ".ignore";
+        if (git_config_get_string_buf(&buffer, pass.config.get(), key.constData()) == 0) {
+            ignore = parseSubmoduleIgnore(buffer.ptr ? buffer.ptr : "", pass.defaultSubmoduleIgnore);
+            git_buf_dispose(&buffer);
+        } else if (!section.ignore.isEmpty()) {
+            ignore = parseSubmoduleIgnore(section.ignore, pass.defaultSubmoduleIgnore);
+        }
+        if (ignore)
+            pass.submoduleIgnore.insert(section.path, *ignore);
+    }
+}
+
+SubmoduleIgnore submoduleIgnoreFor(const PassState &pass, const char *path)
+{
+    return pass.submoduleIgnore.value(QByteArray(path), pass.defaultSubmoduleIgnore);
 }
 
 // The index's entries in its order (by path, then stage), whichever reading
@@ -747,6 +846,43 @@ void listIndexEntries(PassState &pass)
         pass.paths[i] = pathOf(*entries[i]);
     pass.counters = {};
     pass.counters.indexEntries = entries.size();
+}
+
+// Entries marked skip-worktree are not compared with the working tree; in a
+// sparse checkout git clears the mark of those whose file is there after
+// all (unless told to expect files outside the patterns), and so does this.
+void applySparseCheckout(PassState &pass)
+{
+    pass.skipWorktree.resize(pass.entries.size());
+    bool any = false;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        pass.skipWorktree[i] = (pass.entries[i]->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0;
+        any = any || pass.skipWorktree[i];
+    }
+    int sparse = 0;
+    int expectOutside = 0;
+    if (!any || git_config_get_bool(&sparse, pass.config.get(), "core.sparsecheckout") != 0 || !sparse)
+        return;
+    if (git_config_get_bool(&expectOutside, pass.config.get(), "sparse.expectfilesoutsideofpatterns") == 0 &&
+        expectOutside)
+        return;
+    // A folder found missing spares looking for every file below it.
+    std::string missingFolder;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        if (!pass.skipWorktree[i])
+            continue;
+        const std::string_view path = pass.paths[i];
+        if (!missingFolder.empty() && path.starts_with(missingFolder))
+            continue;
+        struct stat info;
+        if (::fstatat(pass.rootFd.get(), pass.entries[i]->path, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            pass.skipWorktree[i] = 0;
+            continue;
+        }
+        const std::string folder(folderOf(path));
+        if (!folder.empty() && ::fstatat(pass.rootFd.get(), folder.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            missingFolder = folder + '/';
+    }
 }
 
 // HEAD against the index, on a thread of its own while the working tree is
@@ -782,7 +918,6 @@ void finishHeadComparison(PassState &pass)
 struct WorktreeCheck {
     const PassState &pass;
     const GitStatHashCache::Table &known; // the remembered hashes, in path order
-    bool verbatim;                        // a file's blob id is the hash of its bytes
     time_t started;
 };
 
@@ -798,7 +933,7 @@ struct RangeWalk {
     std::string_view currentFolder;
     bool haveFolder = false;
     Fd folderFd;
-    GitRepositoryHandle ownRepository; // for filtered hashing, opened on first need
+    std::optional<GitCleanFilter> filter; // made on first need
 };
 
 std::string_view rememberedPath(const GitStatHashCache::Remembered &remembered)
@@ -834,12 +969,11 @@ bool isRepositoryWithCommit(const PassState &pass, std::string_view path)
 
 // Decides an index entry by the working file's stat data where that can;
 // otherwise returns the stat, for the file's content to decide.
-std::optional<FileStat> compareByStat(const PassState &pass, const git_index_entry &entry, int folderFd,
-                                      WorktreeState &state)
+std::optional<FileStat> compareByStat(const PassState &pass, size_t i, int folderFd, WorktreeState &state)
 {
+    const git_index_entry &entry = *pass.entries[i];
     const bool intentToAdd = (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
-    const bool skipped =
-        (entry.flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0 || (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
+    const bool skipped = pass.skipWorktree[i] || (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
     if (skipped && GIT_INDEX_ENTRY_STAGE(&entry) == 0) {
         state.mode = entry.mode;
         return std::nullopt;
@@ -859,7 +993,12 @@ std::optional<FileStat> compareByStat(const PassState &pass, const git_index_ent
         return std::nullopt;
     }
     if ((entry.mode & kTypeMask) == kGitlink) {
-        state.change = type == S_IFDIR ? 'S' : 'T';
+        // A submodule ignored as a whole has no changes of its own in the
+        // working tree (its removal still shows).
+        if (type != S_IFDIR && submoduleIgnoreFor(pass, entry.path) != SubmoduleIgnore::all)
+            state.change = 'T';
+        else if (type == S_IFDIR)
+            state.change = 'S';
         return std::nullopt;
     }
     if (type == S_IFDIR) {
@@ -911,25 +1050,19 @@ const GitStatHashCache::Remembered *rememberedHash(const WorktreeCheck &check, R
 }
 
 // The blob id the working file would be stored under; none when it cannot
-// be read whole.
+// be read whole, `undecidable` when a clean command would decide it.
 std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &walk, const git_index_entry &entry,
-                                       const FileStat &file)
+                                       const FileStat &file, bool &undecidable)
 {
     const char *name = nameOf(entry.path);
     if ((file.mode & kTypeMask) == kSymlink)
         return hashLinkAt(walk.folderFd.get(), name, file.size);
-    if (check.verbatim)
-        return hashFileAt(walk.folderFd.get(), name, file.size);
-    if (!walk.ownRepository) {
-        git_repository *own = nullptr;
-        if (git_repository_open_ext(&own, check.pass.workdirPath.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) ==
-            0)
-            walk.ownRepository.reset(own);
-    }
-    git_oid oid;
-    if (walk.ownRepository &&
-        git_repository_hashfile(&oid, walk.ownRepository.get(), entry.path, GIT_OBJECT_BLOB, nullptr) == 0)
-        return oid;
+    if (!walk.filter)
+        walk.filter.emplace(check.pass.workdirPath, check.pass.cleanRules);
+    const auto cleaned = walk.filter->clean(walk.folderFd.get(), name, entry.path, file.size);
+    if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&cleaned))
+        return done->id;
+    undecidable = std::get<GitCleanFilter::Failure>(cleaned) == GitCleanFilter::Failure::undecidable;
     return std::nullopt;
 }
 
@@ -946,8 +1079,13 @@ void compareByContent(const WorktreeCheck &check, RangeWalk &walk, size_t i, con
             state.change = 'M';
         return;
     }
-    const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file);
+    bool undecidable = false;
+    const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file, undecidable);
     ++walk.outcome.hashed;
+    // A file that only a clean command could tell is taken for unchanged
+    // while its size is: no command of the repository's is run.
+    if (undecidable)
+        return;
     if (!hash || !git_oid_equal(&*hash, &entry.id))
         state.change = 'M';
     // Remembered only when the file held still while it was hashed and its
@@ -983,7 +1121,7 @@ void checkRange(const WorktreeCheck &check, size_t begin, size_t end, std::vecto
             walk.currentFolder = folder;
             walk.haveFolder = true;
         }
-        if (const std::optional<FileStat> file = compareByStat(pass, *pass.entries[i], walk.folderFd.get(), states[i]))
+        if (const std::optional<FileStat> file = compareByStat(pass, i, walk.folderFd.get(), states[i]))
             compareByContent(check, walk, i, *file, states[i]);
     }
 }
@@ -1005,8 +1143,26 @@ void rememberHashes(PassState &pass, const GitStatHashCache::Table &known, std::
         next.reserve(cacheHits + learned);
         for (ChunkOutcome &outcome : outcomes)
             std::move(outcome.remembered.begin(), outcome.remembered.end(), std::back_inserter(next));
-        pass.cache->store(pass.cacheKey, std::move(next));
+        pass.cache->store(pass.cacheKey, pass.cleanRules.stamp, std::move(next));
     }
+}
+
+// How files are stored: attribute files anywhere (those in the working
+// tree, tracked or not, were seen by the listing), line-end settings and
+// filter drivers.
+void readCleanRules(PassState &pass)
+{
+    QByteArray trackedIds;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        const std::string_view path = pass.paths[i];
+        if (path == ".gitattributes" || path.ends_with("/.gitattributes")) {
+            char text[GIT_OID_HEXSZ + 1];
+            git_oid_tostr(text, sizeof text, &pass.entries[i]->id);
+            trackedIds += QByteArray(path.data(), qsizetype(path.size())) + '=' + text + ';';
+        }
+    }
+    pass.cleanRules = GitCleanFilter::readRules(pass.repository, pass.config.get(), pass.rootFd.get(),
+                                                pass.worktreeAttributeFiles, trackedIds);
 }
 
 // The index against the working tree, in parallel over contiguous ranges (so
@@ -1014,10 +1170,9 @@ void rememberHashes(PassState &pass, const GitStatHashCache::Table &known, std::
 void checkWorkingTree(PassState &pass)
 {
     const std::shared_ptr<const GitStatHashCache::Table> knownTable =
-        pass.cache ? pass.cache->table(pass.cacheKey) : nullptr;
+        pass.cache ? pass.cache->table(pass.cacheKey, pass.cleanRules.stamp) : nullptr;
     static const GitStatHashCache::Table nothingKnown;
-    const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown,
-                              storesFilesVerbatim(pass.repository, pass.config.get(), pass.entries), ::time(nullptr)};
+    const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown, ::time(nullptr)};
     const size_t count = pass.entries.size();
     pass.states.resize(count);
     const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), count / 2048));
@@ -1082,6 +1237,7 @@ void listTrackedFolders(PassState &pass)
     const std::vector<TrackedFolder> &folders = pass.folders;
     const size_t listChunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), folders.size() / 8));
     std::vector<std::vector<Candidate>> candidatesPerChunk(listChunks);
+    std::vector<std::vector<QByteArray>> attributesPerChunk(listChunks);
     std::atomic<size_t> nextFolder{0};
     runOnThreads(listChunks, [&](size_t chunk) {
         std::string buffer;
@@ -1095,6 +1251,15 @@ void listTrackedFolders(PassState &pass)
             };
             const std::vector<Listed> listing = listFolder(folderFd.get());
             pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
+            for (const Listed &listed : listing) {
+                if (listed.isRegular && listed.name == ".gitattributes") {
+                    buffer.assign(folder.path);
+                    if (!buffer.empty())
+                        buffer.push_back('/');
+                    buffer.append(listed.name);
+                    attributesPerChunk[chunk].push_back(QByteArray::fromStdString(buffer));
+                }
+            }
             for (const Listed &listed : listing) {
                 if (listed.isFolder && holds(folder.subfolders, listed.name))
                     continue;
@@ -1115,6 +1280,9 @@ void listTrackedFolders(PassState &pass)
 
     for (auto &chunk : candidatesPerChunk)
         std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.candidates));
+    for (auto &chunk : attributesPerChunk)
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.worktreeAttributeFiles));
+    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
     std::sort(pass.candidates.begin(), pass.candidates.end(),
               [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
 }
@@ -1298,49 +1466,143 @@ std::vector<QByteArray> knownSubmodulePaths(const PassState &pass)
     return paths;
 }
 
-// Staged renames: libgit2 pairs what was added with what was removed,
-// looking only at those paths.
+// Staged renames and copies: what HEAD held and the index does not, paired
+// with what the index added, as git pairs them; with copies, files changed
+// in the index are sources too.
 void pairStagedRenames(PassState &pass)
 {
+    pass.renames = GitRenameDetector::readSettings(pass.config.get());
     const std::vector<char> &staged = pass.headComparison->staged;
-    const std::vector<HeadEntry> &removed = pass.headComparison->removed;
-    const bool anyAdded = std::find(staged.begin(), staged.end(), 'A') != staged.end();
-    if (anyAdded && !removed.empty() && pass.headTree) {
-        std::vector<std::string> paths;
+    std::vector<GitRenameDetector::File> destinations;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        if (staged[i] == 'A')
+            destinations.push_back({QByteArray(pass.entries[i]->path), pass.entries[i]->mode, pass.entries[i]->id});
+    }
+    if (destinations.empty())
+        return;
+    struct Source {
+        GitRenameDetector::File file;
+        bool kept;
+    };
+    std::vector<Source> sources;
+    for (const HeadEntry &gone : pass.headComparison->removed)
+        sources.push_back({{QByteArray::fromStdString(gone.path), gone.mode, gone.id}, false});
+    if (pass.renames.mode == GitRenameDetector::Mode::copies) {
         for (size_t i = 0; i < pass.entries.size(); ++i) {
-            if (staged[i] == 'A')
-                paths.emplace_back(pass.entries[i]->path);
-        }
-        for (const HeadEntry &gone : removed)
-            paths.push_back(gone.path);
-        std::vector<char *> pointers;
-        for (std::string &path : paths)
-            pointers.push_back(path.data());
-        git_diff_options options;
-        git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
-        options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-        options.pathspec.strings = pointers.data();
-        options.pathspec.count = pointers.size();
-        git_diff *rawDiff = nullptr;
-        git_index *index = libraryIndex(pass);
-        if (index && git_diff_tree_to_index(&rawDiff, pass.repository, pass.headTree.get(), index, &options) == 0 &&
-            rawDiff) {
-            GitDiffHandle diff(rawDiff);
-            git_diff_find_options find;
-            git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
-            find.flags = GIT_DIFF_FIND_RENAMES;
-            if (git_diff_find_similar(diff.get(), &find) == 0) {
-                const size_t deltas = git_diff_num_deltas(diff.get());
-                for (size_t d = 0; d < deltas; ++d) {
-                    const git_diff_delta *delta = git_diff_get_delta(diff.get(), d);
-                    if (delta && delta->status == GIT_DELTA_RENAMED)
-                        pass.renamedFrom.insert(QByteArray(delta->new_file.path), QByteArray(delta->old_file.path));
-                }
-            }
+            const HeadComparison::Side &head = pass.headComparison->head[i];
+            if ((staged[i] == 'M' || staged[i] == 'T') && head.present)
+                sources.push_back({{QByteArray(pass.entries[i]->path), head.mode, head.id}, true});
         }
     }
-    for (const QByteArray &old : std::as_const(pass.renamedFrom))
-        pass.renamedAway.insert(old);
+    if (sources.empty())
+        return;
+    std::sort(sources.begin(), sources.end(),
+              [](const Source &a, const Source &b) { return a.file.path < b.file.path; });
+    std::vector<GitRenameDetector::File> sourceFiles;
+    std::vector<bool> kept;
+    for (const Source &source : sources) {
+        sourceFiles.push_back(source.file);
+        kept.push_back(source.kept);
+    }
+    const auto content = [&](bool isSource, size_t index) {
+        return blobContent(pass.repository, isSource ? *sourceFiles[index].id : *destinations[index].id);
+    };
+    for (const GitRenameDetector::Pair &pair :
+         GitRenameDetector::detect(pass.renames, sourceFiles, kept, destinations, content)) {
+        const GitRenameDetector::File &source = sourceFiles[pair.source];
+        PassState::Origin origin;
+        origin.path = source.path;
+        origin.headMode = source.mode;
+        origin.headId = *source.id;
+        origin.score = pair.score;
+        origin.copied = pair.copied;
+        pass.stagedFrom.insert(destinations[pair.destination].path, origin);
+        if (!pair.copied)
+            pass.renamedAway.insert(source.path);
+    }
+}
+
+// Renames in the working tree: a file meant to be added (intent to add)
+// whose content came from a tracked file deleted from the working tree, as
+// git pairs them; with copies, files changed in the working tree are
+// sources too.
+void pairWorktreeRenames(PassState &pass)
+{
+    std::vector<GitRenameDetector::File> destinations;
+    std::vector<size_t> destinationEntries;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        const git_index_entry &entry = *pass.entries[i];
+        if ((entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) && GIT_INDEX_ENTRY_STAGE(&entry) == 0 &&
+            pass.states[i].change == 'A') {
+            destinations.push_back({QByteArray(entry.path), pass.states[i].mode, std::nullopt});
+            destinationEntries.push_back(i);
+        }
+    }
+    if (destinations.empty() || pass.renames.mode == GitRenameDetector::Mode::off)
+        return;
+    std::vector<GitRenameDetector::File> sources;
+    std::vector<size_t> sourceEntries;
+    std::vector<bool> kept;
+    const bool copies = pass.renames.mode == GitRenameDetector::Mode::copies;
+    for (size_t i = 0; i < pass.entries.size(); ++i) {
+        const git_index_entry &entry = *pass.entries[i];
+        const char change = pass.states[i].change;
+        if (GIT_INDEX_ENTRY_STAGE(&entry) != 0 || !(change == 'D' || (copies && (change == 'M' || change == 'T'))))
+            continue;
+        sources.push_back({QByteArray(entry.path), entry.mode, entry.id});
+        sourceEntries.push_back(i);
+        kept.push_back(change != 'D');
+    }
+    if (sources.empty())
+        return;
+    // A working file's content as git would store it, and its id.
+    GitCleanFilter filter(pass.workdirPath, pass.cleanRules);
+    std::vector<std::optional<QByteArray>> cleaned(destinations.size());
+    for (size_t d = 0; d < destinations.size(); ++d) {
+        const std::string_view path = pass.paths[destinationEntries[d]];
+        const Fd folderFd = openFolder(pass.rootFd.get(), folderOf(path));
+        const std::string name(nameOf(pass.entries[destinationEntries[d]]->path));
+        struct stat info;
+        if (!folderFd.valid() || ::fstatat(folderFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode)) {
+            std::string target(size_t(info.st_size) + 1, '\0');
+            const ssize_t got = ::readlinkat(folderFd.get(), name.c_str(), target.data(), target.size());
+            if (got >= 0 && size_t(got) <= size_t(info.st_size))
+                cleaned[d] = QByteArray(target.data(), qsizetype(got));
+        } else if (S_ISREG(info.st_mode)) {
+            const auto result = filter.clean(folderFd.get(), name.c_str(), pass.entries[destinationEntries[d]]->path,
+                                             quint64(info.st_size));
+            if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&result))
+                cleaned[d] = done->content;
+        }
+        if (cleaned[d])
+            destinations[d].id = GitCleanFilter::blobId(*cleaned[d]);
+    }
+    const auto content = [&](bool isSource, size_t index) -> std::optional<QByteArray> {
+        if (isSource)
+            return blobContent(pass.repository, *sources[index].id);
+        return cleaned[index];
+    };
+    for (const GitRenameDetector::Pair &pair :
+         GitRenameDetector::detect(pass.renames, sources, kept, destinations, content)) {
+        const size_t from = sourceEntries[pair.source];
+        PassState::Origin origin;
+        origin.path = sources[pair.source].path;
+        origin.indexMode = pass.entries[from]->mode;
+        origin.indexId = pass.entries[from]->id;
+        // git tells HEAD's side as the index's where the index has no
+        // change of its own.
+        const HeadComparison::Side &head = pass.headComparison->head[from];
+        const bool stagedChange = pass.headComparison->staged[from] != '.';
+        origin.headMode = stagedChange ? (head.present ? head.mode : 0) : origin.indexMode;
+        origin.headId = stagedChange ? (head.present ? head.id : git_oid{}) : origin.indexId;
+        origin.score = pair.score;
+        origin.copied = pair.copied;
+        pass.worktreeFrom.insert(destinations[pair.destination].path, origin);
+        if (!pair.copied)
+            pass.movedInWorktree.insert(origin.path);
+    }
 }
 
 // The path's unmerged stages, from entry `i` on; `i` ends past them.
@@ -1370,6 +1632,9 @@ GitStatusEntry unmergedEntry(const PassState &pass, size_t &i)
 // Submodules: a commit of their own, changed or untracked content.
 void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitStatusEntry &out)
 {
+    const SubmoduleIgnore ignore = submoduleIgnoreFor(pass, entry.path);
+    if (ignore == SubmoduleIgnore::all)
+        return;
     const QByteArray path = pass.workdirPath + entry.path;
     git_repository *raw = nullptr;
     if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 || !raw)
@@ -1378,32 +1643,61 @@ void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitSt
     git_oid head;
     if (git_reference_name_to_id(&head, submodule.get(), "HEAD") == 0)
         out.submoduleCommitChanged = !git_oid_equal(&head, &entry.id);
-    GitStatusPass inner(submodule.get(), nullptr, QString(), 1);
-    if (const auto changes = inner.run()) {
-        for (const GitStatusEntry &change : *changes) {
-            if (change.kind == GitStatusEntry::Kind::untracked)
-                out.submoduleUntracked = true;
-            else
-                out.submoduleModified = true;
+    if (ignore == SubmoduleIgnore::dirty)
+        return;
+    const bool countUntracked =
+        ignore != SubmoduleIgnore::untracked && pass.untrackedFiles != GitStatusPass::UntrackedFiles::no;
+    GitStatusPass inner(submodule.get(), nullptr, QString(), 1,
+                        countUntracked ? GitStatusPass::UntrackedFiles::normal : GitStatusPass::UntrackedFiles::no);
+    const auto changes = inner.run();
+    if (!changes)
+        return;
+    // As git reads a submodule's own status: a submodule of its own with
+    // nothing but untracked files counts as untracked, anything else as a
+    // change.
+    for (const GitStatusEntry &change : *changes) {
+        if (change.kind == GitStatusEntry::Kind::untracked) {
+            out.submoduleUntracked = true;
+            continue;
         }
+        if (change.isSubmodule && change.submoduleUntracked)
+            out.submoduleUntracked = true;
+        const bool onlyUntracked = change.kind == GitStatusEntry::Kind::ordinary && change.isSubmodule &&
+                                   !change.submoduleCommitChanged && !change.submoduleModified &&
+                                   change.submoduleUntracked;
+        if (!onlyUntracked)
+            out.submoduleModified = true;
     }
 }
 
-// A renamed entry takes the path it had in HEAD, and HEAD's mode and id
-// there.
+// A renamed or copied entry tells where it came from, and that origin's
+// modes and ids.
 void markRenamed(const PassState &pass, GitStatusEntry &out)
 {
-    const auto from = out.index == 'A' ? pass.renamedFrom.constFind(out.path) : pass.renamedFrom.constEnd();
-    if (from == pass.renamedFrom.constEnd())
+    if (out.index == 'A') {
+        const auto from = pass.stagedFrom.constFind(out.path);
+        if (from == pass.stagedFrom.constEnd())
+            return;
+        out.kind = GitStatusEntry::Kind::renamed;
+        out.index = from->copied ? 'C' : 'R';
+        out.originalPath = from->path;
+        out.headMode = from->headMode;
+        out.headId = from->headId;
+        out.renameScore = from->score;
         return;
-    out.kind = GitStatusEntry::Kind::renamed;
-    out.index = 'R';
-    out.originalPath = *from;
-    for (const HeadEntry &gone : pass.headComparison->removed) {
-        if (gone.path == std::string_view(from->constData(), size_t(from->size()))) {
-            out.headMode = gone.mode;
-            out.headId = gone.id;
-        }
+    }
+    if (out.worktree == 'A') {
+        const auto from = pass.worktreeFrom.constFind(out.path);
+        if (from == pass.worktreeFrom.constEnd())
+            return;
+        out.kind = GitStatusEntry::Kind::renamed;
+        out.worktree = from->copied ? 'C' : 'R';
+        out.originalPath = from->path;
+        out.headMode = from->headMode;
+        out.headId = from->headId;
+        out.indexMode = from->indexMode;
+        out.indexId = from->indexId;
+        out.renameScore = from->score;
     }
 }
 
@@ -1419,8 +1713,14 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
     GitStatusEntry out;
     out.index = staged;
     out.worktree = state.change == 'S' ? '.' : state.change;
-    // An entry only meant to be added is not in the index yet.
-    if ((entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0) {
+    // A deletion that a rename in the working tree accounts for.
+    if (out.worktree == 'D' && pass.movedInWorktree.contains(QByteArray(pass.entries[i]->path)))
+        out.worktree = '.';
+    // An entry only meant to be added is not in the index yet; once its
+    // file is gone, git tells the placeholder the index holds for it (an
+    // empty file), on HEAD's side too.
+    const bool intentToAdd = (entry.flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
+    if (!intentToAdd || state.change == 'D') {
         out.indexMode = entry.mode;
         out.indexId = entry.id;
     }
@@ -1428,6 +1728,9 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
     if (const HeadComparison::Side &head = pass.headComparison->head[i]; head.present) {
         out.headMode = head.mode;
         out.headId = head.id;
+    } else if (intentToAdd && state.change == 'D') {
+        out.headMode = out.indexMode;
+        out.headId = out.indexId;
     }
     const std::string_view path = pass.paths[i];
     out.path = QByteArray(path.data(), qsizetype(path.size()));
@@ -1500,15 +1803,20 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
         return std::nullopt;
     readIgnoreRules(pass);
     listIndexEntries(pass);
+    applySparseCheckout(pass);
     startHeadComparison(pass);
-    checkWorkingTree(pass);
+    readSubmoduleSettings(pass);
     collectTrackedFolders(pass);
     listTrackedFolders(pass);
+    readCleanRules(pass);
+    checkWorkingTree(pass);
     foldTrackedNames(pass);
-    findUntracked(pass);
+    if (m_untracked != UntrackedFiles::no)
+        findUntracked(pass);
     finishHeadComparison(pass);
     m_submodulePaths = knownSubmodulePaths(pass);
     pairStagedRenames(pass);
+    pairWorktreeRenames(pass);
 
     std::vector<GitStatusEntry> result = trackedChanges(pass);
     std::move(pass.untracked.begin(), pass.untracked.end(), std::back_inserter(result));

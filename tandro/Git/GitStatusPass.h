@@ -17,8 +17,8 @@ namespace tandro {
 struct GitStatusEntry {
     enum class Kind { ordinary, renamed, unmerged, untracked };
     Kind kind = Kind::ordinary;
-    char index = '.';    // HEAD against the index: A M D T R, or '.'
-    char worktree = '.'; // index against the working tree: A M D T, or '.'
+    char index = '.';    // HEAD against the index: A M D T R C, or '.'
+    char worktree = '.'; // index against the working tree: A M D T R C, or '.'
     bool isSubmodule = false;
     bool submoduleCommitChanged = false;
     bool submoduleModified = false;
@@ -34,7 +34,8 @@ struct GitStatusEntry {
     // Repository-relative path as the index stores it; an untracked
     // repository inside the working tree ends in "/".
     QByteArray path;
-    QByteArray originalPath; // renamed: the path in HEAD
+    QByteArray originalPath; // renamed or copied: where it came from (in HEAD, or in the index)
+    int renameScore = 0;     // renamed or copied: how similar, in percent
     // Untracked and ending in "/": a repository of its own (not a folder
     // that merely holds untracked files).
     bool isRepository = false;
@@ -46,7 +47,8 @@ struct GitStatusEntry {
 // clean, or changed in time but not in size), and untracked files are found
 // by listing the folders in parallel, with the repository's ignore rules
 // applied the way git applies them (GitIgnoreRules). libgit2 reads HEAD's
-// trees and stored blobs and finds staged renames. Nothing is written.
+// trees and stored blobs; renames are paired as git pairs them
+// (GitRenameDetector). Nothing is written.
 class GitStatusPass {
 public:
     struct Counters {
@@ -61,7 +63,9 @@ public:
     // tracked as one entry ending in "/", looking into it only as far as its
     // first untracked file (a folder holding nothing else but ignored files
     // is not told).
-    enum class UntrackedFiles { all, normal };
+    // `no` lists none and does not count untracked files inside submodules
+    // either.
+    enum class UntrackedFiles { all, normal, no };
 
     // `threads`: how many threads may stat, hash and list at once (at least 1).
     GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads,

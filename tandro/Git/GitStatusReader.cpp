@@ -150,6 +150,23 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
     // Keys are resolved paths, so a changed link's status lands on the file
     // it points to; the file's own status, when it has one, stays.
     QSet<QString> ownKeys;
+    // A path that is no link resolves to its folder's resolved path and its
+    // own name: each folder is resolved once, not each of its many entries.
+    QHash<QByteArray, QString> folderKeys;
+    const auto keyOf = [&](const QByteArray &relative, bool throughLink) {
+        QByteArray path = relative;
+        while (path.endsWith('/'))
+            path.chop(1);
+        if (throughLink)
+            return joined(root, gitPathString(path.constData()));
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash);
+        auto found = folderKeys.constFind(folder);
+        if (found == folderKeys.constEnd())
+            found = folderKeys.insert(folder, folder.isEmpty() ? pathKey(root)
+                                                               : joined(root, gitPathString(folder.constData())));
+        return *found + QLatin1Char('/') + gitPathString(path.constData() + slash + 1);
+    };
     for (const GitStatusEntry &entry : *entries) {
         GitFileStatus status;
         switch (entry.kind) {
@@ -169,10 +186,10 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
         }
         if (!status.carriesSomething())
             continue;
-        const QString key = joined(root, gitPathString(entry.path.constData()));
         struct stat info;
         const QByteArray plain = gitPathBytes(root) + '/' + entry.path;
         const bool throughLink = ::lstat(plain.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+        const QString key = keyOf(entry.path, throughLink);
         if (throughLink && ownKeys.contains(key))
             continue;
         if (!throughLink)

@@ -113,6 +113,25 @@ TEST(GitIndexFile, ReadsWhatLibgit2Reads)
         if (QByteArrayView(version) == "2")
             scratch.git("app", {"add", "-N", "intent.md"});
     }
+
+    // A split index (replaced, deleted and added entries over the shared
+    // index; nameless replacements packed against the previous path in
+    // version 4) reads as the same index unsplit reads in libgit2.
+    for (const char *version : {"3", "4"}) {
+        SCOPED_TRACE(std::string("split, version ") + version);
+        scratch.git("app", {"update-index", "--index-version", version});
+        scratch.git("app", {"update-index", "--split-index"});
+        scratch.write("app/b/c.md", QByteArray("changed in ") + version + "\n");
+        scratch.git("app", {"add", "b/c.md"});
+        scratch.git("app", {"rm", "-q", "--cached", "b-c.md"});
+        scratch.write(QString("app/new%1.md").arg(version), "n\n");
+        scratch.git("app", {"add", QString("new%1.md").arg(version)});
+        const auto split = GitIndexFile::read(indexPath);
+        ASSERT_TRUE(split.has_value());
+        scratch.git("app", {"update-index", "--no-split-index"});
+        EXPECT_EQ(ownEntries(*split), libraryEntries(scratch.path("app")));
+        scratch.git("app", {"add", "b-c.md"});
+    }
 }
 
 // Forms left to libgit2 and damaged files give none, never a wrong list.
@@ -144,9 +163,13 @@ TEST(GitIndexFile, RefusesWhatItCannotRead)
     EXPECT_FALSE(readBytes(version9).has_value());
     EXPECT_FALSE(GitIndexFile::read(QFile::encodeName(scratch.path("app/.git/missing"))).has_value());
 
+    // A split index is read whole (merged with its shared part), never
+    // walked path by path.
     scratch.write("app/.git/index", good);
     scratch.git("app", {"update-index", "--split-index"});
-    EXPECT_FALSE(GitIndexFile::read(QFile::encodeName(indexPath)).has_value());
+    const auto split = GitIndexFile::read(QFile::encodeName(indexPath));
+    ASSERT_TRUE(split.has_value());
+    EXPECT_EQ(split->entries().size(), 2u);
     EXPECT_FALSE(walkedPaths(QFile::encodeName(indexPath)).has_value());
     EXPECT_FALSE(walkedPaths(QFile::encodeName(scratch.path("app/.git/missing"))).has_value());
     scratch.write("app/.git/index", "");

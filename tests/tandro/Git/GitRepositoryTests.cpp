@@ -67,10 +67,9 @@ TEST(GitRepository, TrackedFilesListEveryIndexEntry)
 }
 
 // Every index entry (conflict stages each), in the index's order, for index
-// versions 2 to 4. Names that are not ASCII, not UTF-8, or longer than the
-// entry's length field go through their own paths in the reader. A split
-// index is left to libgit2, which cannot read one: no list rather than a
-// wrong one.
+// versions 2 to 4 and for a split index. Names that are not ASCII, not
+// UTF-8, or longer than the entry's length field go through their own paths
+// in the reader.
 TEST(GitRepository, TrackedFilesAgreeWithGitForEveryIndexForm)
 {
     GitScratch scratch;
@@ -122,8 +121,28 @@ TEST(GitRepository, TrackedFilesAgreeWithGitForEveryIndexForm)
         EXPECT_EQ(index->matches("long.md"), QStringList{scratch.path("app/" + deep + "long.md")});
     }
     scratch.git("app", {"update-index", "--split-index"});
-    EXPECT_FALSE(repository.trackedFiles(scratch.path("app")).has_value());
-    EXPECT_FALSE(repository.trackedFileIndex(scratch.path("app")).has_value());
+    scratch.git("app", {"rm", "-q", "--cached", "a.md"});
+    scratch.write("app/added.md", "added\n");
+    scratch.git("app", {"add", "added.md"});
+    scratch.git("app", {"update-index", "--add", "--cacheinfo", "100644," + blob + ",b/c.md"});
+    ASSERT_FALSE(QDir(scratch.path("app/.git")).entryList({"sharedindex.*"}).isEmpty());
+    EXPECT_EQ(repository.trackedFiles(scratch.path("app")), expected());
+}
+
+// A sparse index folds the folders outside the checkout into one entry each;
+// the list holds every file in them, as git's does.
+TEST(GitRepository, TrackedFilesOfASparseIndex)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app",
+                           {{"in/a.md", "a\n"}, {"out/b.md", "b\n"}, {"out/sub/c.md", "c\n"}, {"top.md", "t\n"}});
+    scratch.git("app", {"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
+    ASSERT_TRUE(scratch.git("app", {"ls-files", "--sparse"}).contains("out/\n") ||
+                scratch.git("app", {"ls-files", "--sparse"}).endsWith("out/"));
+    QStringList want;
+    for (const QString &line : scratch.git("app", {"ls-files"}).split('\n'))
+        want << scratch.path("app/" + line);
+    EXPECT_EQ(makeRepository().trackedFiles(scratch.path("app")), want);
 }
 
 TEST(GitRepository, GitDirectoryBehindAGitFile)

@@ -43,8 +43,7 @@ QByteArray submoduleField(const GitStatusEntry &entry)
 }
 
 // Our entries written the way `git status --porcelain=v2` writes them, one
-// line each, a rename's score left out (git and libgit2 measure similarity
-// differently; that a rename was found is what matters).
+// line each (a rename's original path after " <- ").
 QByteArrayList porcelain(const std::vector<GitStatusEntry> &entries)
 {
     QByteArrayList lines;
@@ -57,8 +56,9 @@ QByteArrayList porcelain(const std::vector<GitStatusEntry> &entries)
             break;
         case GitStatusEntry::Kind::renamed:
             lines << "2 " + xy + ' ' + submoduleField(e) + ' ' + octal(e.headMode) + ' ' + octal(e.indexMode) + ' ' +
-                         octal(e.worktreeMode) + ' ' + hex(e.headId) + ' ' + hex(e.indexId) + ' ' + e.path + " <- " +
-                         e.originalPath;
+                         octal(e.worktreeMode) + ' ' + hex(e.headId) + ' ' + hex(e.indexId) + ' ' +
+                         (e.index != '.' ? e.index : e.worktree) + QByteArray::number(e.renameScore) + ' ' + e.path +
+                         " <- " + e.originalPath;
             break;
         case GitStatusEntry::Kind::unmerged:
             lines << "u " + xy + ' ' + submoduleField(e) + ' ' + octal(e.stageModes[0]) + ' ' + octal(e.stageModes[1]) +
@@ -82,14 +82,8 @@ QByteArrayList porcelain(const QByteArray &output)
     QByteArrayList lines;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         QByteArray line = fields[i];
-        if (line.startsWith("2 ")) {
-            // 2 XY sub mH mI mW hH hI Xscore path, then the original path.
-            qsizetype score = -1;
-            for (int space = 0; space < 8; ++space)
-                score = line.indexOf(' ', score + 1);
-            const qsizetype path = line.indexOf(' ', score + 1);
-            line = line.left(score) + ' ' + line.mid(path + 1) + " <- " + fields.value(++i);
-        }
+        if (line.startsWith("2 ")) // then the original path
+            line += " <- " + fields.value(++i);
         lines << line;
     }
     return lines;
@@ -120,7 +114,7 @@ TEST(GitStatusPass, AgreesWithGit)
         GitScratch scratch;
         scenario.make(scratch);
         QStringList roots{"app"};
-        for (const char *inner : {"app/auto", "app/nomode"}) {
+        for (const char *inner : {"app/auto", "app/nomode", "app/norenames", "app/limited", "app/copies", "wt"}) {
             if (QDir(scratch.path(inner)).exists())
                 roots << inner;
         }
@@ -143,6 +137,38 @@ TEST(GitStatusPass, AgreesWithGit)
         // clean-up.
         QProcess::execute("rm", {"-rf", "--", scratch.path("app")});
     }
+}
+
+// Hashes remembered under one set of line-end rules are not trusted under
+// another: the same bytes are stored differently.
+TEST(GitStatusPass, RememberedHashesFollowTheRules)
+{
+    GitScratch scratch;
+    // lf.txt is stored with LF, its working file has CRLF and the size the
+    // index recorded; crlf.txt is stored with CRLF.
+    scratch.makeRepository("app", {{"crlf.txt", "one\r\ntwo\r\n"}});
+    scratch.git("app", {"config", "core.autocrlf", "true"});
+    scratch.write("app/lf.txt", "one\r\ntwo\r\n");
+    scratch.git("app", {"add", "lf.txt"});
+    scratch.git("app", {"commit", "-q", "-m", "lf"});
+    scratch.git("app", {"config", "core.autocrlf", "false"});
+    for (const char *name : {"lf.txt", "crlf.txt"})
+        setModificationTime(scratch.path(QString("app/") + name), 1500000000);
+    const QString root = scratch.path("app");
+    const auto expected = [&] {
+        return porcelain(scratch.gitBytes(
+            "app", {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"}));
+    };
+    GitStatHashCache cache(8, 3);
+    EXPECT_EQ(porcelain(readWithPass(root, &cache)), expected());
+    EXPECT_EQ(cache.cachedFileCount(root), 2);
+    // Line ends converted on the way in: lf.txt now matches what is stored.
+    scratch.git("app", {"config", "core.autocrlf", "true"});
+    EXPECT_EQ(porcelain(readWithPass(root, &cache)), expected());
+    // A text rule: crlf.txt would now be stored with other line ends.
+    scratch.git("app", {"config", "core.autocrlf", "false"});
+    scratch.write("app/.git/info/attributes", "crlf.txt text\n");
+    EXPECT_EQ(porcelain(readWithPass(root, &cache)), expected());
 }
 
 // Nothing in the repository changes by reading it.

@@ -66,9 +66,201 @@ inline QByteArrayList gitFolderStamp(const QString &gitFolder)
     return list;
 }
 
+// Submodules whose changes count for less (submodule.<name>.ignore), and
+// one whose own submodule holds only untracked files.
+inline void makeSubmodulesWithSettings(GitScratch &s)
+{
+    for (const char *name : {"inner", "lib1", "lib2", "lib3", "lib4", "lib5"})
+        s.makeRepository(name, {{"l.md", "l\n"}});
+    s.git("lib4", {"submodule", "add", "-q", s.path("inner"), "in"});
+    s.git("lib4", {"commit", "-q", "-m", "nested"});
+    s.makeRepository("app", {{"a.md", "a\n"}});
+    for (const char *name : {"lib1", "lib2", "lib3", "lib4", "lib5"})
+        s.git("app", {"submodule", "add", "-q", s.path(name), name});
+    s.git("app", {"config", "-f", ".gitmodules", "submodule.lib1.ignore", "dirty"});
+    s.git("app", {"config", "-f", ".gitmodules", "submodule.lib3.ignore", "all"});
+    s.git("app", {"config", "-f", ".gitmodules", "submodule.lib5.ignore", "all"});
+    s.git("app", {"commit", "-q", "-am", "submodules"});
+    s.git("app", {"submodule", "update", "-q", "--init", "--recursive"});
+    s.git("app", {"config", "submodule.lib2.ignore", "untracked"});
+    for (const char *name : {"lib1", "lib2", "lib3"}) {
+        s.write(QString("app/") + name + "/l.md", "dirty\n");
+        s.write(QString("app/") + name + "/untracked.md", "u\n");
+    }
+    s.git("app/lib3", {"commit", "-q", "-am", "moved"});
+    s.write("app/lib4/in/untracked.md", "u\n");
+    // Ignored as a whole, yet staged: the index side still shows.
+    s.write("app/lib5/l.md", "staged commit\n");
+    s.git("app/lib5", {"commit", "-q", "-am", "staged"});
+    s.git("app", {"add", "lib5"});
+}
+
 inline const QList<Scenario> &statusScenarios()
 {
     static const QList<Scenario> all{
+        {"submodules with ignore settings", [](GitScratch &s) { makeSubmodulesWithSettings(s); }},
+        {"submodules under diff.ignoreSubmodules",
+         [](GitScratch &s) {
+             makeSubmodulesWithSettings(s);
+             s.git("app", {"config", "diff.ignoreSubmodules", "dirty"});
+         }},
+        {"sparse checkout with a full index",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"in/a.md", "a\n"},
+                                      {"out/b.md", "b\n"},
+                                      {"out/c.md", "c\n"},
+                                      {"out/.gitignore", "*.tmp\n"},
+                                      {"deep/x/d.md", "d\n"},
+                                      {"top.md", "t\n"}});
+             s.git("app", {"sparse-checkout", "set", "--no-cone", "/in/"});
+             // Files outside the patterns that are there after all are
+             // compared again (and their folder's ignore rules apply).
+             s.write("app/out/b.md", "changed\n");
+             s.write("app/out/c.md", "c\n");
+             setModificationTime(s.path("app/out/c.md"), 1500000000);
+             s.write("app/out/new.md", "n\n");
+             s.write("app/out/x.tmp", "ignored by a rule only the index holds\n");
+             s.write("app/in/a.md", "changed too\n");
+         }},
+        {"sparse index",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"in/a.md", "a\n"},
+                                      {"out/b.md", "b\n"},
+                                      {"out/sub/c.md", "c\n"},
+                                      {"deep/x/d.md", "d\n"},
+                                      {"top.md", "t\n"}});
+             s.git("app", {"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
+             s.write("app/in/a.md", "changed\n");
+             s.write("app/top.md", "staged\n");
+             s.git("app", {"add", "top.md"});
+             s.write("app/in/new.md", "n\n");
+         }},
+        {"split index",
+         [](GitScratch &s) {
+             QList<std::pair<QString, QByteArray>> files;
+             for (int i = 0; i < 30; ++i)
+                 files.append({QString("f%1.md").arg(i), QByteArray::number(i) + "\n"});
+             s.makeRepository("app", files);
+             s.git("app", {"config", "core.splitIndex", "true"});
+             s.git("app", {"update-index", "--split-index"});
+             s.write("app/f3.md", "staged\n");
+             s.git("app", {"add", "f3.md"});
+             s.git("app", {"rm", "-q", "f5.md"});
+             s.write("app/new.md", "n\n");
+             s.git("app", {"add", "new.md"});
+             s.write("app/f7.md", "changed\n");
+             s.write("app/untracked.md", "u\n");
+         }},
+        {"renames as git pairs them",
+         [](GitScratch &s) {
+             QByteArray code;
+             for (int i = 0; i < 12; ++i)
+                 code += "if (value" + QByteArray::number(i) + ") {\n    call(" + QByteArray::number(i) + ");\n}\n";
+             QByteArray packed;
+             for (int i = 0; i < 300; ++i)
+                 packed += char((i * 7919) % 251);
+             s.makeRepository("app", {{"code.c", code},
+                                      {"tiny.txt", "tiny\n"},
+                                      {"packed.gz", packed},
+                                      {"d/x1", "same\n"},
+                                      {"d/x2", "same\n"},
+                                      {"d/x3", "same\n"},
+                                      {"kept.md", "kept\n"}});
+             // Re-indented: most lines differ.
+             s.git("app", {"rm", "-q", "code.c"});
+             QByteArray indented = code;
+             indented.replace("    ", "\t\t");
+             s.write("app/src/code.c", indented);
+             // Small and binary files moved with a line added.
+             s.git("app", {"mv", "tiny.txt", "tiny2.txt"});
+             s.write("app/tiny2.txt", "tiny\nmore\n");
+             s.git("app", {"mv", "packed.gz", "packed2.gz"});
+             s.write("app/packed2.gz", packed + "\nmore\n");
+             // Identical files: a source with the same name comes first.
+             s.git("app", {"rm", "-q", "d/x1", "d/x2", "d/x3"});
+             s.write("app/n/x3", "same\n");
+             s.write("app/n/a", "same\n");
+             s.git("app", {"add", "-A"});
+             // Moved and then meant to be added: a rename in the working tree.
+             QFile::rename(s.path("app/kept.md"), s.path("app/moved.md"));
+             s.git("app", {"add", "-N", "moved.md"});
+             // Meant to be added, then deleted; and still there.
+             s.write("app/intent-gone.md", "x\n");
+             s.git("app", {"add", "-N", "intent-gone.md"});
+             QFile::remove(s.path("app/intent-gone.md"));
+             s.write("app/intent.md", "new\n");
+             s.git("app", {"add", "-N", "intent.md"});
+
+             // Rename detection off.
+             s.makeRepository("app/norenames", {{"a.md", "a line long enough\n"}});
+             s.git("app/norenames", {"config", "status.renames", "false"});
+             s.git("app/norenames", {"mv", "a.md", "b.md"});
+             // More candidates than the limit allows: identical files only.
+             QList<std::pair<QString, QByteArray>> many;
+             for (int i = 0; i < 3; ++i)
+                 many.append({QString("old%1.md").arg(i), code + QByteArray::number(i)});
+             many.append(std::pair<QString, QByteArray>("exact.md", "exactly this\n"));
+             s.makeRepository("app/limited", many);
+             s.git("app/limited", {"config", "diff.renameLimit", "2"});
+             for (int i = 0; i < 3; ++i) {
+                 s.git("app/limited", {"mv", QString("old%1.md").arg(i), QString("new%1.md").arg(i)});
+                 s.write(QString("app/limited/new%1.md").arg(i), code + QByteArray::number(i) + "\nchanged\n");
+             }
+             s.git("app/limited", {"mv", "exact.md", "exact-moved.md"});
+             s.git("app/limited", {"add", "-A"});
+             // Copies: a changed file is a source too.
+             s.makeRepository("app/copies", {{"m.md", code}, {"gone.md", "gone\n"}});
+             s.git("app/copies", {"config", "status.renames", "copies"});
+             s.write("app/copies/m.md", code + "one more\n");
+             s.write("app/copies/copy.md", code + "another\n");
+             s.git("app/copies", {"mv", "gone.md", "gone2.md"});
+             s.git("app/copies", {"add", "-A"});
+             s.write("app/copies/wt-copy.md", code + "in the working tree\n");
+             s.git("app/copies", {"add", "-N", "wt-copy.md"});
+         }},
+        {"clean filters and working-tree encodings",
+         [](GitScratch &s) {
+             s.makeRepository("app");
+             // The large-file extension's clean step, as a script: the pointer
+             // text for a file, a pointer left as it is.
+             s.git("app", {"config", "filter.lfs.clean",
+                           "f=$(mktemp) && cat >\"$f\" && if head -c 40 \"$f\" | grep -q '^version https://git-lfs'; "
+                           "then cat \"$f\"; else printf 'version https://git-lfs.github.com/spec/v1\\noid "
+                           "sha256:%s\\nsize %s\\n' \"$(sha256sum <\"$f\" | cut -d' ' -f1)\" \"$(wc -c <\"$f\" | "
+                           "tr -d ' ')\"; fi; rm -f \"$f\""});
+             s.git("app", {"config", "filter.upper.clean", "tr a-z A-Z"});
+             s.write("app/.gitattributes", "*.bin filter=lfs\n*.up filter=upper\n*.u16 working-tree-encoding=UTF-16\n"
+                                           "*.le working-tree-encoding=UTF-16LE eol=crlf\n");
+             s.write("app/big.bin", "large content\n");
+             s.write("app/edited.bin", "large content\n");
+             s.write("app/pointer.bin", "version https://git-lfs.github.com/spec/v1\noid sha256:"
+                                        "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
+             s.write("app/shout.up", "abc\n");
+             s.write("app/text.u16", QByteArray("\xff\xfeh\0\xe9\0\n\0", 8));
+             s.write("app/crlf.le", QByteArray("o\0n\0\r\0\n\0t\0\r\0\n\0", 14));
+             commitAll(s);
+             // Stale stat data: each file is read again, as git reads it.
+             for (const char *name : {"big.bin", "pointer.bin", "shout.up", "text.u16", "crlf.le"})
+                 setModificationTime(s.path(QString("app/") + name), 1500000000);
+             s.write("app/edited.bin", "LARGE content\n");
+             setModificationTime(s.path("app/edited.bin"), 1500000000);
+         }},
+        {"linked worktree with the common attributes",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"a.txt", "one\ntwo\n"}, {"b.txt", "x\ny\n"}, {"c.md", "c\n"}});
+             s.write("app/.git/info/attributes", "*.txt text eol=crlf\n");
+             s.git("app", {"worktree", "add", "-q", "../wt"});
+             setModificationTime(s.path("wt/a.txt"), 1500000000);
+             s.write("wt/b.txt", "x\r\nY\r\n");
+             setModificationTime(s.path("wt/b.txt"), 1500000000);
+         }},
+        {"attributes not yet added",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"crlf.txt", "one\r\ntwo\r\n"}, {"plain.md", "p\n"}});
+             s.write("app/.gitattributes", "*.txt text\n");
+             setModificationTime(s.path("app/crlf.txt"), 1500000000);
+             setModificationTime(s.path("app/plain.md"), 1500000000);
+         }},
         {"files git never lists and types it tells",
          [](GitScratch &s) {
              s.makeRepository("app", {{"fifo.md", "f\n"},

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "tandro/Git/GitLibrary.h"
+
+#include <QByteArray>
+#include <QSet>
+
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tandro {
+
+// What git would store for a working file: its bytes after git's clean
+// steps, and their blob id. The steps are those git runs when it checks a
+// file whose stat data is stale: a clean filter (only the large-file
+// extension's, whose pointer text is computed here; no configured command
+// is ever run), the working-tree-encoding (to UTF-8, through iconv), then
+// line ends and $Id$ (libgit2's filters). One object per thread: it holds a
+// repository handle of its own for attribute lookups.
+class GitCleanFilter {
+public:
+    // What decides the clean steps of one repository, read once per status
+    // read; `stamp` changes whenever any of it changes, so that what was
+    // hashed under other rules is not trusted.
+    struct Rules {
+        bool verbatim = true;     // no attributes and no line-end conversion anywhere
+        QSet<QByteArray> drivers; // filter drivers with a clean command configured
+        QByteArray stamp;
+    };
+    // `worktreeAttributeFiles`: the working tree's .gitattributes files
+    // (repository-relative), tracked or not; `trackedAttributeIds`: the
+    // index's ids of tracked ones.
+    static Rules readRules(git_repository *repository, git_config *config, int rootFd,
+                           const std::vector<QByteArray> &worktreeAttributeFiles,
+                           const QByteArray &trackedAttributeIds);
+
+    GitCleanFilter(QByteArray workdir, const Rules &rules);
+    GitCleanFilter(const GitCleanFilter &) = delete;
+    GitCleanFilter &operator=(const GitCleanFilter &) = delete;
+
+    struct Cleaned {
+        QByteArray content;
+        git_oid id;
+    };
+    enum class Failure {
+        unreadable,  // gone, changing while read, or no regular file
+        undecidable, // a clean command this reader does not run
+    };
+    // The file `name` in the open folder, at repository path `path`; `size`
+    // is what its stat said, and a file of another length is changing.
+    std::variant<Cleaned, Failure> clean(int folderFd, const char *name, const char *path, quint64 size);
+
+    static std::optional<git_oid> blobId(const QByteArray &content);
+
+private:
+    git_repository *repository();
+
+    QByteArray m_workdir;
+    const Rules &m_rules;
+    GitRepositoryHandle m_repository; // opened on first need
+};
+
+} // namespace tandro
