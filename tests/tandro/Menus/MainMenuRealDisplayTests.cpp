@@ -5,6 +5,7 @@
 // under Xvfb; TANDRO_MENU_SHOTS=<folder> saves a picture of every open
 // menu, light and dark.
 #include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/Menus/KeyboardShortcutsView.h"
 #include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/SidebarViews/FileListView.h"
@@ -241,6 +242,19 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     EXPECT_TRUE(host.performed.contains(MainMenuCommand::open));
     EXPECT_TRUE(host.performed.contains(MainMenuCommand::quit));
     EXPECT_TRUE(host.performed.contains(MainMenuCommand::toggleHiddenFiles));
+
+    // Help's Keyboard Shortcuts shows the panel, with the menu's keys first.
+    item(group, "menu.help.keyboardShortcuts")->trigger();
+    QWidget *panel = coordinator->keyboardShortcutsWindow();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    auto *view = panel->findChild<KeyboardShortcutsView *>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->groups().constFirst().title, "File");
+    test::shootWindowLightAndDark(*panel, "keyboard-shortcuts");
+    panel->close();
+    group.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&group));
 
     // The sidebar hidden: focusing it is disabled, and its key does nothing.
     if (viewer->canFocusSidebar())
