@@ -160,13 +160,15 @@ void addViewMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offe
     addViewerCommand(menu, "menu.view.goBack", ViewerCommand::goBack, {ctrl(Qt::Key_BracketLeft)});
     addViewerCommand(menu, "menu.view.goForward", ViewerCommand::goForward, {ctrl(Qt::Key_BracketRight)});
     menu.addSeparator();
-    const auto addToggle = [&](const char *key, MainMenuCommand command, Qt::Key letter) {
+    // The sidebar's display settings, also while it is collapsed. Hidden
+    // files says Show or Hide; the other two carry a check mark.
+    const auto addSidebarSetting = [&](const char *key, MainMenuCommand command, Qt::Key letter, bool checkable) {
         if (offers(command))
-            addCommand(menu, key, command, {metaCtrl(letter)})->setCheckable(true);
+            addCommand(menu, key, command, {metaCtrl(letter)})->setCheckable(checkable);
     };
-    addToggle("menu.view.showHiddenFiles", MainMenuCommand::toggleHiddenFiles, Qt::Key_H);
-    addToggle("menu.view.showChangedFilesOnly", MainMenuCommand::toggleChangedFilesOnly, Qt::Key_G);
-    addToggle("menu.view.sidebarTreeLayout", MainMenuCommand::toggleSidebarTreeLayout, Qt::Key_T);
+    addSidebarSetting("menu.view.showHiddenFiles", MainMenuCommand::toggleHiddenFiles, Qt::Key_H, false);
+    addSidebarSetting("menu.view.showChangedFilesOnly", MainMenuCommand::toggleChangedFilesOnly, Qt::Key_G, true);
+    addSidebarSetting("menu.view.sidebarTreeLayout", MainMenuCommand::toggleSidebarTreeLayout, Qt::Key_T, true);
     addCommand(menu, "menu.view.enterFullScreen", MainMenuCommand::toggleFullScreen, {metaCtrl(Qt::Key_F)})
         ->setCheckable(true);
 }

@@ -30,7 +30,7 @@ public:
         MainMenuItemState state;
         if (command == MainMenuCommand::toggleHiddenFiles) {
             state.enabled = front != nullptr;
-            state.checked = hiddenFilesShown;
+            state.title = hiddenFilesShown ? QStringLiteral("Hide Hidden Files") : QStringLiteral("Show Hidden Files");
         }
         return state;
     }
