@@ -8,6 +8,7 @@
 #include "tandro/Menus/KeyboardShortcutsView.h"
 #include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
+#include "tandro/Session/RecentDocumentsStore.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -42,7 +43,9 @@ protected:
         // Menus pop up and keys reach shortcuts only with a display server.
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs a display: ctest menus_real_display runs it under Xvfb";
-        coordinator = std::make_unique<MainMenuCoordinator>(host, MainMenuCoordinator::Stores{});
+        recentDocuments.noteOpened(QDir::homePath() + "/notes/today.md");
+        recentDocuments.noteOpened("/srv/projects/very/deeply/nested/folder/of/documents/for/the/team/today.md");
+        coordinator = std::make_unique<MainMenuCoordinator>(host, MainMenuCoordinator::Stores{&recentDocuments});
         coordinator->installMainMenu();
         manager = makeViewerWindowManager(services, &bookmarks);
         defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
@@ -123,6 +126,9 @@ protected:
                     submenu->popup(menu->mapToGlobal(menu->actionGeometry(entry).topRight()));
                     ASSERT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, 5000));
                     expectValidated(group, submenu->actions());
+                    if (submenu->objectName() == MainMenuBuilder::openRecentMenu) {
+                        EXPECT_EQ(submenu->actions().size(), 4) << "two documents, a separator, Clear Menu";
+                    }
                     shootMenu(state + "-" + submenu->objectName());
                     submenu->hide();
                 }
@@ -200,6 +206,7 @@ protected:
 
     QTemporaryDir dir;
     test::FakeMainMenuHost host;
+    RecentDocumentsStore recentDocuments{*defaults, RecentDocumentsStore::applicationMaximumCount, nullptr};
     std::unique_ptr<MainMenuCoordinator> coordinator;
     std::unique_ptr<ViewerWindowManager> manager;
 };
