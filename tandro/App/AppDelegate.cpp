@@ -11,6 +11,7 @@
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
 #include "tandro/Windows/BlankTabWindowController.h"
@@ -47,6 +48,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
                                                           std::make_shared<const DefaultFileReader>());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
+    m_mainMenu = std::make_unique<MainMenuCoordinator>(
+        *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
+                                           &m_stores->worktreeCatalog});
     // The last tab window closing, and any quit, pass through here first.
     qApp->installEventFilter(this);
 }
@@ -58,6 +62,7 @@ AppDelegate::~AppDelegate()
     qApp->removeEventFilter(this);
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
+    m_mainMenu.reset();
     m_sessionRestorer.reset();
     m_documentOpener.reset();
     m_windowManager.reset();
@@ -81,7 +86,8 @@ void AppDelegate::applicationWillFinishLaunching()
 void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
 {
     seedRecentDocuments();
-    // The main menu's coordinator installs the menu here; none yet.
+    // Before any window: each one gets its menu bar.
+    m_mainMenu->installMainMenu();
     m_sessionRestorer->restoreLastSession({});
     QTimer::singleShot(rescueDelayMs, this, [this] {
         QList<ViewerDocumentWindow *> windows;
@@ -310,6 +316,88 @@ void AppDelegate::activate()
 {
     if (ViewerDocumentWindow *window = MainWindow::documentWindow())
         window->showWindow();
+}
+
+bool AppDelegate::offers(MainMenuCommand command) const
+{
+    switch (command) {
+    case MainMenuCommand::newTab:
+    case MainMenuCommand::open:
+    case MainMenuCommand::quit:
+    case MainMenuCommand::toggleHiddenFiles:
+    case MainMenuCommand::toggleChangedFilesOnly:
+    case MainMenuCommand::toggleSidebarTreeLayout:
+    case MainMenuCommand::visitWebsite:
+    case MainMenuCommand::reportIssue:
+        return true;
+    default:
+        // Quick open, the panels, the update checker and the command-line
+        // link installer fill their slots when they exist.
+        return false;
+    }
+}
+
+void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
+{
+    switch (command) {
+    case MainMenuCommand::newTab:
+        newWindowForTab(front);
+        break;
+    case MainMenuCommand::open:
+        showOpenPanel();
+        break;
+    case MainMenuCommand::quit:
+        quit();
+        break;
+    case MainMenuCommand::toggleHiddenFiles:
+        toggleHiddenFiles();
+        break;
+    case MainMenuCommand::toggleChangedFilesOnly:
+        toggleChangedFilesOnly();
+        break;
+    case MainMenuCommand::toggleSidebarTreeLayout:
+        toggleSidebarTreeLayout();
+        break;
+    case MainMenuCommand::visitWebsite:
+        openHelp();
+        break;
+    case MainMenuCommand::reportIssue:
+        openGitHubIssues();
+        break;
+    default:
+        break;
+    }
+}
+
+MainMenuItemState AppDelegate::itemState(MainMenuCommand command, ViewerDocumentWindow *) const
+{
+    std::optional<SidebarMenuItem> sidebarItem;
+    if (command == MainMenuCommand::toggleHiddenFiles)
+        sidebarItem = SidebarMenuItem::hiddenFiles;
+    else if (command == MainMenuCommand::toggleChangedFilesOnly)
+        sidebarItem = SidebarMenuItem::changedFilesOnly;
+    else if (command == MainMenuCommand::toggleSidebarTreeLayout)
+        sidebarItem = SidebarMenuItem::treeLayout;
+    MainMenuItemState state;
+    if (!sidebarItem)
+        return state;
+    const MenuItemState sidebar = sidebarMenuItemState(*sidebarItem);
+    state.enabled = sidebar.enabled;
+    if (*sidebarItem == SidebarMenuItem::hiddenFiles)
+        state.title = sidebar.title;
+    else
+        state.checked = sidebar.checked;
+    return state;
+}
+
+void AppDelegate::openRecentDocument(const QString &path)
+{
+    openViewer(path);
+}
+
+void AppDelegate::openRecentRepository(const RecentRepositoryEntry &entry)
+{
+    m_sessionRestorer->openRepository(entry.rootPath, entry.lastTabGroup, {});
 }
 
 } // namespace tandro

@@ -4,6 +4,7 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
+#include "tandro/Menus/MainMenuHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 namespace tandro {
 
 class DocumentOpener;
+class MainMenuCoordinator;
 class SessionRestorer;
 class UserDefaults;
 class ViewerDocumentWindow;
@@ -32,7 +34,7 @@ class ViewerWindowManager;
 // could not be reached. So closing the last tab window saves the session and
 // quits, as Quit and the end of the desktop session do, and a start with
 // nothing to restore and no file opens a blank tab. Main thread only.
-class AppDelegate final : public QObject, public AppCLIRequestHost {
+class AppDelegate final : public QObject, public AppCLIRequestHost, public MainMenuHost {
     Q_OBJECT
 
 public:
@@ -104,6 +106,14 @@ public:
     // Brings the main window forward.
     void activate() override;
 
+    MainMenuCoordinator &mainMenu() { return *m_mainMenu; }
+    // What the main menu asks of the application.
+    bool offers(MainMenuCommand command) const override;
+    void perform(MainMenuCommand command, ViewerDocumentWindow *front) override;
+    MainMenuItemState itemState(MainMenuCommand command, ViewerDocumentWindow *front) const override;
+    void openRecentDocument(const QString &path) override;
+    void openRecentRepository(const RecentRepositoryEntry &entry) override;
+
 signals:
     void launchFinished();
 
@@ -123,8 +133,8 @@ private:
     std::unique_ptr<SessionRestorer> m_sessionRestorer;
     // Slots of the hosted panels and of quick open: none yet.
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
-    // Slot of the main menu: none yet. Its Quit calls quit(), its Open…
-    // showOpenPanel(), its View items read sidebarMenuItemState().
+    // Every tab window's menu bar; installed when launching finishes.
+    std::unique_ptr<MainMenuCoordinator> m_mainMenu;
     bool m_terminated = false;
     bool m_quitting = false;
 };

@@ -299,53 +299,13 @@ void DocumentArea::toggleDiff()
     m_presenter->presentationMemory().showsDiff = showsDiff(m_store.displayMode());
 }
 
-void DocumentArea::cycleComparisonTarget()
-{
-    const GitComparisonTarget next =
-        m_store.comparisonTarget() == GitComparisonTarget::parentBranch    ? GitComparisonTarget::defaultBranch
-        : m_store.comparisonTarget() == GitComparisonTarget::defaultBranch ? GitComparisonTarget::head
-                                                                           : GitComparisonTarget::parentBranch;
-    m_presenter->setComparisonTarget(next);
-}
-
 void DocumentArea::installShortcuts()
 {
-    const auto add = [this](const QKeySequence &keys, std::function<void()> action) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, std::move(action));
-    };
-    const auto mode = [this](ViewerDisplayMode m) { return [this, m] { m_presenter->setDisplayMode(m); }; };
-    add(QKeySequence(Qt::CTRL | Qt::Key_1), mode(ViewerDisplayMode::rendered));
-    add(QKeySequence(Qt::CTRL | Qt::Key_2), mode(ViewerDisplayMode::source));
-    add(QKeySequence(Qt::CTRL | Qt::Key_3), mode(ViewerDisplayMode::diff));
-    add(QKeySequence(Qt::CTRL | Qt::Key_4), mode(ViewerDisplayMode::renderedDiff));
-    add(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { m_presenter->toggleSourceView(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] { toggleDiff(); });
-    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), [this] {
-        if (capabilities().canToggleDiffLayout)
-            m_diffPresenter->toggleLayout();
-    });
-    add(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), [this] { cycleComparisonTarget(); });
-    add(QKeySequence::ZoomIn, [this] { m_commands->changeZoom(ZoomChange::zoomIn); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { m_commands->changeZoom(ZoomChange::zoomIn); });
-    add(QKeySequence::ZoomOut, [this] { m_commands->changeZoom(ZoomChange::zoomOut); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_commands->changeZoom(ZoomChange::reset); });
-    add(QKeySequence::Find, [this] {
-        if (capabilities().canFind)
-            m_commands->renderer().toggleFind();
-    });
-    add(QKeySequence::FindNext, [this] { m_commands->renderer().findNext(); });
-    add(QKeySequence::FindPrevious, [this] { m_commands->renderer().findPrevious(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_J), [this] { m_commands->toggleJump(); });
-    add(QKeySequence::Print, [this] { m_commands->printDocument(this); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
-        if (capabilities().canToggleLineNumbers) {
-            m_store.lineNumbersSetting().setEnabled(!m_store.lineNumbersSetting().isEnabled());
-            m_commands->syncJumpAvailability();
-        }
-    });
-    add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_presenter->rotate(90); });
+    // The document commands' keys belong to the window's menu bar, which
+    // tests their conditions; rotating a PDF has no menu item.
+    auto *rotate = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    rotate->setContext(Qt::WindowShortcut);
+    connect(rotate, &QShortcut::activated, this, [this] { m_presenter->rotate(90); });
 }
 
 void DocumentArea::followSurfaceReports()

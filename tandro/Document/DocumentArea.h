@@ -95,7 +95,6 @@ public:
     // buttons, touchpad swipes).
     void navigateHistory(int offset);
     void toggleDiff();
-    void cycleComparisonTarget();
     // Lists a folder over the document, which stays loaded; a switch to a
     // file (also the one shown) brings the document back.
     void presentFolder(const QString &folder);

@@ -1,5 +1,8 @@
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Viewer/ShortcutKey.h"
+
 #include <QStringList>
 
 namespace tandro {
@@ -76,46 +79,20 @@ const QList<Item> &items()
     return list;
 }
 
-namespace {
-
-QString keyName(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-        return QStringLiteral("↑");
-    case Qt::Key_Down:
-        return QStringLiteral("↓");
-    case Qt::Key_Left:
-        return QStringLiteral("←");
-    case Qt::Key_Right:
-        return QStringLiteral("→");
-    case Qt::Key_Return:
-        return QStringLiteral("Return");
-    case Qt::Key_Backspace:
-        return QStringLiteral("Delete");
-    default:
-        return QString(QChar(key)).toUpper();
-    }
-}
-
-} // namespace
-
 QString keyText(const Item &item)
 {
     QStringList parts;
-    for (const Key &key : item.keys) {
-        QString text;
-        if (key.modifiers.testFlag(Qt::MetaModifier))
-            text += QStringLiteral("⌃");
-        if (key.modifiers.testFlag(Qt::AltModifier))
-            text += QStringLiteral("⌥");
-        if (key.modifiers.testFlag(Qt::ShiftModifier))
-            text += QStringLiteral("⇧");
-        if (key.modifiers.testFlag(Qt::ControlModifier))
-            text += QStringLiteral("⌘");
-        parts.append(text + keyName(key.key));
-    }
+    for (const Key &key : item.keys)
+        parts.append(ShortcutKey::fromKey(key.key, key.modifiers).displayName());
     return parts.join(QStringLiteral(" / "));
+}
+
+ShortcutSection section()
+{
+    QList<ShortcutEntry> entries;
+    for (const Item &item : items())
+        entries.append(ShortcutEntry(localized(item.titleKey), keyText(item)));
+    return ShortcutSection(localized("shortcuts.section.sidebar"), std::move(entries));
 }
 
 } // namespace SidebarShortcutCatalog

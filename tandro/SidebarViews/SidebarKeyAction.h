@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tandro/Viewer/ShortcutKey.h"
+
 #include "TandroKit/Page/OpenDisposition.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 
@@ -60,8 +62,11 @@ struct Item {
     QString titleKey;
 };
 const QList<Item> &items();
-// "↓ / J", "⌘↑ / Delete" in the panel's notation, Ctrl shown as the command key.
+// "Down / J", "Ctrl+Up / Backspace": the keys written as every list of
+// shortcuts writes them (`ShortcutKey`).
 QString keyText(const Item &item);
+// Built on every call: fresh identifiers, texts in the current language.
+ShortcutSection section();
 } // namespace SidebarShortcutCatalog
 
 } // namespace tandro

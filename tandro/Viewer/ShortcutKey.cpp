@@ -71,10 +71,12 @@ ShortcutKey ShortcutKey::fromMenuItem(const QAction &item)
 
 QString ShortcutKey::displayName() const
 {
-    static const std::pair<Modifier, const char *> order[] = {{Modifier::command, "Ctrl"},
+    // The order Qt writes a menu item's keys in on this desktop, so the
+    // lists read as the menus do.
+    static const std::pair<Modifier, const char *> order[] = {{Modifier::control, "Meta"},
+                                                              {Modifier::command, "Ctrl"},
                                                               {Modifier::option, "Alt"},
-                                                              {Modifier::shift, "Shift"},
-                                                              {Modifier::control, "Meta"}};
+                                                              {Modifier::shift, "Shift"}};
     QStringList parts;
     for (const auto &[modifier, name] : order) {
         if (hasModifier(modifier))

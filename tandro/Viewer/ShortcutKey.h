@@ -25,7 +25,8 @@ public:
 
     const QString &key() const { return m_key; }
     bool hasModifier(Modifier modifier) const { return m_modifiers & bit(modifier); }
-    // Ctrl, Alt, Shift, Meta in that order, then the key, joined by "+".
+    // Meta, Ctrl, Alt, Shift in that order (as Qt writes menu keys here),
+    // then the key, joined by "+".
     QString displayName() const;
 
     friend bool operator==(const ShortcutKey &, const ShortcutKey &) = default;

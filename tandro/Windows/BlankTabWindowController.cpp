@@ -141,14 +141,9 @@ QWidget *BlankTabWindowController::makeSidebarSplit(QWidget *content)
             m_host->sidebarToggled(isCollapsed);
         m_toolbar->refreshToolbarState();
         m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+        emit m_window->commandStateChanged();
     });
     m_split->focusListWhenRevealed(m_sidebar->model());
-    // The sidebar's key works wherever the focus is in this tab.
-    auto *toggle = new QAction(localized("toolbar.sidebar"), m_window.get());
-    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    toggle->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(toggle, &QAction::triggered, this, [this] { m_split->toggleSidebar(); });
-    m_window->addAction(toggle);
     return m_split;
 }
 

@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -229,14 +230,43 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, slot);
         addAction(action);
+        return action;
     };
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TabGroupWindow::newTab);
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, &TabGroupWindow::requestOpenPanel);
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_W)}, &TabGroupWindow::closeSelectedTab);
+    m_ownTabActions = {addShortcut({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TabGroupWindow::newTab),
+                       addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, &TabGroupWindow::requestOpenPanel),
+                       addShortcut({QKeySequence(Qt::CTRL | Qt::Key_W)}, &TabGroupWindow::closeSelectedTab)};
     addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
                 &TabGroupWindow::selectNextTab);
     addShortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
                 &TabGroupWindow::selectPreviousTab);
+
+    if (TabGroupMenuSource *source = menuSource())
+        installMenuBar(source->makeMenuBar(*this));
+}
+
+namespace {
+TabGroupMenuSource *s_menuSource = nullptr;
+}
+
+void TabGroupWindow::setMenuSource(TabGroupMenuSource *source)
+{
+    s_menuSource = source;
+}
+
+TabGroupMenuSource *TabGroupWindow::menuSource()
+{
+    return s_menuSource;
+}
+
+void TabGroupWindow::installMenuBar(QMenuBar *bar)
+{
+    if (!bar)
+        return;
+    m_menuBar = bar;
+    layout()->setMenuBar(bar);
+    // Two actions on one key in one window would both stay silent.
+    qDeleteAll(m_ownTabActions);
+    m_ownTabActions.clear();
 }
 
 void TabGroupWindow::resizeEvent(QResizeEvent *event)
@@ -346,6 +376,10 @@ bool TabGroupWindow::addWindow(ViewerDocumentWindow *window, ViewerDocumentWindo
         m_tabBar->setCurrentIndex(0);
         m_stack->setCurrentWidget(window);
     }
+    connect(window, &ViewerDocumentWindow::commandStateChanged, this, [this, window] {
+        if (selectedWindow() == window)
+            emit selectedWindowStateChanged();
+    });
     window->show();
     syncChrome();
     return true;
@@ -356,6 +390,7 @@ void TabGroupWindow::removeWindow(ViewerDocumentWindow *window)
     const int index = indexOf(window);
     if (index < 0)
         return;
+    disconnect(window, &ViewerDocumentWindow::commandStateChanged, this, nullptr);
     m_tabBar->removeTab(index);
     m_stack->removeWidget(window);
     window->hide();
@@ -520,6 +555,7 @@ void TabGroupWindow::syncChrome()
     ViewerDocumentWindow *selected = selectedWindow();
     setWindowTitle(selected ? selected->windowTitle() : QString());
     setWindowFilePath(selected ? selected->windowFilePath() : QString());
+    emit selectedWindowStateChanged();
 }
 
 void TabGroupWindow::updateCloseButtons()

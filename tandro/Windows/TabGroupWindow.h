@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QAction;
+class QMenuBar;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
@@ -13,14 +15,24 @@ class QToolButton;
 
 namespace tandro {
 
+class TabGroupWindow;
 class ViewerDocumentWindow;
+
+// Gives every tab window made from now on its menu bar; the application
+// installs one at launch.
+class TabGroupMenuSource {
+public:
+    virtual ~TabGroupMenuSource() = default;
+    virtual QMenuBar *makeMenuBar(TabGroupWindow &group) = 0;
+};
 
 // A top-level window holding a group of document windows as tabs: our tab
 // group. The tab bar shows from two tabs on; the window takes the selected
 // tab's title and file. Tabs can be reordered, closed with their button or a
 // middle click, and dragged out of the bar into a window of their own.
 // Keys: Ctrl+T new tab, Ctrl+O open, Ctrl+W close tab, Ctrl+Tab / Ctrl+PgDown next,
-// Ctrl+Shift+Tab / Ctrl+PgUp previous.
+// Ctrl+Shift+Tab / Ctrl+PgUp previous. With a menu bar, new tab, open and
+// close are its items and keys.
 class TabGroupWindow final : public QWidget {
     Q_OBJECT
 
@@ -37,6 +49,12 @@ public:
     // Asks the desktop to make this the active window; it counts as the one
     // active last from now on, however long the desktop takes.
     void activate();
+    // None: windows have no menu bar (tests of the windows alone).
+    static void setMenuSource(TabGroupMenuSource *source);
+    static TabGroupMenuSource *menuSource();
+    QMenuBar *menuBar() const { return m_menuBar; }
+    // Gives a window made before the menu source was installed its bar.
+    void installMenuBar(QMenuBar *bar);
 
     bool allowsTabbing() const { return m_allowsTabbing; }
     // The windows in tab order.
@@ -68,6 +86,11 @@ public:
     // Called by a tab when its title or file changed.
     void windowTitleChanged(ViewerDocumentWindow *window);
 
+signals:
+    // Another tab was selected, tabs came or went, or the selected tab's
+    // commands may have changed: what its menus enable is out of date.
+    void selectedWindowStateChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -93,6 +116,10 @@ private:
     QToolButton *m_newTabButton = nullptr;
     QStackedWidget *m_stack = nullptr;
     int m_pressedTab = -1;
+    QMenuBar *m_menuBar = nullptr;
+    // The window's own new-tab and close keys; the menu bar's items take
+    // them over.
+    QList<QAction *> m_ownTabActions;
 };
 
 } // namespace tandro

@@ -71,6 +71,9 @@ signals:
     void frameAdjusted(const QRect &frame);
     void newTabRequested(ViewerDocumentWindow *sender);
     void openPanelRequested(ViewerDocumentWindow *sender);
+    // What the window's commands may do changed (its document, mode,
+    // history, sidebar): the menus bring their items up to date.
+    void commandStateChanged();
 
 protected:
     void changeEvent(QEvent *event) override;

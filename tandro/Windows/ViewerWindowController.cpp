@@ -157,6 +157,8 @@ void ViewerWindowController::layOutWindow(bool sidebarCollapsed)
     connect(m_split, &ViewerSplitView::userToggledSidebar, this, [this](bool collapsed) {
         if (m_host)
             m_host->sidebarToggled(collapsed);
+        // Focusing the sidebar follows whether it shows.
+        emit m_window->commandStateChanged();
     });
     m_split->focusListWhenRevealed(m_sidebar->model());
 
@@ -448,13 +450,6 @@ void ViewerWindowController::makeToolbar()
     };
     sidebar.isShown = [self] { return self && !self->m_split->resolvedSidebarCollapsed(); };
     m_toolbarController = new ViewerToolbarController(m_window.get(), this, true, std::move(sidebar));
-    // The sidebar's key works wherever the focus is in this window.
-    auto *toggleSidebar = new QAction(localized("toolbar.sidebar"), m_window.get());
-    toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    toggleSidebar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ViewerMenuValidator::assign(*toggleSidebar, ViewerCommand::toggleSidebar);
-    connect(toggleSidebar, &QAction::triggered, this, [this] { perform(ViewerCommand::toggleSidebar); });
-    m_window->addAction(toggleSidebar);
 }
 
 QToolBar *ViewerWindowController::toolbar() const
@@ -466,11 +461,9 @@ void ViewerWindowController::refreshToolbar()
 {
     if (m_toolbarController && m_document)
         m_toolbarController->refreshToolbarState();
-    // The window's own actions: a disabled one's key does nothing.
-    if (m_window && m_document) {
-        for (QAction *action : m_window->actions())
-            ViewerMenuValidator::validate(*action, *this);
-    }
+    // The menus' items, and with them their keys, follow the window.
+    if (m_window)
+        emit m_window->commandStateChanged();
 }
 
 void ViewerWindowController::gitContextChanged()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,10 +53,14 @@ protected:
     AppFixture() { delegate->becomeShared(); }
     ~AppFixture() override
     {
+        // Gathered first: a tab window takes its menus (top-level popups) along.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (qobject_cast<TabGroupWindow *>(top) || qobject_cast<QMessageBox *>(top))
-                delete top;
+                windows.append(top);
         }
+        for (const QPointer<QWidget> &window : windows)
+            delete window.data();
         delegate.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

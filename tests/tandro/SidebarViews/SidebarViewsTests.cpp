@@ -124,7 +124,8 @@ TEST(SidebarKeyAction, KeyTable)
     QStringList rows;
     for (const auto &item : SidebarShortcutCatalog::items())
         rows << SidebarShortcutCatalog::keyText(item);
-    EXPECT_EQ(rows, QStringList({"↓ / J", "↑ / K", "→ / L / Return", "← / H", "⌘↑ / Delete", "⌘Return", "⇧⌘Return"}));
+    EXPECT_EQ(rows, QStringList({"Down / J", "Up / K", "Right / L / Return", "Left / H", "Ctrl+Up / Backspace",
+                                 "Ctrl+Return", "Ctrl+Shift+Return"}));
 }
 
 // A file whose type has no icon of its own is drawn as an outline that

@@ -18,7 +18,7 @@ TEST(ShortcutKey, DisplayNamesFollowTheDesktopsWriting)
         {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+T"},
         {Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier, "Ctrl+Shift+T"},
         {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier,
-         "Ctrl+Alt+Shift+Meta+K"},
+         "Meta+Ctrl+Alt+Shift+K"},
         {Qt::Key_Escape, Qt::NoModifier, "Esc"},
         {Qt::Key_Space, Qt::NoModifier, "Space"},
         {Qt::Key_Up, Qt::NoModifier, "Up"},

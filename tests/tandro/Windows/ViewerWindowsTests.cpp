@@ -15,6 +15,7 @@
 #include "tandro/Git/GitStatusReader.h"
 #include "tandro/Git/GitStatusStore.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/Sidebar/SidebarGitStatus.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListView.h"
@@ -32,6 +33,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Git/GitTestRepository.h"
+#include "tests/tandro/Menus/MenuFakes.h"
 #include "tests/tandro/Windows/WindowDrops.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
@@ -65,10 +67,13 @@ protected:
     ViewerWindowsTest() { manager = makeViewerWindowManager(services, &bookmarks); }
     ~ViewerWindowsTest() override
     {
+        // Gathered first: a window takes its menus (top-level popups) along.
+        QList<TabGroupWindow *> groups;
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TabGroupWindow *>(top))
-                delete top;
+            if (auto *group = qobject_cast<TabGroupWindow *>(top))
+                groups.append(group);
         }
+        qDeleteAll(groups);
         manager.reset();
         // Tabs closed during the test are deleted on a later turn: let that
         // happen while the services they point at still exist.
@@ -492,6 +497,10 @@ TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryW
 
 TEST_F(ViewerWindowsTest, TheKeysForLineNumbersAndDiffLayoutKeepTheToolbarsTrue)
 {
+    // The keys are the menu bar's.
+    test::FakeMainMenuHost menuHost;
+    MainMenuCoordinator menus(menuHost, {});
+    menus.installMainMenu();
     test::GitScratch scratch;
     scratch.makeRepository(
         "repo", {{"first.py", "def first():\n    return 0\n"}, {"second.py", "def second():\n    return 0\n"}});
@@ -519,7 +528,7 @@ TEST_F(ViewerWindowsTest, TheKeysForLineNumbersAndDiffLayoutKeepTheToolbarsTrue)
     ASSERT_FALSE(button(a, ViewerToolbarController::lineNumbersItem)->isChecked());
 
     // The shared layout: every window's toolbar follows.
-    QTest::keyClick(group, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(group, Qt::Key_Backslash, Qt::ControlModifier);
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::sideBySide);
     EXPECT_TRUE(button(a, ViewerToolbarController::diffLayoutItem)->isChecked());
     EXPECT_TRUE(button(b, ViewerToolbarController::diffLayoutItem)->isChecked());
@@ -532,7 +541,7 @@ TEST_F(ViewerWindowsTest, TheKeysForLineNumbersAndDiffLayoutKeepTheToolbarsTrue)
 
     // And back, from the other tab.
     group->selectWindow(b->documentWindow());
-    QTest::keyClick(group, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(group, Qt::Key_Backslash, Qt::ControlModifier);
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
     EXPECT_FALSE(button(a, ViewerToolbarController::diffLayoutItem)->isChecked());
     EXPECT_FALSE(button(b, ViewerToolbarController::diffLayoutItem)->isChecked());
@@ -617,18 +626,12 @@ TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)
         }
     }
 
-    // The window's sidebar key is a validated action of its own.
-    QAction *toggle = nullptr;
-    for (QAction *action : plain->documentWindow()->actions()) {
-        if (ViewerMenuValidator::command(*action) == ViewerCommand::toggleSidebar)
-            toggle = action;
-    }
-    ASSERT_TRUE(toggle);
-    plain->refreshToolbar();
-    EXPECT_TRUE(toggle->isEnabled());
+    // Focusing the sidebar follows whether it shows (its key is the menu
+    // bar's, tested with the menus).
+    EXPECT_TRUE(plain->canToggleSidebar());
     const bool collapsed = plain->splitView().isSidebarCollapsed();
     EXPECT_EQ(plain->canFocusSidebar(), !collapsed);
-    toggle->trigger();
+    EXPECT_TRUE(plain->perform(ViewerCommand::toggleSidebar));
     EXPECT_EQ(plain->splitView().isSidebarCollapsed(), !collapsed);
     EXPECT_EQ(plain->canFocusSidebar(), collapsed);
     EXPECT_FALSE(plain->canGoBack());

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tandro/Menus/MainMenuHost.h"
+#include "tandro/Windows/TabGroupWindow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace tandro {
+
+class RecentDocumentsMenuController;
+class RecentDocumentsStore;
+class RecentRepositoriesMenuController;
+class RecentRepositoriesStore;
+class ViewerMenuValidationSource;
+class WorktreeCatalog;
+
+// The main menu: every tab window gets its own menu bar (this desktop has
+// no menu bar of the application), whose items act on that window's
+// selected tab. Owns what stands behind the menus' changing parts: the
+// controllers that rebuild Open Recent and Recent Repositories each time
+// they open (the bookmarks menu's controller takes its slot below when it
+// exists), and the Windows menu's list of windows.
+//
+// Menu validation is pushed: a menu's items are brought up to date when it
+// is about to show, and all of a window's items whenever its selected tab
+// changes or that tab's state does (`TabGroupWindow::selectedWindowStateChanged`),
+// so a disabled item's key does nothing. The commands test their own
+// conditions besides. Main thread; lives as long as the application.
+class MainMenuCoordinator final : public QObject, public TabGroupMenuSource {
+    Q_OBJECT
+
+public:
+    struct Stores {
+        RecentDocumentsStore *recentDocuments = nullptr;       // none: Open Recent holds only Clear Menu
+        RecentRepositoriesStore *recentRepositories = nullptr; // none: Recent Repositories is empty
+        const WorktreeCatalog *worktrees = nullptr;            // none: no worktree submenus
+    };
+
+    MainMenuCoordinator(MainMenuHost &host, Stores stores, QObject *parent = nullptr);
+    ~MainMenuCoordinator() override;
+
+    // Once, at launch before windows open: every tab window from now on
+    // (and any already shown) gets its menu bar, and the menu's shortcuts
+    // are taken for the keyboard-shortcuts panel.
+    void installMainMenu();
+
+    QMenuBar *makeMenuBar(TabGroupWindow &group) override;
+
+    // Brings every item of `group`'s menu bar up to date with its selected tab.
+    void validateMenuBar(TabGroupWindow &group);
+
+    // The keyboard-shortcuts panel, shown on its own until the hosted
+    // panels take it in; none before it was first shown.
+    QWidget *keyboardShortcutsWindow() const { return m_shortcutsWindow; }
+    void showKeyboardShortcuts();
+
+private:
+    void validateItems(const QList<QAction *> &items, TabGroupWindow *group);
+    void route(QAction *item, TabGroupWindow *group);
+    void performWindowCommand(MainMenuCommand command, TabGroupWindow &group);
+    MainMenuItemState ownItemState(MainMenuCommand command, TabGroupWindow *group) const;
+    void fillWindowList(QMenu *menu);
+    RecentDocumentsMenuController &recentDocumentsMenuController();
+    RecentRepositoriesMenuController &recentRepositoriesMenuController();
+
+    MainMenuHost &m_host;
+    Stores m_stores;
+    std::unique_ptr<RecentDocumentsMenuController> m_recentDocumentsMenu;
+    std::unique_ptr<RecentRepositoriesMenuController> m_recentRepositoriesMenu;
+    // Slot of the bookmarks menu's controller: until it exists the Bookmarks
+    // menu holds the bookmark toggle alone.
+    QPointer<QWidget> m_shortcutsWindow;
+    bool m_installed = false;
+};
+
+} // namespace tandro

@@ -1,0 +1,253 @@
+// The menu bar as built: menus, items, keys and tags, items the application
+// lacks, and the shortcut lists read off it.
+#include "tandro/Menus/KeyboardShortcutsView.h"
+#include "tandro/Menus/MainMenuBuilder.h"
+#include "tandro/Menus/MenuShortcutCatalog.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tests/tandro/Menus/MenuFakes.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tandro;
+
+namespace {
+
+std::unique_ptr<QMenuBar> buildBar(const QSet<MainMenuCommand> &missing = {})
+{
+    return std::unique_ptr<QMenuBar>(
+        MainMenuBuilder::build([missing](MainMenuCommand command) { return !missing.contains(command); }));
+}
+
+QAction *item(const QMenuBar &bar, const QString &name)
+{
+    for (QAction *action : MainMenuBuilder::allItems(bar)) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList itemNames(const QMenu &menu)
+{
+    QStringList names;
+    for (const QAction *action : menu.actions())
+        names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    return names;
+}
+
+TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
+{
+    const auto bar = buildBar();
+    QStringList menus;
+    for (const QAction *top : bar->actions())
+        menus << top->menu()->objectName();
+    EXPECT_EQ(menus, (QStringList{"menu.file.title", "menu.edit.title", "menu.view.title", "menu.bookmarks.title",
+                                  "menu.window.title", "menu.help.title"}));
+
+    struct Case {
+        const char *name;
+        const char *keys; // every key of the item, as Qt writes it
+        int tag = -1;
+    };
+    const Case cases[] = {
+        {"menu.file.newTab", "Ctrl+T"},
+        {"menu.file.open", "Ctrl+O"},
+        {"menu.file.quickOpen", "Ctrl+P"},
+        {"menu.file.close", "Ctrl+W"},
+        {"menu.file.print", "Ctrl+Shift+P"},
+        {"menu.file.quit", "Ctrl+Q"},
+        {"menu.edit.redo", "Ctrl+Shift+Z"},
+        {"menu.edit.delete", ""},
+        {"menu.edit.findNext", "Ctrl+G, F3"},
+        {"menu.edit.findPrevious", "Ctrl+Shift+G, Shift+F3"},
+        {"menu.edit.jump", "Ctrl+Shift+F"},
+        {"menu.app.settings", "Ctrl+,"},
+        {"menu.view.actualSize", "Ctrl+0"},
+        {"menu.view.zoomIn", "Ctrl++, Ctrl+="},
+        {"menu.view.zoomOut", "Ctrl+-"},
+        {"menu.view.showRendered", "Ctrl+1", 1},
+        {"menu.view.showSource", "Ctrl+2", 2},
+        {"menu.view.showDiff", "Ctrl+3"},
+        {"menu.view.diffSideBySide", "Ctrl+\\"},
+        {"menu.view.comparisonTarget.1", "", 1},
+        {"menu.view.comparisonTarget.2", "", 2},
+        {"menu.view.comparisonTarget.3", "", 3},
+        {"menu.view.toggleSource", "Ctrl+U"},
+        {"menu.view.showLineNumbers", "Ctrl+L"},
+        {"menu.view.toggleSidebar", "Ctrl+S"},
+        {"menu.view.focusSidebar", "Ctrl+Left"},
+        {"menu.view.focusContent", "Ctrl+Right"},
+        {"menu.view.goBack", "Ctrl+["},
+        {"menu.view.goForward", "Ctrl+]"},
+        {"menu.view.showHiddenFiles", "Meta+Ctrl+H"},
+        {"menu.view.showChangedFilesOnly", "Meta+Ctrl+G"},
+        {"menu.view.sidebarTreeLayout", "Meta+Ctrl+T"},
+        {"menu.view.enterFullScreen", "Meta+Ctrl+F"},
+        {"menu.bookmarks.add", "Ctrl+D"},
+        {"menu.bookmarks.edit", "Ctrl+Shift+D"},
+        {"menu.window.minimize", "Ctrl+M"},
+        {"menu.window.zoom", ""},
+        {"menu.help.visitWebsite", "Ctrl+?"},
+    };
+    for (const Case &c : cases) {
+        const QAction *action = item(*bar, c.name);
+        ASSERT_TRUE(action) << c.name;
+        QStringList keys;
+        for (const QKeySequence &key : action->shortcuts())
+            keys << key.toString(QKeySequence::PortableText);
+        EXPECT_EQ(keys.join(", "), c.keys) << c.name;
+        EXPECT_EQ(ViewerMenuValidator::tag(*action).value_or(-1), c.tag) << c.name;
+        EXPECT_FALSE(action->text().isEmpty() || action->text() == c.name) << c.name << " has no text of its own";
+    }
+
+    // Two items on one key would both stay silent.
+    QHash<QKeySequence, QString> owners;
+    for (const QAction *action : MainMenuBuilder::allItems(*bar)) {
+        for (const QKeySequence &key : action->shortcuts()) {
+            EXPECT_FALSE(owners.contains(key))
+                << key.toString().toStdString() << " is on " << owners.value(key).toStdString() << " and "
+                << action->objectName().toStdString();
+            owners.insert(key, action->objectName());
+        }
+    }
+}
+
+TEST(MainMenuBuilder, ItemsTheApplicationLacksAreLeftOutWithTheirSeparators)
+{
+    const auto full = buildBar();
+    EXPECT_EQ(itemNames(*MainMenuBuilder::findMenu(*full, "menu.file.title")),
+              (QStringList{"menu.file.newTab", "menu.file.open", "menu.file.quickOpen", "-", "menu.file.openRecent",
+                           "menu.file.recentRepositories", "-", "menu.file.close", "-", "menu.file.print", "-",
+                           "menu.file.quit"}));
+    EXPECT_EQ(itemNames(*MainMenuBuilder::findMenu(*full, "menu.help.title")),
+              (QStringList{"menu.help.featureOverview", "menu.help.keyboardShortcuts", "menu.help.aiIntegration", "-",
+                           "menu.help.visitWebsite", "menu.help.githubIssues", "menu.help.ossAcknowledgements", "-",
+                           "menu.app.checkForUpdates", "menu.app.installCLI", "-", "menu.app.about"}));
+
+    // Without quick open, the panels, the updater and the installer: no dead
+    // items, and Ctrl+P is nobody's.
+    const auto lean = buildBar({MainMenuCommand::quickOpen, MainMenuCommand::settings, MainMenuCommand::about,
+                                MainMenuCommand::checkForUpdates, MainMenuCommand::installCommandLineTool,
+                                MainMenuCommand::featureOverview, MainMenuCommand::aiIntegration,
+                                MainMenuCommand::acknowledgements, MainMenuCommand::showBookmarkManager});
+    EXPECT_FALSE(item(*lean, "menu.file.quickOpen"));
+    EXPECT_FALSE(item(*lean, "menu.app.settings"));
+    EXPECT_FALSE(item(*lean, "menu.bookmarks.edit"));
+    for (const QAction *action : MainMenuBuilder::allItems(*lean))
+        EXPECT_NE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P)) << action->objectName().toStdString();
+    EXPECT_EQ(itemNames(*MainMenuBuilder::findMenu(*lean, "menu.help.title")),
+              (QStringList{"menu.help.keyboardShortcuts", "-", "menu.help.visitWebsite", "menu.help.githubIssues"}));
+    EXPECT_EQ(itemNames(*MainMenuBuilder::findMenu(*lean, "menu.edit.title")).constLast(), "menu.edit.jump");
+}
+
+TEST(MenuShortcutCatalog, SectionsAreReadOffTheBuiltMenu)
+{
+    const auto bar = buildBar();
+    const QList<ShortcutSection> sections = MenuShortcutCatalog::groups(*bar, "tandro");
+    QStringList titles;
+    for (const ShortcutSection &section : sections)
+        titles << section.title;
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Bookmarks", "Window", "Help"}));
+
+    const auto rows = [&](const QString &title) {
+        QStringList result;
+        for (const ShortcutSection &section : sections) {
+            if (section.title == title) {
+                for (const ShortcutEntry &entry : section.entries)
+                    result << entry.title + " = " + entry.key;
+            }
+        }
+        return result;
+    };
+    EXPECT_EQ(rows("Window"), QStringList{"Minimize = Ctrl+M"});
+    EXPECT_EQ(rows("Help"), QStringList{"tandro Website = Ctrl+?"});
+    EXPECT_EQ(rows("Bookmarks"), (QStringList{"Add Bookmark = Ctrl+D", "Edit Bookmarks… = Ctrl+Shift+D"}));
+    const QStringList view = rows("View");
+    EXPECT_TRUE(view.contains("Zoom In = Ctrl++"));
+    EXPECT_TRUE(view.contains("Side by Side Changes = Ctrl+\\"));
+    EXPECT_TRUE(view.contains("Show Hidden Files = Meta+Ctrl+H"));
+    // The comparison targets have no key and live in a submenu.
+    for (const QString &row : view)
+        EXPECT_FALSE(row.contains("Branch") || row.contains("HEAD")) << row.toStdString();
+
+    // A menu without a title takes the one given; one without keys gives none.
+    QMenuBar untitled;
+    untitled.addMenu(QString())->addAction("Quit")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    untitled.addMenu("Empty")->addAction("Nothing");
+    const QList<ShortcutSection> own = MenuShortcutCatalog::groups(untitled, "tandro");
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].title, "tandro");
+}
+
+// The panel lists exactly the keys of the menu: every key the built bar has
+// (as Qt itself writes it) and nothing else, before the document's and the
+// sidebar's sections.
+TEST(KeyboardShortcutsView, ListsTheKeysOfTheBuiltMenuThenTheDocumentAndSidebar)
+{
+    MenuShortcutCatalog::setSnapshot({});
+    EXPECT_EQ(KeyboardShortcutsView::allSections().constFirst().title, "Document")
+        << "before the menu is installed the panel starts with the document's keys";
+
+    const auto bar = buildBar();
+    MenuShortcutCatalog::setSnapshot(MenuShortcutCatalog::groups(*bar, "tandro"));
+    // The first key of every keyed item of the menus themselves (submenus'
+    // items have no keys).
+    QStringList expected;
+    for (const QAction *top : bar->actions()) {
+        for (const QAction *action : top->menu()->actions()) {
+            if (!action->shortcut().isEmpty())
+                expected << action->shortcut().toString(QKeySequence::NativeText);
+        }
+    }
+    KeyboardShortcutsView view(KeyboardShortcutsView::allSections());
+    QStringList listed;
+    QStringList sectionTitles;
+    for (const ShortcutSection &section : view.groups()) {
+        sectionTitles << section.title;
+        if (sectionTitles.size() <= 6) {
+            for (const ShortcutEntry &entry : section.entries)
+                listed << entry.key;
+        }
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(sectionTitles.mid(6), (QStringList{"Document", "Sidebar"}));
+
+    // Every row's texts are on screen and can be selected.
+    QStringList shown;
+    for (const QLabel *label : view.widget()->findChildren<QLabel *>()) {
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        shown << label->text();
+    }
+    for (const ShortcutSection &section : view.groups()) {
+        EXPECT_TRUE(shown.contains(section.title));
+        for (const ShortcutEntry &entry : section.entries) {
+            EXPECT_TRUE(shown.contains(entry.title)) << entry.title.toStdString();
+            EXPECT_TRUE(shown.contains(entry.key)) << entry.key.toStdString();
+        }
+    }
+    EXPECT_GE(view.minimumWidth(), 400);
+    EXPECT_GE(view.minimumHeight(), 320);
+    MenuShortcutCatalog::setSnapshot({});
+}
+
+TEST(ViewerShortcutCatalog, RowsNameThePageKeysWithShiftOnEachKey)
+{
+    QStringList keys;
+    for (const ShortcutEntry &entry : ViewerShortcutCatalog::section().entries)
+        keys << entry.key;
+    EXPECT_EQ(keys, (QStringList{"Space", "Shift+Space", "Down / J", "Up / K", "Shift+Down / Shift+J",
+                                 "Shift+Up / Shift+K", "Esc", "Return", "Shift+Return"}));
+    EXPECT_EQ(ViewerShortcutCatalog::scrollItems().size(), 6);
+    EXPECT_EQ(ViewerShortcutCatalog::documentJumpItems().constFirst().expects,
+              ViewerShortcutCatalog::Expectation::barClose);
+    // Fresh rows on every read.
+    EXPECT_NE(ViewerShortcutCatalog::section().entries[0].id, ViewerShortcutCatalog::section().entries[0].id);
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// Every tab window's menu bar on a real display: every menu opened in three
+// windows (a Markdown document, a blank tab, a PDF), each item's enabled,
+// checked and title state held against the validator, and every key fired
+// once: a disabled item's key does nothing. Runs in `menus_real_display`
+// under Xvfb; TANDRO_MENU_SHOTS=<folder> saves a picture of every open
+// menu, light and dark.
+#include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/Menus/KeyboardShortcutsView.h"
+#include "tandro/Menus/MainMenuBuilder.h"
+#include "tandro/Menus/MainMenuCoordinator.h"
+#include "tandro/Session/RecentDocumentsStore.h"
+#include "tandro/SidebarViews/FileListView.h"
+#include "tandro/Windows/BlankTabWindowController.h"
+#include "tandro/Windows/TabGroupWindow.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowManager.h"
+#include "tests/support/InMemoryServices.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tandro/Menus/MenuFakes.h"
+#include "tests/tandro/Windows/WindowShots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+class MainMenuRealDisplayTest : public ::testing::Test, protected test::InMemoryServices {
+protected:
+    void SetUp() override
+    {
+        // Menus pop up and keys reach shortcuts only with a display server.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            GTEST_SKIP() << "needs a display: ctest menus_real_display runs it under Xvfb";
+        recentDocuments.noteOpened(QDir::homePath() + "/notes/today.md");
+        recentDocuments.noteOpened("/srv/projects/very/deeply/nested/folder/of/documents/for/the/team/today.md");
+        coordinator = std::make_unique<MainMenuCoordinator>(host, MainMenuCoordinator::Stores{&recentDocuments});
+        coordinator->installMainMenu();
+        manager = makeViewerWindowManager(services, &bookmarks);
+        defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    }
+    ~MainMenuRealDisplayTest() override
+    {
+        // Gathered first: a window takes its menus (top-level popups) along.
+        QList<TabGroupWindow *> groups;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *group = qobject_cast<TabGroupWindow *>(top))
+                groups.append(group);
+        }
+        qDeleteAll(groups);
+        // A tab closed by a key is deleted on the manager's next turn: let
+        // that come before the manager and the stores its page reports to go.
+        QCoreApplication::processEvents();
+        manager.reset();
+        coordinator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    QString write(const QString &name, const QByteArray &text)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+    static QAction *item(TabGroupWindow &group, const QString &name)
+    {
+        for (QAction *action : MainMenuBuilder::allItems(*group.menuBar())) {
+            if (action->objectName() == name)
+                return action;
+        }
+        ADD_FAILURE() << "no item " << name.toStdString();
+        static QAction none;
+        return &none;
+    }
+
+    static TabGroupWindow &showGroup(ViewerDocumentWindow *window)
+    {
+        TabGroupWindow *group = TabGroupWindow::groupOf(window);
+        EXPECT_TRUE(group);
+        group->resize(1000, 700);
+        group->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(group));
+        return *group;
+    }
+
+    static void shootScreen(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("TANDRO_MENU_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + ".png");
+    }
+
+    // Opens every menu of the bar and its submenus the way a click does,
+    // checks that the validated items match what the validator says for the
+    // selected tab, and takes a picture of each.
+    void openEveryMenu(TabGroupWindow &group, const QString &state)
+    {
+        QMenuBar *bar = group.menuBar();
+        ASSERT_TRUE(bar);
+        ASSERT_TRUE(bar->isVisible());
+        for (QAction *top : bar->actions()) {
+            QMenu *menu = top->menu();
+            bar->setActiveAction(top);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << top->text().toStdString();
+            expectValidated(group, menu->actions());
+            shootMenu(state + "-" + MainMenuBuilder::plainTitle(menu->title()).toLower());
+            for (QAction *entry : menu->actions()) {
+                if (QMenu *submenu = entry->menu(); submenu && entry->isEnabled()) {
+                    submenu->popup(menu->mapToGlobal(menu->actionGeometry(entry).topRight()));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, 5000));
+                    expectValidated(group, submenu->actions());
+                    if (submenu->objectName() == MainMenuBuilder::openRecentMenu) {
+                        EXPECT_EQ(submenu->actions().size(), 4) << "two documents, a separator, Clear Menu";
+                    }
+                    shootMenu(state + "-" + submenu->objectName());
+                    submenu->hide();
+                }
+            }
+            menu->hide();
+            QTest::qWait(50);
+        }
+    }
+
+    void shootMenu(const QString &name)
+    {
+        if (qEnvironmentVariable("TANDRO_MENU_SHOTS").isEmpty())
+            return;
+        shootScreen(name + "-light");
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(test::darkWindowPalette());
+        shootScreen(name + "-dark");
+        QApplication::setPalette(light);
+    }
+
+    // The window's items show what the validator says of its selected tab:
+    // validating a fresh copy of each item gives the same state.
+    static void expectValidated(TabGroupWindow &group, const QList<QAction *> &items)
+    {
+        auto *viewer = dynamic_cast<ViewerWindowController *>(group.selectedWindow()->controller());
+        if (!viewer)
+            return;
+        for (QAction *shown : items) {
+            const std::optional<ViewerCommand> command = ViewerMenuValidator::command(*shown);
+            if (!command)
+                continue;
+            QAction fresh(shown->text());
+            ViewerMenuValidator::assign(fresh, *command, ViewerMenuValidator::tag(*shown));
+            const bool enabled = ViewerMenuValidator::validate(fresh, *viewer);
+            const std::string name = shown->objectName().toStdString() + " (" + shown->text().toStdString() + ")";
+            // A hidden item (a comparison target the repository does not
+            // offer) is disabled whatever the validator says.
+            EXPECT_EQ(shown->isEnabled(), enabled && fresh.isVisible()) << name;
+            EXPECT_EQ(shown->isChecked(), fresh.isChecked()) << name;
+            EXPECT_EQ(shown->text(), fresh.text()) << name;
+            EXPECT_EQ(shown->isVisible(), fresh.isVisible()) << name;
+        }
+    }
+
+    // Every key of the bar once, each to the window with the keyboard focus
+    // on its selected tab: an enabled item runs once, a disabled one never.
+    // Closing, minimizing, full screen and printing (a dialog) change the
+    // window under the test: their keys are fired only where disabled.
+    void fireEveryKey(TabGroupWindow &group)
+    {
+        static const QSet<QString> disruptive{"menu.file.close", "menu.window.minimize", "menu.view.enterFullScreen",
+                                              "menu.file.print"};
+        for (QAction *action : MainMenuBuilder::allItems(*group.menuBar())) {
+            if (action->shortcut().isEmpty())
+                continue;
+            const bool enabled = action->isEnabled();
+            if (enabled && disruptive.contains(action->objectName()))
+                continue;
+            int triggered = 0;
+            const QMetaObject::Connection counter =
+                QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+            group.selectedWindow()->setFocus();
+            const QKeyCombination key = action->shortcut()[0];
+            QTest::keyClick(&group, key.key(), key.keyboardModifiers());
+            QObject::disconnect(counter);
+            EXPECT_EQ(triggered, enabled ? 1 : 0)
+                << action->objectName().toStdString() << " " << action->shortcut().toString().toStdString();
+            // A panel the key showed is not the window under test.
+            if (QWidget *panel = coordinator->keyboardShortcutsWindow())
+                panel->close();
+            group.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&group));
+        }
+    }
+
+    QTemporaryDir dir;
+    test::FakeMainMenuHost host;
+    RecentDocumentsStore recentDocuments{*defaults, RecentDocumentsStore::applicationMaximumCount, nullptr};
+    std::unique_ptr<MainMenuCoordinator> coordinator;
+    std::unique_ptr<ViewerWindowManager> manager;
+};
+
+TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyWhatIsEnabled)
+{
+    const QString md = write("notes.md", "# Notes\n\nSome *text*.\n\n## More\n\nLines.\n");
+    auto *viewer = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewer->documentArea().store().contentState().contentRevision() > 0; }, 10000));
+    TabGroupWindow &group = showGroup(viewer->documentWindow());
+    ASSERT_TRUE(group.menuBar());
+
+    // What the window allows, as its menu shows it.
+    EXPECT_TRUE(item(group, "menu.view.showRendered")->isChecked());
+    EXPECT_FALSE(item(group, "menu.view.showSource")->isChecked());
+    EXPECT_TRUE(item(group, "menu.view.showRendered")->isEnabled());
+    EXPECT_FALSE(item(group, "menu.view.showDiff")->isEnabled()) << "no repository: no changes to show";
+    EXPECT_FALSE(item(group, "menu.view.comparisonTarget.1")->isEnabled()) << "a plain folder compares nothing";
+    EXPECT_EQ(item(group, "menu.view.toggleSource")->text(), "Show Source");
+    EXPECT_FALSE(item(group, "menu.view.goBack")->isEnabled());
+    EXPECT_FALSE(item(group, "menu.view.goForward")->isEnabled());
+    EXPECT_TRUE(item(group, "menu.view.focusSidebar")->isEnabled());
+    EXPECT_TRUE(item(group, "menu.view.focusContent")->isEnabled());
+    EXPECT_FALSE(item(group, "menu.window.showNextTab")->isEnabled()) << "one tab";
+    EXPECT_FALSE(item(group, "menu.window.mergeAllWindows")->isEnabled()) << "one window";
+    EXPECT_EQ(item(group, "menu.bookmarks.add")->text(), "Add Bookmark");
+    openEveryMenu(group, "document");
+
+    // The window's state reaches its items without a menu being opened.
+    viewer->perform(ViewerCommand::toggleSourceView);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isSourceMode(); }, 5000));
+    EXPECT_TRUE(item(group, "menu.view.showSource")->isChecked());
+    EXPECT_EQ(item(group, "menu.view.toggleSource")->text(), "Show Rendered");
+    viewer->perform(ViewerCommand::toggleSourceView);
+
+    fireEveryKey(group);
+    EXPECT_TRUE(bookmarks.isBookmarked(md)) << "Ctrl+D bookmarked the document";
+    EXPECT_EQ(item(group, "menu.bookmarks.add")->text(), "Remove Bookmark");
+    EXPECT_TRUE(host.performed.contains(MainMenuCommand::open));
+    EXPECT_TRUE(host.performed.contains(MainMenuCommand::quit));
+    EXPECT_TRUE(host.performed.contains(MainMenuCommand::toggleHiddenFiles));
+
+    // Help's Keyboard Shortcuts shows the panel, with the menu's keys first.
+    item(group, "menu.help.keyboardShortcuts")->trigger();
+    QWidget *panel = coordinator->keyboardShortcutsWindow();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    auto *view = panel->findChild<KeyboardShortcutsView *>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->groups().constFirst().title, "File");
+    test::shootWindowLightAndDark(*panel, "keyboard-shortcuts");
+    panel->close();
+    group.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&group));
+
+    // The sidebar hidden: focusing it is disabled, and its key does nothing.
+    if (viewer->canFocusSidebar())
+        viewer->perform(ViewerCommand::toggleSidebar);
+    ASSERT_FALSE(viewer->canFocusSidebar());
+    EXPECT_FALSE(item(group, "menu.view.focusSidebar")->isEnabled());
+    group.selectedWindow()->setFocus();
+    QTest::keyClick(&group, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_FALSE(viewer->sidebar().view()->isAncestorOf(QApplication::focusWidget()));
+
+    // Ctrl+W closes the tab, through the menu's item.
+    QPointer<TabGroupWindow> closing(&group);
+    QTest::keyClick(&group, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || closing->count() == 0; }, 5000));
+}
+
+TEST_F(MainMenuRealDisplayTest, ABlankTabsMenusOfferNoDocumentCommands)
+{
+    const QString md = write("notes.md", "# Notes\n");
+    ManagedViewerWindow *viewer = manager->openViewer(md, {}, OpenDisposition::currentTab);
+    ViewerWindowControlling *blank = manager->openBlankTab(viewer->documentWindow());
+    ASSERT_TRUE(blank);
+    TabGroupWindow &group = showGroup(blank->documentWindow());
+    group.selectWindow(blank->documentWindow());
+    ASSERT_EQ(group.count(), 2);
+    auto *tab = dynamic_cast<BlankTabWindowController *>(blank);
+    ASSERT_TRUE(tab);
+
+    for (QAction *action : MainMenuBuilder::allItems(*group.menuBar())) {
+        const std::optional<ViewerCommand> command = ViewerMenuValidator::command(*action);
+        if (!command)
+            continue;
+        const bool expected = *command == ViewerCommand::toggleSidebar && tab->splitView() != nullptr;
+        EXPECT_EQ(action->isEnabled(), expected) << action->objectName().toStdString();
+    }
+    EXPECT_TRUE(item(group, "menu.file.close")->isEnabled());
+    EXPECT_TRUE(item(group, "menu.window.showPreviousTab")->isEnabled()) << "two tabs";
+    EXPECT_TRUE(item(group, "menu.window.moveTabToNewWindow")->isEnabled());
+    openEveryMenu(group, "blank-tab");
+    fireEveryKey(group);
+    EXPECT_EQ(group.selectedWindow(), blank->documentWindow()) << "no key of a document command moved the tab";
+
+    // Back on the document: its commands come back without opening a menu.
+    group.selectWindow(viewer->documentWindow());
+    EXPECT_TRUE(item(group, "menu.view.toggleSource")->isEnabled());
+}
+
+TEST_F(MainMenuRealDisplayTest, APdfsMenusOfferWhatAPdfAllows)
+{
+    auto *viewer = static_cast<ViewerWindowController *>(
+        manager->openViewer(test::fixturePath("pdf/text-pages.pdf"), {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewer->documentArea().store().contentState().contentRevision() > 0; }, 10000));
+    TabGroupWindow &group = showGroup(viewer->documentWindow());
+    EXPECT_FALSE(item(group, "menu.view.toggleSource")->isEnabled()) << "a PDF has no source";
+    EXPECT_FALSE(item(group, "menu.view.showLineNumbers")->isEnabled());
+    EXPECT_TRUE(item(group, "menu.view.zoomIn")->isEnabled());
+    openEveryMenu(group, "pdf");
+    fireEveryKey(group);
+}
+
+} // namespace
