@@ -1,3 +1,4 @@
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/FileNameCoding.h"
 
 #include <gtest/gtest.h>
@@ -26,4 +27,6 @@ TEST(FileNameCoding, EveryByteOfANameComesBack)
         }
     }
     EXPECT_EQ(decodeFileName("bad\xffname.md"), QStringLiteral("bad") + QChar(0xdcff) + QStringLiteral("name.md"));
+    EXPECT_EQ(displayedFileName(decodeFileName("bad\xffname.md")), QStringLiteral("bad\\xFFname.md"));
+    EXPECT_EQ(displayedFileName(QStringLiteral("\U0001F600.md")), QStringLiteral("\U0001F600.md"));
 }

@@ -298,6 +298,23 @@ struct ListFixture {
 
 } // namespace
 
+TEST(SidebarListWidget, NamesWithLayoutControlsShowThemVisibly)
+{
+    // "\u202Eevil-rtl.md" showed as "dm.ltr-live" and could pass for another
+    // name; the row, its tooltip and its accessible text show the control.
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    // A name that is not UTF-8 shows its odd byte, not U+FFFD.
+    f.list({fileRow(p + QStringLiteral("/\u202Eevil-rtl.md")),
+            fileRow(p + QStringLiteral("/bad") + QChar(0xdcff) + QStringLiteral("name.md"))});
+    const QModelIndex row = f.view.list()->itemModel()->index(0);
+    const QModelIndex odd = f.view.list()->itemModel()->index(1);
+    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)}) {
+        EXPECT_EQ(row.data(role).toString(), QStringLiteral("<U+202E>evil-rtl.md")) << role;
+        EXPECT_EQ(odd.data(role).toString(), QStringLiteral("bad\\xFFname.md")) << role;
+    }
+}
+
 TEST(SidebarListWidget, TapAndDoubleTapRules)
 {
     SidebarDisplaySettings settings;
