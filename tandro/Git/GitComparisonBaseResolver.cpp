@@ -1,9 +1,9 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 
+#include "TandroKit/Foundation/RegularFile.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitLibrary.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,10 +110,13 @@ std::optional<UsableParent> usableParent(git_repository *repo, const QString &br
             candidates.append(path);
     }
     for (const QString &folder : candidates) {
-        QFile file(folder + QStringLiteral("/gh-stack"));
-        if (!file.open(QIODevice::ReadOnly))
+        // Whoever made the repository made this file too: it may be a FIFO,
+        // a link to a device or a huge sparse file.
+        const RegularFile::Read file =
+            RegularFile::read(folder + QStringLiteral("/gh-stack"), GitParentBranchResolver::maxStackFileBytes);
+        if (!file.bytes)
             continue;
-        const auto parent = GitParentBranchResolver::parentBranch(branch, file.readAll());
+        const auto parent = GitParentBranchResolver::parentBranch(branch, *file.bytes);
         if (!parent)
             continue;
         for (const QString &prefix : {QStringLiteral("refs/heads/"), QStringLiteral("refs/remotes/origin/")}) {

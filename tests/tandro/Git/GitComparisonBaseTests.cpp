@@ -2,7 +2,12 @@
 
 #include "tandro/Git/GitComparisonBaseResolver.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tandro;
 using tandro::test::GitScratch;
@@ -94,6 +99,46 @@ TEST(GitComparisonBase, ResolvesTargetsWithTheStackFile)
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
               (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head)->baseID, rev(scratch, "HEAD"));
+}
+
+TEST(GitComparisonBase, HostileStackFilesAreSkippedWithinBounds)
+{
+    // Whoever made the repository made its stack file: it may never end, never
+    // open, or claim gigabytes. Each case runs in a child with a memory cap and
+    // a time limit; the file is skipped and the default branch used.
+    struct Case {
+        const char *name;
+        std::function<bool(const QByteArray &path)> make;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const QByteArray &path) { return ::symlink("/dev/zero", path.constData()) == 0; }},
+        {"FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"sparse 5 GB file",
+         [](const QByteArray &path) {
+             QFile file(QString::fromLocal8Bit(path));
+             return file.open(QIODevice::WriteOnly) && file.resize(5LL << 30);
+         }},
+        {"folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+    };
+    GitScratch scratch;
+    makeStackedRepository(scratch);
+    const QString root = scratch.path("app");
+    const QString stackFile = scratch.path("app/.git/gh-stack");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stackFile);
+        ::rmdir(QFile::encodeName(stackFile).constData());
+        ASSERT_TRUE(c.make(QFile::encodeName(stackFile)));
+        const tandro::test::BoundedRun run = tandro::test::runBounded(
+            [&] {
+                const auto resolution =
+                    GitComparisonBaseResolver().comparisonBase(root, GitComparisonTarget::parentBranch);
+                return resolution && resolution->degraded && resolution->baseBranch == QString("main");
+            },
+            256LL << 20, 60);
+        EXPECT_TRUE(run.passed()) << run.describe();
+    }
+    QFile::remove(stackFile);
 }
 
 TEST(GitComparisonBase, DefaultBranchChoice)
