@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace tandro {
 
 namespace {
@@ -200,7 +202,10 @@ std::optional<QString> parentBranch(const QString &currentBranch, const QByteArr
     const QJsonValue version = top.value(QLatin1String("schemaVersion"));
     const QJsonValue stacks = top.value(QLatin1String("stacks"));
     // A version must be a whole number, like the decoder of the stack tool.
-    if (!version.isDouble() || version.toDouble() != double(qint64(version.toDouble())) || !stacks.isArray())
+    // It is only ever compared as a double: turning a number such as 1e300
+    // into an integer type is undefined.
+    const double versionNumber = version.toDouble();
+    if (!version.isDouble() || versionNumber != std::trunc(versionNumber) || !stacks.isArray())
         return std::nullopt;
 
     // Decode everything first: a malformed entry anywhere makes the file
@@ -227,7 +232,7 @@ std::optional<QString> parentBranch(const QString &currentBranch, const QByteArr
         }
         decoded.append(entry);
     }
-    if (qint64(version.toDouble()) != 1)
+    if (versionNumber != 1.0)
         return std::nullopt;
 
     for (const Stack &stack : decoded) {

@@ -61,6 +61,16 @@ TEST(GitParentBranchResolver, StackFileDecoding)
     for (const QByteArray &bytes : invalid)
         EXPECT_EQ(parentBranch("b1", bytes), std::nullopt) << bytes.toStdString();
 
+    // Versions no integer type can hold are compared, never converted.
+    for (const char *version : {"1e300", "-1e300", "9.3e18", "-9.3e18", "1.5", "1.0000001"}) {
+        const QByteArray bytes = QByteArray(R"({"schemaVersion":)") + version +
+                                 R"(,"stacks":[{"trunk":{"branch":"main"},"branches":[{"branch":"b1"}]}]})";
+        EXPECT_EQ(parentBranch("b1", bytes), std::nullopt) << version;
+    }
+    EXPECT_EQ(parentBranch("b1", R"({"schemaVersion":1.0,"stacks":[{"trunk":{"branch":"main"},
+        "branches":[{"branch":"b1"}]}]})"),
+              QString("main"));
+
     // The first stack listing the branch decides.
     const QByteArray twoStacks = R"({"schemaVersion":1,"stacks":[
         {"trunk":{"branch":"dev"},"branches":[{"branch":"x"},{"branch":"b1"}]},
