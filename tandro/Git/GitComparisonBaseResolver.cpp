@@ -99,6 +99,7 @@ std::optional<QString> currentBranch(git_repository *repo)
 struct UsableParent {
     QString name;
     QByteArray reference;
+    QString shownReference; // "b1" or "origin/b1", as git names the ref
 };
 
 std::optional<UsableParent> usableParent(git_repository *repo, const QString &branch)
@@ -121,11 +122,10 @@ std::optional<UsableParent> usableParent(git_repository *repo, const QString &br
         const auto parent = GitParentBranchResolver::parentBranch(branch, *file.bytes);
         if (!parent)
             continue;
-        for (const QString &prefix : {QStringLiteral("refs/heads/"), QStringLiteral("refs/remotes/origin/")}) {
-            const QByteArray reference = (prefix + *parent).toUtf8();
-            if (referenceExists(repo, reference))
-                return UsableParent{*parent, reference};
-        }
+        if (const QByteArray local = "refs/heads/" + parent->toUtf8(); referenceExists(repo, local))
+            return UsableParent{*parent, local, *parent};
+        if (const QByteArray remote = "refs/remotes/origin/" + parent->toUtf8(); referenceExists(repo, remote))
+            return UsableParent{*parent, remote, QStringLiteral("origin/") + *parent};
         return std::nullopt; // a named but missing parent ends the search
     }
     return std::nullopt;
@@ -156,16 +156,17 @@ std::optional<GitComparisonResolution> GitComparisonBaseResolver::comparisonBase
         const auto head = commitOf(repo, "HEAD");
         if (!head)
             return std::nullopt;
-        return GitComparisonResolution{*head, std::nullopt, parentDiffers, false};
+        return GitComparisonResolution{*head, std::nullopt, parentDiffers, false, QStringLiteral("HEAD")};
     }
     if (target == GitComparisonTarget::parentBranch && parent) {
         if (const auto base = mergeBaseWithHead(repo, parent->reference))
-            return GitComparisonResolution{*base, parent->name, parentDiffers, false};
+            return GitComparisonResolution{*base, parent->name, parentDiffers, false, parent->shownReference};
     }
     const auto base = mergeBaseWithHead(repo, defaultName->toUtf8());
     if (!base)
         return std::nullopt;
-    return GitComparisonResolution{*base, defaultShort, parentDiffers, target == GitComparisonTarget::parentBranch};
+    return GitComparisonResolution{*base, defaultShort, parentDiffers, target == GitComparisonTarget::parentBranch,
+                                   *defaultName};
 }
 
 namespace GitParentBranchResolver {

@@ -87,28 +87,57 @@ TEST(GitComparisonBase, ResolvesTargetsWithTheStackFile)
     const QString root = scratch.path("app");
 
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "b1"), QString("b1"), true, false}));
+              (GitComparisonResolution{rev(scratch, "b1"), QString("b1"), true, false, "b1"}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::defaultBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), true, false}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), true, false, "main"}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head),
-              (GitComparisonResolution{rev(scratch, "HEAD"), std::nullopt, true, false}));
+              (GitComparisonResolution{rev(scratch, "HEAD"), std::nullopt, true, false, "HEAD"}));
 
     // On b1 the parent is main, the default branch itself.
     scratch.git("app", {"checkout", "-q", "b1"});
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, false}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, false, "main"}));
 
     // A parent that exists nowhere degrades to the default branch.
     scratch.git("app", {"checkout", "-q", "b2"});
     scratch.git("app", {"branch", "-q", "-D", "b1"});
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true, "main"}));
 
     // Detached HEAD: no parent at all.
     scratch.git("app", {"checkout", "-q", "--detach"});
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true, "main"}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head)->baseID, rev(scratch, "HEAD"));
+}
+
+TEST(GitComparisonBase, NamesTheRefItCompares)
+{
+    // Only origin/main exists besides the branch: a fallback compares with
+    // the remote's main and must say so, not "main", which reads as the
+    // user's own branch.
+    GitScratch scratch;
+    makeStackedRepository(scratch);
+    scratch.git("app", {"update-ref", "refs/remotes/origin/main", "main"});
+    scratch.git("app", {"update-ref", "refs/remotes/origin/b1", "b1"});
+    scratch.git("app", {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+    scratch.git("app", {"branch", "-q", "-D", "b1"});
+    scratch.write("app/.git/gh-stack", kStack);
+    const GitComparisonBaseResolver resolver;
+    const QString root = scratch.path("app");
+
+    // The parent b1 lives only on the remote.
+    const auto parent = resolver.comparisonBase(root, GitComparisonTarget::parentBranch);
+    ASSERT_TRUE(parent.has_value());
+    EXPECT_EQ(parent->baseBranch, QString("b1"));
+    EXPECT_EQ(parent->comparedReference, "origin/b1");
+
+    scratch.write("app/.git/gh-stack", "{}");
+    const auto degraded = resolver.comparisonBase(root, GitComparisonTarget::parentBranch);
+    ASSERT_TRUE(degraded.has_value());
+    EXPECT_TRUE(degraded->degraded);
+    EXPECT_EQ(degraded->baseBranch, QString("main"));
+    EXPECT_EQ(degraded->comparedReference, "origin/main");
 }
 
 TEST(GitComparisonBase, HostileStackFilesAreSkippedWithinBounds)

@@ -256,10 +256,12 @@ TEST(SidebarHeaderControlsModel, ControlsFollowTheState)
 
     Inputs degraded;
     degraded.settings.showChangedFilesOnly = true;
-    degraded.resolution = GitComparisonResolution{"abc", "main", false, true};
+    degraded.resolution = GitComparisonResolution{"abc", "main", false, true, "origin/main"};
     m = SidebarHeaderControlsModel::make(degraded);
     EXPECT_EQ(m.trailing[0].helpKey, "sidebar.changedFilesOnly.hide");
-    EXPECT_EQ(m.degradedComparisonBranch, "main");
+    // The ref compared, not a name that reads as the local branch.
+    EXPECT_EQ(m.degradedComparisonBranch, "origin/main");
+    EXPECT_TRUE(m.comparisonDetail().last().contains("origin/main"));
     EXPECT_EQ(m.comparisonDetail().size(), 2);
     EXPECT_FALSE(m.comparisonItems.contains(GitComparisonTarget::defaultBranch));
     degraded.resolution->parentDiffersFromDefault = true;
