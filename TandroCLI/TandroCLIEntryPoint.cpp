@@ -15,7 +15,7 @@
 namespace tandro {
 
 int TandroCLIEntryPoint::execute(const TandroCLICommand &command,
-                                 const std::function<bool(const QString &)> &addBookmark,
+                                 const std::function<CLIBookmarkOutcome(const QString &)> &addBookmark,
                                  const std::function<void(const CLICommandResult &)> &printResult,
                                  const std::shared_ptr<const FileReading> &fileReader)
 {
@@ -60,10 +60,16 @@ int TandroCLIEntryPoint::run(int argc, char **argv)
     const auto addBookmark = [&](const QString &path) {
         return CLIBookmarkRouter::add(
             path,
-            [&](const QString &local) {
+            [&](const QString &local) -> std::optional<QString> {
+                UserDefaults &defaults = UserDefaults::standard();
                 if (!store)
-                    store = std::make_unique<BookmarkStore>(UserDefaults::standard());
+                    store = std::make_unique<BookmarkStore>(defaults);
                 store->add(local);
+                // Not "Bookmarked:" when the settings file kept nothing.
+                if (const std::optional<QString> failure = defaults.lastWriteFailure())
+                    return QStringLiteral("cannot write ") + defaults.filePath() + QStringLiteral(" (") + *failure +
+                           QLatin1Char(')');
+                return std::nullopt;
             },
             [] { return CLIRequestBus::runningInstancePid().has_value(); },
             [&](const QStringList &paths) { return CLIRequestForwarder::forwardBookmark(paths, transport); });

@@ -11,6 +11,7 @@
 #include "tandro/CommandLine/AppInstanceBus.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/ViewerViews/SettingsNotSavedAlert.h"
 #include "tandro/Windows/ViewerWindowController.h"
 
 #include <QApplication>
@@ -80,6 +81,8 @@ int runApplication(int argc, char *argv[])
     // The delegate decides when the application ends: with its last tab
     // window, not with any last window (an alert, the open dialog).
     QApplication::setQuitOnLastWindowClosed(false);
+    // A settings write that fails is told to the user, naming the file.
+    SettingsNotSavedAlert::follow(UserDefaults::standard(), &app);
 
     QStringList files;
     const QStringList arguments = QApplication::arguments().mid(1);
