@@ -2,8 +2,10 @@
 
 #include "TandroCLI/CLIRequestForwarder.h"
 #include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Requests/CLIRequestBus.h"
+#include "TandroKit/Requests/CLIRequestWire.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +65,14 @@ int CLIAppLauncher::run(const QStringList &paths, const CLIOpenOptions &options,
         std::all_of(standardized.begin(), standardized.end(), environment.isDirectory))
         environment.writeError(QStringLiteral("warning: --source/--preview/--diff, --line-numbers/--no-line-numbers "
                                               "and --line apply to files only; ignored for folders.\n"));
+
+    // A request the application would refuse is not sent: say which bound it
+    // breaks rather than that forwarding failed.
+    if (const std::optional<QString> bound = CLIRequestWire::brokenBound(CLIRequest::open(standardized, options))) {
+        environment.writeError(QStringLiteral("Cannot hand the paths to the application: ") + *bound +
+                               QStringLiteral(".\n"));
+        return 1;
+    }
 
     const bool nothingToOpen = standardized.isEmpty() && options == CLIOpenOptions();
     const auto forwardNow = [&] {

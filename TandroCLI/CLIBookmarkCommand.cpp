@@ -1,5 +1,7 @@
 #include "TandroCLI/CLIBookmarkCommand.h"
 
+#include "TandroKit/Bookmarks/BookmarkableFile.h"
+
 #include <QDir>
 
 namespace tandro {
@@ -9,10 +11,16 @@ CLICommandResult CLIBookmarkCommand::run(const QString &argument,
                                          const FileReading &fileReader)
 {
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
-    if (!fileReader.fileExists(path))
+    switch (bookmarkability(path, fileReader)) {
+    case Bookmarkability::missing:
         return {QStringLiteral("No such path: ") + argument, 1};
-    if (fileReader.directoryExists(path))
+    case Bookmarkability::folder:
         return {QStringLiteral("Folders cannot be bookmarked: ") + argument, 1};
+    case Bookmarkability::notRegularFile:
+        return {QStringLiteral("Only regular files can be bookmarked (not a FIFO, socket or device): ") + argument, 1};
+    case Bookmarkability::bookmarkable:
+        break;
+    }
     const CLIBookmarkOutcome outcome = addBookmark(path);
     switch (outcome.kind) {
     case CLIBookmarkOutcome::Kind::taken:

@@ -66,7 +66,12 @@ TEST(CLIBookmarkCommand, ResultsForEachKindOfPath)
               (CLICommandResult{"No such path: nope.md", 1}));
     EXPECT_EQ(CLIBookmarkCommand::run(QStringLiteral("."), take, reader),
               (CLICommandResult{"Folders cannot be bookmarked: .", 1}));
-    EXPECT_EQ(added.size(), 2) << "missing paths and folders reach nothing";
+    // The application refuses what is not a regular file, so the tool does
+    // too, whether or not the application runs.
+    ASSERT_EQ(::mkfifo("fifo.md", 0600), 0);
+    EXPECT_EQ(CLIBookmarkCommand::run(QStringLiteral("fifo.md"), take, reader),
+              (CLICommandResult{"Only regular files can be bookmarked (not a FIFO, socket or device): fifo.md", 1}));
+    EXPECT_EQ(added.size(), 2) << "missing paths, folders and FIFOs reach nothing";
     EXPECT_EQ(CLIBookmarkCommand::run(
                   QStringLiteral("a.md"),
                   [](const QString &) {
