@@ -131,7 +131,7 @@ int CLIAppLauncher::launch(const QStringList &paths, const CLIOpenOptions &optio
     environment.resolveAppPath = &CLIAppLauncher::appPath;
     environment.isDirectory = [&](const QString &path) { return fileReader.directoryExists(path); };
     environment.writeError = [](const QString &text) {
-        const QByteArray bytes = text.toUtf8();
+        const QByteArray bytes = encodeFileName(text);
         std::fflush(stdout);
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
         std::fflush(stderr);

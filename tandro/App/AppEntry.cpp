@@ -2,6 +2,7 @@
 
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 #include "tandro/App/AppDelegate.h"
@@ -85,7 +86,10 @@ int runApplication(int argc, char *argv[])
     SettingsNotSavedAlert::follow(UserDefaults::standard(), &app);
 
     QStringList files;
-    const QStringList arguments = QApplication::arguments().mid(1);
+    // Every byte kept: a file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(decodeFileName(argv[i]));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         // A desktop session restarting us names its session: not a file.
         if (arguments[i] == QLatin1String("-session")) {

@@ -29,7 +29,7 @@ QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
         struct stat info {};
         bool ok = false;
         if (path.startsWith(QLatin1Char('/'))) {
-            if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            if (::stat(encodeFileName(path).constData(), &info) == 0)
                 ok = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
             else
                 ok = errno == ENOENT || errno == ENOTDIR; // missing: the window manager says so

@@ -1,6 +1,7 @@
 #include "tandro/Git/GitDiffReader.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Git/GitIndexFile.h"
 #include "tandro/Git/GitLibrary.h"
 
@@ -63,7 +64,7 @@ qint64 sideSize(git_repository *repo, const git_diff_file &side, const QString &
         }
     }
     struct stat info;
-    if (::stat(QFile::encodeName(workingFile).constData(), &info) == 0 && S_ISREG(info.st_mode))
+    if (::stat(encodeFileName(workingFile).constData(), &info) == 0 && S_ISREG(info.st_mode))
         return qint64(info.st_size);
     return 0;
 }

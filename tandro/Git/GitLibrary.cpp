@@ -25,7 +25,7 @@ QList<bool> gitEntryMarkers(const QString &folderPath)
     while (true) {
         struct stat info;
         const QByteArray probe =
-            QFile::encodeName(folder + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral(".git"));
+            encodeFileName(folder + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral(".git"));
         markers.append(::lstat(probe.constData(), &info) == 0);
         if (folder == QLatin1String("/") || folder.isEmpty())
             return markers;

@@ -72,11 +72,11 @@ QList<bool> gitEntryMarkers(const QString &folderPath);
 // functions use, so a name read from git opens the same file.
 inline QString gitPathString(const char *path)
 {
-    return path ? QFile::decodeName(path) : QString();
+    return path ? decodeFileName(path) : QString();
 }
 inline QByteArray gitPathBytes(const QString &path)
 {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 // "." and ".." folded, no trailing slash (except for "/").
