@@ -2,8 +2,10 @@
 
 #include "TandroCLI/CLIRequestForwarder.h"
 #include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Requests/CLIRequestBus.h"
+#include "TandroKit/Requests/CLIRequestWire.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,6 +66,14 @@ int CLIAppLauncher::run(const QStringList &paths, const CLIOpenOptions &options,
         environment.writeError(QStringLiteral("warning: --source/--preview/--diff, --line-numbers/--no-line-numbers "
                                               "and --line apply to files only; ignored for folders.\n"));
 
+    // A request the application would refuse is not sent: say which bound it
+    // breaks rather than that forwarding failed.
+    if (const std::optional<QString> bound = CLIRequestWire::brokenBound(CLIRequest::open(standardized, options))) {
+        environment.writeError(QStringLiteral("Cannot hand the paths to the application: ") + *bound +
+                               QStringLiteral(".\n"));
+        return 1;
+    }
+
     const bool nothingToOpen = standardized.isEmpty() && options == CLIOpenOptions();
     const auto forwardNow = [&] {
         if (environment.forward(standardized, options))
@@ -121,7 +131,7 @@ int CLIAppLauncher::launch(const QStringList &paths, const CLIOpenOptions &optio
     environment.resolveAppPath = &CLIAppLauncher::appPath;
     environment.isDirectory = [&](const QString &path) { return fileReader.directoryExists(path); };
     environment.writeError = [](const QString &text) {
-        const QByteArray bytes = text.toUtf8();
+        const QByteArray bytes = encodeFileName(text);
         std::fflush(stdout);
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
         std::fflush(stderr);

@@ -7,23 +7,40 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tandro {
+
+// How adding one bookmark ended.
+struct CLIBookmarkOutcome {
+    enum class Kind {
+        taken,           // stored, or acknowledged by the running application
+        notAcknowledged, // the running application did not take the request
+        notStored,       // the tool's own write did not reach the settings file
+    };
+    Kind kind = Kind::taken;
+    QString reason; // notStored: the file and why
+
+    static CLIBookmarkOutcome taken() { return {}; }
+    friend bool operator==(const CLIBookmarkOutcome &, const CLIBookmarkOutcome &) = default;
+};
 
 // `tandro --bookmark PATH`: bookmarks one file. With the application running
 // the application stores it (a request over the bus); without, the tool
 // writes it into the application's defaults itself.
 namespace CLIBookmarkCommand {
-// `addBookmark` gets the absolute path and answers whether it was taken.
-CLICommandResult run(const QString &argument, const std::function<bool(const QString &path)> &addBookmark,
+// `addBookmark` gets the absolute path and answers how adding it ended.
+CLICommandResult run(const QString &argument, const std::function<CLIBookmarkOutcome(const QString &path)> &addBookmark,
                      const FileReading &fileReader);
 } // namespace CLIBookmarkCommand
 
 namespace CLIBookmarkRouter {
 // Forwards when an instance runs (and answers its acknowledgement, never
-// falling back to the local store), else stores locally and answers true.
-bool add(const QString &path, const std::function<void(const QString &)> &addLocally,
-         const std::function<bool()> &isInstanceRunning, const std::function<bool(const QStringList &)> &forward);
+// falling back to the local store), else stores locally: `addLocally`
+// answers why the bookmark could not be stored, or none.
+CLIBookmarkOutcome add(const QString &path, const std::function<std::optional<QString>(const QString &)> &addLocally,
+                       const std::function<bool()> &isInstanceRunning,
+                       const std::function<bool(const QStringList &)> &forward);
 } // namespace CLIBookmarkRouter
 
 } // namespace tandro

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Files/SupportedFileResolver.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Loading/FileType.h"
 #include "TandroKit/Loading/MarkdownImageEmbedder.h"
 #include "TandroKit/Loading/ViewerLoadPipeline.h"
@@ -27,7 +28,7 @@ bool probeThroughModule(const QByteArray &data)
         Dl_info info{};
         if (::dladdr(reinterpret_cast<void *>(&CLICheckCommand::typeName), &info) == 0 || !info.dli_fname)
             return nullptr;
-        QLibrary module(QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() +
+        QLibrary module(QFileInfo(decodeFileName(info.dli_fname)).absolutePath() +
                         QStringLiteral("/libTandroCLIPDFCheck.so"));
         return reinterpret_cast<Probe>(module.resolve("tandroCLIIsReadablePDF"));
     }();

@@ -1,5 +1,7 @@
 #include "TandroCLI/CLICommandResult.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -7,7 +9,8 @@ namespace tandro {
 
 void CLICommandResultPrinter::print(const CLICommandResult &result, const Writer &out, const Writer &err)
 {
-    const QByteArray text = result.message.toUtf8() + '\n';
+    // A path that is not UTF-8 is printed with its own bytes, as typed.
+    const QByteArray text = encodeFileName(result.message) + '\n';
     if (result.exitCode == 0)
         out(text);
     else

@@ -1,6 +1,7 @@
 #include "TandroCLI/TandroCLICommand.h"
 
 #include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 
 #include <QDir>
 
@@ -153,7 +154,7 @@ CLIParseOutcome TandroCLIParser::parse(const QStringList &arguments, const Tandr
 
     std::vector<std::string> storage{"tandro"};
     for (const QString &argument : arguments)
-        storage.push_back(argument.toStdString());
+        storage.push_back(encodeFileName(argument).toStdString());
     std::vector<const char *> argv;
     for (const std::string &s : storage)
         argv.push_back(s.c_str());
@@ -196,7 +197,7 @@ CLIParseOutcome TandroCLIParser::parse(const QStringList &arguments, const Tandr
     if (sidebar->count() || noSidebar->count())
         open.sidebar = sidebar->count() > 0;
     for (const std::string &path : paths)
-        command.paths.append(QString::fromStdString(path));
+        command.paths.append(decodeFileName(QByteArray::fromStdString(path)));
 
     if (const auto message = command.validate(isDirectory))
         return usageError(*message);

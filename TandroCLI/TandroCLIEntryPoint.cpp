@@ -5,6 +5,7 @@
 #include "TandroCLI/CLICheckCommand.h"
 #include "TandroCLI/CLIRequestForwarder.h"
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Requests/CLIRequestBus.h"
 
@@ -15,7 +16,7 @@
 namespace tandro {
 
 int TandroCLIEntryPoint::execute(const TandroCLICommand &command,
-                                 const std::function<bool(const QString &)> &addBookmark,
+                                 const std::function<CLIBookmarkOutcome(const QString &)> &addBookmark,
                                  const std::function<void(const CLICommandResult &)> &printResult,
                                  const std::shared_ptr<const FileReading> &fileReader)
 {
@@ -37,15 +38,29 @@ int TandroCLIEntryPoint::execute(const TandroCLICommand &command,
     return failed ? 1 : 0;
 }
 
+namespace {
+
+// The arguments with every byte kept: a path need not be UTF-8, and
+// QCoreApplication::arguments() would turn it into another name.
+QStringList arguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 1; i < argc; ++i)
+        list.append(decodeFileName(argv[i]));
+    return list;
+}
+
+} // namespace
+
 int TandroCLIEntryPoint::run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const auto fileReader = std::make_shared<DefaultFileReader>();
     const CLIParseOutcome parsed = TandroCLIParser::parse(
-        QCoreApplication::arguments().mid(1), [&](const QString &path) { return fileReader->directoryExists(path); });
+        arguments(argc, argv), [&](const QString &path) { return fileReader->directoryExists(path); });
     if (!parsed.command) {
         const QByteArray out = parsed.standardOutput.toUtf8();
-        const QByteArray err = parsed.standardError.toUtf8();
+        const QByteArray err = encodeFileName(parsed.standardError);
         std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
         std::fflush(stdout);
         std::fwrite(err.constData(), 1, static_cast<size_t>(err.size()), stderr);
@@ -60,10 +75,16 @@ int TandroCLIEntryPoint::run(int argc, char **argv)
     const auto addBookmark = [&](const QString &path) {
         return CLIBookmarkRouter::add(
             path,
-            [&](const QString &local) {
+            [&](const QString &local) -> std::optional<QString> {
+                UserDefaults &defaults = UserDefaults::standard();
                 if (!store)
-                    store = std::make_unique<BookmarkStore>(UserDefaults::standard());
+                    store = std::make_unique<BookmarkStore>(defaults);
                 store->add(local);
+                // Not "Bookmarked:" when the settings file kept nothing.
+                if (const std::optional<QString> failure = defaults.lastWriteFailure())
+                    return QStringLiteral("cannot write ") + defaults.filePath() + QStringLiteral(" (") + *failure +
+                           QLatin1Char(')');
+                return std::nullopt;
             },
             [] { return CLIRequestBus::runningInstancePid().has_value(); },
             [&](const QStringList &paths) { return CLIRequestForwarder::forwardBookmark(paths, transport); });

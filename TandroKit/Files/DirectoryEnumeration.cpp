@@ -1,5 +1,7 @@
 #include "TandroKit/Files/DirectoryEnumeration.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -124,7 +126,7 @@ namespace DirectoryEnumeration {
 std::optional<std::vector<DirectoryEntry>> sortedEntries(const QString &folder, bool showHiddenFiles,
                                                          const FileReading &fileReader, const QString &pathBase)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(encodeFileName(folder).constData());
     if (!dir)
         return std::nullopt;
     QString base = folder;
@@ -158,7 +160,7 @@ std::optional<std::vector<DirectoryEntry>> sortedEntries(const QString &folder, 
             entry.path.reserve(prefix.size() + qsizetype(size));
             entry.path.append(prefix).append(QLatin1StringView(raw, qsizetype(size)));
         } else {
-            entry.path = prefix + QFile::decodeName(raw);
+            entry.path = prefix + decodeFileName(raw);
         }
         entry.nameOffset = prefix.size();
         if (e->d_type == DT_DIR) {

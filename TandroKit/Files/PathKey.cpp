@@ -1,5 +1,7 @@
 #include "TandroKit/Files/PathKey.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -50,18 +52,18 @@ QString join(const QStringList &components)
 std::optional<QString> realPath(const QString &path)
 {
     char buffer[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), buffer) == nullptr)
+    if (::realpath(encodeFileName(path).constData(), buffer) == nullptr)
         return std::nullopt;
-    return QFile::decodeName(buffer);
+    return decodeFileName(buffer);
 }
 
 std::optional<QString> readLink(const QString &path)
 {
     char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer - 1);
+    const ssize_t n = ::readlink(encodeFileName(path).constData(), buffer, sizeof buffer - 1);
     if (n < 0)
         return std::nullopt;
-    return QFile::decodeName(QByteArray(buffer, static_cast<int>(n)));
+    return decodeFileName(QByteArray(buffer, static_cast<int>(n)));
 }
 
 // Resolves `path` (absolute) component by component: the existing part
@@ -85,8 +87,7 @@ QString resolve(const QString &path, int hops)
         }
         QStringList rest = raw.mid(i + 1);
         struct stat st {};
-        if (hops < maxSymlinkHops && ::lstat(QFile::encodeName(candidate).constData(), &st) == 0 &&
-            S_ISLNK(st.st_mode)) {
+        if (hops < maxSymlinkHops && ::lstat(encodeFileName(candidate).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
             // A dangling link: follow its target lexically.
             if (auto target = readLink(candidate)) {
                 const QString base = QDir::isAbsolutePath(*target) ? QString() : resolvedPrefix + QLatin1Char('/');

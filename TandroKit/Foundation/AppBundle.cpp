@@ -1,6 +1,7 @@
 #include "TandroKit/Foundation/AppBundle.h"
 
 #include "TandroKit/Foundation/BuildConfig.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ std::optional<QString> AppVersion::actualExecutablePath()
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer))
         return std::nullopt;
-    QString path = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
+    QString path = decodeFileName(QByteArray(buffer, static_cast<qsizetype>(length)));
     const QString deletedMark = QStringLiteral(" (deleted)");
     if (path.endsWith(deletedMark) && !QFileInfo::exists(path))
         path.chop(deletedMark.size());

@@ -1,7 +1,9 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 
 #include "TandroKit/Foundation/AppBundle.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Foundation/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,15 +41,18 @@ public:
     {
         const QString folder = QFileInfo(dataFilePath).absolutePath();
         QDir().mkpath(folder);
-        const QByteArray lockPath = QFile::encodeName(dataFilePath + QStringLiteral(".lock"));
-        m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
+        const QByteArray lockPath = encodeFileName(dataFilePath + QStringLiteral(".lock"));
+        m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno; // now: logging it may change errno
             return;
+        }
         int result;
         do {
             result = ::flock(m_fd, LOCK_EX);
         } while (result != 0 && errno == EINTR);
         if (result != 0) {
+            m_error = errno;
             ::close(m_fd);
             m_fd = -1;
         }
@@ -61,9 +66,12 @@ public:
     CrossProcessLock &operator=(const CrossProcessLock &) = delete;
 
     bool isHeld() const { return m_fd >= 0; }
+    // Why it is not held.
+    QString failure() const { return qt_error_string(m_error); }
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 };
 
 std::optional<QByteArray> dataFromMarker(const QJsonObject &object)
@@ -285,7 +293,7 @@ QString UserDefaults::filePathForDomain(const QString &domain)
 UserDefaults::FileStamp UserDefaults::stampOf(const QString &path, int openFd)
 {
     struct stat info {};
-    const int result = openFd >= 0 ? ::fstat(openFd, &info) : ::stat(QFile::encodeName(path).constData(), &info);
+    const int result = openFd >= 0 ? ::fstat(openFd, &info) : ::stat(encodeFileName(path).constData(), &info);
     if (result != 0)
         return {};
     return {true, static_cast<quint64>(info.st_ino), static_cast<qint64>(info.st_size),
@@ -293,22 +301,41 @@ UserDefaults::FileStamp UserDefaults::stampOf(const QString &path, int openFd)
             static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-std::optional<QJsonObject> UserDefaults::loadFromDiskLocked(bool holdingFileLock) const
+std::optional<QJsonObject> UserDefaults::loadFromDiskLocked(bool holdingFileLock, QString *failure) const
 {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists()) {
+    // Never a blocking open: a FIFO here would hang the application and the
+    // tool at start.
+    const int fd = RegularFile::openForReading(encodeFileName(m_filePath));
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
             m_stamp = {};
             return QJsonObject();
         }
-        qCWarning(lcDefaults) << "cannot read" << m_filePath << file.errorString();
+        qCWarning(lcDefaults) << "cannot read" << m_filePath << qt_error_string(error);
+        if (failure)
+            *failure = qt_error_string(error);
         return std::nullopt;
     }
     // The stamp of the very file that is read, not of a name that another
     // process may replace in between.
-    const FileStamp stamp = stampOf(m_filePath, file.handle());
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const FileStamp stamp = stampOf(m_filePath, fd);
+    const RegularFile::Read read = RegularFile::readDescriptor(fd, maxFileBytes);
+    ::close(fd);
+    if (!read.bytes) {
+        const QString reason = read.failure == RegularFile::Failure::tooLarge
+                                   ? QStringLiteral("larger than %1 bytes").arg(maxFileBytes)
+                                   : read.reason();
+        if (m_refusedStamp != stamp) {
+            m_refusedStamp = stamp;
+            qCWarning(lcDefaults).noquote() << "not reading" << m_filePath << "(" + reason + ")"
+                                            << "- using the defaults and leaving the file as it is";
+        }
+        if (failure)
+            *failure = reason;
+        return std::nullopt;
+    }
+    const QByteArray &bytes = *read.bytes;
 
     if (bytes.trimmed().isEmpty()) {
         m_stamp = stamp;
@@ -375,28 +402,41 @@ bool UserDefaults::writeValue(const QString &key,
 {
     bool changed = false;
     bool written = true;
+    QString failure;
     {
         QMutexLocker locker(&m_mutex);
         std::optional<CrossProcessLock> lock;
         if (!m_filePath.isEmpty()) {
             lock.emplace(m_filePath);
             if (!lock->isHeld()) {
-                qCWarning(lcDefaults) << "cannot lock" << m_filePath << "for writing:" << qt_error_string(errno);
+                const QString reason = lock->failure();
+                qCWarning(lcDefaults) << "cannot lock" << m_filePath << "for writing:" << reason;
+                locker.unlock();
+                noteWrite(reason);
                 return false;
             }
             // Always start from what is on disk now: another process may
             // have written since we last looked.
-            auto loaded = loadFromDiskLocked(true);
-            if (!loaded)
-                return false; // never overwrite a file we could not read
+            auto loaded = loadFromDiskLocked(true, &failure);
+            if (!loaded) {
+                locker.unlock();
+                lock.reset();
+                noteWrite(failure); // never overwrite a file we could not read
+                return false;
+            }
             m_values = *loaded;
         }
         const QJsonValue current = m_values.value(key);
         const std::optional<QJsonValue> next = change(current);
         if (!next)
             return false;
-        if (*next == current)
+        if (*next == current) {
+            if (!m_filePath.isEmpty()) {
+                locker.unlock();
+                noteWrite(std::nullopt); // the file holds what was asked for
+            }
             return true;
+        }
         if (next->isUndefined())
             m_values.remove(key);
         else
@@ -411,15 +451,37 @@ bool UserDefaults::writeValue(const QString &key,
             } else {
                 written = false;
             }
-            if (written)
+            if (written) {
                 m_stamp = stampOf(m_filePath);
-            else
-                qCWarning(lcDefaults) << "cannot write" << m_filePath << file.errorString();
+            } else {
+                failure = file.errorString();
+                qCWarning(lcDefaults) << "cannot write" << m_filePath << failure;
+            }
         }
     }
+    if (!m_filePath.isEmpty())
+        noteWrite(written ? std::nullopt : std::optional(failure));
     if (changed)
         emit valueChanged(key);
     return written;
+}
+
+void UserDefaults::noteWrite(const std::optional<QString> &failure)
+{
+    bool tell = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        tell = failure && !m_lastWriteFailure;
+        m_lastWriteFailure = failure;
+    }
+    if (tell)
+        emit writeFailed(m_filePath, *failure);
+}
+
+std::optional<QString> UserDefaults::lastWriteFailure() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lastWriteFailure;
 }
 
 bool UserDefaults::hasValue(const QString &key) const

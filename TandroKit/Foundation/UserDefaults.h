@@ -27,7 +27,10 @@ namespace tandro {
 // the application and the command-line tool writing at once lose nothing.
 // Reads notice a file replaced by another process (inode, size, time) and
 // load it again. A file that is not a JSON object is moved aside to
-// "<file>.corrupt-<time>" and the domain starts empty.
+// "<file>.corrupt-<time>" and the domain starts empty. Only a regular file
+// of at most maxFileBytes is read, opened without blocking: at a FIFO, a
+// device, a folder or a huge file the domain starts from its defaults, says
+// why once in the log, and never writes over what is there.
 //
 // Data values are stored as {"$type": "data", "base64": "..."} so they come
 // back as QByteArray, also inside dictionaries and arrays.
@@ -48,6 +51,9 @@ public:
     static std::unique_ptr<UserDefaults> makeInMemory();
     // A store over an explicit JSON file (its folder is created on first write).
     static std::unique_ptr<UserDefaults> makeWithFile(const QString &filePath);
+
+    // Larger is no settings file of ours.
+    static constexpr qint64 maxFileBytes = 64 << 20;
 
     // $XDG_CONFIG_HOME/tandro (or ~/.config/tandro).
     static QString configDirectory();
@@ -81,7 +87,8 @@ public:
     QByteArray data(const QString &key) const;
 
     // Every setter writes through at once and answers false when the file
-    // could not be written (the value is kept in memory for this process).
+    // could not be written (the value is kept in memory for this process;
+    // lastWriteFailure() says why).
     bool setBool(const QString &key, bool value);
     bool setInteger(const QString &key, qint64 value);
     bool setDouble(const QString &key, double value);
@@ -106,8 +113,15 @@ public:
     // Every key with a stored value.
     QStringList keys() const;
 
+    // Why the last write did not reach the file ("Permission denied", "not a
+    // regular file"); none when it did.
+    std::optional<QString> lastWriteFailure() const;
+
 signals:
     void valueChanged(const QString &key);
+    // A write did not reach the file, after the previous one did (a run of
+    // failing writes is told once). Emitted on the writing thread.
+    void writeFailed(const QString &filePath, const QString &reason);
 
 private:
     explicit UserDefaults(QString filePath);
@@ -126,16 +140,22 @@ private:
     // Brings m_values up to date with the file when it changed (m_mutex held).
     void refreshLocked() const;
     // Reads and parses the file; a corrupt file is moved aside. Nothing when
-    // the file exists but cannot be read. (m_mutex held)
-    std::optional<QJsonObject> loadFromDiskLocked(bool holdingFileLock) const;
+    // the file exists but cannot or must not be read; `failure` then says
+    // why. (m_mutex held)
+    std::optional<QJsonObject> loadFromDiskLocked(bool holdingFileLock, QString *failure = nullptr) const;
     // The up-to-date stored value of a key; Undefined when absent. (m_mutex held)
     QJsonValue storedLocked(const QString &key) const;
     bool writeValue(const QString &key, const std::function<std::optional<QJsonValue>(const QJsonValue &)> &change);
+    // Records how a write to the file ended; emits writeFailed when it failed
+    // after the last one did not. (m_mutex not held)
+    void noteWrite(const std::optional<QString> &failure);
 
     const QString m_filePath;
     mutable QMutex m_mutex; // guards m_values and m_stamp
     mutable QJsonObject m_values;
     mutable FileStamp m_stamp;
+    mutable std::optional<FileStamp> m_refusedStamp; // the refused file last logged
+    std::optional<QString> m_lastWriteFailure;
 };
 
 } // namespace tandro

@@ -1,6 +1,7 @@
 #include "TandroKit/Loading/ChunkedTextReading.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Loading/LoadingLimits.h"
 
@@ -133,7 +134,7 @@ FileChunkedTextReader::~FileChunkedTextReader()
 std::shared_ptr<FileChunkedTextReader> FileChunkedTextReader::open(const NormalizedTextCache &cache, qint64 chunkBytes,
                                                                    qint64 maxLineSearchBytes)
 {
-    const int fd = ::open(QFile::encodeName(cache.path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(encodeFileName(cache.path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st {};

@@ -1,5 +1,7 @@
 #include "TandroKit/Loading/ContentLoader.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ FileProbe DefaultContentLoader::probe(const QString &path) const
 {
     FileProbe result;
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &st) != 0) {
         result.kind = errno == EACCES ? FileProbe::Kind::inaccessible : FileProbe::Kind::missing;
         return result;
     }
@@ -32,7 +34,7 @@ FileProbe DefaultContentLoader::probe(const QString &path) const
 ContentRead DefaultContentLoader::read(const QString &path, qint64 maxBytes, bool allowPrefix) const
 {
     ContentRead result;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         result.status = error == ENOENT || error == ELOOP || error == ENOTDIR ? ContentRead::Status::missing

@@ -1,5 +1,7 @@
 #include "TandroKit/Loading/FileReading.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -14,7 +16,7 @@ namespace {
 std::optional<struct stat> statOf(const QString &path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return st;
 }
@@ -42,7 +44,7 @@ std::optional<QByteArray> DefaultFileReader::readData(const QString &path) const
 {
     // O_NONBLOCK so that a FIFO swapped in after a check cannot hang the
     // open; the fstat below then refuses it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};

@@ -1,5 +1,7 @@
 #include "TandroKit/QuickOpen/DirectoryFileScanner.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -50,7 +52,7 @@ DirectoryFileScanner::Result DirectoryFileScanner::scan(const QString &root, boo
     while (top.size() > 1 && top.endsWith(QLatin1Char('/')))
         top.chop(1);
 
-    std::deque<std::pair<QByteArray, int>> folders{{QFile::encodeName(top), 0}};
+    std::deque<std::pair<QByteArray, int>> folders{{encodeFileName(top), 0}};
     while (!folders.empty()) {
         auto [folder, depth] = std::move(folders.front());
         folders.pop_front();
@@ -77,10 +79,10 @@ DirectoryFileScanner::Result DirectoryFileScanner::scan(const QString &root, boo
                     result.isTruncated = true;
                     return result;
                 }
-                result.files.append(QFile::decodeName(path));
+                result.files.append(decodeFileName(path));
                 break;
             case EntryKind::folder:
-                if (depth < maxDepth && !excluded.contains(QFile::decodeName(name)))
+                if (depth < maxDepth && !excluded.contains(decodeFileName(name)))
                     folders.emplace_back(path, depth + 1);
                 break;
             case EntryKind::other:

@@ -1,6 +1,7 @@
 #include "TandroKit/QuickOpen/QuickOpenCandidates.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/GitIndexing/GitFileIndexing.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ namespace {
 bool isRegularFile(const QString &path)
 {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(encodeFileName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QString withSlash(const QString &folder)

@@ -238,6 +238,31 @@ std::optional<QByteArray> encode(const CLIRequest &request, const QString &reque
     return payload;
 }
 
+std::optional<QString> brokenBound(const CLIRequest &request)
+{
+    if (request.paths.size() > maxPaths)
+        return QStringLiteral("%1 paths given; one request carries at most %2").arg(request.paths.size()).arg(maxPaths);
+    for (const QString &path : request.paths) {
+        if (path.toUtf8().size() > maxPathBytes)
+            return QStringLiteral("a path is longer than %1 bytes, the most a request carries: %2")
+                .arg(maxPathBytes)
+                .arg(path.left(60) + QStringLiteral("…"));
+    }
+    // The identifier the tool sends is an upper-case UUID.
+    const QString exampleID = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    if (!encode(request, exampleID)) {
+        QJsonArray paths;
+        for (const QString &path : request.paths)
+            paths.append(path);
+        const qsizetype bytes = QJsonDocument(paths).toJson(QJsonDocument::Compact).size();
+        if (bytes > maxPayloadBytes)
+            return QStringLiteral("the paths take %1 bytes; one request carries at most %2")
+                .arg(bytes)
+                .arg(maxPayloadBytes);
+    }
+    return std::nullopt;
+}
+
 std::optional<CLIRequest> decode(const QByteArray &payload)
 {
     if (auto decoded = decodeAll(payload))

@@ -40,6 +40,11 @@ QString requestMethod();     // "Request": (ay payload) -> (s acknowledged reque
 // The payload of a request carrying `requestID` (may be empty: no
 // identifier); none when it would break the bounds.
 std::optional<QByteArray> encode(const CLIRequest &request, const QString &requestID);
+// The bound a request breaks, in words for the command line ("1200 paths; one
+// request carries at most 1000"); none when it can be sent. What encode()
+// refuses for its size is named here instead of ending as a failed send.
+std::optional<QString> brokenBound(const CLIRequest &request);
+
 // The request a payload carries; none when it is not exactly a valid one.
 std::optional<CLIRequest> decode(const QByteArray &payload);
 // The identifier of a decodable payload; none when it has none (or does not

@@ -38,7 +38,10 @@ UpdatePlan ContentUpdatePlanner::plan(const ContentUpdate &input, std::optional<
     if (input.diffState.isPending && !rendered.isEmpty())
         return UpdatePlans::Skip{};
 
-    if (input.fileType.kind() == FileType::Kind::html && !input.isSourceMode && input.filePath && directHTMLAllowed)
+    // A refused document is never loaded directly: the page would read the
+    // whole file behind the message that says it is too large.
+    if (input.fileType.kind() == FileType::Kind::html && !input.isSourceMode && input.filePath && directHTMLAllowed &&
+        !input.isRejected)
         return UpdatePlans::DirectHTMLLoad{*input.filePath};
 
     if (isDirectHTMLActive)

@@ -56,6 +56,9 @@ struct ContentUpdate {
     FileType fileType;
     std::optional<QString> filePath;
     std::optional<bool> hasDeclaredHTMLCharset;
+    // The loader refused the document (too large, not supported): nothing of
+    // the file may reach the page, not even by loading it directly.
+    bool isRejected = false;
     bool isSourceMode = false;
     bool showLineNumbers = false;
     TruncationState truncation;

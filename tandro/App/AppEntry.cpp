@@ -2,6 +2,7 @@
 
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 #include "tandro/App/AppDelegate.h"
@@ -11,6 +12,7 @@
 #include "tandro/CommandLine/AppInstanceBus.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/ViewerViews/SettingsNotSavedAlert.h"
 #include "tandro/Windows/ViewerWindowController.h"
 
 #include <QApplication>
@@ -80,9 +82,14 @@ int runApplication(int argc, char *argv[])
     // The delegate decides when the application ends: with its last tab
     // window, not with any last window (an alert, the open dialog).
     QApplication::setQuitOnLastWindowClosed(false);
+    // A settings write that fails is told to the user, naming the file.
+    SettingsNotSavedAlert::follow(UserDefaults::standard(), &app);
 
     QStringList files;
-    const QStringList arguments = QApplication::arguments().mid(1);
+    // Every byte kept: a file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(decodeFileName(argv[i]));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         // A desktop session restarting us names its session: not a file.
         if (arguments[i] == QLatin1String("-session")) {

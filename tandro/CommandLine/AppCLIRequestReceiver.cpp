@@ -1,5 +1,7 @@
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 
+#include "TandroKit/Bookmarks/BookmarkableFile.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
 
 #include <QFile>
@@ -27,7 +29,7 @@ QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
         struct stat info {};
         bool ok = false;
         if (path.startsWith(QLatin1Char('/'))) {
-            if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            if (::stat(encodeFileName(path).constData(), &info) == 0)
                 ok = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
             else
                 ok = errno == ENOENT || errno == ENOTDIR; // missing: the window manager says so
@@ -65,10 +67,11 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
         [this, request = *request] {
             if (request.kind == CLIRequest::Kind::bookmark) {
                 QStringList files;
+                const DefaultFileReader fileReader;
                 for (const QString &path : openablePaths(request.paths)) {
-                    struct stat info {};
-                    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
-                        files.append(path); // folders are never bookmarked
+                    // The tool's rule too: a regular file, never a folder.
+                    if (bookmarkability(path, fileReader) == Bookmarkability::bookmarkable)
+                        files.append(path);
                 }
                 qCInfo(lcRequests) << "bookmarking" << files;
                 m_host.addBookmarksFromCommandLine(files);

@@ -7,10 +7,18 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
+
+#include <dbus/dbus.h>
+
+#include <climits>
+#include <optional>
 
 #include <unistd.h>
 
@@ -18,15 +26,25 @@ namespace tandro {
 
 namespace {
 
-// The Unix user of the process that sent the message being handled.
-std::optional<uint> callerUid(const QDBusConnection &connection, const QDBusMessage &message)
+Q_LOGGING_CATEGORY(lcInstance, "com.quorvi.tandro.cli-requests")
+
+// Asks the bus which Unix user sent `message`, without waiting for the
+// answer, and calls `then` with it (none when the bus could not tell) on
+// `context`'s thread. A blocking call here would wait on the connection the
+// request came in on.
+void askCallerUid(QDBusConnection connection, const QDBusMessage &message, QObject *context,
+                  std::function<void(std::optional<uint>)> then)
 {
-    if (!connection.interface())
-        return std::nullopt;
-    const QDBusReply<uint> uid = connection.interface()->serviceUid(message.service());
-    if (!uid.isValid())
-        return std::nullopt;
-    return uid.value();
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+    ask << message.service();
+    auto *watcher = new QDBusPendingCallWatcher(connection.asyncCall(ask), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        const QDBusPendingReply<uint> reply = *watcher;
+        then(reply.isValid() ? std::optional(reply.value()) : std::nullopt);
+    });
 }
 
 } // namespace
@@ -37,18 +55,30 @@ CLIRequestBusAdaptor::CLIRequestBusAdaptor(AppCLIRequestReceiver *receiver, QObj
 
 QString CLIRequestBusAdaptor::Request(const QByteArray &payload)
 {
-    const std::optional<uint> uid = callerUid(connection(), message());
-    const AppCLIRequestReceiver::Answer answer = m_receiver->handle(payload, uid.value_or(uint(-1)));
-    switch (answer.kind) {
-    case AppCLIRequestReceiver::Answer::Kind::acknowledged:
-        return answer.requestID;
-    case AppCLIRequestReceiver::Answer::Kind::acceptedWithoutIdentifier:
+    // What cannot be a request is refused before anything else is asked.
+    if (payload.size() > CLIRequestWire::maxPayloadBytes) {
+        sendErrorReply(QDBusError::LimitsExceeded,
+                       QStringLiteral("request larger than %1 bytes").arg(CLIRequestWire::maxPayloadBytes));
         return QString();
-    case AppCLIRequestReceiver::Answer::Kind::refused:
-        break;
     }
-    sendErrorReply(uid == ::getuid() ? QDBusError::InvalidArgs : QDBusError::AccessDenied,
-                   QStringLiteral("request refused"));
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    askCallerUid(bus, call, this, [this, call, bus, payload](std::optional<uint> uid) mutable {
+        const AppCLIRequestReceiver::Answer answer = m_receiver->handle(payload, uid.value_or(uint(-1)));
+        switch (answer.kind) {
+        case AppCLIRequestReceiver::Answer::Kind::acknowledged:
+            bus.send(call.createReply(answer.requestID));
+            return;
+        case AppCLIRequestReceiver::Answer::Kind::acceptedWithoutIdentifier:
+            bus.send(call.createReply(QString()));
+            return;
+        case AppCLIRequestReceiver::Answer::Kind::refused:
+            break;
+        }
+        bus.send(call.createErrorReply(uid == ::getuid() ? QDBusError::InvalidArgs : QDBusError::AccessDenied,
+                                       QStringLiteral("request refused")));
+    });
     return QString();
 }
 
@@ -56,24 +86,28 @@ FreedesktopApplicationAdaptor::FreedesktopApplicationAdaptor(AppCLIRequestReceiv
     : QObject(parent), m_receiver(receiver)
 {}
 
-bool FreedesktopApplicationAdaptor::callerIsSameUser()
+void FreedesktopApplicationAdaptor::whenCallerIsSameUser(std::function<void()> act)
 {
-    if (callerUid(connection(), message()) == ::getuid())
-        return true;
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("request refused"));
-    return false;
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    askCallerUid(bus, call, this, [call, bus, act = std::move(act)](std::optional<uint> uid) mutable {
+        if (uid != ::getuid()) {
+            bus.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("request refused")));
+            return;
+        }
+        act();
+        bus.send(call.createReply());
+    });
 }
 
 void FreedesktopApplicationAdaptor::Activate(const QVariantMap &)
 {
-    if (callerIsSameUser())
-        m_receiver->activate();
+    whenCallerIsSameUser([receiver = m_receiver] { receiver->activate(); });
 }
 
 void FreedesktopApplicationAdaptor::Open(const QStringList &uris, const QVariantMap &)
 {
-    if (!callerIsSameUser())
-        return;
     QStringList paths;
     for (const QString &uri : uris) {
         const QUrl url(uri);
@@ -82,14 +116,13 @@ void FreedesktopApplicationAdaptor::Open(const QStringList &uris, const QVariant
         if (paths.size() >= CLIRequestWire::maxPaths)
             break;
     }
-    m_receiver->openFromDesktop(paths);
+    whenCallerIsSameUser([receiver = m_receiver, paths] { receiver->openFromDesktop(paths); });
 }
 
 void FreedesktopApplicationAdaptor::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)
 {
     // No desktop actions are declared; being asked for one is only an activation.
-    if (callerIsSameUser())
-        m_receiver->activate();
+    whenCallerIsSameUser([receiver = m_receiver] { receiver->activate(); });
 }
 
 AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QObject *parent)
@@ -97,6 +130,15 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return Claim::noBus;
+    // libdbus stops reading a connection while more than 63 MB of received
+    // messages are alive, and reads again once they are freed; Qt 6.4 cannot
+    // take that up again from the thread that frees them, so one request of
+    // that size left the application deaf on the bus for good. Without the
+    // limit the connection never pauses (the bus itself bounds a message).
+    if (auto *connection = static_cast<DBusConnection *>(bus.internalPointer())) {
+        dbus_connection_set_max_received_size(connection, LONG_MAX);
+        dbus_connection_set_max_received_unix_fds(connection, LONG_MAX);
+    }
     const QString path = CLIRequestWire::objectPath();
     // The tool's requests are answered on a thread of their own: the
     // acknowledgement never waits for a main thread that is busy opening
@@ -134,6 +176,10 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
 
 bool AppInstanceBus::handOver(const QStringList &paths, int attempts)
 {
+    if (!CLIRequestBus::runningInstancePid()) {
+        qCWarning(lcInstance) << "the application's name is not held by this user's instance: not handing files to it";
+        return false;
+    }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const auto payload = CLIRequestWire::encode(CLIRequest::open(paths, {}), id);
     if (!payload)

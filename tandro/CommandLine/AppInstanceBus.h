@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace tandro {
 
 class AppCLIRequestReceiver;
@@ -19,6 +21,8 @@ public:
     explicit CLIRequestBusAdaptor(AppCLIRequestReceiver *receiver, QObject *parent = nullptr);
 
 public slots:
+    // Answered later (a delayed reply), once the bus has told who called:
+    // nothing here waits on the connection.
     QString Request(const QByteArray &payload);
 
 private:
@@ -39,8 +43,9 @@ public slots:
     void ActivateAction(const QString &actionName, const QVariantList &parameter, const QVariantMap &platformData);
 
 private:
-    // The caller runs as this user; otherwise an error reply is sent.
-    bool callerIsSameUser();
+    // Runs `act` once the bus has told that the caller runs as this user,
+    // then replies; otherwise replies with an error. Does not wait.
+    void whenCallerIsSameUser(std::function<void()> act);
 
     AppCLIRequestReceiver *m_receiver;
 };
@@ -53,6 +58,8 @@ enum class Claim { owned, ownedByAnother, noBus };
 // Publishes both objects, then takes the application's well-known name.
 Claim claim(AppCLIRequestReceiver *receiver, QObject *parent);
 // A second instance hands its files to the first; true when acknowledged.
+// Only to an instance of this user, as the tool checks: on a bus shared
+// between users the name's owner may be someone else.
 bool handOver(const QStringList &paths, int attempts = 10);
 
 } // namespace AppInstanceBus

@@ -1,5 +1,6 @@
 #include "tandro/Document/DocumentArea.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 
 #include "TandroKit/Files/PathKey.h"
@@ -181,7 +182,7 @@ void DocumentArea::updateTitle()
 {
     // A listed folder names the window while it shows.
     const QString shown = presentedFolder().value_or(m_store.pendingPath().value_or(m_initialPath));
-    setWindowTitle(QFileInfo(shown).fileName());
+    setWindowTitle(displayedFileName(QFileInfo(shown).fileName()));
 }
 
 void DocumentArea::switchFile(const QString &path)

@@ -86,6 +86,7 @@ ContentUpdate DocumentSurfaceStack::contentUpdate() const
             .fileType = content.fileType(),
             .filePath = content.filePath(),
             .hasDeclaredHTMLCharset = content.hasDeclaredHTMLCharset(),
+            .isRejected = content.rejectReason().has_value(),
             .isSourceMode = isSourceMode(store.effectiveDisplayMode()),
             .showLineNumbers = store.lineNumbersSetting().isEnabled(),
             .truncation = TruncationState(content.isTruncated(), content.displayedLineCount(), content.loadFailed()),

@@ -1,5 +1,6 @@
 #include "tandro/Document/StatusViews.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 
 #include <QFileIconProvider>
@@ -64,7 +65,7 @@ void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectRea
     m_name->setVisible(filePath.has_value());
     if (filePath) {
         m_icon->setPixmap(iconForFile(*filePath).pixmap(kIconSize, kIconSize));
-        const QString name = QFileInfo(*filePath).fileName();
+        const QString name = displayedFileName(QFileInfo(*filePath).fileName());
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() - 40, 200)));
         m_name->setToolTip(name);
     }

@@ -1,6 +1,7 @@
 #include "tandro/FileWatching/FileWatcher.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Logging.h"
 #include "tandro/FileWatching/Debouncer.h"
 #include "tandro/FileWatching/WatchQueue.h"
@@ -20,6 +21,13 @@
 namespace tandro {
 
 namespace {
+
+// Names need not be UTF-8: asked with the name's own bytes.
+bool pathExists(const QString &path)
+{
+    struct stat status;
+    return ::stat(encodeFileName(path).constData(), &status) == 0;
+}
 
 // Events on the file itself. IN_ATTRIB also covers a drop of the link count
 // (the file unlinked or replaced while something keeps it open).
@@ -43,7 +51,7 @@ struct Snapshot {
 Snapshot snapshot(const QString &path)
 {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(encodeFileName(path).constData(), &status) != 0)
         return {};
     return {true, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
@@ -56,7 +64,7 @@ QString resolvedFilePath(const QString &path)
 // An O_PATH descriptor of the file as it was when the watcher was built,
 // closed with the last copy.
 struct EarlyHandle {
-    explicit EarlyHandle(const QString &path) : fd(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC)) {}
+    explicit EarlyHandle(const QString &path) : fd(::open(encodeFileName(path).constData(), O_PATH | O_CLOEXEC)) {}
     ~EarlyHandle()
     {
         if (fd >= 0)
@@ -134,7 +142,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         cancelDirSource();
         const QString folder = QFileInfo(resolvedPath).absolutePath();
         std::weak_ptr<Core> weak = weak_from_this();
-        dirSource = queue.addWatch(QFile::encodeName(folder), kDirMask, [weak](const WatchQueue::Event &event) {
+        dirSource = queue.addWatch(encodeFileName(folder), kDirMask, [weak](const WatchQueue::Event &event) {
             if (const auto core = weak.lock())
                 core->directoryEvent(event);
         });
@@ -143,7 +151,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
     void startFileMonitor()
     {
         cancelFileSource();
-        const QByteArray path = QFile::encodeName(resolvedPath);
+        const QByteArray path = encodeFileName(resolvedPath);
         const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
         if (fd < 0)
             return; // missing: the folder's watch notices its return
@@ -186,7 +194,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
                 scheduleRenameResolution(fileSource->generation);
             return;
         }
-        if (event.name != QFile::encodeName(QFileInfo(resolvedPath).fileName()))
+        if (event.name != encodeFileName(QFileInfo(resolvedPath).fileName()))
             return;
         if (!fileSource) {
             startFileMonitor(); // the file may be back
@@ -196,7 +204,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
             // A save that renames a new file over the old one: watch the file now at the path.
             struct stat status {};
-            const bool present = ::stat(QFile::encodeName(resolvedPath).constData(), &status) == 0;
+            const bool present = ::stat(encodeFileName(resolvedPath).constData(), &status) == 0;
             if (!present || status.st_ino != fileSource->inode || status.st_dev != fileSource->device)
                 startFileMonitor();
             reportChange();
@@ -246,8 +254,8 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         const ssize_t length = readlink(link.constData(), buffer, sizeof buffer - 1);
         if (length <= 0)
             return std::nullopt;
-        QString path = QFile::decodeName(QByteArray(buffer, int(length)));
-        if (path.endsWith(QLatin1String(" (deleted)")) && !QFileInfo::exists(path))
+        QString path = decodeFileName(QByteArray(buffer, int(length)));
+        if (path.endsWith(QLatin1String(" (deleted)")) && !pathExists(path))
             return std::nullopt;
         return resolvedFilePath(path);
     }
@@ -257,7 +265,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         if (stopped || !fileSource || fileSource->generation != generation)
             return; // a newer source took over
         const std::optional<QString> current = currentPath(fileSource->pathFd);
-        if (QFileInfo::exists(originalPath)) {
+        if (pathExists(originalPath)) {
             // A file is in place again under the watched name (the save moved the old one aside).
             startFileMonitor();
             reportChange();

@@ -1,12 +1,14 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 
+#include "TandroKit/Foundation/RegularFile.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitLibrary.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace tandro {
 
@@ -97,6 +99,7 @@ std::optional<QString> currentBranch(git_repository *repo)
 struct UsableParent {
     QString name;
     QByteArray reference;
+    QString shownReference; // "b1" or "origin/b1", as git names the ref
 };
 
 std::optional<UsableParent> usableParent(git_repository *repo, const QString &branch)
@@ -110,17 +113,19 @@ std::optional<UsableParent> usableParent(git_repository *repo, const QString &br
             candidates.append(path);
     }
     for (const QString &folder : candidates) {
-        QFile file(folder + QStringLiteral("/gh-stack"));
-        if (!file.open(QIODevice::ReadOnly))
+        // Whoever made the repository made this file too: it may be a FIFO,
+        // a link to a device or a huge sparse file.
+        const RegularFile::Read file =
+            RegularFile::read(folder + QStringLiteral("/gh-stack"), GitParentBranchResolver::maxStackFileBytes);
+        if (!file.bytes)
             continue;
-        const auto parent = GitParentBranchResolver::parentBranch(branch, file.readAll());
+        const auto parent = GitParentBranchResolver::parentBranch(branch, *file.bytes);
         if (!parent)
             continue;
-        for (const QString &prefix : {QStringLiteral("refs/heads/"), QStringLiteral("refs/remotes/origin/")}) {
-            const QByteArray reference = (prefix + *parent).toUtf8();
-            if (referenceExists(repo, reference))
-                return UsableParent{*parent, reference};
-        }
+        if (const QByteArray local = "refs/heads/" + parent->toUtf8(); referenceExists(repo, local))
+            return UsableParent{*parent, local, *parent};
+        if (const QByteArray remote = "refs/remotes/origin/" + parent->toUtf8(); referenceExists(repo, remote))
+            return UsableParent{*parent, remote, QStringLiteral("origin/") + *parent};
         return std::nullopt; // a named but missing parent ends the search
     }
     return std::nullopt;
@@ -151,16 +156,17 @@ std::optional<GitComparisonResolution> GitComparisonBaseResolver::comparisonBase
         const auto head = commitOf(repo, "HEAD");
         if (!head)
             return std::nullopt;
-        return GitComparisonResolution{*head, std::nullopt, parentDiffers, false};
+        return GitComparisonResolution{*head, std::nullopt, parentDiffers, false, QStringLiteral("HEAD")};
     }
     if (target == GitComparisonTarget::parentBranch && parent) {
         if (const auto base = mergeBaseWithHead(repo, parent->reference))
-            return GitComparisonResolution{*base, parent->name, parentDiffers, false};
+            return GitComparisonResolution{*base, parent->name, parentDiffers, false, parent->shownReference};
     }
     const auto base = mergeBaseWithHead(repo, defaultName->toUtf8());
     if (!base)
         return std::nullopt;
-    return GitComparisonResolution{*base, defaultShort, parentDiffers, target == GitComparisonTarget::parentBranch};
+    return GitComparisonResolution{*base, defaultShort, parentDiffers, target == GitComparisonTarget::parentBranch,
+                                   *defaultName};
 }
 
 namespace GitParentBranchResolver {
@@ -197,7 +203,10 @@ std::optional<QString> parentBranch(const QString &currentBranch, const QByteArr
     const QJsonValue version = top.value(QLatin1String("schemaVersion"));
     const QJsonValue stacks = top.value(QLatin1String("stacks"));
     // A version must be a whole number, like the decoder of the stack tool.
-    if (!version.isDouble() || version.toDouble() != double(qint64(version.toDouble())) || !stacks.isArray())
+    // It is only ever compared as a double: turning a number such as 1e300
+    // into an integer type is undefined.
+    const double versionNumber = version.toDouble();
+    if (!version.isDouble() || versionNumber != std::trunc(versionNumber) || !stacks.isArray())
         return std::nullopt;
 
     // Decode everything first: a malformed entry anywhere makes the file
@@ -224,7 +233,7 @@ std::optional<QString> parentBranch(const QString &currentBranch, const QByteArr
         }
         decoded.append(entry);
     }
-    if (qint64(version.toDouble()) != 1)
+    if (versionNumber != 1.0)
         return std::nullopt;
 
     for (const Stack &stack : decoded) {

@@ -28,6 +28,9 @@ public:
 
 namespace GitParentBranchResolver {
 
+// A stack file lists branch names: anything larger is not one.
+inline constexpr qint64 maxStackFileBytes = 1 << 20;
+
 // The parent of `currentBranch` in the bytes of a stack file ("gh-stack" in
 // the git directory); none when the file cannot be decoded, has another
 // schema version, does not list the branch, or names a parent that is not a

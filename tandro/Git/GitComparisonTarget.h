@@ -33,6 +33,9 @@ struct GitComparisonResolution {
     std::optional<QString> baseBranch; // none for HEAD
     bool parentDiffersFromDefault = false;
     bool degraded = false; // parent asked for, default branch used
+    // The ref the base was taken from, as git names it ("origin/main",
+    // "main", "feature/b1", "HEAD"): what a label says is compared.
+    QString comparedReference;
 
     friend bool operator==(const GitComparisonResolution &, const GitComparisonResolution &) = default;
 };

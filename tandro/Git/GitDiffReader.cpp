@@ -1,6 +1,7 @@
 #include "tandro/Git/GitDiffReader.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Git/GitIndexFile.h"
 #include "tandro/Git/GitLibrary.h"
 
@@ -10,9 +11,12 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tandro {
 
@@ -60,17 +64,29 @@ qint64 sideSize(git_repository *repo, const git_diff_file &side, const QString &
         }
     }
     struct stat info;
-    if (::stat(QFile::encodeName(workingFile).constData(), &info) == 0 && S_ISREG(info.st_mode))
+    if (::stat(encodeFileName(workingFile).constData(), &info) == 0 && S_ISREG(info.st_mode))
         return qint64(info.st_size);
     return 0;
 }
 
 bool looksBinary(const QString &workingFile)
 {
-    QFile file(workingFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking: the working file may be a FIFO.
+    const int fd = ::open(encodeFileName(workingFile).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return file.read(8000).contains('\0');
+    struct stat info;
+    QByteArray head;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        head.resize(8000);
+        ssize_t got;
+        do {
+            got = ::read(fd, head.data(), size_t(head.size()));
+        } while (got < 0 && errno == EINTR);
+        head.truncate(got > 0 ? qsizetype(got) : 0);
+    }
+    ::close(fd);
+    return head.contains('\0');
 }
 
 GitFileDiff classify(git_repository *repo, git_diff *diff, const QByteArray &relative, const QString &workingFile,

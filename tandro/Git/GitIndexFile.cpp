@@ -30,14 +30,24 @@ quint16 be16(const unsigned char *p)
     return quint16((p[0] << 8) | p[1]);
 }
 
+// The index is the repository's own file: it may be a FIFO (an open that
+// waits forever), a device or a huge sparse file. Opened without blocking and
+// read only when it is a regular file within the bound.
+constexpr off_t maxIndexBytes = off_t(1) << 30;
+
+int openIndex(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 std::optional<std::vector<unsigned char>> readWhole(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openIndex(path);
     if (fd < 0)
         return std::nullopt;
     struct stat info;
     std::optional<std::vector<unsigned char>> bytes;
-    if (::fstat(fd, &info) == 0 && info.st_size >= 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxIndexBytes) {
         bytes.emplace(size_t(info.st_size));
         size_t done = 0;
         while (done < bytes->size()) {
@@ -509,12 +519,16 @@ bool GitIndexFile::forEachEntry(const QByteArray &path, const std::function<void
     // Mapped rather than copied, as git itself reads it: no copy and no
     // fresh pages. git replaces the file by renaming a new one over it, so
     // the mapped one does not change under us.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openIndex(path);
     if (fd < 0)
         return false;
     struct stat info;
     void *mapped = MAP_FAILED;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxIndexBytes) {
+        ::close(fd);
+        return false;
+    }
+    if (info.st_size > 0)
         mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {

@@ -1,9 +1,15 @@
 #include "tandro/Git/GitLibrary.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Foundation/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 #include <mutex>
 
@@ -19,7 +25,7 @@ QList<bool> gitEntryMarkers(const QString &folderPath)
     while (true) {
         struct stat info;
         const QByteArray probe =
-            QFile::encodeName(folder + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral(".git"));
+            encodeFileName(folder + (folder.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral(".git"));
         markers.append(::lstat(probe.constData(), &info) == 0);
         if (folder == QLatin1String("/") || folder.isEmpty())
             return markers;
@@ -39,17 +45,121 @@ void bootstrap()
     });
 }
 
+namespace {
+
+constexpr qint64 smallFileBytes = 64 << 10;  // HEAD, link files, commondir
+constexpr qint64 rulesFileBytes = 16 << 20;  // configuration, exclude and attribute rules
+constexpr qint64 largeFileBytes = 1LL << 30; // the index and packed refs of huge repositories
+
+struct Checked {
+    QByteArray path;
+    qint64 maxBytes;
+};
+
+// The git directory a ".git" file points to ("gitdir: <path>").
+std::optional<QByteArray> linkedGitDirectory(const QByteArray &folder, const QByteArray &linkFile)
+{
+    const RegularFile::Read read = RegularFile::readBytes(linkFile, smallFileBytes);
+    if (!read.bytes || !read.bytes->startsWith("gitdir:"))
+        return std::nullopt;
+    QByteArray target = read.bytes->mid(7).trimmed();
+    if (!target.startsWith('/'))
+        target = folder + '/' + target;
+    return target;
+}
+
+// Why the repository that holds `folder` must not be handed to libgit2: one
+// of the files it reads whole is not a regular file or is too large. Finds
+// the repository as libgit2 does, with stat alone.
+std::optional<QString> refusal(const QString &folderPath)
+{
+    struct stat info {};
+    QByteArray folder = gitPathBytes(
+        QDir::cleanPath(QDir::isAbsolutePath(folderPath) ? folderPath : QDir::current().absoluteFilePath(folderPath)));
+    std::optional<QByteArray> gitDir;
+    QByteArray workTree;
+    while (!gitDir) {
+        const QByteArray dotGit = folder + (folder.endsWith('/') ? "" : "/") + ".git";
+        if (::stat(dotGit.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            gitDir = dotGit;
+            workTree = folder;
+        } else if (::lstat(dotGit.constData(), &info) == 0) {
+            if (const auto refused = RegularFile::refusal(dotGit, smallFileBytes))
+                return QStringLiteral("%1: not a regular file or too large").arg(gitPathString(dotGit));
+            if (::stat(dotGit.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+                gitDir = linkedGitDirectory(folder, dotGit);
+                workTree = folder;
+                if (!gitDir)
+                    return std::nullopt; // libgit2 refuses it by itself
+            }
+        } else if (::stat((folder + "/HEAD").constData(), &info) == 0 &&
+                   ::stat((folder + "/objects").constData(), &info) == 0) {
+            gitDir = folder; // a bare repository, or a git directory itself
+        }
+        if (gitDir || folder == "/" || folder.isEmpty())
+            break;
+        const qsizetype slash = folder.lastIndexOf('/');
+        folder = slash <= 0 ? QByteArray("/") : folder.left(slash);
+    }
+    if (!gitDir)
+        return std::nullopt;
+
+    std::vector<Checked> files{
+        {*gitDir + "/HEAD", smallFileBytes},
+        {*gitDir + "/commondir", smallFileBytes},
+        {*gitDir + "/gitdir", smallFileBytes},
+        {*gitDir + "/config", rulesFileBytes},
+        {*gitDir + "/config.worktree", rulesFileBytes},
+        {*gitDir + "/index", largeFileBytes},
+        {*gitDir + "/info/exclude", rulesFileBytes},
+        {*gitDir + "/info/attributes", rulesFileBytes},
+        {*gitDir + "/packed-refs", largeFileBytes},
+        {*gitDir + "/objects/info/alternates", smallFileBytes},
+    };
+    const QByteArray commonLink = *gitDir + "/commondir";
+    if (const RegularFile::Read common = RegularFile::readBytes(commonLink, smallFileBytes); common.bytes) {
+        QByteArray commonDir = common.bytes->trimmed();
+        if (!commonDir.startsWith('/'))
+            commonDir = *gitDir + '/' + commonDir;
+        for (const char *name : {"/HEAD", "/config", "/info/exclude", "/info/attributes", "/objects/info/alternates"})
+            files.push_back({commonDir + name, QByteArray(name) == "/HEAD" ? smallFileBytes : rulesFileBytes});
+        files.push_back({commonDir + "/packed-refs", largeFileBytes});
+    }
+    if (!workTree.isEmpty()) {
+        for (const char *name : {"/.gitattributes", "/.gitmodules"})
+            files.push_back({workTree + name, rulesFileBytes});
+    }
+    for (const Checked &file : files) {
+        if (const auto refused = RegularFile::refusal(file.path, file.maxBytes)) {
+            return QStringLiteral("%1: %2").arg(gitPathString(file.path),
+                                                *refused == RegularFile::Failure::tooLarge
+                                                    ? QStringLiteral("larger than %1 bytes").arg(file.maxBytes)
+                                                    : QStringLiteral("not a regular file"));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 OpenResult open(const QString &folderPath)
 {
     bootstrap();
+    OpenResult result;
+    if (const auto refused = refusal(folderPath)) {
+        qCWarning(lcGit).noquote() << "not reading the repository of" << folderPath << "-" << *refused;
+        result.failure = OpenFailure::unusable;
+        return result;
+    }
+    result.bound = std::make_unique<GitReadBound>();
     git_repository *repo = nullptr;
     const QByteArray path = gitPathBytes(folderPath);
     const int rc = git_repository_open_ext(&repo, path.constData(), 0, nullptr);
-    OpenResult result;
     if (rc == 0 && repo) {
         result.handle.reset(repo);
         return result;
     }
+    result.bound.reset();
     if (repo)
         git_repository_free(repo);
     // libgit2 1.5 answers "not found" also for a repository it found but

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TandroKit/Foundation/FileNameCoding.h"
+#include "tandro/Git/GitReadBound.h"
+
 #include <git2.h>
 
 #include <QFile>
@@ -44,12 +47,19 @@ enum class OpenFailure {
 void bootstrap();
 
 struct OpenResult {
+    // Declared first, so it is disarmed only after the handle is freed.
+    std::unique_ptr<GitReadBound> bound;
     GitRepositoryHandle handle;
     std::optional<OpenFailure> failure;
 };
 
 // Opens the repository that holds `folderPath`, searching upward. Every
-// repository access of the application opens its handles this way.
+// repository access of the application opens its handles this way. The
+// repository's own files that libgit2 reads whole (configuration, HEAD, the
+// index, packed refs, exclude rules, link files) must be regular files within
+// bounds; a FIFO, device or huge file among them makes the repository
+// unusable without anything being opened. The handle's reads on this thread
+// are bounded in time (GitReadBound) for as long as the result lives.
 OpenResult open(const QString &folderPath);
 
 // Whether a .git entry exists in the folder and in each of its ancestors,
@@ -62,11 +72,11 @@ QList<bool> gitEntryMarkers(const QString &folderPath);
 // functions use, so a name read from git opens the same file.
 inline QString gitPathString(const char *path)
 {
-    return path ? QFile::decodeName(path) : QString();
+    return path ? decodeFileName(path) : QString();
 }
 inline QByteArray gitPathBytes(const QString &path)
 {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 // "." and ".." folded, no trailing slash (except for "/").

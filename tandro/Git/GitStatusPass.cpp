@@ -3,6 +3,7 @@
 #include "tandro/Git/GitCleanFilter.h"
 #include "tandro/Git/GitIgnoreRules.h"
 #include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitReadBound.h"
 #include "tandro/Git/GitRenameDetector.h"
 #include "tandro/Git/GitWorkingTree.h"
 
@@ -107,8 +108,12 @@ void runOnThreads(size_t count, const std::function<void(size_t)> &work)
     }
     std::vector<std::thread> pool;
     pool.reserve(count - 1);
-    for (size_t t = 1; t < count; ++t)
-        pool.emplace_back(work, t);
+    for (size_t t = 1; t < count; ++t) {
+        pool.emplace_back([&work, t] {
+            const GitReadBound bound; // these threads read ignore rules too
+            work(t);
+        });
+    }
     work(0);
     for (auto &thread : pool)
         thread.join();
@@ -903,7 +908,10 @@ void startHeadComparison(PassState &pass)
     }
     const git_oid treeId = *git_tree_id(pass.headTree.get());
     if (pass.headRepository)
-        pass.headReader = std::thread([&comparison = *pass.headComparison, treeId] { comparison.run(treeId); });
+        pass.headReader = std::thread([&comparison = *pass.headComparison, treeId] {
+            const GitReadBound bound;
+            comparison.run(treeId);
+        });
     else
         pass.headComparison->run(treeId);
 }

@@ -1,5 +1,6 @@
 #include "tandro/Git/RecentRepositoriesMenuController.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
@@ -13,7 +14,7 @@ namespace {
 QString folderName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    return displayedFileName(name.isEmpty() ? path : name);
 }
 
 QString worktreeTitle(const GitWorktree &worktree)

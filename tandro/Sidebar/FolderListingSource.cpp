@@ -2,9 +2,12 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
+
+#include <sys/stat.h>
 
 namespace tandro {
 
@@ -56,16 +59,22 @@ QHash<QString, FolderListingMetadata> FolderListingMetadata::loadBlocking(const 
     QHash<QString, QString> kindByExtension;
     const QMimeDatabase mimes;
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists())
+        // stat with the name's own bytes: a name need not be UTF-8, and Qt's
+        // file classes would look for another name then.
+        struct stat status;
+        const QByteArray encoded = encodeFileName(path);
+        if (::stat(encoded.constData(), &status) != 0)
             continue;
-        const bool isDirectory = info.isDir();
-        const QString description = mimes.mimeTypeForFile(info).comment();
+        const bool isDirectory = S_ISDIR(status.st_mode);
+        const bool qtFindsIt = encoded == path.toUtf8();
+        const QString description = isDirectory ? mimes.mimeTypeForName(QStringLiteral("inode/directory")).comment()
+                                    : qtFindsIt ? mimes.mimeTypeForFile(QFileInfo(path)).comment()
+                                                : mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment();
         FolderListingMetadata metadata;
         if (isDirectory) {
             metadata.kind = description;
         } else {
-            const QString extension = info.suffix().toLower();
+            const QString extension = QFileInfo(path).suffix().toLower();
             if (extension.isEmpty()) {
                 if (!description.isEmpty())
                     metadata.kind = description;
@@ -75,9 +84,10 @@ QHash<QString, FolderListingMetadata> FolderListingMetadata::loadBlocking(const 
                 kindByExtension.insert(extension, description);
                 metadata.kind = description;
             }
-            metadata.size = info.size();
+            metadata.size = qint64(status.st_size);
         }
-        metadata.modified = info.lastModified();
+        metadata.modified =
+            QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000);
         result.insert(path, metadata);
     }
     return result;

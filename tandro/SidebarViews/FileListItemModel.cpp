@@ -1,5 +1,7 @@
 #include "tandro/SidebarViews/FileListItemModel.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
+
 namespace tandro {
 
 FileListItemModel::FileListItemModel(FileListModel *model, QObject *parent) : QAbstractListModel(parent), m_model(model)
@@ -53,7 +55,7 @@ QVariant FileListItemModel::data(const QModelIndex &index, int role) const
     if (!entry)
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-        return entry->name();
+        return displayedFileName(entry->name());
     return {};
 }
 

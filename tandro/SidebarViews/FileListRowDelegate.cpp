@@ -1,5 +1,6 @@
 #include "tandro/SidebarViews/FileListRowDelegate.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileType.h"
 #include "tandro/Desktop/DesktopServices.h"
@@ -197,7 +198,8 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
     const bool dimmed = !entry.isFolder() && !FileType::isSupported(entry.url);
     painter->setPen(dimmed ? secondary(palette, selected) : primary);
     const QRect textRect(x, cell.top(), std::max(0, right - x), cell.height());
-    const QString name = option.fontMetrics.elidedText(entry.name(), Qt::ElideMiddle, textRect.width());
+    const QString name =
+        option.fontMetrics.elidedText(displayedFileName(entry.name()), Qt::ElideMiddle, textRect.width());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, name);
     painter->restore();
 }

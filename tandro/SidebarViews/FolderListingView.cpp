@@ -1,5 +1,6 @@
 #include "tandro/SidebarViews/FolderListingView.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
@@ -46,7 +47,8 @@ public:
             return {};
         const FileListEntry &entry = entries[size_t(index.row())];
         if (index.column() == nameColumn)
-            return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(entry.name()) : QVariant();
+            return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(displayedFileName(entry.name()))
+                                                                      : QVariant();
         const auto found =
             metadata ? metadata->constFind(entry.url) : QHash<QString, FolderListingMetadata>::const_iterator();
         if (!metadata || found == metadata->constEnd())

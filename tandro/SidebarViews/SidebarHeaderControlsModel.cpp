@@ -51,8 +51,12 @@ SidebarHeaderControlsModel SidebarHeaderControlsModel::make(const Inputs &inputs
     model.overflowItems = overflowItemsFor(inputs.settings);
     model.comparisonItems = ComparisonTargetPresentation::selectableTargets(inputs.comparisonTarget, inputs.resolution);
     model.comparisonTarget = inputs.comparisonTarget;
+    // The label names the ref compared ("origin/main"), not the branch's
+    // short name, which reads as the user's own local branch.
     if (inputs.resolution && inputs.resolution->degraded)
-        model.degradedComparisonBranch = inputs.resolution->baseBranch;
+        model.degradedComparisonBranch = inputs.resolution->comparedReference.isEmpty()
+                                             ? inputs.resolution->baseBranch
+                                             : std::optional(inputs.resolution->comparedReference);
     return model;
 }
 

@@ -1,5 +1,6 @@
 #include "tandro/SidebarViews/SidebarHeaderView.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
@@ -57,7 +58,7 @@ QString folderName(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
-    return name.isEmpty() ? QStringLiteral("/") : name;
+    return name.isEmpty() ? QStringLiteral("/") : displayedFileName(name);
 }
 
 // The header's symbols sit in buttons of this size, so their icons line up

@@ -1,5 +1,6 @@
 #include "tandro/ViewerViews/FileNotFoundUI.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
 
@@ -18,7 +19,7 @@ QMessageBox *FileNotFoundUI::makeAlert(const QString &path, bool offersRemoveBoo
     alert->setIcon(QMessageBox::Warning);
     alert->setText(localized("alert.fileNotFound.message"));
     alert->setWindowTitle(localized("app.name"));
-    alert->setInformativeText(pathKey(path));
+    alert->setInformativeText(displayedFileName(pathKey(path)));
     // Wide enough that an ordinary path is not broken at its hyphens.
     if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setMinimumWidth(360);

@@ -1,5 +1,6 @@
 #include "tandro/ViewerViews/HistoryButtonView.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "tandro/Desktop/DesktopServices.h"
 
 #include <QContextMenuEvent>
@@ -13,7 +14,7 @@ namespace {
 QString lastComponent(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    return displayedFileName(name.isEmpty() ? path : name);
 }
 
 } // namespace

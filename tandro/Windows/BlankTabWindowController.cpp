@@ -1,5 +1,6 @@
 #include "tandro/Windows/BlankTabWindowController.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/ViewerDisplayOptionsApplier.h"
@@ -232,7 +233,7 @@ void BlankTabWindowController::applyTitle()
 {
     // A folder tab is named after its folder and represents it.
     const std::optional<QString> folder = presentedFolder();
-    m_window->setWindowTitle(folder ? QFileInfo(*folder).fileName() : localized("menu.file.newTab"));
+    m_window->setWindowTitle(folder ? displayedFileName(QFileInfo(*folder).fileName()) : localized("menu.file.newTab"));
     m_window->setWindowFilePath(folder.value_or(QString()));
 }
 

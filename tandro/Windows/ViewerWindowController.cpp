@@ -1,6 +1,7 @@
 #include "tandro/Windows/ViewerWindowController.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/DocumentCommandController.h"
@@ -435,7 +436,7 @@ void ViewerWindowController::retitle()
 {
     // A listed folder names the window and is what it represents.
     const QString shown = presentedFolder().value_or(m_document->store().pendingPath().value_or(m_shownPath));
-    m_window->setWindowTitle(QFileInfo(shown).fileName());
+    m_window->setWindowTitle(displayedFileName(QFileInfo(shown).fileName()));
     m_window->setWindowFilePath(shown);
     refreshToolbar();
 }

@@ -1,5 +1,6 @@
 #include "tandro/Windows/ViewerWindowFactory.h"
 
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
@@ -14,14 +15,15 @@ void ViewerWindowFactory::presentFileNotFound(const QString &path, std::function
     FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
 }
 
+// Asked with the name's own bytes: it need not be UTF-8.
 bool ViewerWindowFactory::fileExists(const QString &path) const
 {
-    return QFileInfo::exists(path);
+    return DefaultFileReader().fileExists(path);
 }
 
 bool ViewerWindowFactory::isDirectory(const QString &path) const
 {
-    return QFileInfo(path).isDir();
+    return DefaultFileReader().directoryExists(path);
 }
 
 void ViewerWindowFactory::recordRecentRepository(ViewerWindowManager &manager, const QString &path,

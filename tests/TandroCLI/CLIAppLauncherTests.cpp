@@ -101,6 +101,42 @@ TEST(CLIAppLauncher, RunningInstance)
     EXPECT_EQ(refused.errors, QStringLiteral("Failed to forward to the running instance.\n"));
 }
 
+TEST(CLIAppLauncher, ARequestOverItsBoundsNamesTheBound)
+{
+    // The application refuses such a request; "Failed to forward" was the
+    // wrong reason, and a launch for it was in vain.
+    QStringList many;
+    for (int i = 0; i <= 1000; ++i)
+        many.append(QStringLiteral("/docs/f%1.md").arg(i));
+    QStringList wide; // under 1,000 paths, over the payload's bound
+    for (int i = 0; i < 400; ++i)
+        wide.append(QStringLiteral("/docs/") + QString(3000, QLatin1Char('w')) + QString::number(i));
+    const struct {
+        const char *name;
+        QStringList paths;
+        const char *named;
+    } cases[] = {
+        {"1,001 paths", many, "1001 paths given; one request carries at most 1000"},
+        {"a path over 4,096 bytes",
+         {QStringLiteral("/docs/") + QString(4100, QLatin1Char('x'))},
+         "a path is longer than 4096 bytes"},
+        {"paths over the payload's bound", wide, "one request carries at most 1048576"},
+    };
+    for (const auto &c : cases) {
+        for (const bool running : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (running ? ", running" : ", not running"));
+            Harness h;
+            h.running = running;
+            EXPECT_EQ(h.run(c.paths), 1);
+            EXPECT_TRUE(h.errors.startsWith(QStringLiteral("Cannot hand the paths to the application: ")))
+                << h.errors.toStdString();
+            EXPECT_TRUE(h.errors.contains(QLatin1String(c.named))) << h.errors.toStdString();
+            EXPECT_TRUE(h.forwarded.isEmpty());
+            EXPECT_TRUE(h.launcher.launched.isEmpty()) << "nothing started for a request that cannot go";
+        }
+    }
+}
+
 TEST(CLIAppLauncher, FolderWarning)
 {
     const struct {

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tandro;
 
@@ -51,7 +55,7 @@ TEST(CLIBookmarkCommand, ResultsForEachKindOfPath)
     QStringList added;
     const auto take = [&](const QString &path) {
         added.append(path);
-        return true;
+        return CLIBookmarkOutcome::taken();
     };
     EXPECT_EQ(CLIBookmarkCommand::run(QStringLiteral("a.md"), take, reader),
               (CLICommandResult{"Bookmarked: " + root + "/a.md", 0}));
@@ -62,10 +66,26 @@ TEST(CLIBookmarkCommand, ResultsForEachKindOfPath)
               (CLICommandResult{"No such path: nope.md", 1}));
     EXPECT_EQ(CLIBookmarkCommand::run(QStringLiteral("."), take, reader),
               (CLICommandResult{"Folders cannot be bookmarked: .", 1}));
-    EXPECT_EQ(added.size(), 2) << "missing paths and folders reach nothing";
+    // The application refuses what is not a regular file, so the tool does
+    // too, whether or not the application runs.
+    ASSERT_EQ(::mkfifo("fifo.md", 0600), 0);
+    EXPECT_EQ(CLIBookmarkCommand::run(QStringLiteral("fifo.md"), take, reader),
+              (CLICommandResult{"Only regular files can be bookmarked (not a FIFO, socket or device): fifo.md", 1}));
+    EXPECT_EQ(added.size(), 2) << "missing paths, folders and FIFOs reach nothing";
     EXPECT_EQ(CLIBookmarkCommand::run(
-                  QStringLiteral("a.md"), [](const QString &) { return false; }, reader),
+                  QStringLiteral("a.md"),
+                  [](const QString &) {
+                      return CLIBookmarkOutcome{CLIBookmarkOutcome::Kind::notAcknowledged, {}};
+                  },
+                  reader),
               (CLICommandResult{"Failed to forward the bookmark to the running instance: " + root + "/a.md", 1}));
+    EXPECT_EQ(CLIBookmarkCommand::run(
+                  QStringLiteral("a.md"),
+                  [](const QString &) {
+                      return CLIBookmarkOutcome{CLIBookmarkOutcome::Kind::notStored, "cannot write /s.json (Full)"};
+                  },
+                  reader),
+              (CLICommandResult{"Failed to save the bookmark for " + root + "/a.md: cannot write /s.json (Full)", 1}));
     QDir::setCurrent(previous);
 }
 
@@ -73,21 +93,35 @@ TEST(CLIBookmarkRouter, ForwardsWhenRunningStoresLocallyOtherwise)
 {
     QStringList local;
     QList<QStringList> forwarded;
-    const auto addLocally = [&](const QString &path) { local.append(path); };
+    const auto addLocally = [&](const QString &path) -> std::optional<QString> {
+        local.append(path);
+        return std::nullopt;
+    };
     const auto forward = [&](bool ack) {
         return [&, ack](const QStringList &paths) {
             forwarded.append(paths);
             return ack;
         };
     };
-    EXPECT_TRUE(CLIBookmarkRouter::add(
-        "/a", addLocally, [] { return true; }, forward(true)));
-    EXPECT_FALSE(CLIBookmarkRouter::add(
-        "/b", addLocally, [] { return true; }, forward(false)));
+    using Kind = CLIBookmarkOutcome::Kind;
+    EXPECT_EQ(CLIBookmarkRouter::add(
+                  "/a", addLocally, [] { return true; }, forward(true))
+                  .kind,
+              Kind::taken);
+    EXPECT_EQ(CLIBookmarkRouter::add(
+                  "/b", addLocally, [] { return true; }, forward(false))
+                  .kind,
+              Kind::notAcknowledged);
     EXPECT_TRUE(local.isEmpty()) << "never a local fallback while an instance runs";
-    EXPECT_TRUE(CLIBookmarkRouter::add(
-        "/c", addLocally, [] { return false; }, forward(true)));
+    EXPECT_EQ(CLIBookmarkRouter::add(
+                  "/c", addLocally, [] { return false; }, forward(true))
+                  .kind,
+              Kind::taken);
     EXPECT_EQ(local, QStringList{"/c"});
+    EXPECT_EQ(
+        CLIBookmarkRouter::add(
+            "/d", [](const QString &) { return std::optional<QString>("why"); }, [] { return false; }, forward(true)),
+        (CLIBookmarkOutcome{Kind::notStored, "why"}));
     EXPECT_EQ(forwarded, (QList<QStringList>{{"/a"}, {"/b"}}));
 }
 
@@ -100,8 +134,12 @@ TEST(CLIBookmarkRouter, WithoutAnInstanceTheBookmarkLandsInTheApplicationsDefaul
     QFile(file).open(QIODevice::WriteOnly);
     BookmarkStore tool(UserDefaults::standard());
     CLIBookmarkRouter::add(
-        file, [&](const QString &path) { tool.add(path); }, [] { return false; },
-        [](const QStringList &) { return false; });
+        file,
+        [&](const QString &path) {
+            tool.add(path);
+            return std::optional<QString>();
+        },
+        [] { return false; }, [](const QStringList &) { return false; });
     auto application = UserDefaults::makeWithFile(UserDefaults::filePathForDomain(QStringLiteral("com.quorvi.tandro")));
     EXPECT_TRUE(BookmarkStore(*application).isBookmarked(file));
     tool.remove(file);
@@ -171,4 +209,114 @@ TEST(CLIRequestForwarder, PayloadsAndIdentifiers)
     ScriptedTransport unencodable(1);
     EXPECT_FALSE(CLIRequestForwarder::forward({"relative.md"}, {}, unencodable, timing));
     EXPECT_TRUE(unencodable.payloads.isEmpty()) << "no payload, nothing sent";
+}
+
+namespace {
+
+struct ToolRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString standardError;
+};
+
+// The real tool with `XDG_CONFIG_HOME` set and no application to forward
+// to; `asUser`: run it as that user (when this process may).
+ToolRun runTool(const QStringList &arguments, const QString &configHome, std::optional<uint> asUser = std::nullopt)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    tool.setProcessEnvironment(environment);
+    const QString program = QStringLiteral(TANDRO_BUNDLE_DIR) + QStringLiteral("/tandro-cli");
+    if (asUser) {
+        const QString id = QString::number(*asUser);
+        tool.start(QStringLiteral("setpriv"),
+                   QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program} + arguments);
+    } else {
+        tool.start(program, arguments);
+    }
+    ToolRun run;
+    run.finished = tool.waitForFinished(60000);
+    if (!run.finished) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    run.exitCode = tool.exitCode();
+    run.standardError = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(CLIBookmarkCommand, TheToolSaysWhenItsSettingsFileKeptNothing)
+{
+    // Without an application the tool writes the bookmark itself; when the
+    // settings file cannot take it, "Bookmarked:" would be a lie.
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &folder, const QString &file)> make;
+        const char *reason;
+        bool asOtherUser = false;
+    };
+    const Case cases[] = {
+        {"a folder at the file's path", [](const QString &, const QString &file) { return QDir().mkpath(file); },
+         "not a regular file"},
+        {"a FIFO at the file's path",
+         [](const QString &, const QString &file) { return ::mkfifo(QFile::encodeName(file), 0600) == 0; },
+         "not a regular file"},
+        {"a link to /dev/zero at the file's path",
+         [](const QString &, const QString &file) { return QFile::link("/dev/zero", file); }, "not a regular file"},
+        {"the settings folder a dangling link",
+         [](const QString &folder, const QString &) {
+             return QDir().rmdir(folder) && QFile::link(folder + "-gone/x", folder);
+         },
+         "No such file or directory"},
+        {"a file where the settings folder should be",
+         [](const QString &folder, const QString &) {
+             QDir().rmdir(folder);
+             QFile file(folder);
+             return file.open(QIODevice::WriteOnly);
+         },
+         "Not a directory"},
+        {"a folder the user may not write",
+         [](const QString &folder, const QString &) { return ::chmod(QFile::encodeName(folder), 0555) == 0; },
+         "Permission denied", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ::chmod(QFile::encodeName(dir.path()), 0755); // the other user passes through
+        const QString configHome = dir.path() + "/config";
+        const QString folder = configHome + "/tandro";
+        const QString file = folder + "/com.quorvi.tandro.json";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(configHome), 0755);
+        const QString document = dir.path() + "/notes.md";
+        QFile(document).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(c.make(folder, file));
+
+        std::optional<uint> asUser;
+        if (c.asOtherUser && ::geteuid() == 0)
+            asUser = 65534; // as root every folder is writable
+        const ToolRun run = runTool({"--bookmark", document}, configHome, asUser);
+        ASSERT_TRUE(run.finished) << "the tool hung";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains("Failed to save the bookmark for " + document))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(file)) << "names the file it could not write";
+        EXPECT_TRUE(run.standardError.contains(c.reason)) << run.standardError.toStdString();
+        ::chmod(QFile::encodeName(folder), 0755);
+    }
+
+    // What is not a regular file is left as it is.
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/tandro/com.quorvi.tandro.json";
+    QDir().mkpath(dir.path() + "/tandro");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file), 0600), 0);
+    QFile(dir.path() + "/n.md").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(runTool({"--bookmark", dir.path() + "/n.md"}, dir.path()).finished);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(file), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

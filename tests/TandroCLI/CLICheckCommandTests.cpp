@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,4 +157,36 @@ TEST_F(CheckFixture, AnUnreadableFileSaysItMayNotBeRead)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.message.contains(QLatin1String("Reason: You do not have permission to read this file.")))
         << result.message.toStdString();
+}
+
+TEST(CLICheckCommand, TheToolChecksAndBookmarksANameThatIsNotUtf8)
+{
+    // The tool said "No such path": the name's bytes were lost on the way in.
+    // The shell hands the tool the name's own bytes (a glob).
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    QDir().mkpath(dir.path() + QStringLiteral("/config"));
+    const QByteArray file = folder + "/docs/bad\xffname.md";
+    QDir().mkpath(dir.path() + QStringLiteral("/docs"));
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "# Hi\n", 5), 5);
+    ::close(fd);
+    for (const char *command : {"--check", "--bookmark"}) {
+        SCOPED_TRACE(command);
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        environment.insert(QStringLiteral("TOOL"), QStringLiteral(TANDRO_BUNDLE_DIR) + QStringLiteral("/tandro-cli"));
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(dir.path() + QStringLiteral("/docs"));
+        tool.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("exec \"$TOOL\" %1 bad*").arg(QLatin1String(command))});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        const QByteArray output = tool.readAllStandardOutput();
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        // The path is printed with its own bytes, as ls prints it.
+        EXPECT_TRUE(output.contains(file)) << output.toStdString();
+    }
 }

@@ -4,32 +4,95 @@
 // instance. One test, because the scenarios share the application's name.
 #include "TandroKit/Requests/CLIRequestWire.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
 const QString bundle = QStringLiteral(TANDRO_BUNDLE_DIR);
 
+// Name-owner mode: a test starts this very binary again, as another user,
+// with TANDRO_E2E_NAME_OWNER set; it takes the application's name on the bus
+// given, prints "owned", prints "received" for every call that reaches it
+// (answering it as the application would) and exits before the test main.
+class RecordingObject final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        std::printf("received %s\n", qPrintable(message.member()));
+        std::fflush(stdout);
+        const QByteArray payload = message.arguments().value(0).toByteArray();
+        connection.send(message.createReply(tandro::CLIRequestWire::requestID(payload).value_or(QString())));
+        return true;
+    }
+};
+
+const bool nameOwnerModeHandled = [] {
+    if (qEnvironmentVariableIsEmpty("TANDRO_E2E_NAME_OWNER"))
+        return false;
+    int argc = 1;
+    char name[] = "name-owner";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    RecordingObject object;
+    if (!bus.registerVirtualObject(tandro::CLIRequestWire::requestObjectPath(), &object) ||
+        !bus.registerService(tandro::CLIRequestWire::serviceName()))
+        std::exit(3);
+    std::printf("owned\n");
+    std::fflush(stdout);
+    std::exit(app.exec());
+}();
+
 class PrivateBus {
 public:
-    PrivateBus()
+    // `otherUsers`: a bus that processes of every user may join (not the
+    // default, but what some shared machines run).
+    explicit PrivateBus(bool otherUsers = false)
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (otherUsers) {
+            m_config.open();
+            m_config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+            m_config.flush();
+            arguments.prepend(QStringLiteral("--config-file=") + m_config.fileName());
+        } else {
+            arguments.prepend(QStringLiteral("--session"));
+        }
+        m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
         if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -65,6 +128,7 @@ public:
     }
 
 private:
+    QTemporaryFile m_config;
     QProcess m_daemon;
     QString m_address;
     QTemporaryDir m_home;
@@ -170,4 +234,73 @@ TEST(CommandLineEndToEnd, LaunchForwardHandOverAndBookmark)
 
     app.terminate();
     app.waitForFinished(10000);
+}
+
+TEST(CommandLineEndToEnd, AHugeRequestIsRefusedAndTheBusStaysUp)
+{
+    // One request of 64 MiB (the most a byte array on the bus holds) left
+    // the application deaf on the bus: every later request timed out.
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon could not start";
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).canonicalPath() + QStringLiteral("/after.md");
+    QFile(file).open(QIODevice::WriteOnly);
+    QProcess app;
+    app.setProcessEnvironment(environmentFor(bus));
+    app.start(bundle + QStringLiteral("/tandro"), {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(bus.instancePid(20000)) << "the application owns its name";
+
+    QDBusMessage huge = QDBusMessage::createMethodCall(
+        tandro::CLIRequestWire::serviceName(), tandro::CLIRequestWire::requestObjectPath(),
+        tandro::CLIRequestWire::interfaceName(), tandro::CLIRequestWire::requestMethod());
+    huge << QByteArray(64 << 20, 'x');
+    EXPECT_EQ(bus.connection().call(huge, QDBus::Block, 60000).type(), QDBusMessage::ErrorMessage);
+
+    // The tool still gets through.
+    EXPECT_EQ(runTool(bus, {file}), 0);
+    QString log;
+    EXPECT_TRUE(waitForText(app, log, file, 20000)) << log.toStdString();
+    app.terminate();
+    app.waitForFinished(10000);
+}
+
+TEST(CommandLineEndToEnd, ASecondStartHandsNothingToAnotherUsersInstance)
+{
+    // On a bus shared between users someone else may own our name: a second
+    // start must not hand its files to them, as the tool does not.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a process as another user needs root";
+    PrivateBus bus(/*otherUsers=*/true);
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon could not start";
+    QProcess owner;
+    QProcessEnvironment ownerEnvironment = environmentFor(bus);
+    ownerEnvironment.insert(QStringLiteral("TANDRO_E2E_NAME_OWNER"), QStringLiteral("1"));
+    owner.setProcessEnvironment(ownerEnvironment);
+    owner.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                 QStringLiteral("--"), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(owner.waitForReadyRead(20000)) << owner.readAllStandardError().toStdString();
+    ASSERT_TRUE(owner.readAllStandardOutput().contains("owned"));
+    const QDBusReply<uint> ownerUid = bus.connection().interface()->serviceUid(tandro::CLIRequestWire::serviceName());
+    ASSERT_TRUE(ownerUid.isValid());
+    ASSERT_EQ(ownerUid.value(), 65534u);
+
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).canonicalPath() + QStringLiteral("/mine.md");
+    QFile(file).open(QIODevice::WriteOnly);
+    QProcess app;
+    app.setProcessEnvironment(environmentFor(bus));
+    app.start(bundle + QStringLiteral("/tandro"), {file});
+    ASSERT_TRUE(app.waitForStarted());
+    QString log;
+    EXPECT_TRUE(waitForText(app, log, QStringLiteral("not handing files"), 30000)) << log.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running) << "it opens the file itself";
+    owner.waitForReadyRead(500);
+    EXPECT_FALSE(owner.readAllStandardOutput().contains("received")) << "nothing reached the other user";
+
+    app.terminate();
+    app.waitForFinished(10000);
+    owner.terminate();
+    owner.waitForFinished(10000);
 }

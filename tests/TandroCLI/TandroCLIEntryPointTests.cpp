@@ -54,7 +54,7 @@ TEST(TandroCLIEntryPoint, EveryPathIsReportedInOrder)
                   bookmark,
                   [&](const QString &path) {
                       asked.append(path);
-                      return true;
+                      return CLIBookmarkOutcome::taken();
                   },
                   print, reader),
               0);

@@ -117,6 +117,25 @@ TEST(ContentUpdatePlanner, DirectHTMLIsPlannedEveryTimeAndLeftForOtherContent)
     EXPECT_TRUE(restores(leave));
 }
 
+TEST(ContentUpdatePlanner, ARefusedDocumentIsNeverLoadedDirectly)
+{
+    // HTML over the size limit shows its "too large" message; loading the
+    // file directly behind it took gigabytes.
+    ContentUpdate refused = input(QStringLiteral("/site/huge.html"));
+    refused.content.clear();
+    refused.isRejected = true;
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(refused, {})));
+    // The page had loaded another HTML file directly: it leaves that mode.
+    RenderedStateMirror directMirror;
+    directMirror.contentRevision = 1;
+    directMirror.fileType = refused.fileType;
+    directMirror.filePath = QStringLiteral("/site/small.html");
+    directMirror.isSourceMode = false;
+    const UpdatePlan leave = plan(refused, directMirror, true);
+    ASSERT_TRUE(std::holds_alternative<ExitDirectThenRender>(leave));
+    EXPECT_TRUE(std::get<ExitDirectThenRender>(leave).request.content.isEmpty());
+}
+
 TEST(ContentUpdatePlanner, AppendNeedsTheSameViewAndTheMatchingRevision)
 {
     ContentUpdate shownInput = input(QStringLiteral("/logs/big.log"), 1);

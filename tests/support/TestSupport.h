@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
 namespace tandro::test {
 
 // Absolute path of a file under tests/fixtures.
@@ -33,5 +36,19 @@ private:
     mutable QMutex m_mutex; // guards m_messages
     QStringList m_messages;
 };
+
+// Runs `body` in a forked child whose address space may grow by at most
+// `memoryCapBytes` and which is killed after `seconds`, so a fault that
+// would eat the machine's memory or hang fails the test instead of taking
+// the test run with it. The child ends with body's answer.
+struct BoundedRun {
+    bool exited = false; // ended by itself (else killed by a signal)
+    int exitCode = -1;
+    int signal = 0; // SIGALRM: out of time; SIGABRT or SIGSEGV: usually out of memory
+
+    bool passed() const { return exited && exitCode == 0; }
+    std::string describe() const;
+};
+BoundedRun runBounded(const std::function<bool()> &body, qint64 memoryCapBytes, int seconds);
 
 } // namespace tandro::test

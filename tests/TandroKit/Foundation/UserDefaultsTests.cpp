@@ -17,6 +17,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tandro::UserDefaults;
 
@@ -223,6 +227,83 @@ TEST_F(UserDefaultsFile, UnreadableFileIsKeptAsBackupAndTheDomainStartsEmpty)
         EXPECT_EQ(backupsBeside(file).size(), 1);
         EXPECT_EQ(log.messages().size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST(UserDefaults, ASettingsFileThatIsNoRegularFileGivesDefaultsAndIsLeftAlone)
+{
+    // A FIFO hung the application and the tool at start; a device or a
+    // huge file cost its size. Each case in a child with a time limit and a
+    // memory cap: it must start with the defaults, say why once, refuse to
+    // write, and leave the file as it is.
+    struct Case {
+        const char *name;
+        std::function<bool(const QByteArray &path)> make;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }, S_IFIFO},
+        {"link to /dev/zero", [](const QByteArray &path) { return ::symlink("/dev/zero", path.constData()) == 0; },
+         S_IFLNK},
+        {"folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }, S_IFDIR},
+        {"sparse 5 GB file",
+         [](const QByteArray &path) {
+             QFile file(QString::fromLocal8Bit(path));
+             return file.open(QIODevice::WriteOnly) && file.resize(5LL << 30);
+         },
+         S_IFREG},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("domain.json"));
+        ASSERT_TRUE(c.make(QFile::encodeName(file)));
+        const tandro::test::BoundedRun run = tandro::test::runBounded(
+            [&] {
+                tandro::test::LogCapture log("com.quorvi.tandro.defaults");
+                auto defaults = UserDefaults::makeWithFile(file);
+                bool ok = !defaults->hasValue(QStringLiteral("Zoom")) && defaults->keys().isEmpty();
+                ok &= !defaults->setInteger(QStringLiteral("Zoom"), 2);
+                ok &= defaults->lastWriteFailure().has_value();
+                ok &= !defaults->setInteger(QStringLiteral("Zoom"), 3);
+                const QStringList said = log.messages().filter(QStringLiteral("not reading"));
+                return ok && said.size() == 1;
+            },
+            256LL << 20, 60);
+        EXPECT_TRUE(run.passed()) << run.describe();
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type) << "left as it was";
+    }
+}
+
+TEST(UserDefaults, AWriteThatDidNotReachTheFileSaysWhyOncePerRun)
+{
+    // The folder where the file should go is a file: every write fails for a
+    // reason the system names.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("blocked")), "a file, not a folder");
+    auto defaults = UserDefaults::makeWithFile(dir.filePath(QStringLiteral("blocked/domain.json")));
+    QSignalSpy failed(defaults.get(), &UserDefaults::writeFailed);
+    tandro::test::LogCapture log("com.quorvi.tandro.defaults");
+
+    EXPECT_FALSE(defaults->setBool(QStringLiteral("A"), true));
+    EXPECT_FALSE(defaults->setBool(QStringLiteral("B"), true));
+    ASSERT_EQ(failed.size(), 1) << "a run of failing writes is told once";
+    EXPECT_EQ(failed.first().at(0).toString(), defaults->filePath());
+    EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("Not a directory"));
+    EXPECT_EQ(defaults->lastWriteFailure(), QStringLiteral("Not a directory"));
+    EXPECT_TRUE(log.messages().join('\n').contains(QStringLiteral("Not a directory")))
+        << "the log names the real reason";
+
+    // The way is free again: the next write reaches the file, and a later
+    // failure is told again.
+    QFile::remove(dir.filePath(QStringLiteral("blocked")));
+    EXPECT_TRUE(defaults->setBool(QStringLiteral("C"), true));
+    EXPECT_EQ(defaults->lastWriteFailure(), std::nullopt);
+    QDir(dir.filePath(QStringLiteral("blocked"))).removeRecursively();
+    writeFile(dir.filePath(QStringLiteral("blocked")), "in the way again");
+    EXPECT_FALSE(defaults->setBool(QStringLiteral("D"), true));
+    EXPECT_EQ(failed.size(), 2);
 }
 
 TEST_F(UserDefaultsFile, ChangesByAnotherWriterAreSeen)

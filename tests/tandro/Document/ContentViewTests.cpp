@@ -2,6 +2,7 @@
 
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/StatusViews.h"
@@ -148,6 +149,27 @@ TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
     settle();
     EXPECT_EQ(stack.unsupportedView().nameText(), "notes.md");
     EXPECT_EQ(stack.unsupportedView().messageText(), QStringLiteral("You do not have permission to read this file."));
+}
+
+TEST_F(ContentViewTest, ARefusedHTMLFileIsNotLoadedBehindItsMessage)
+{
+    // HTML over the size limit: the page was told to load the file itself
+    // behind the "too large" message, gigabytes for a large one.
+    auto view = makeView("/docs/huge.html");
+    doc.store->openFile("/docs/huge.html");
+    doc.loader.completeLast(
+        ViewerLoadPipeline::WholeText{RejectReason::tooLarge, {}, std::nullopt, nullptr, std::nullopt, std::nullopt});
+    settle();
+    DocumentSurfaceStack &stack = view->surfaceStack();
+    EXPECT_EQ(stack.layers().status, Status::unsupported);
+    EXPECT_TRUE(stack.contentUpdate().isRejected);
+    ASSERT_TRUE(surfaces.web().renderer());
+    const qint64 revision = doc.store->contentState().contentRevision();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return surfaces.web().renderer() && surfaces.web().renderer()->rendered().contentRevision == revision; },
+        30000))
+        << "the update reached the page";
+    EXPECT_FALSE(surfaces.web().isDirectHTMLMode());
 }
 
 TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)

@@ -2,7 +2,12 @@
 
 #include "tandro/Git/GitComparisonBaseResolver.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tandro;
 using tandro::test::GitScratch;
@@ -56,6 +61,16 @@ TEST(GitParentBranchResolver, StackFileDecoding)
     for (const QByteArray &bytes : invalid)
         EXPECT_EQ(parentBranch("b1", bytes), std::nullopt) << bytes.toStdString();
 
+    // Versions no integer type can hold are compared, never converted.
+    for (const char *version : {"1e300", "-1e300", "9.3e18", "-9.3e18", "1.5", "1.0000001"}) {
+        const QByteArray bytes = QByteArray(R"({"schemaVersion":)") + version +
+                                 R"(,"stacks":[{"trunk":{"branch":"main"},"branches":[{"branch":"b1"}]}]})";
+        EXPECT_EQ(parentBranch("b1", bytes), std::nullopt) << version;
+    }
+    EXPECT_EQ(parentBranch("b1", R"({"schemaVersion":1.0,"stacks":[{"trunk":{"branch":"main"},
+        "branches":[{"branch":"b1"}]}]})"),
+              QString("main"));
+
     // The first stack listing the branch decides.
     const QByteArray twoStacks = R"({"schemaVersion":1,"stacks":[
         {"trunk":{"branch":"dev"},"branches":[{"branch":"x"},{"branch":"b1"}]},
@@ -72,28 +87,97 @@ TEST(GitComparisonBase, ResolvesTargetsWithTheStackFile)
     const QString root = scratch.path("app");
 
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "b1"), QString("b1"), true, false}));
+              (GitComparisonResolution{rev(scratch, "b1"), QString("b1"), true, false, "b1"}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::defaultBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), true, false}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), true, false, "main"}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head),
-              (GitComparisonResolution{rev(scratch, "HEAD"), std::nullopt, true, false}));
+              (GitComparisonResolution{rev(scratch, "HEAD"), std::nullopt, true, false, "HEAD"}));
 
     // On b1 the parent is main, the default branch itself.
     scratch.git("app", {"checkout", "-q", "b1"});
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, false}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, false, "main"}));
 
     // A parent that exists nowhere degrades to the default branch.
     scratch.git("app", {"checkout", "-q", "b2"});
     scratch.git("app", {"branch", "-q", "-D", "b1"});
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true, "main"}));
 
     // Detached HEAD: no parent at all.
     scratch.git("app", {"checkout", "-q", "--detach"});
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::parentBranch),
-              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true}));
+              (GitComparisonResolution{rev(scratch, "main"), QString("main"), false, true, "main"}));
     EXPECT_EQ(resolver.comparisonBase(root, GitComparisonTarget::head)->baseID, rev(scratch, "HEAD"));
+}
+
+TEST(GitComparisonBase, NamesTheRefItCompares)
+{
+    // Only origin/main exists besides the branch: a fallback compares with
+    // the remote's main and must say so, not "main", which reads as the
+    // user's own branch.
+    GitScratch scratch;
+    makeStackedRepository(scratch);
+    scratch.git("app", {"update-ref", "refs/remotes/origin/main", "main"});
+    scratch.git("app", {"update-ref", "refs/remotes/origin/b1", "b1"});
+    scratch.git("app", {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+    scratch.git("app", {"branch", "-q", "-D", "b1"});
+    scratch.write("app/.git/gh-stack", kStack);
+    const GitComparisonBaseResolver resolver;
+    const QString root = scratch.path("app");
+
+    // The parent b1 lives only on the remote.
+    const auto parent = resolver.comparisonBase(root, GitComparisonTarget::parentBranch);
+    ASSERT_TRUE(parent.has_value());
+    EXPECT_EQ(parent->baseBranch, QString("b1"));
+    EXPECT_EQ(parent->comparedReference, "origin/b1");
+
+    scratch.write("app/.git/gh-stack", "{}");
+    const auto degraded = resolver.comparisonBase(root, GitComparisonTarget::parentBranch);
+    ASSERT_TRUE(degraded.has_value());
+    EXPECT_TRUE(degraded->degraded);
+    EXPECT_EQ(degraded->baseBranch, QString("main"));
+    EXPECT_EQ(degraded->comparedReference, "origin/main");
+}
+
+TEST(GitComparisonBase, HostileStackFilesAreSkippedWithinBounds)
+{
+    // Whoever made the repository made its stack file: it may never end, never
+    // open, or claim gigabytes. Each case runs in a child with a memory cap and
+    // a time limit; the file is skipped and the default branch used.
+    struct Case {
+        const char *name;
+        std::function<bool(const QByteArray &path)> make;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const QByteArray &path) { return ::symlink("/dev/zero", path.constData()) == 0; }},
+        {"FIFO", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"sparse 5 GB file",
+         [](const QByteArray &path) {
+             QFile file(QString::fromLocal8Bit(path));
+             return file.open(QIODevice::WriteOnly) && file.resize(5LL << 30);
+         }},
+        {"folder", [](const QByteArray &path) { return ::mkdir(path.constData(), 0700) == 0; }},
+    };
+    GitScratch scratch;
+    makeStackedRepository(scratch);
+    const QString root = scratch.path("app");
+    const QString stackFile = scratch.path("app/.git/gh-stack");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stackFile);
+        ::rmdir(QFile::encodeName(stackFile).constData());
+        ASSERT_TRUE(c.make(QFile::encodeName(stackFile)));
+        const tandro::test::BoundedRun run = tandro::test::runBounded(
+            [&] {
+                const auto resolution =
+                    GitComparisonBaseResolver().comparisonBase(root, GitComparisonTarget::parentBranch);
+                return resolution && resolution->degraded && resolution->baseBranch == QString("main");
+            },
+            256LL << 20, 60);
+        EXPECT_TRUE(run.passed()) << run.describe();
+    }
+    QFile::remove(stackFile);
 }
 
 TEST(GitComparisonBase, DefaultBranchChoice)

@@ -1,6 +1,7 @@
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Git/GitRepository.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(GitRepository, TrackedFilesAgreeWithGitForEveryIndexForm)
         // "<mode> <id> <stage>\t<path>", one per entry.
         for (const QByteArray &line : scratch.gitBytes("app", {"ls-files", "--stage", "-z"}).split('\0')) {
             if (!line.isEmpty())
-                files << scratch.path("app/") + QFile::decodeName(line.mid(line.indexOf('\t') + 1));
+                files << scratch.path("app/") + decodeFileName(line.mid(line.indexOf('\t') + 1));
         }
         return files;
     };
@@ -117,7 +118,7 @@ TEST(GitRepository, TrackedFilesAgreeWithGitForEveryIndexForm)
         EXPECT_EQ(index->candidates(), want);
         EXPECT_EQ(index->matches("naïve.md"), QStringList{scratch.path("app/grüße/naïve.md")});
         EXPECT_EQ(index->matches("conflict.md").size(), 3);
-        EXPECT_TRUE(index->contains(scratch.path("app/") + QFile::decodeName("caf\xe9.md")));
+        EXPECT_TRUE(index->contains(scratch.path("app/") + decodeFileName("caf\xe9.md")));
         EXPECT_EQ(index->matches("long.md"), QStringList{scratch.path("app/" + deep + "long.md")});
     }
     scratch.git("app", {"update-index", "--split-index"});

@@ -1,6 +1,7 @@
 #include "tests/tandro/Git/GitStatusScenarios.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Git/GitStatusReader.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ QHash<QString, GitFileStatus> statusesFromGit(const QString &root, const QByteAr
         }
         while (path.endsWith('/'))
             path.chop(1);
-        const QString plain = root + '/' + QFile::decodeName(path);
+        const QString plain = root + '/' + decodeFileName(path);
         const QString key = pathKey(plain);
         const bool own = QFileInfo(plain).isSymLink() == false;
         if (statuses.contains(key) && ownEntries.contains(key) && !own)

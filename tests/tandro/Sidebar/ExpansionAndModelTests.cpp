@@ -1,5 +1,6 @@
 #include "tests/tandro/Sidebar/SidebarFakes.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/FolderListingSource.h"
 #include "tandro/Sidebar/SidebarExpansion.h"
@@ -7,6 +8,9 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tandro;
 using namespace tandro::test;
@@ -292,4 +296,18 @@ TEST(FolderListingMetadata, FirstFileOfAnExtensionDecidesTheKind)
     EXPECT_FALSE(details.value(tree.path("m/dotted.dir")).size);
     EXPECT_TRUE(details.value(tree.path("m/dotted.dir")).modified);
     EXPECT_TRUE(FolderListingMetadata::loadBlocking({}).isEmpty());
+
+    // A name that is not UTF-8 has its size, date and kind too (the listing
+    // showed none: Qt looked for another name).
+    const QByteArray bytes = encodeFileName(tree.path("m")) + "/bad\xffname.md";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+    const QString odd = decodeFileName(bytes);
+    const auto oddDetails = FolderListingMetadata::loadBlocking({odd});
+    ASSERT_TRUE(oddDetails.contains(odd));
+    EXPECT_EQ(oddDetails.value(odd).size, 3);
+    EXPECT_TRUE(oddDetails.value(odd).modified);
+    EXPECT_EQ(oddDetails.value(odd).kind, details.value(tree.path("m/one.MD")).kind);
 }

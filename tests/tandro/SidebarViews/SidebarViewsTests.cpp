@@ -257,10 +257,12 @@ TEST(SidebarHeaderControlsModel, ControlsFollowTheState)
 
     Inputs degraded;
     degraded.settings.showChangedFilesOnly = true;
-    degraded.resolution = GitComparisonResolution{"abc", "main", false, true};
+    degraded.resolution = GitComparisonResolution{"abc", "main", false, true, "origin/main"};
     m = SidebarHeaderControlsModel::make(degraded);
     EXPECT_EQ(m.trailing[0].helpKey, "sidebar.changedFilesOnly.hide");
-    EXPECT_EQ(m.degradedComparisonBranch, "main");
+    // The ref compared, not a name that reads as the local branch.
+    EXPECT_EQ(m.degradedComparisonBranch, "origin/main");
+    EXPECT_TRUE(m.comparisonDetail().last().contains("origin/main"));
     EXPECT_EQ(m.comparisonDetail().size(), 2);
     EXPECT_FALSE(m.comparisonItems.contains(GitComparisonTarget::defaultBranch));
     degraded.resolution->parentDiffersFromDefault = true;
@@ -298,6 +300,23 @@ struct ListFixture {
 };
 
 } // namespace
+
+TEST(SidebarListWidget, NamesWithLayoutControlsShowThemVisibly)
+{
+    // "\u202Eevil-rtl.md" showed as "dm.ltr-live" and could pass for another
+    // name; the row, its tooltip and its accessible text show the control.
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    // A name that is not UTF-8 shows its odd byte, not U+FFFD.
+    f.list({fileRow(p + QStringLiteral("/\u202Eevil-rtl.md")),
+            fileRow(p + QStringLiteral("/bad") + QChar(0xdcff) + QStringLiteral("name.md"))});
+    const QModelIndex row = f.view.list()->itemModel()->index(0);
+    const QModelIndex odd = f.view.list()->itemModel()->index(1);
+    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)}) {
+        EXPECT_EQ(row.data(role).toString(), QStringLiteral("<U+202E>evil-rtl.md")) << role;
+        EXPECT_EQ(odd.data(role).toString(), QStringLiteral("bad\\xFFname.md")) << role;
+    }
+}
 
 TEST(SidebarListWidget, TapAndDoubleTapRules)
 {

@@ -1,6 +1,7 @@
 #include "tests/tandro/Sidebar/SidebarFakes.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -21,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tandro;
 
@@ -292,6 +296,20 @@ TEST_F(WindowManagerTest, MissingFileIsReportedWithTheRemoveBookmarkChoiceOnlyWh
     EXPECT_FALSE(m_bookmarks->isBookmarked(file("a.md")));
     EXPECT_TRUE(built.isEmpty());
     EXPECT_TRUE(m_manager->allControllers().isEmpty());
+}
+
+TEST_F(WindowManagerTest, AFileWhoseNameIsNotUtf8Opens)
+{
+    // "The file could not be found": the name's bytes were lost on the way.
+    const QByteArray bytes = encodeFileName(m_dir.path()) + "/bad\xffname.md";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString odd = decodeFileName(bytes);
+    EXPECT_TRUE(open(odd, OpenDisposition::currentTab));
+    EXPECT_TRUE(missing.isEmpty());
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_EQ(encodeFileName(built.first().path), bytes);
 }
 
 TEST_F(WindowManagerTest, CurrentTabRequestsReuseTheWindowOfTheFileAlsoThroughASymlink)
