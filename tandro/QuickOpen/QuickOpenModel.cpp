@@ -52,10 +52,7 @@ QuickOpenModel::QuickOpenModel(std::unique_ptr<QuickOpenEnvironment> environment
     });
 }
 
-QuickOpenModel::~QuickOpenModel()
-{
-    m_listing.cancel();
-}
+QuickOpenModel::~QuickOpenModel() = default;
 
 void QuickOpenModel::setQueryText(const QString &text)
 {
@@ -81,9 +78,9 @@ std::optional<QString> QuickOpenModel::baseDirectory() const
 
 void QuickOpenModel::refresh()
 {
+    // A listing still running is dropped when it comes back: its
+    // generation is no longer the current one.
     const qint64 generation = ++m_refreshGeneration;
-    m_listing.cancel();
-    m_listing = {};
     const QuickOpenQuery query = QuickOpenQuery::classify(m_queryText);
     switch (query.kind) {
     case QuickOpenQuery::Kind::fuzzy:
@@ -102,26 +99,26 @@ void QuickOpenModel::refresh()
     }
     const QString fragment = split->fragment.toLower();
     const bool showHidden = m_environment->includesHiddenFiles() || fragment.startsWith(QLatin1Char('.'));
-    m_listing = m_environment->directoryEntries(split->parentDirectory);
     // Until the listing is back the previous rows stay.
-    continueOnMainThread(
-        m_listing, this, [this, generation, fragment, showHidden](const std::optional<QStringList> &entries) {
-            if (generation != m_refreshGeneration)
-                return; // the text moved on
-            if (!entries) {
-                apply({}, true);
-                return;
-            }
-            // Resolving links of a large folder is file-system work.
-            continueOnMainThread(withBlockingWork(WorkPriority::userInitiated,
-                                                  [entries = *entries, fragment, showHidden] {
-                                                      return pathCandidates(entries, fragment, showHidden);
-                                                  }),
-                                 this, [this, generation](QList<QuickOpenCandidate> rows) {
-                                     if (generation == m_refreshGeneration)
-                                         apply(std::move(rows), false);
-                                 });
-        });
+    continueOnMainThread(m_environment->directoryEntries(split->parentDirectory), this,
+                         [this, generation, fragment, showHidden](const std::optional<QStringList> &entries) {
+                             if (generation != m_refreshGeneration)
+                                 return; // the text moved on
+                             if (!entries) {
+                                 apply({}, true);
+                                 return;
+                             }
+                             // Resolving links of a large folder is file-system work.
+                             continueOnMainThread(withBlockingWork(WorkPriority::userInitiated,
+                                                                   [entries = *entries, fragment, showHidden] {
+                                                                       return pathCandidates(entries, fragment,
+                                                                                             showHidden);
+                                                                   }),
+                                                  this, [this, generation](QList<QuickOpenCandidate> rows) {
+                                                      if (generation == m_refreshGeneration)
+                                                          apply(std::move(rows), false);
+                                                  });
+                         });
 }
 
 QList<QuickOpenCandidate> QuickOpenModel::pathCandidates(const QStringList &entries, const QString &fragment,

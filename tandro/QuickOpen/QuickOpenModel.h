@@ -89,7 +89,6 @@ private:
     bool m_loading = true;
     // Raised by every refresh; a listing is applied only while it matches.
     qint64 m_refreshGeneration = 0;
-    QFuture<std::optional<QStringList>> m_listing;
     QString m_queryText;
     QList<QuickOpenCandidate> m_candidates;
     int m_selectedIndex = 0;
