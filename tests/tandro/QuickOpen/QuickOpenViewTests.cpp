@@ -124,5 +124,22 @@ TEST_F(QuickOpenViewTest, TheFieldsKeysDriveTheModel)
     EXPECT_EQ(dismissed.count(), 1);
 }
 
+TEST_F(QuickOpenViewTest, AFolderOfAHundredThousandEntriesIsListedWhole)
+{
+    state->currentFile = "/big/x.md";
+    QStringList entries;
+    for (int i = 0; i < 100000; ++i)
+        entries.append(QStringLiteral("/big/entry%1.txt").arg(i, 6, 10, QLatin1Char('0')));
+    state->folders.insert("/big", entries);
+    QuickOpenView &panel = make();
+    QTest::keyClicks(panel.field(), "./e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model().candidates().size() == 100000; }, 20000));
+    EXPECT_LE(panel.list()->height(), QuickOpenView::maximumListHeight);
+    QTest::keyClick(panel.field(), Qt::Key_Down);
+    EXPECT_EQ(panel.model().selectedIndex(), 1);
+    QTest::keyClicks(panel.field(), "ntry09999");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model().candidates().size() == 10; }, 20000));
+}
+
 } // namespace
 } // namespace tandro
