@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <utility>
 
 namespace tandro {
 
@@ -81,6 +82,7 @@ void QuickOpenModel::refresh()
     // A listing still running is dropped when it comes back: its
     // generation is no longer the current one.
     const qint64 generation = ++m_refreshGeneration;
+    m_listingPending = false;
     const QuickOpenQuery query = QuickOpenQuery::classify(m_queryText);
     switch (query.kind) {
     case QuickOpenQuery::Kind::fuzzy:
@@ -99,12 +101,14 @@ void QuickOpenModel::refresh()
     }
     const QString fragment = split->fragment.toLower();
     const bool showHidden = m_environment->includesHiddenFiles() || fragment.startsWith(QLatin1Char('.'));
+    m_listingPending = true;
     // Until the listing is back the previous rows stay.
     continueOnMainThread(m_environment->directoryEntries(split->parentDirectory), this,
                          [this, generation, fragment, showHidden](const std::optional<QStringList> &entries) {
                              if (generation != m_refreshGeneration)
                                  return; // the text moved on
                              if (!entries) {
+                                 m_listingPending = false;
                                  apply({}, true);
                                  return;
                              }
@@ -115,8 +119,10 @@ void QuickOpenModel::refresh()
                                                                                              showHidden);
                                                                    }),
                                                   this, [this, generation](QList<QuickOpenCandidate> rows) {
-                                                      if (generation == m_refreshGeneration)
-                                                          apply(std::move(rows), false);
+                                                      if (generation != m_refreshGeneration)
+                                                          return;
+                                                      m_listingPending = false;
+                                                      apply(std::move(rows), false);
                                                   });
                          });
 }
@@ -150,6 +156,14 @@ void QuickOpenModel::apply(QList<QuickOpenCandidate> candidates, bool listingFai
         m_selectedIndex = 0;
         emit selectedIndexChanged();
     }
+    if (m_listingPending)
+        return;
+    // Tab or Return pressed before these rows came: they act on them.
+    const Deferred deferred = std::exchange(m_deferred, Deferred::none);
+    if (deferred == Deferred::complete)
+        completePath();
+    else if (deferred == Deferred::commit)
+        commitSelection();
 }
 
 void QuickOpenModel::moveSelection(int step)
@@ -185,6 +199,12 @@ std::optional<QString> QuickOpenModel::commonPrefix(const QStringList &names)
 
 QFuture<void> QuickOpenModel::completePath()
 {
+    if (m_listingPending) {
+        // The rows shown are an older text's: completing from them would
+        // write a name that is not in the typed folder.
+        m_deferred = Deferred::complete;
+        return done();
+    }
     const QuickOpenQuery query = QuickOpenQuery::classify(m_queryText);
     if (query.kind != QuickOpenQuery::Kind::path)
         return done();
@@ -214,6 +234,12 @@ QFuture<void> QuickOpenModel::completePath()
 
 QFuture<void> QuickOpenModel::commitSelection()
 {
+    if (m_listingPending) {
+        // The rows shown are an older text's: a path typed quickly and
+        // Return would open the wrong file.
+        m_deferred = Deferred::commit;
+        return done();
+    }
     if (m_selectedIndex < 0 || m_selectedIndex >= m_candidates.size())
         return done();
     return continueOnMainThread(m_environment->resolveFileToOpen(m_candidates[m_selectedIndex].url), this,

@@ -51,10 +51,12 @@ public:
     void moveSelection(int step);
     // Tab: a typed path's name completed as far as every row agrees (letter
     // case of the first row), a folder's "/" added when one row is left. The
-    // future finishes once the text is settled.
+    // future finishes once the text is settled. While the typed folder is
+    // still being listed, the completion waits for its rows.
     QFuture<void> completePath();
     // Return: the file the resolver picks for the selected row goes out
-    // through fileChosen; nothing when there is none.
+    // through fileChosen; nothing when there is none. While the typed folder
+    // is still being listed, it waits for its rows.
     QFuture<void> commitSelection();
 
     // Character (grapheme) positions of the candidate's path text to
@@ -89,6 +91,10 @@ private:
     bool m_loading = true;
     // Raised by every refresh; a listing is applied only while it matches.
     qint64 m_refreshGeneration = 0;
+    // The typed folder's listing is not back yet; the rows are older.
+    bool m_listingPending = false;
+    enum class Deferred { none, complete, commit };
+    Deferred m_deferred = Deferred::none;
     QString m_queryText;
     QList<QuickOpenCandidate> m_candidates;
     int m_selectedIndex = 0;

@@ -242,6 +242,36 @@ TEST_F(QuickOpenModelTest, TextTypedWhileTabWaitsIsNotOverwritten)
     EXPECT_EQ(model->queryText(), "./sx");
 }
 
+TEST_F(QuickOpenModelTest, TabAndReturnBeforeTheTypedFolderIsListedActOnItsRows)
+{
+    state->currentFile = "/base/f.md";
+    state->holdListings = true;
+    state->folders.insert("/base", QStringList{"/base/tmp", "/base/top.md"});
+    state->folders.insert("/base/tmp", QStringList{"/base/tmp/notes-a.md", "/base/tmp/notes-b.md"});
+    state->directories.insert("/base/tmp");
+    auto model = make();
+    QSignalSpy chosen(model.get(), &QuickOpenModel::fileChosen);
+    model->setQueryText("./tm");
+    state->release(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(*model) == QStringList{"tmp"}; }, 2000));
+
+    // Typed on quickly: the old row "tmp" is still shown.
+    model->setQueryText("./tmp/no");
+    ASSERT_TRUE(settle(model->completePath()));
+    EXPECT_EQ(model->queryText(), "./tmp/no") << "not completed from the rows of ./tm";
+    state->release(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->queryText() == "./tmp/notes-"; }, 2000));
+
+    state->release(2); // the listing for the completed text
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->candidates().size() == 2; }, 2000));
+    model->setQueryText("./t");
+    ASSERT_TRUE(settle(model->commitSelection()));
+    EXPECT_EQ(chosen.count(), 0) << "not the old first row";
+    state->release(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 1; }, 2000));
+    EXPECT_EQ(chosen[0][0].toString(), "/base/tmp") << "the first row of ./t";
+}
+
 TEST(QuickOpenCommonPrefix, IsCaseInsensitiveAndALeadingPartOfTheFirstName)
 {
     struct Case {

@@ -209,11 +209,27 @@ TEST_F(QuickOpenWindowsTest, NoticesAndALongPathAsAPersonSeesThem)
     test::shootWindowLightAndDark(*group, "quick-open-listing-failed");
     panel->field()->clear();
     type(root + "/projects/archive/2024/quarterly/reports/g");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().candidates().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->model().candidates().size() == 1 && panel->model().candidates()[0].url == gamma; }, 5000));
     group->resize(520, 400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->width() < QuickOpenView::panelWidth; }, 2000));
     EXPECT_LE(panel->geometry().right(), group->width() - QuickOpenPanelController::margin);
     test::shootWindowLightAndDark(*group, "quick-open-small-window-long-path");
+}
+
+TEST_F(QuickOpenWindowsTest, TheShownFileChosenWhileTheWindowListsAFolderBringsTheDocumentBack)
+{
+    showViewer(notes);
+    ViewerWindowController *viewer = host.activeViewerWindow();
+    viewer->presentFolder(root + "/projects");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->presentedFolder().has_value(); }, 5000));
+    QuickOpenView *panel = showPanel();
+    ASSERT_TRUE(panel);
+    type(notes);
+    // Return at once: it waits for the typed folder's rows.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->presentedFolder(); }, 5000));
+    EXPECT_EQ(viewer->currentFilePath(), notes);
 }
 
 TEST_F(QuickOpenWindowsTest, FromABlankTabTheChoiceGoesThroughTheOpener)
@@ -226,7 +242,6 @@ TEST_F(QuickOpenWindowsTest, FromABlankTabTheChoiceGoesThroughTheOpener)
     QuickOpenView *panel = showPanel();
     ASSERT_TRUE(panel);
     type(root + "/al");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().candidates().size() == 1; }, 5000));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.opened.isEmpty(); }, 5000));
     EXPECT_EQ(host.opened, QStringList{alpha});
