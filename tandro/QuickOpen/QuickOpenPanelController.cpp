@@ -19,6 +19,11 @@ QuickOpenPanelController::~QuickOpenPanelController()
     dismiss();
 }
 
+QuickOpenView *QuickOpenPanelController::panel() const
+{
+    return m_panel;
+}
+
 void QuickOpenPanelController::toggle(QWidget *anchorWindow)
 {
     if (m_panel)

@@ -47,7 +47,7 @@ public:
     void dismiss();
 
     // The panel while shown; none otherwise.
-    QuickOpenView *panel() const { return m_panel; }
+    QuickOpenView *panel() const;
 
     // Where a panel whose content asks for `content` sits in a window of
     // `anchor` size (window coordinates).
