@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
 #include <QListView>
 
@@ -62,11 +61,6 @@ void QuickOpenPanelController::present(QWidget *anchorWindow)
         m_host.openQuickOpenChoice(path);
     });
     m_panel = new QuickOpenView(std::move(model), window);
-    auto *shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setBlurRadius(28);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    m_panel->setGraphicsEffect(shadow);
     connect(m_panel, &QuickOpenView::dismissRequested, this, [this] {
         const QPointer<QWidget> previous = m_previousFocus;
         dismiss();

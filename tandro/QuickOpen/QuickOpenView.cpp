@@ -4,6 +4,7 @@
 #include "tandro/QuickOpen/QuickOpenKeyAction.h"
 #include "tandro/QuickOpen/QuickOpenRowDelegate.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -120,6 +121,12 @@ QuickOpenView::QuickOpenView(std::unique_ptr<QuickOpenModel> model, QWidget *par
     connect(m_model.get(), &QuickOpenModel::queryTextChanged, this, &QuickOpenView::refreshContent);
     connect(m_model.get(), &QuickOpenModel::selectedIndexChanged, this, &QuickOpenView::followSelection);
     setFocusProxy(m_field);
+    // Lifted off the document it floats over.
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(28);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    setGraphicsEffect(shadow);
     refreshContent();
 }
 
