@@ -4,18 +4,29 @@
 // `fzy --show-matches` on the same list (rows skipped when the tool is not
 // installed). Then the ranking-quality table: queries over this repository's
 // own file list, each with the file a person means; counts how often ours
-// and fzf put it first.
+// and fzf put it first (the file's header or source twin first counts too:
+// a person would not call that wrong). Then the panel: one typed character
+// over 10,000 candidates until the panel has repainted, and quick open shown
+// in a 100,000-file repository whose tracked-file index is warm until its
+// first rows are painted.
 #include "TandroKit/QuickOpen/QuickOpenCandidateSet.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitRepository.h"
+#include "tandro/QuickOpen/AppQuickOpenEnvironment.h"
+#include "tandro/QuickOpen/QuickOpenView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -198,7 +209,35 @@ const std::pair<const char *, const char *> kQualityQueries[] = {
     {"clilauncher", "TandroCLI/CLIAppLauncher.cpp"},
     {"endtoend", "tests/TandroCLI/EndToEndTests.cpp"},
     {"receiver.h", "tandro/CommandLine/AppCLIRequestReceiver.h"},
+    // A file-name stem among many similar paths.
+    {"filelistmodel", "tandro/Sidebar/FileListModel.cpp"},
+    {"sessionstore", "tandro/Session/SessionStore.cpp"},
+    {"tabgroupwindow", "tandro/Windows/TabGroupWindow.cpp"},
+    // Two folder names shortened, then the file.
+    {"tkquickopenquery", "TandroKit/QuickOpen/QuickOpenQuery.cpp"},
+    {"sbviewsfilelistview", "tandro/SidebarViews/FileListView.cpp"},
+    {"tkloadpipeline", "TandroKit/Loading/ViewerLoadPipeline.cpp"},
+    // Typed with a typo: a letter left out, a letter swapped.
+    {"tandro/sesionstore", "tandro/Session/SessionStore.cpp"},
+    {"sidebarnavigtor", "tandro/Sidebar/SidebarNavigator.cpp"},
+    {"windows/tabgroupwidnow", "tandro/Windows/TabGroupWindow.cpp"},
 };
+
+// The header of a source file and the source of a header: either one first
+// is what the person asked for.
+bool isMeantOrTwin(const QString &first, const QString &meant)
+{
+    if (first == meant)
+        return true;
+    const QFileInfo a(first);
+    const QFileInfo b(meant);
+    if (a.path() != b.path() || a.completeBaseName() != b.completeBaseName())
+        return false;
+    static const QStringList sources{QStringLiteral("cpp"), QStringLiteral("c"), QStringLiteral("cc")};
+    static const QStringList headers{QStringLiteral("h"), QStringLiteral("hpp")};
+    return (sources.contains(a.suffix()) && headers.contains(b.suffix())) ||
+           (headers.contains(a.suffix()) && sources.contains(b.suffix()));
+}
 
 void BM_RankingQuality(benchmark::State &state)
 {
@@ -221,21 +260,22 @@ void BM_RankingQuality(benchmark::State &state)
     int asked = 0;
     for (auto _ : state) {
         ours = theirs = asked = 0;
-        std::printf("\n%-20s %-45s %-6s %-6s\n", "query", "meant", "ours", "fzf");
+        std::printf("\n%-24s %-45s %-6s %-6s\n", "query", "meant", "ours", "fzf");
         for (const auto &[query, meant] : kQualityQueries) {
             if (!files.contains(QLatin1String(meant)))
                 continue; // a file this checkout does not have
             ++asked;
             const QList<QuickOpenCandidate> ranked = set.matches(QLatin1String(query), 50);
-            const bool oursFirst = !ranked.isEmpty() && ranked.first().pathText == QLatin1String(meant);
+            const bool oursFirst = !ranked.isEmpty() && isMeantOrTwin(ranked.first().pathText, QLatin1String(meant));
             bool fzfFirst = false;
             if (!fzf.isEmpty()) {
                 const auto output = runFilter(fzf, {QStringLiteral("--filter"), QLatin1String(query)}, listFile);
-                fzfFirst = output && output->split('\n').value(0) == QByteArray(meant);
+                fzfFirst =
+                    output && isMeantOrTwin(QString::fromUtf8(output->split('\n').value(0)), QLatin1String(meant));
             }
             ours += oursFirst;
             theirs += fzfFirst;
-            std::printf("%-20s %-45s %-6s %-6s\n", query, meant, oursFirst ? "first" : "-",
+            std::printf("%-24s %-45s %-6s %-6s\n", query, meant, oursFirst ? "first" : "-",
                         fzf.isEmpty() ? "n/a" : (fzfFirst ? "first" : "-"));
         }
     }
@@ -245,6 +285,152 @@ void BM_RankingQuality(benchmark::State &state)
         state.counters["fzf_first"] = theirs;
 }
 
+// An environment with the candidates at hand: the panel's own cost alone.
+class PreparedEnvironment final : public QuickOpenEnvironment {
+public:
+    explicit PreparedEnvironment(QuickOpenCandidateSet set) : m_set(std::move(set)) {}
+    bool includesHiddenFiles() const override { return false; }
+    std::optional<QString> currentFilePath() const override { return std::nullopt; }
+    QFuture<QuickOpenCandidateSet> candidateSet() override { return QtFuture::makeReadyFuture(m_set); }
+    QFuture<std::optional<QStringList>> directoryEntries(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QStringList>());
+    }
+    QFuture<bool> isDirectory(const QString &) override { return QtFuture::makeReadyFuture(false); }
+    QFuture<std::optional<QString>> resolveFileToOpen(const QString &path) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QString>(path));
+    }
+
+private:
+    QuickOpenCandidateSet m_set;
+};
+
+// Counts the list's paints, so a measurement ends when the rows are drawn.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void waitForPaint(const PaintCounter &counter, int before)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (counter.paints == before && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_KeystrokeToPaint(benchmark::State &state)
+{
+    QuickOpenView view(
+        std::make_unique<QuickOpenModel>(std::make_unique<PreparedEnvironment>(Fixture::shared().capped)));
+    view.resize(view.sizeHint());
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        state.SkipWithError("the panel was not shown");
+        return;
+    }
+    PaintCounter counter;
+    view.list()->viewport()->installEventFilter(&counter);
+    // Each round types one character of a query, then takes it back.
+    const QString typed = QStringLiteral("libcore");
+    qint64 nanoseconds = 0;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const int before = counter.paints;
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(view.field(), typed[i].toLatin1());
+            waitForPaint(counter, before);
+            nanoseconds += timer.nsecsElapsed();
+            ++runs;
+        }
+        view.field()->clear();
+        view.model().setQueryText(QString());
+        QCoreApplication::processEvents();
+    }
+    state.counters["keystroke_to_paint_ms"] = double(nanoseconds) / double(runs) / 1e6;
+}
+
+// A repository of `count` empty files, written straight into the index (one
+// blob for all: adding them through git would take minutes), and the one
+// file that is open.
+QString makeLargeRepository(const QString &folder, int count)
+{
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    git.waitForFinished();
+    QFile open(folder + QStringLiteral("/README.md"));
+    if (!open.open(QIODevice::WriteOnly))
+        return {};
+    open.write("# Large\n");
+    open.close();
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("README.md")});
+    git.waitForFinished();
+    const QByteArray blob = git.readAllStandardOutput().trimmed();
+    QByteArray entries;
+    for (int i = 0; i < count; ++i) {
+        const QString path =
+            QStringLiteral("module%1/part%2/source_file_%3.cpp").arg(i / 1000).arg((i / 50) % 20).arg(i);
+        if (i % 50 == 0)
+            QDir(folder).mkpath(QFileInfo(path).path());
+        QFile file(folder + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        entries += "100644 " + blob + " 0\t" + path.toUtf8() + '\n';
+    }
+    entries += "100644 " + blob + " 0\tREADME.md\n";
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--index-info")});
+    git.waitForStarted();
+    git.write(entries);
+    git.closeWriteChannel();
+    git.waitForFinished(120000);
+    return folder + QStringLiteral("/README.md");
+}
+
+void BM_OpenToRows(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString anchor = makeLargeRepository(dir.path(), 100000);
+    auto gitIndex = std::make_shared<GitCommandFileIndex>(
+        std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+    const auto tracked = gitIndex->trackedFileIndex(anchor); // warm, as after the first showing
+    if (anchor.isEmpty() || !tracked || tracked->isEmpty()) {
+        state.SkipWithError("no repository");
+        return;
+    }
+    qint64 nanoseconds = 0;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        AppQuickOpenEnvironment::Inputs inputs;
+        inputs.gitIndex = gitIndex;
+        inputs.currentFile = anchor;
+        QuickOpenView view(std::make_unique<QuickOpenModel>(std::make_unique<AppQuickOpenEnvironment>(inputs)));
+        PaintCounter counter;
+        view.list()->viewport()->installEventFilter(&counter);
+        view.resize(view.sizeHint());
+        view.show();
+        while ((view.model().isLoading() || counter.paints == 0 || view.model().candidates().isEmpty()) &&
+               timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        nanoseconds += timer.nsecsElapsed();
+        ++runs;
+    }
+    state.counters["open_to_rows_ms"] = double(nanoseconds) / double(runs) / 1e6;
+}
+
 } // namespace
 
 BENCHMARK(BM_Rank212k)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -252,10 +438,12 @@ BENCHMARK(BM_Fzf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Fzy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Rank10k)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_RankingQuality)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KeystrokeToPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenToRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

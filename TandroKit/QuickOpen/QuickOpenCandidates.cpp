@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -52,18 +53,25 @@ QStringList trackedFiles(const QStringList &tracked, const QString &rootPrefix, 
     for (const QString &path : tracked) {
         if (!path.startsWith(rootPrefix))
             continue;
-        const QStringList parts = path.mid(rootPrefix.size()).split(QLatin1Char('/'));
-        const int depth = static_cast<int>(parts.size()) - 1;
-        if (depth > scanner.maxDepth)
-            continue;
+        // Component by component, without a list per path: this runs over
+        // every tracked file of the repository.
+        const QStringView relative = QStringView(path).mid(rootPrefix.size());
+        int depth = 0;
         bool keep = true;
-        for (qsizetype i = 0; i < parts.size() && keep; ++i) {
-            if (!includingHiddenFiles && parts[i].startsWith(QLatin1Char('.')))
+        qsizetype start = 0;
+        while (keep) {
+            const qsizetype slash = relative.indexOf(QLatin1Char('/'), start);
+            const QStringView part = relative.mid(start, slash < 0 ? relative.size() - start : slash - start);
+            if (!includingHiddenFiles && part.startsWith(QLatin1Char('.')))
                 keep = false;
-            if (i + 1 < parts.size() && excluded.contains(parts[i]))
+            if (slash < 0)
+                break;
+            if (excluded.contains(part.toString()))
                 keep = false;
+            ++depth;
+            start = slash + 1;
         }
-        if (keep)
+        if (keep && depth <= scanner.maxDepth)
             kept.push_back({depth, path});
     }
     // Nearest first, as the scanner does, so the cap drops the deepest.
@@ -79,6 +87,33 @@ QStringList trackedFiles(const QStringList &tracked, const QString &rootPrefix, 
     return out;
 }
 
+// The resolved path (pathKey) of files found beside each other, resolving
+// each folder once: a folder's key followed by the name is the file's key,
+// unless the name itself is a link.
+class ResolvedPaths {
+public:
+    QString of(const QString &path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView name = QStringView(path).mid(slash + 1);
+        if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            return pathKey(path);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return pathKey(path);
+        const QString folder = path.left(slash);
+        auto known = m_folders.constFind(folder);
+        if (known == m_folders.constEnd())
+            known = m_folders.insert(folder, withSlash(pathKey(folder)));
+        QString key = *known;
+        key.append(name);
+        return key;
+    }
+
+private:
+    QHash<QString, QString> m_folders;
+};
+
 } // namespace
 
 QuickOpenCandidateSet QuickOpenCandidates::collect(const QString &root, const QString &anchorFile,
@@ -89,8 +124,9 @@ QuickOpenCandidateSet QuickOpenCandidates::collect(const QString &root, const QS
     const QString rootPrefix = withSlash(nativeBackedFileURL(root));
     QList<QuickOpenCandidate> candidates;
     QSet<QString> seen;
+    ResolvedPaths resolvedPaths;
     const auto add = [&](const QString &path, QuickOpenCandidate::Source source) {
-        const QString resolved = pathKey(path);
+        const QString resolved = source == QuickOpenCandidate::Source::other ? resolvedPaths.of(path) : pathKey(path);
         if (seen.contains(resolved))
             return;
         seen.insert(resolved);

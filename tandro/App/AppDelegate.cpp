@@ -47,6 +47,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
     m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
                                                           std::make_shared<const DefaultFileReader>());
+    m_quickOpen = std::make_unique<QuickOpenCoordinator>(
+        *this, QuickOpenCoordinator::Dependencies{git.fileIndex, &m_stores->recentDocumentsStore,
+                                                  &m_stores->bookmarkStore, &m_stores->displayDefaults});
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
         *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
@@ -63,6 +66,7 @@ AppDelegate::~AppDelegate()
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
     m_mainMenu.reset();
+    m_quickOpen.reset();
     m_sessionRestorer.reset();
     m_documentOpener.reset();
     m_windowManager.reset();
@@ -241,6 +245,26 @@ void AppDelegate::openHelp()
     Desktop::openWebAddress(AppLinks::help());
 }
 
+void AppDelegate::toggleQuickOpen()
+{
+    m_quickOpen->toggle();
+}
+
+ViewerWindowController *AppDelegate::activeViewerWindow()
+{
+    return MainWindow::viewerWindow();
+}
+
+BlankTabWindowController *AppDelegate::activeBlankTab()
+{
+    return MainWindow::blankTab();
+}
+
+void AppDelegate::openWithoutViewer(const QString &path)
+{
+    m_documentOpener->openFromInterface(path, true, false);
+}
+
 void AppDelegate::openGitHubIssues()
 {
     Desktop::openWebAddress(AppLinks::issues());
@@ -329,9 +353,10 @@ bool AppDelegate::offers(MainMenuCommand command) const
     case MainMenuCommand::toggleSidebarTreeLayout:
     case MainMenuCommand::visitWebsite:
     case MainMenuCommand::reportIssue:
+    case MainMenuCommand::quickOpen:
         return true;
     default:
-        // Quick open, the panels, the update checker and the command-line
+        // The panels, the update checker and the command-line
         // link installer fill their slots when they exist.
         return false;
     }
@@ -363,6 +388,9 @@ void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
         break;
     case MainMenuCommand::reportIssue:
         openGitHubIssues();
+        break;
+    case MainMenuCommand::quickOpen:
+        toggleQuickOpen();
         break;
     default:
         break;

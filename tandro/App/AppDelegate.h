@@ -5,6 +5,7 @@
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Menus/MainMenuHost.h"
+#include "tandro/QuickOpen/QuickOpenCoordinator.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,7 +35,7 @@ class ViewerWindowManager;
 // could not be reached. So closing the last tab window saves the session and
 // quits, as Quit and the end of the desktop session do, and a start with
 // nothing to restore and no file opens a blank tab. Main thread only.
-class AppDelegate final : public QObject, public AppCLIRequestHost, public MainMenuHost {
+class AppDelegate final : public QObject, public AppCLIRequestHost, public MainMenuHost, public QuickOpenHost {
     Q_OBJECT
 
 public:
@@ -85,6 +86,10 @@ public:
     void toggleHiddenFiles();
     void toggleChangedFilesOnly();
     void toggleSidebarTreeLayout();
+    // The File menu's Quick Open item: the panel over the main window, or
+    // closed when it is shown.
+    void toggleQuickOpen();
+    QuickOpenCoordinator &quickOpen() { return *m_quickOpen; }
 
     // The state of the three sidebar items of the View menu, for the main
     // window's viewer window.
@@ -113,6 +118,11 @@ public:
     MainMenuItemState itemState(MainMenuCommand command, ViewerDocumentWindow *front) const override;
     void openRecentDocument(const QString &path) override;
     void openRecentRepository(const RecentRepositoryEntry &entry) override;
+    // What quick open asks: the main window, and the opener for a choice
+    // made without a viewer window.
+    ViewerWindowController *activeViewerWindow() override;
+    BlankTabWindowController *activeBlankTab() override;
+    void openWithoutViewer(const QString &path) override;
 
 signals:
     void launchFinished();
@@ -131,7 +141,8 @@ private:
     std::unique_ptr<ViewerWindowManager> m_windowManager;
     std::unique_ptr<DocumentOpener> m_documentOpener;
     std::unique_ptr<SessionRestorer> m_sessionRestorer;
-    // Slots of the hosted panels and of quick open: none yet.
+    // Slot of the hosted panels: none yet.
+    std::unique_ptr<QuickOpenCoordinator> m_quickOpen;
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
     // Every tab window's menu bar; installed when launching finishes.
     std::unique_ptr<MainMenuCoordinator> m_mainMenu;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,22 @@ TEST_F(ScannerFixture, CollectPutsRecentAndBookmarksFirstOnce)
     EXPECT_EQ(all[1].resolvedPath, root + QStringLiteral("/a.md"));
     EXPECT_EQ(all[2].pathText, QStringLiteral("src/deep/c.h"));
     EXPECT_FALSE(set.isTruncated());
+}
+
+TEST_F(ScannerFixture, CollectedFilesCarryTheirResolvedPathsThroughLinkedFolders)
+{
+    // The folder is reached through a link, and one of its files is a link
+    // to a file elsewhere.
+    QFile::link(root + QStringLiteral("/a.md"), root + QStringLiteral("/src/deep/to-a.md"));
+    const QuickOpenCandidateSet set =
+        QuickOpenCandidates::collect(root + QStringLiteral("/loop"), root + QStringLiteral("/loop/b.cpp"), nullptr,
+                                     DirectoryFileScanner{1, 100}, {}, {}, false);
+    QMap<QString, QString> resolved;
+    for (const QuickOpenCandidate &c : set.candidates())
+        resolved.insert(c.pathText, c.resolvedPath);
+    EXPECT_EQ(resolved.value("b.cpp"), root + QStringLiteral("/src/b.cpp"));
+    EXPECT_EQ(resolved.value("deep/c.h"), root + QStringLiteral("/src/deep/c.h"));
+    EXPECT_EQ(resolved.value("deep/to-a.md"), root + QStringLiteral("/a.md"));
 }
 
 TEST_F(ScannerFixture, CollectInRepositoryUsesTrackedFilesAndTheAnchorsFolder)
