@@ -11,6 +11,7 @@
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
 #include "tandro/Windows/BlankTabWindowController.h"
@@ -46,6 +47,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
     m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
                                                           std::make_shared<const DefaultFileReader>());
+    m_hostedPanels = std::make_unique<HostedPanelPresenter>(defaults, m_stores->codeFontPreference,
+                                                            m_stores->csvNumberFormatPreference, m_windowManager.get());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
     // The last tab window closing, and any quit, pass through here first.
     qApp->installEventFilter(this);
@@ -58,9 +61,45 @@ AppDelegate::~AppDelegate()
     qApp->removeEventFilter(this);
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
+    m_hostedPanels.reset();
     m_sessionRestorer.reset();
     m_documentOpener.reset();
     m_windowManager.reset();
+}
+
+void AppDelegate::showAbout()
+{
+    m_hostedPanels->toggle(HostedPanel::about);
+}
+
+void AppDelegate::showSettings()
+{
+    m_hostedPanels->toggle(HostedPanel::settings);
+}
+
+bool AppDelegate::showBookmarkManager()
+{
+    return m_hostedPanels->toggle(HostedPanel::bookmarks);
+}
+
+void AppDelegate::showFeatureOverview()
+{
+    m_hostedPanels->toggle(HostedPanel::featureOverview);
+}
+
+bool AppDelegate::showKeyboardShortcuts()
+{
+    return m_hostedPanels->toggle(HostedPanel::keyboardShortcuts);
+}
+
+void AppDelegate::showAIIntegration()
+{
+    m_hostedPanels->toggle(HostedPanel::aiIntegration);
+}
+
+void AppDelegate::showOSSLicenses()
+{
+    m_hostedPanels->toggle(HostedPanel::ossLicenses);
 }
 
 AppDelegate *AppDelegate::shared()

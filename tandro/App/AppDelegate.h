@@ -15,6 +15,7 @@
 namespace tandro {
 
 class DocumentOpener;
+class HostedPanelPresenter;
 class SessionRestorer;
 class UserDefaults;
 class ViewerDocumentWindow;
@@ -52,6 +53,7 @@ public:
     DocumentOpener &documentOpener() { return *m_documentOpener; }
     SessionRestorer &sessionRestorer() { return *m_sessionRestorer; }
     AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
+    HostedPanelPresenter &hostedPanels() { return *m_hostedPanels; }
 
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
@@ -83,6 +85,17 @@ public:
     void toggleHiddenFiles();
     void toggleChangedFilesOnly();
     void toggleSidebarTreeLayout();
+
+    // The panels, each toggled: closed when it is the window in front, else
+    // shown and brought forward. The bookmark manager and the keyboard
+    // shortcuts answer false while their views are not part of the build.
+    void showAbout();
+    void showSettings();
+    bool showBookmarkManager();
+    void showFeatureOverview();
+    bool showKeyboardShortcuts();
+    void showAIIntegration();
+    void showOSSLicenses();
 
     // The state of the three sidebar items of the View menu, for the main
     // window's viewer window.
@@ -121,7 +134,8 @@ private:
     std::unique_ptr<ViewerWindowManager> m_windowManager;
     std::unique_ptr<DocumentOpener> m_documentOpener;
     std::unique_ptr<SessionRestorer> m_sessionRestorer;
-    // Slots of the hosted panels and of quick open: none yet.
+    std::unique_ptr<HostedPanelPresenter> m_hostedPanels;
+    // Slot of quick open: none yet.
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
     // Slot of the main menu: none yet. Its Quit calls quit(), its Open…
     // showOpenPanel(), its View items read sidebarMenuItemState().
