@@ -83,6 +83,8 @@ SettingsView::SettingsView(CodeFontPreference &codeFont, CsvNumberFormatPreferen
     auto *previewLayout = new QVBoxLayout(previewBox);
     m_preview = new QLabel(localized("settings.codeFont.sampleCode"));
     m_preview->setTextFormat(Qt::PlainText);
+    // Large sizes wrap rather than run out of the form.
+    m_preview->setWordWrap(true);
     m_preview->setMinimumHeight(44);
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_preview->setContentsMargins(0, 4, 0, 4);
