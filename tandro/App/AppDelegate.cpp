@@ -48,7 +48,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
                                                           std::make_shared<const DefaultFileReader>());
     m_hostedPanels = std::make_unique<HostedPanelPresenter>(defaults, m_stores->codeFontPreference,
-                                                            m_stores->csvNumberFormatPreference, m_windowManager.get());
+                                                            m_stores->csvNumberFormatPreference,
+                                                            m_stores->bookmarkStore, this, m_windowManager.get());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
     // The last tab window closing, and any quit, pass through here first.
     qApp->installEventFilter(this);
@@ -77,9 +78,14 @@ void AppDelegate::showSettings()
     m_hostedPanels->toggle(HostedPanel::settings);
 }
 
-bool AppDelegate::showBookmarkManager()
+void AppDelegate::showBookmarkManager()
 {
-    return m_hostedPanels->toggle(HostedPanel::bookmarks);
+    m_hostedPanels->toggle(HostedPanel::bookmarks);
+}
+
+void AppDelegate::openBookmark(const QString &path)
+{
+    openFiles({path});
 }
 
 void AppDelegate::showFeatureOverview()

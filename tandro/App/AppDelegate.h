@@ -2,6 +2,7 @@
 
 #include "tandro/App/AppStores.h"
 #include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/Bookmarks/BookmarkManagerModel.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 
@@ -33,7 +34,7 @@ class ViewerWindowManager;
 // could not be reached. So closing the last tab window saves the session and
 // quits, as Quit and the end of the desktop session do, and a start with
 // nothing to restore and no file opens a blank tab. Main thread only.
-class AppDelegate final : public QObject, public AppCLIRequestHost {
+class AppDelegate final : public QObject, public AppCLIRequestHost, public BookmarkManagerHost {
     Q_OBJECT
 
 public:
@@ -87,11 +88,11 @@ public:
     void toggleSidebarTreeLayout();
 
     // The panels, each toggled: closed when it is the window in front, else
-    // shown and brought forward. The bookmark manager and the keyboard
-    // shortcuts answer false while their views are not part of the build.
+    // shown and brought forward. The keyboard shortcuts answer false while
+    // their view is not part of the build.
     void showAbout();
     void showSettings();
-    bool showBookmarkManager();
+    void showBookmarkManager();
     void showFeatureOverview();
     bool showKeyboardShortcuts();
     void showAIIntegration();
@@ -116,6 +117,9 @@ public:
     void addBookmarksFromCommandLine(const QStringList &paths) override;
     // Brings the main window forward.
     void activate() override;
+
+    // A bookmark opened from the bookmark manager.
+    void openBookmark(const QString &path) override;
 
 signals:
     void launchFinished();

@@ -109,6 +109,7 @@ AIIntegrationView::AIIntegrationView(const QString &skillPath, QWidget *parent) 
     setWidget(content);
 
     m_reset.setSingleShot(true);
+    m_reset.setTimerType(Qt::PreciseTimer);
     m_reset.setInterval(confirmationMs);
     connect(&m_reset, &QTimer::timeout, this, [this] { setDidCopy(false); });
     setDidCopy(false);

@@ -1,6 +1,9 @@
 #include "tandro/Panels/HostedPanelPresenter.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "tandro/Bookmarks/BookmarkManagerModel.h"
+#include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Document/GlobalDisplayBroadcaster.h"
 #include "tandro/Panels/AIIntegrationView.h"
 #include "tandro/Panels/AboutView.h"
@@ -13,13 +16,18 @@
 namespace tandro {
 
 HostedPanelPresenter::HostedPanelPresenter(UserDefaults &defaults, CodeFontPreference &codeFont,
-                                           CsvNumberFormatPreference &numberFormat, ViewerWindowManager *windowManager,
+                                           CsvNumberFormatPreference &numberFormat, BookmarkStore &bookmarks,
+                                           BookmarkManagerHost *bookmarkHost, ViewerWindowManager *windowManager,
                                            QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_codeFont(codeFont), m_numberFormat(numberFormat),
-      m_windowManager(windowManager)
+    : QObject(parent), m_defaults(defaults), m_codeFont(codeFont), m_numberFormat(numberFormat), m_bookmarks(bookmarks),
+      m_bookmarkHost(bookmarkHost), m_windowManager(windowManager)
 {}
 
-HostedPanelPresenter::~HostedPanelPresenter() = default;
+HostedPanelPresenter::~HostedPanelPresenter()
+{
+    // The windows and their views go before the model the manager's view shows.
+    m_controllers.clear();
+}
 
 bool HostedPanelPresenter::toggle(HostedPanel panel)
 {
@@ -72,9 +80,19 @@ QWidget *HostedPanelPresenter::makeView(HostedPanel panel)
         });
         return view;
     }
-    case HostedPanel::bookmarks:
+    case HostedPanel::bookmarks: {
+        m_bookmarkModel = std::make_unique<BookmarkManagerModel>(m_bookmarks, m_bookmarkHost,
+                                                                 std::make_shared<const DefaultFileReader>());
+        m_bookmarkModel->reload();
+        // Toolbars' bookmark state and the jump kinds follow the manager's edits.
+        connect(m_bookmarkModel.get(), &BookmarkManagerModel::bookmarksChanged, this, [this] {
+            if (m_windowManager)
+                m_windowManager->display().refreshAllWindows();
+        });
+        return new BookmarkManagerView(*m_bookmarkModel);
+    }
     case HostedPanel::keyboardShortcuts:
-        // Their views come with the bookmark manager and the main menu.
+        // Its view comes with the main menu.
         return nullptr;
     }
     return nullptr;

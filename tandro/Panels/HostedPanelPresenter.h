@@ -11,6 +11,9 @@
 
 namespace tandro {
 
+class BookmarkManagerHost;
+class BookmarkManagerModel;
+class BookmarkStore;
 class CodeFontPreference;
 class CsvNumberFormatPreference;
 class UserDefaults;
@@ -25,7 +28,9 @@ class HostedPanelPresenter final : public QObject {
     Q_OBJECT
 
 public:
+    // `bookmarkHost` opens what the bookmark manager is asked to open.
     HostedPanelPresenter(UserDefaults &defaults, CodeFontPreference &codeFont, CsvNumberFormatPreference &numberFormat,
+                         BookmarkStore &bookmarks, BookmarkManagerHost *bookmarkHost,
                          ViewerWindowManager *windowManager, QObject *parent = nullptr);
     ~HostedPanelPresenter() override;
 
@@ -41,6 +46,9 @@ private:
     UserDefaults &m_defaults;
     CodeFontPreference &m_codeFont;
     CsvNumberFormatPreference &m_numberFormat;
+    BookmarkStore &m_bookmarks;
+    BookmarkManagerHost *m_bookmarkHost;
+    std::unique_ptr<BookmarkManagerModel> m_bookmarkModel;
     QPointer<ViewerWindowManager> m_windowManager;
     std::map<HostedPanel, std::unique_ptr<HostedPanelWindowController>> m_controllers;
 };

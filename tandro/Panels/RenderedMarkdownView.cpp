@@ -42,6 +42,7 @@ RenderedMarkdownView::RenderedMarkdownView(const QString &filePath, const QStrin
                              self->m_webView = result.webView;
                              self->fill(result.webView);
                          }
+                         self->m_loaded = true;
                          emit self->loaded();
                      });
 }

@@ -24,6 +24,8 @@ public:
 
     QWebEngineView *webView() const { return m_webView; }
     QLabel *failureLabel() const { return m_failureLabel; }
+    // The render finished, or failed and the message shows.
+    bool isLoaded() const { return m_loaded; }
 
 signals:
     // The render finished (or failed, and the message shows).
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<OneShotRenderer> m_renderer;
     QPointer<QWebEngineView> m_webView;
     QLabel *m_failureLabel = nullptr;
+    bool m_loaded = false;
 };
 
 } // namespace tandro

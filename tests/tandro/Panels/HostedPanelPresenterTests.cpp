@@ -5,6 +5,7 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/App/AppStores.h"
 #include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
@@ -42,7 +43,8 @@ protected:
     void makePresenter(ViewerWindowManager *manager = nullptr)
     {
         presenter = std::make_unique<HostedPanelPresenter>(*defaults, stores.codeFontPreference,
-                                                           stores.csvNumberFormatPreference, manager);
+                                                           stores.csvNumberFormatPreference, stores.bookmarkStore,
+                                                           nullptr, manager);
     }
 
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
@@ -89,8 +91,8 @@ TEST_F(HostedPanelPresenterTest, EveryKindWithAViewOpensWithItsTitleAndSizes)
     makePresenter();
     for (HostedPanel panel : allHostedPanels) {
         const bool hosted = presenter->toggle(panel);
-        if (panel == HostedPanel::bookmarks || panel == HostedPanel::keyboardShortcuts) {
-            // Their views come from elsewhere: nothing is made without them.
+        if (panel == HostedPanel::keyboardShortcuts) {
+            // Its view comes from elsewhere: nothing is made without it.
             EXPECT_FALSE(hosted);
             EXPECT_EQ(presenter->controller(panel), nullptr);
             continue;
@@ -255,4 +257,24 @@ TEST_F(SettingsBroadcastTest, ChangesInThePanelReachEveryOpenWindowAndNothingOnc
     view->groupingToggle()->setChecked(true);
     EXPECT_EQ(stores.codeFontPreference.fontSizePoints(), 20.0);
     EXPECT_TRUE(stores.csvNumberFormatPreference.grouping());
+}
+
+TEST_F(HostedPanelPresenterTest, TheBookmarkManagerIsHostedAndKeepsItsFrameUnderItsOwnName)
+{
+    makePresenter();
+    ASSERT_TRUE(presenter->toggle(HostedPanel::bookmarks));
+    HostedPanelWindowController *controller = presenter->controller(HostedPanel::bookmarks);
+    EXPECT_NE(qobject_cast<BookmarkManagerView *>(controller->view()), nullptr);
+    QWidget *window = controller->window();
+    const QRect area = window->screen()->availableGeometry();
+    window->setGeometry(QRect(area.topLeft() + QPoint(10, 20), QSize(600, 450)));
+    window->close();
+    EXPECT_FALSE(defaults->hasValue(QStringLiteral("SettingsWindow")));
+    const std::optional<QString> saved = defaults->string(QStringLiteral("BookmarkManagerWindow"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->endsWith(QStringLiteral(" 600 450"))) << saved->toStdString();
+
+    makePresenter();
+    presenter->toggle(HostedPanel::bookmarks);
+    EXPECT_EQ(presenter->controller(HostedPanel::bookmarks)->window()->size(), QSize(600, 450));
 }

@@ -50,7 +50,8 @@ TEST(PanelScreenshots, EveryPanelInLightAndDark)
         QApplication::setPalette(palette);
         const auto defaults = UserDefaults::makeInMemory();
         AppStores stores(*defaults);
-        HostedPanelPresenter presenter(*defaults, stores.codeFontPreference, stores.csvNumberFormatPreference, nullptr);
+        HostedPanelPresenter presenter(*defaults, stores.codeFontPreference, stores.csvNumberFormatPreference,
+                                       stores.bookmarkStore, nullptr, nullptr);
         for (HostedPanel panel : allHostedPanels) {
             if (!presenter.toggle(panel))
                 continue;

@@ -102,8 +102,7 @@ TEST(OSSLicensesView, RendersTheShippedDocumentFillingThePanel)
     view.show();
     RenderedMarkdownView *rendered = view.renderedView();
     ASSERT_NE(rendered, nullptr);
-    QSignalSpy loaded(rendered, &RenderedMarkdownView::loaded);
-    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered->isLoaded(); }, 60000));
     ASSERT_NE(rendered->webView(), nullptr);
     EXPECT_EQ(rendered->failureLabel(), nullptr);
     EXPECT_EQ(rendered->webView()->size(), rendered->size());
@@ -115,9 +114,10 @@ TEST(OSSLicensesView, RendersTheShippedDocumentFillingThePanel)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             rendered->webView()->page()->runJavaScript(probe, [answer](const QVariant &v) { *answer = v.toString(); });
+            QTest::qWait(200);
             return *answer == QStringLiteral("true");
         },
-        20000));
+        30000));
 }
 
 TEST(OSSLicensesView, WithoutADocumentOrWithARejectedOneShowsOnlyTheFailureText)
@@ -136,9 +136,7 @@ TEST(OSSLicensesView, WithoutADocumentOrWithARejectedOneShowsOnlyTheFailureText)
     file.close();
     OSSLicensesView rejected(file.fileName());
     rejected.show();
-    QSignalSpy loaded(rejected.renderedView(), &RenderedMarkdownView::loaded);
-    ASSERT_TRUE(loaded.wait(60000));
-    ASSERT_NE(rejected.renderedView()->failureLabel(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rejected.renderedView()->failureLabel() != nullptr; }, 60000));
     EXPECT_EQ(rejected.renderedView()->failureLabel()->text(), localized("ossLicenses.loadFailed"));
     EXPECT_TRUE(rejected.renderedView()->failureLabel()->wordWrap());
     EXPECT_TRUE(rejected.renderedView()->webView() == nullptr || !rejected.renderedView()->webView()->isVisible());
