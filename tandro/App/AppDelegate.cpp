@@ -12,6 +12,7 @@
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
+#include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
 #include "tandro/Windows/BlankTabWindowController.h"
@@ -50,6 +51,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_quickOpen = std::make_unique<QuickOpenCoordinator>(
         *this, QuickOpenCoordinator::Dependencies{git.fileIndex, &m_stores->recentDocumentsStore,
                                                   &m_stores->bookmarkStore, &m_stores->displayDefaults});
+    m_hostedPanels = std::make_unique<HostedPanelPresenter>(defaults, m_stores->codeFontPreference,
+                                                            m_stores->csvNumberFormatPreference,
+                                                            m_stores->bookmarkStore, this, m_windowManager.get());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
         *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
@@ -67,9 +71,50 @@ AppDelegate::~AppDelegate()
     m_cliRequestReceiver.reset();
     m_mainMenu.reset();
     m_quickOpen.reset();
+    m_hostedPanels.reset();
     m_sessionRestorer.reset();
     m_documentOpener.reset();
     m_windowManager.reset();
+}
+
+void AppDelegate::showAbout()
+{
+    m_hostedPanels->toggle(HostedPanel::about);
+}
+
+void AppDelegate::showSettings()
+{
+    m_hostedPanels->toggle(HostedPanel::settings);
+}
+
+void AppDelegate::showBookmarkManager()
+{
+    m_hostedPanels->toggle(HostedPanel::bookmarks);
+}
+
+void AppDelegate::openBookmark(const QString &path)
+{
+    openFiles({path});
+}
+
+void AppDelegate::showFeatureOverview()
+{
+    m_hostedPanels->toggle(HostedPanel::featureOverview);
+}
+
+bool AppDelegate::showKeyboardShortcuts()
+{
+    return m_hostedPanels->toggle(HostedPanel::keyboardShortcuts);
+}
+
+void AppDelegate::showAIIntegration()
+{
+    m_hostedPanels->toggle(HostedPanel::aiIntegration);
+}
+
+void AppDelegate::showOSSLicenses()
+{
+    m_hostedPanels->toggle(HostedPanel::ossLicenses);
 }
 
 AppDelegate *AppDelegate::shared()
@@ -354,10 +399,16 @@ bool AppDelegate::offers(MainMenuCommand command) const
     case MainMenuCommand::visitWebsite:
     case MainMenuCommand::reportIssue:
     case MainMenuCommand::quickOpen:
+    case MainMenuCommand::settings:
+    case MainMenuCommand::showBookmarkManager:
+    case MainMenuCommand::featureOverview:
+    case MainMenuCommand::aiIntegration:
+    case MainMenuCommand::acknowledgements:
+    case MainMenuCommand::about:
         return true;
     default:
-        // The panels, the update checker and the command-line
-        // link installer fill their slots when they exist.
+        // The update checker and the command-line link installer fill
+        // their slots when they exist.
         return false;
     }
 }
@@ -391,6 +442,24 @@ void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
         break;
     case MainMenuCommand::quickOpen:
         toggleQuickOpen();
+        break;
+    case MainMenuCommand::settings:
+        showSettings();
+        break;
+    case MainMenuCommand::showBookmarkManager:
+        showBookmarkManager();
+        break;
+    case MainMenuCommand::featureOverview:
+        showFeatureOverview();
+        break;
+    case MainMenuCommand::aiIntegration:
+        showAIIntegration();
+        break;
+    case MainMenuCommand::acknowledgements:
+        showOSSLicenses();
+        break;
+    case MainMenuCommand::about:
+        showAbout();
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "tandro/App/AppStores.h"
 #include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/Bookmarks/BookmarkManagerModel.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Menus/MainMenuHost.h"
@@ -18,6 +19,7 @@ namespace tandro {
 
 class DocumentOpener;
 class MainMenuCoordinator;
+class HostedPanelPresenter;
 class SessionRestorer;
 class UserDefaults;
 class ViewerDocumentWindow;
@@ -35,7 +37,11 @@ class ViewerWindowManager;
 // could not be reached. So closing the last tab window saves the session and
 // quits, as Quit and the end of the desktop session do, and a start with
 // nothing to restore and no file opens a blank tab. Main thread only.
-class AppDelegate final : public QObject, public AppCLIRequestHost, public MainMenuHost, public QuickOpenHost {
+class AppDelegate final : public QObject,
+                          public AppCLIRequestHost,
+                          public MainMenuHost,
+                          public QuickOpenHost,
+                          public BookmarkManagerHost {
     Q_OBJECT
 
 public:
@@ -55,6 +61,7 @@ public:
     DocumentOpener &documentOpener() { return *m_documentOpener; }
     SessionRestorer &sessionRestorer() { return *m_sessionRestorer; }
     AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
+    HostedPanelPresenter &hostedPanels() { return *m_hostedPanels; }
 
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
@@ -91,6 +98,17 @@ public:
     void toggleQuickOpen();
     QuickOpenCoordinator &quickOpen() { return *m_quickOpen; }
 
+    // The panels, each toggled: closed when it is the window in front, else
+    // shown and brought forward. The keyboard shortcuts answer false while
+    // their view is not part of the build.
+    void showAbout();
+    void showSettings();
+    void showBookmarkManager();
+    void showFeatureOverview();
+    bool showKeyboardShortcuts();
+    void showAIIntegration();
+    void showOSSLicenses();
+
     // The state of the three sidebar items of the View menu, for the main
     // window's viewer window.
     enum class SidebarMenuItem { hiddenFiles, changedFilesOnly, treeLayout };
@@ -123,6 +141,8 @@ public:
     ViewerWindowController *activeViewerWindow() override;
     BlankTabWindowController *activeBlankTab() override;
     void openWithoutViewer(const QString &path) override;
+    // A bookmark opened from the bookmark manager.
+    void openBookmark(const QString &path) override;
 
 signals:
     void launchFinished();
@@ -141,8 +161,8 @@ private:
     std::unique_ptr<ViewerWindowManager> m_windowManager;
     std::unique_ptr<DocumentOpener> m_documentOpener;
     std::unique_ptr<SessionRestorer> m_sessionRestorer;
-    // Slot of the hosted panels: none yet.
     std::unique_ptr<QuickOpenCoordinator> m_quickOpen;
+    std::unique_ptr<HostedPanelPresenter> m_hostedPanels;
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
     // Every tab window's menu bar; installed when launching finishes.
     std::unique_ptr<MainMenuCoordinator> m_mainMenu;

@@ -18,6 +18,9 @@ const option = (name) => {
 };
 const outDir = option('--out');
 const modulesDir = option('--modules');
+// Where the list of the npm packages that went into the page is written, for
+// the licences document (outside the shipped folder).
+const packagesOut = option('--packages-out');
 const require = createRequire(path.join(modulesDir, 'noop.js'));
 const esbuild = require('esbuild');
 
@@ -32,7 +35,16 @@ const common = {
   nodePaths: [modulesDir],
   logLevel: 'warning',
   legalComments: 'none',
+  metafile: true,
   define: { 'process.env.NODE_ENV': '"production"' },
+};
+
+// Every input file of every build, so the licences document can name exactly
+// the packages whose code or styles ship.
+const bundledInputs = new Set();
+const noteInputs = (result) => {
+  for (const input of Object.keys(result.metafile.inputs)) bundledInputs.add(input);
+  return result;
 };
 
 // highlight.js themes: light by default, dark when the desktop asks for it.
@@ -50,8 +62,8 @@ fs.writeFileSync(path.join(generatedDir, 'hljs-themes.css'), themes);
 // start from a blob: the page's origin is opaque, so a worker file beside it
 // is refused.
 const workerSource = async (file) =>
-  (await esbuild.build({ ...common, entryPoints: [path.join(here, 'src', 'lazy', file)], write: false })).outputFiles[0]
-    .text;
+  noteInputs(await esbuild.build({ ...common, entryPoints: [path.join(here, 'src', 'lazy', file)], write: false }))
+    .outputFiles[0].text;
 const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worker.js'), workerSource('markdown-worker.js')]);
 
 // The diagram library's getConfig() copies its whole configuration for each
@@ -104,6 +116,7 @@ async function buildMermaid() {
     chunkNames: 'mermaid-[hash]',
     plugins: [mermaidConfigCopies],
   });
+  noteInputs(split);
   if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
   const nameOf = (file) => path.basename(file);
   const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
@@ -175,7 +188,7 @@ async function buildMermaid() {
 
 const mermaidPartKinds = await buildMermaid();
 
-await Promise.all([
+const pageBuilds = await Promise.all([
   esbuild.build({
     ...common,
     define: {
@@ -204,6 +217,21 @@ await Promise.all([
     outdir: outDir,
   }),
 ]);
+
+pageBuilds.forEach(noteInputs);
+// The highlight.js themes are read from the package directly, not imported.
+bundledInputs.add(path.join(hljsStyles, 'github.css'));
+
+// Inputs are relative to the working folder; a package is the folder under
+// the last node_modules of a path (scoped names keep their scope).
+const packages = new Set();
+for (const input of bundledInputs) {
+  const absolute = path.resolve(input);
+  const match = /^(.*[\\/]node_modules[\\/](?:@[^\\/]+[\\/])?[^\\/]+)/.exec(absolute);
+  if (match) packages.add(path.relative(path.dirname(modulesDir), match[1]).split(path.sep).join('/'));
+}
+fs.mkdirSync(path.dirname(packagesOut), { recursive: true });
+fs.writeFileSync(packagesOut, JSON.stringify([...packages].sort(), null, 1) + '\n');
 
 fs.copyFileSync(path.join(here, 'viewer.html'), path.join(outDir, 'viewer.html'));
 fs.rmSync(generatedDir, { recursive: true, force: true });

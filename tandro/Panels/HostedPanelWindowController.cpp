@@ -1,0 +1,143 @@
+#include "tandro/Panels/HostedPanelWindowController.h"
+
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Windows/WindowPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tandro {
+
+HostedPanelWindowController::HostedPanelWindowController(QWidget *view, const QString &title, bool resizable,
+                                                         const HostedPanelPlacement &placement,
+                                                         std::optional<QSize> contentSize,
+                                                         std::optional<QSize> minimumSize, UserDefaults &defaults)
+    : m_window(std::make_unique<QWidget>(nullptr, Qt::Window)), m_view(view), m_placement(placement),
+      m_defaults(defaults)
+{
+    // Closing hides: the window and its view's state stay for the next show.
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    m_window->setWindowTitle(title);
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+    if (resizable)
+        flags |= Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    m_window->setWindowFlags(flags);
+
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    if (minimumSize)
+        m_window->setMinimumSize(*minimumSize);
+    if (contentSize)
+        m_window->resize(*contentSize);
+    else
+        m_window->resize(m_window->sizeHint());
+    if (!resizable) {
+        // A fixed window keeps the size its content asks for.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+    isFrontmost = [window = QPointer<QWidget>(m_window.get())] {
+        return window && window->isVisible() && window->isActiveWindow();
+    };
+
+    if (m_placement.frameName) {
+        const std::optional<QString> saved = m_defaults.string(*m_placement.frameName);
+        std::optional<QRect> frame = saved ? frameFromDescriptor(*saved) : std::nullopt;
+        if (frame) {
+            const QRect placed = WindowPlacement::onScreen(*frame, WindowPlacement::availableScreenAreas());
+            m_window->move(placed.topLeft());
+            if (resizable)
+                m_window->resize(placed.size());
+        } else {
+            centre();
+        }
+        // Moves come in bursts while the user drags: one write when they stop.
+        m_saveTimer.setSingleShot(true);
+        m_saveTimer.setInterval(400);
+        connect(&m_saveTimer, &QTimer::timeout, this, &HostedPanelWindowController::saveFrame);
+        m_window->installEventFilter(this);
+    }
+}
+
+HostedPanelWindowController::~HostedPanelWindowController()
+{
+    m_window->removeEventFilter(this);
+    if (m_saveTimer.isActive())
+        saveFrame();
+}
+
+void HostedPanelWindowController::showAndActivate()
+{
+    if (!m_placement.frameName && !m_window->isVisible())
+        centre();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void HostedPanelWindowController::close()
+{
+    m_window->close();
+}
+
+void HostedPanelWindowController::centre()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize size = m_window->size();
+    if (!m_window->testAttribute(Qt::WA_WState_Created) || size.isEmpty())
+        size = size.expandedTo(m_window->sizeHint());
+    m_window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+bool HostedPanelWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.get()) {
+        if (m_window->isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            m_saveTimer.start();
+        else if (event->type() == QEvent::Hide && m_saveTimer.isActive()) {
+            m_saveTimer.stop();
+            saveFrame();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HostedPanelWindowController::saveFrame()
+{
+    const QRect frame(m_window->pos(), m_window->size());
+    m_defaults.setString(
+        *m_placement.frameName,
+        QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+}
+
+std::optional<QRect> HostedPanelWindowController::frameFromDescriptor(const QString &descriptor)
+{
+    const QStringList parts = descriptor.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    constexpr int limit = 1000000;
+    if (values[2] <= 0 || values[3] <= 0 || values[2] > limit || values[3] > limit || qAbs(values[0]) > limit ||
+        qAbs(values[1]) > limit)
+        return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace tandro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+namespace tandro::MonospaceFontCatalog {
+
+// The installed font families with a fixed-pitch face, without duplicates,
+// in plain character-code order (no locale rules).
+QStringList systemMonospaceFamilyNames();
+// The same over a given list and fixed-pitch test (for tests).
+QStringList monospaceFamilyNames(const QStringList &families, bool (*isFixedPitch)(const QString &family));
+
+} // namespace tandro::MonospaceFontCatalog

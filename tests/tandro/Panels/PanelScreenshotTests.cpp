@@ -1,0 +1,72 @@
+// Pictures of every panel, in light and dark, for looking at: set
+// TANDRO_PANEL_SHOTS to a folder and run under an X server (xvfb-run).
+#include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/App/AppStores.h"
+#include "tandro/Panels/HostedPanelPresenter.h"
+#include "tandro/Panels/OSSLicensesView.h"
+#include "tandro/Panels/RenderedMarkdownView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Base, QColor(0x23, 0x23, 0x26));
+    p.setColor(QPalette::AlternateBase, QColor(0x2f, 0x2f, 0x33));
+    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x39));
+    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
+    return p;
+}
+
+} // namespace
+
+TEST(PanelScreenshots, EveryPanelInLightAndDark)
+{
+    const QString out = qEnvironmentVariable("TANDRO_PANEL_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TANDRO_PANEL_SHOTS to a folder to take the pictures";
+    QDir().mkpath(out);
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const auto &[name, palette] :
+         {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), darkPalette()}}) {
+        QApplication::setPalette(palette);
+        const auto defaults = UserDefaults::makeInMemory();
+        AppStores stores(*defaults);
+        HostedPanelPresenter presenter(*defaults, stores.codeFontPreference, stores.csvNumberFormatPreference,
+                                       stores.bookmarkStore, nullptr, nullptr);
+        for (HostedPanel panel : allHostedPanels) {
+            if (!presenter.toggle(panel))
+                continue;
+            QWidget *window = presenter.controller(panel)->window();
+            if (auto *licences = qobject_cast<OSSLicensesView *>(presenter.controller(panel)->view());
+                licences && licences->renderedView()) {
+                QSignalSpy loaded(licences->renderedView(), &RenderedMarkdownView::loaded);
+                EXPECT_TRUE(loaded.wait(60000));
+            }
+            QTest::qWait(1500);
+            const QPixmap shot = window->screen()->grabWindow(window->winId());
+            shot.save(
+                QStringLiteral("%1/%2-%3.png").arg(out, localized(windowSpec(panel).titleKey).replace(' ', '_'), name));
+            window->close();
+        }
+    }
+    QApplication::setPalette(light);
+}
