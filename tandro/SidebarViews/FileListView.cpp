@@ -215,7 +215,7 @@ void SidebarListWidget::performLater(const SidebarKeyAction &action, const FileL
     QTimer::singleShot(0, this, [this, action, entry] { performRowAction(action, entry); });
 }
 
-void SidebarListWidget::handleRowTap(const FileListEntry &entry, Qt::KeyboardModifiers modifiers)
+void SidebarListWidget::handleRowTap(FileListEntry entry, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers.testFlag(Qt::MetaModifier))
         return; // the context menu's click
@@ -236,7 +236,7 @@ void SidebarListWidget::handleRowTap(const FileListEntry &entry, Qt::KeyboardMod
     });
 }
 
-void SidebarListWidget::handleDoubleTap(const FileListEntry &entry, int x)
+void SidebarListWidget::handleDoubleTap(FileListEntry entry, int x)
 {
     if (disclosureAction(entry, x) || !m_model)
         return;

@@ -368,6 +368,42 @@ TEST(SidebarListWidget, TapAndDoubleTapRules)
     EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
 }
 
+// With changed files only, a new selection makes the model build a fresh
+// snapshot at once, and the list's rows with it: the clicked row must not be
+// read from the rows it replaced (AddressSanitizer saw that read freed
+// memory). Folder a shows only for a deleted file, so the filter hides its
+// children and rewrites its disclosure into a row of the snapshot's own.
+TEST(SidebarListWidget, PlainClickSurvivesTheRowsItReplaces)
+{
+    SidebarDisplaySettings settings;
+    settings.layoutMode = tree;
+    settings.showChangedFilesOnly = true;
+    ListFixture f(settings);
+    const QString p = f.tree_.path("p");
+    GitStatusResult result;
+    result.repositoryRoot = p;
+    result.statuses.insert(p + "/a/gone.md", GitFileStatus{std::nullopt, GitFileStatus::Change::deleted, false, {}});
+    result.statuses.insert(p + "/x.md", modified());
+    f.model.setGitStatus(SidebarGitStatus::make(result));
+    f.list(
+        {folderRow(p + "/a", 0, SidebarDisclosureState::expanded()), fileRow(p + "/a/a1.md", 1), fileRow(p + "/x.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    SidebarListWidget &list = *f.view.list();
+    ASSERT_EQ(list.itemModel()->rowCount(), 2);
+    ASSERT_EQ(list.itemModel()->entryAt(0)->url, p + "/a");
+
+    f.click(0, 40);
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+    EXPECT_EQ(f.model.selection(), p + "/a");
+
+    // The same through the tap itself, given the list's own row.
+    list.handleRowTap(*list.itemModel()->entryAt(1), {});
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+    list.handleRowTap(*list.itemModel()->entryAt(0), {});
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+}
+
 TEST(SidebarListWidget, DrillDownFoldersHaveNoChevronZone)
 {
     ListFixture f;
