@@ -253,6 +253,12 @@ void SidebarListWidget::mousePressEvent(QMouseEvent *event)
             delegate->fileListDidRequestOpenElsewhere(entry->url, OpenDisposition::newTab);
         return;
     }
+    if (event->button() == Qt::RightButton) {
+        // The context menu follows for the row; the list's own press would
+        // make the row current, and a current row is a chosen file.
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !index.isValid() || !entry) {
         QListView::mousePressEvent(event);
         return;

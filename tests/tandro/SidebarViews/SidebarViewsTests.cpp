@@ -13,7 +13,9 @@
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -402,6 +404,40 @@ TEST(SidebarListWidget, PlainClickSurvivesTheRowsItReplaces)
     EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
     list.handleRowTap(*list.itemModel()->entryAt(0), {});
     EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+}
+
+// A right click shows the row's menu and opens nothing: the list's own
+// press would make the row current, which opens its file.
+TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
+{
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/a"), fileRow(p + "/x.md"), fileRow(p + "/y.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    SidebarListWidget &list = *f.view.list();
+    f.click(1, 60);
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, f.at(2, 60));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, f.at(2, 60), list.viewport()->mapToGlobal(f.at(2, 60)));
+    QApplication::sendEvent(list.viewport(), &menuEvent);
+    QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, f.at(2, 60));
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+    EXPECT_EQ(f.model.selection(), p + "/x.md");
+    EXPECT_EQ(list.selectionModel()->currentIndex().row(), 1);
+
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction *newTab = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == localized("sidebar.context.openInNewTab"))
+            newTab = action;
+    }
+    ASSERT_TRUE(newTab);
+    newTab->trigger();
+    EXPECT_EQ(f.delegate.take(), QStringList({"open " + p + "/y.md 1"})) << "the menu is the right-clicked row's";
+    menu->close();
 }
 
 TEST(SidebarListWidget, DrillDownFoldersHaveNoChevronZone)
