@@ -519,6 +519,54 @@ TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryW
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
 }
 
+// `--line` for a file shown as a diff: the window shows its source, its
+// toolbar says so, and the page brings the line of the source into view, not
+// a line of the diff it showed before.
+TEST_F(ViewerWindowsTest, ALineForAFileShownAsADiffIsRevealedInItsSource)
+{
+    test::GitScratch scratch;
+    QByteArray text;
+    for (int line = 1; line <= 300; ++line)
+        text += "Line " + QByteArray::number(line) + " of the notes.\n\n";
+    scratch.makeRepository("repo", {{"notes.md", text}});
+    text.replace("Line 5 of", "Line five of");
+    scratch.write("repo/notes.md", text);
+    const QString md = scratch.path("repo/notes.md");
+    CLIOpenOptions asDiff;
+    asDiff.displayMode = CLIDisplayModeOption::diff;
+    auto *controller =
+        static_cast<ViewerWindowController *>(manager->openViewer(md, asDiff, OpenDisposition::currentTab));
+    TabGroupWindow *group = TabGroupWindow::groupOf(controller->documentWindow());
+    group->resize(1000, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    ViewerStore &store = controller->documentArea().store();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.diffContent().isDiff(); }, 10000));
+    // The first page of a process starts the web engine: slow on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(*controller, "return !!document.querySelector('.tdiff-row')") == "true"; }, 30000));
+    const auto diffButton = [&] {
+        return qobject_cast<QToolButton *>(controller->toolbarController()->control(ViewerToolbarController::diffItem));
+    };
+    ASSERT_TRUE(diffButton()->isChecked());
+
+    CLIOpenOptions withLine;
+    withLine.line = 401;
+    withLine.displayMode = CLIDisplayModeOption::source; // as the tool implies it
+    ASSERT_EQ(manager->openViewer(md, withLine, OpenDisposition::currentTab), controller);
+    EXPECT_EQ(store.displayMode(), ViewerDisplayMode::source);
+    EXPECT_FALSE(diffButton()->isChecked());
+    QToolButton *sourceSegment = controller->toolbarController()
+                                     ->control(ViewerToolbarController::modeToggleItem)
+                                     ->findChild<QToolButton *>("modeSource");
+    EXPECT_TRUE(sourceSegment->isChecked());
+    // The line's row of the source view, in the middle of the view.
+    const QString lineInView = "const row = document.querySelector('.tandro-line[data-line=\"401\"]');"
+                               "if (!row || document.querySelector('.tdiff')) return false;"
+                               "const box = row.getBoundingClientRect();"
+                               "return box.top >= 0 && box.bottom <= innerHeight;";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageScript(*controller, lineInView) == "true"; }, 10000));
+}
+
 TEST_F(ViewerWindowsTest, TheKeysForLineNumbersAndDiffLayoutKeepTheToolbarsTrue)
 {
     // The keys are the menu bar's.
