@@ -203,8 +203,57 @@ TEST(ViewerPageDiff, RenderedMarkdownDiffMarksTheChangedBlocks)
     page.grab().save(QStringLiteral("/tmp/tandro-diff-rendered.png"));
 }
 
-// The change list names a changed list or table by its words, the words of
-// two items or cells kept apart.
+// One changed cell, one changed diagram node: the row that holds the cell is
+// marked (not the whole table, nor nothing), and the diagram's block carries
+// a mark that shows beside it, not one its own scroll box cuts away.
+TEST(ViewerPageDiff, RenderedMarkdownDiffMarksAChangedTableRowAndDiagram)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument notes;
+    notes.content =
+        QStringLiteral("# Plan\n\nIntro text.\n\n| step | owner |\n|---|---|\n| build | ann |\n"
+                       "| test | bo |\n| ship | cy |\n\n```mermaid\nflowchart LR\n  A[Start] --> B[Finish]\n"
+                       "```\n\nThe end.\n");
+    notes.type = QStringLiteral("md");
+    notes.diffText = QStringLiteral("--- a/plan.md\n+++ b/plan.md\n@@ -5,11 +5,11 @@\n | step | owner |\n |---|---|\n"
+                                    " | build | ann |\n-| test | al |\n+| test | bo |\n | ship | cy |\n \n ```mermaid\n"
+                                    " flowchart LR\n-  A[Start] --> B[End]\n+  A[Start] --> B[Finish]\n ```\n \n");
+    notes.path = QStringLiteral("/work/repo/plan.md");
+    ASSERT_TRUE(page.show(notes));
+
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-changed-block')).map(e => "
+                                "e.tagName === 'TR' ? Array.from(e.cells).map(c => c.textContent.trim()).join('|') "
+                                ": e.className.split(' ')[0])")),
+              (QStringList{"test|bo", "tandro-mermaid"}));
+    EXPECT_EQ(page.read("document.querySelectorAll('[data-change-block]').length").toInt(), 2);
+    // A point of the diagram's bar, left of its box, belongs to the box: the
+    // bar is painted there.
+    EXPECT_TRUE(page.read("(() => { const box = document.querySelector('.tandro-mermaid');"
+                          " box.scrollIntoView({ block: 'center' }); const r = box.getBoundingClientRect();"
+                          " return document.elementFromPoint(r.left - 12, r.top + r.height / 2) === box; })()")
+                    .toBool());
+    // The changed row is coloured, its neighbours are not.
+    EXPECT_NE(
+        page.read("getComputedStyle(document.querySelector('tr.tdiff-changed-block > td')).backgroundColor").toString(),
+        page.read("getComputedStyle(document.querySelector('tbody tr:not(.tdiff-changed-block) > td'))"
+                  ".backgroundColor")
+            .toString());
+
+    // Lines removed before a table go before it, not into its header.
+    PageDocument removedBefore = notes;
+    removedBefore.diffText = QStringLiteral("--- a/plan.md\n+++ b/plan.md\n@@ -3,5 +3,3 @@\n Intro text.\n \n"
+                                            "-A paragraph that went.\n-\n | step | owner |\n");
+    ASSERT_TRUE(page.show(removedBefore));
+    EXPECT_EQ(page.read("(() => { const m = document.querySelector('.tdiff-removed-block');"
+                        " return m.tagName + '|' + (m.nextElementSibling?.className ?? ''); })()")
+                  .toString(),
+              "DIV|tandro-table-scroll");
+    page.grab().save(QStringLiteral("/tmp/tandro-diff-rendered-table.png"));
+}
+
+// The change list names a changed list or table row by its words, the words
+// of two items or cells kept apart.
 TEST(ViewerPageDiff, ChangeListLabelsKeepTheWordsOfItemsAndCellsApart)
 {
     ViewerPageFixture page;
@@ -220,7 +269,7 @@ TEST(ViewerPageDiff, ChangeListLabelsKeepTheWordsOfItemsAndCellsApart)
     ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
     EXPECT_EQ(
         strings(page.read("[...document.querySelectorAll('.tjump-item .tjump-label')].map((e) => e.textContent)")),
-        (QStringList{"one two", "a b 1 2"}));
+        (QStringList{"one two", "a b", "1 2"}));
 }
 
 TEST(ViewerPageDiff, RenderedCsvDiffMarksTheChangedRows)

@@ -415,8 +415,10 @@ function markBlocks(blocks, changes, strings, after = -Infinity) {
   let nextRemoval = after === -Infinity ? 0 : firstAtLeast(removalLines, after + 1);
   for (const block of blocks) {
     while (nextRemoval < removals.length && removals[nextRemoval][0] <= block.first) {
-      const marker = removalMarker(block.element, removals[nextRemoval++][1], strings);
-      block.element.parentNode.insertBefore(marker, block.element);
+      // Lines removed before a table's first row went before the table.
+      const before = tableOfFirstRow(block.element) ?? block.element;
+      const marker = removalMarker(before, removals[nextRemoval++][1], strings);
+      before.parentNode.insertBefore(marker, before);
       marked.push(marker);
     }
     const at = firstAtLeast(addedLines, block.first);
@@ -491,6 +493,15 @@ export function markAppended(root, nodes, marks, changes, strings) {
     blocks.push(node);
   }
   return { blocks, trailing, last: all[all.length - 1] ?? null };
+}
+
+// The box of the table whose first row `element` is, or null.
+function tableOfFirstRow(element) {
+  if (element.tagName !== 'TR') return null;
+  const table = element.closest('table');
+  if (!table || table.rows[0] !== element) return null;
+  const box = table.parentElement;
+  return box?.classList.contains('tandro-table-scroll') ? box : table;
 }
 
 function removalMarker(neighbour, texts, strings) {
