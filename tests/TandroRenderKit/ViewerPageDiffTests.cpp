@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,90 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_EQ(guideRows.filter(QRegularExpression("^empty\\|\\|\\|add\\|")).size(), 4);
     EXPECT_TRUE(guideRows.contains("del|13|that will go away.|empty||"));
     EXPECT_TRUE(guideRows.contains("empty|||add|20|## Notes"));
+}
+
+// How the added lines of the diff wrap, one object per line: whether the
+// first line box holds text (not the indentation alone), where the text and
+// the continuation lines start, where the marker ends, and how many line
+// boxes start inside a word.
+const char *addedLineWraps = R"JS(
+Array.from(document.querySelectorAll('.tdiff-text.tdiff-add, .tdiff-row.tdiff-add .tdiff-text')).map((cell) => {
+  const code = cell.querySelector('.tdiff-code');
+  const text = code.textContent;
+  const range = document.createRange();
+  const boxes = [];
+  const walker = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.length; i++) {
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      boxes.push(range.getClientRects()[0] ?? null);
+    }
+  }
+  const first = text.search(/\S/);
+  const word = /[A-Za-z0-9_]/;
+  let lines = 1;
+  let continuationLeft = Infinity;
+  let insideWords = 0;
+  for (let i = 1; i < boxes.length; i++) {
+    if (!boxes[i] || !boxes[i - 1] || boxes[i].top <= boxes[i - 1].top + 1) continue;
+    lines++;
+    continuationLeft = Math.min(continuationLeft, boxes[i].left);
+    if (word.test(text[i - 1]) && word.test(text[i])) insideWords++;
+  }
+  return {
+    lines,
+    textOnFirstLine: boxes[first].top <= boxes[0].top + 1,
+    textLeft: boxes[first].left,
+    continuationLeft,
+    markerRight: cell.querySelector('.tdiff-marker').getBoundingClientRect().right,
+    insideWords,
+  };
+})
+)JS";
+
+// Long lines wrap as an editor wraps them: inside the code column (never
+// under the marker), never right after the indentation, the continuation
+// starting right of where the line's text starts, and side by side words
+// are not broken where a break between them would do.
+TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndented)
+{
+    ViewerPageFixture page({}, QSize(760, 500));
+    ASSERT_TRUE(page.load());
+    const QString token = QStringLiteral("an_identifier_much_longer_than_half_the_view_can_hold_on_one_line_at_all");
+    const QString sentence = QStringLiteral(
+        "message = \"a sentence of short words that goes on and on until it has to wrap at least twice\"");
+    PageDocument document;
+    document.content = QStringLiteral("def f():\n        %1\n    %2\n").arg(token, sentence);
+    document.type = QStringLiteral("code");
+    document.lang = QStringLiteral("python");
+    document.source = true;
+    document.diffText = QStringLiteral("--- a/f.py\n+++ b/f.py\n@@ -1,3 +1,3 @@\n def f():\n-        x\n+        %1\n"
+                                       "-    y\n+    %2\n")
+                            .arg(token, sentence);
+    document.path = QStringLiteral("/work/repo/f.py");
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "inline");
+        document.sideBySide = sideBySide;
+        ASSERT_TRUE(page.show(document));
+        const QJsonArray lines = page.read(QString::fromLatin1(addedLineWraps)).toArray();
+        ASSERT_EQ(lines.size(), 2);
+        const double ch = page.read("(() => { const probe = document.createElement('span');"
+                                    " probe.style.font = getComputedStyle(document.querySelector('.tdiff-code')).font;"
+                                    " probe.textContent = '0'.repeat(10); document.body.appendChild(probe);"
+                                    " const width = probe.getBoundingClientRect().width / 10; probe.remove();"
+                                    " return width; })()")
+                              .toDouble();
+        for (const QJsonValue &value : lines) {
+            const QJsonObject line = value.toObject();
+            EXPECT_GE(line["lines"].toInt(), 2) << "the line wraps";
+            EXPECT_TRUE(line["textOnFirstLine"].toBool());
+            EXPECT_GT(line["continuationLeft"].toDouble(), line["markerRight"].toDouble());
+            EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
+        }
+        EXPECT_EQ(lines[1].toObject()["insideWords"].toInt(), 0) << "the sentence breaks between words";
+        page.grab().save(QStringLiteral("/tmp/tandro-diff-wrap-%1.png").arg(sideBySide ? "side-by-side" : "inline"));
+    }
 }
 
 TEST(ViewerPageDiff, BinaryPatchShowsANoticeInsteadOfLines)
