@@ -177,7 +177,7 @@ TEST(FileListRowDelegate, GenericFileIconIsAnOutlineOnLightAndDarkRows)
     }
 }
 
-TEST(SidebarPathMenu, AncestorsNearestFirstUpToHome)
+TEST(SidebarPathMenu, AncestorsNearestFirstUpToHomeOrTheRoot)
 {
     SampleTree t;
     for (const char *folder : {"ann/p/q", "annex/p"})
@@ -186,8 +186,13 @@ TEST(SidebarPathMenu, AncestorsNearestFirstUpToHome)
     const QString home = t.path("ann");
     EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/p/q"), home), QStringList({t.path("ann/p"), home}));
     EXPECT_TRUE(SidebarPathMenu::ancestors(home, home).isEmpty());
-    EXPECT_TRUE(SidebarPathMenu::ancestors("/tmp", home).isEmpty());
-    EXPECT_TRUE(SidebarPathMenu::ancestors(t.path("annex/p"), home).isEmpty());
+    // Outside home the way up ends at the file system's root.
+    EXPECT_EQ(SidebarPathMenu::ancestors("/srv/repo", home), QStringList({"/srv", "/"}));
+    EXPECT_TRUE(SidebarPathMenu::ancestors("/", home).isEmpty());
+    const QStringList outside = SidebarPathMenu::ancestors(t.path("annex/p"), home);
+    ASSERT_FALSE(outside.isEmpty());
+    EXPECT_EQ(outside.first(), t.path("annex"));
+    EXPECT_EQ(outside.last(), QStringLiteral("/"));
     // Reached through a link into home: tested resolved, offered as reached.
     QFile::link(t.path("ann/p"), t.path("ann/link"));
     EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/link/q"), home), QStringList({t.path("ann/link"), home}));
