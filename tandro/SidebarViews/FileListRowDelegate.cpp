@@ -6,9 +6,12 @@
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTime>
+#include <QToolTip>
 
 namespace tandro {
 
@@ -82,6 +85,25 @@ std::optional<GitBadgeAppearance> GitBadgeAppearance::forFolder(const GitFolderS
 FileListRowDelegate::FileListRowDelegate(Source source, QObject *parent)
     : QStyledItemDelegate(parent), m_source(std::move(source))
 {}
+
+QString FileListRowDelegate::toolTip(const FileListEntry &entry, int x)
+{
+    const int start = disclosureStart(entry.depth);
+    if (entry.disclosure && entry.disclosure->kind() == SidebarDisclosureState::Case::expandedFailed && x >= start &&
+        x < start + disclosureWidth)
+        return localized("folder.enumerationFailed");
+    return entry.name();
+}
+
+bool FileListRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    const FileListEntry *entry = m_source.entry ? m_source.entry(index.row()) : nullptr;
+    if (!event || !view || !entry || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), toolTip(*entry, event->pos().x() - option.rect.left()), view, option.rect);
+    return true;
+}
 
 QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {

@@ -198,6 +198,17 @@ TEST(SidebarPathMenu, AncestorsNearestFirstUpToHomeOrTheRoot)
     EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/link/q"), home), QStringList({t.path("ann/link"), home}));
 }
 
+// A folder that could not be listed says why over its warning sign.
+TEST(FileListRowDelegate, FailedFolderWarningExplainsItself)
+{
+    FileListEntry failed = folderRow("/r/locked", 1, SidebarDisclosureState::expandedFailed());
+    const int sign = FileListRowDelegate::disclosureStart(1) + FileListRowDelegate::disclosureWidth / 2;
+    EXPECT_EQ(FileListRowDelegate::toolTip(failed, sign), localized("folder.enumerationFailed"));
+    EXPECT_EQ(FileListRowDelegate::toolTip(failed, sign + 40), QStringLiteral("locked")) << "the name elsewhere";
+    const FileListEntry open = folderRow("/r/open", 1, SidebarDisclosureState::expanded());
+    EXPECT_EQ(FileListRowDelegate::toolTip(open, sign), QStringLiteral("open"));
+}
+
 TEST(SidebarEmptyState, ReasonPriority)
 {
     GitStatusResult result;
