@@ -218,7 +218,8 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
 
     painter->setFont(option.font);
     const bool dimmed = !entry.isFolder() && !FileType::isSupported(entry.url);
-    painter->setPen(dimmed ? secondary(palette, selected) : primary);
+    // Dimmed only when not selected: a faded name on the selection colour is hard to read.
+    painter->setPen(dimmed && !selected ? secondary(palette, selected) : primary);
     const QRect textRect(x, cell.top(), std::max(0, right - x), cell.height());
     const QString name =
         option.fontMetrics.elidedText(displayedFileName(entry.name()), Qt::ElideMiddle, textRect.width());
