@@ -95,7 +95,9 @@ CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared
     const std::optional<QString> target = resolveFileToOpen(path, *fileReader);
     if (!target)
         return {QStringLiteral("No file found in folder: ") + argument, 1};
-    if (!fileReader->regularFileExists(*target))
+    // Only a target that is gone is a broken link; a FIFO, socket or device
+    // exists and gets the loader's answer below.
+    if (!fileReader->regularFileExists(*target) && !fileReader->fileExists(*target))
         return {
             QStringLiteral("Cannot open: ") + *target +
                 QStringLiteral("\nReason: The file's target could not be found (it may be a broken symbolic link)."),
@@ -106,8 +108,9 @@ CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared
     const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
     const QString details = QStringLiteral("Size: ") +
                             (size ? QString::number(*size) + QStringLiteral(" bytes") : QStringLiteral("unknown")) +
-                            QStringLiteral("\nType: ") + typeName(*target) + QStringLiteral(" (extension: .") +
-                            extension + QLatin1Char(')');
+                            QStringLiteral("\nType: ") + typeName(*target) +
+                            (extension.isEmpty() ? QStringLiteral(" (no extension)")
+                                                 : QStringLiteral(" (extension: .") + extension + QLatin1Char(')'));
     if (const auto refused = refusal(*target, FileType(*target), fileReader, isReadablePDF))
         return {QStringLiteral("Cannot open: ") + *target + QStringLiteral("\nReason: ") +
                     reasonText(refused->reason, refused->detail) + QLatin1Char('\n') + details,

@@ -24,6 +24,11 @@ std::optional<QString> resolveFileToOpen(const QString &path, const FileReading 
                 return file;
         }
     }
+    // A file of a kind we know before one that would open as plain text.
+    for (const QString &file : contents->files) {
+        if (FileType(file).isKnown() && fileReader.regularFileExists(file))
+            return file;
+    }
     for (const QString &file : contents->files) {
         if (FileType::isSupported(file) && fileReader.regularFileExists(file))
             return file;

@@ -345,13 +345,152 @@ constexpr Row kTable[] = {
     {".vimrc", Kind::sourceCode, "vim"},
 };
 
+// Extensions of binary formats the page cannot show. Every other name is
+// tried: a file whose name we do not know opens as text unless its content
+// turns out binary.
+constexpr const char *kBinaryExtensions[] = {
+    // Archives and packages
+    ".zip",
+    ".gz",
+    ".tgz",
+    ".bz2",
+    ".tbz2",
+    ".xz",
+    ".txz",
+    ".zst",
+    ".7z",
+    ".rar",
+    ".tar",
+    ".lz",
+    ".lzma",
+    ".cab",
+    ".jar",
+    ".war",
+    ".ear",
+    ".apk",
+    ".aab",
+    ".ipa",
+    ".deb",
+    ".rpm",
+    ".dmg",
+    ".iso",
+    ".img",
+    ".msi",
+    ".pkg",
+    ".snap",
+    ".flatpak",
+    ".appimage",
+    ".whl",
+    ".egg",
+    ".nupkg",
+    ".crx",
+    ".xpi",
+    // Programs, objects and compiled code
+    ".exe",
+    ".dll",
+    ".so",
+    ".dylib",
+    ".o",
+    ".obj",
+    ".a",
+    ".lib",
+    ".ko",
+    ".elf",
+    ".bin",
+    ".class",
+    ".pyc",
+    ".pyo",
+    ".wasm",
+    ".dex",
+    ".pdb",
+    ".idb",
+    ".pch",
+    ".gch",
+    // Audio and video
+    ".mp3",
+    ".mp4",
+    ".m4a",
+    ".m4v",
+    ".aac",
+    ".wav",
+    ".flac",
+    ".ogg",
+    ".oga",
+    ".ogv",
+    ".opus",
+    ".wma",
+    ".mov",
+    ".avi",
+    ".mkv",
+    ".webm",
+    ".wmv",
+    ".flv",
+    ".mpg",
+    ".mpeg",
+    ".3gp",
+    ".aiff",
+    ".mid",
+    ".midi",
+    // Images the web engine does not show
+    ".tif",
+    ".tiff",
+    ".psd",
+    ".heic",
+    ".heif",
+    ".raw",
+    ".cr2",
+    ".nef",
+    ".dng",
+    ".xcf",
+    ".icns",
+    ".jxl",
+    ".exr",
+    // Fonts
+    ".ttf",
+    ".otf",
+    ".woff",
+    ".woff2",
+    ".eot",
+    ".ttc",
+    // Office documents and databases
+    ".doc",
+    ".docx",
+    ".xls",
+    ".xlsx",
+    ".ppt",
+    ".pptx",
+    ".odt",
+    ".ods",
+    ".odp",
+    ".odg",
+    ".pages",
+    ".numbers",
+    ".key",
+    ".epub",
+    ".mobi",
+    ".sqlite",
+    ".sqlite3",
+    ".db",
+    ".mdb",
+    ".accdb",
+    ".parquet",
+    ".npy",
+    ".npz",
+    ".pkl",
+    ".h5",
+    ".hdf5",
+};
+
 struct Tables {
     QHash<QString, const Row *> byExtension; // ".md" lower-cased
     QHash<QString, const Row *> byName;      // "makefile" lower-cased
     QSet<QString> quickLookExtensions;
+    QSet<QString> binaryExtensions; // ".zip"
 
     Tables()
     {
+        for (const char *extension : kBinaryExtensions)
+            binaryExtensions.insert(QString::fromLatin1(extension));
         for (const Row &row : kTable) {
             const QString key = QString::fromLatin1(row.name).toLower();
             if (row.name[0] == '.') {
@@ -497,7 +636,11 @@ bool FileType::isKnown() const
 
 bool FileType::isSupported(const QString &path)
 {
-    return FileType(path).isKnown();
+    if (rowFor(path))
+        return true;
+    const QString name = fileNameOf(path).toString().toLower();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 || !tables().binaryExtensions.contains(name.mid(dot));
 }
 
 const QSet<QString> &FileType::quickLookSupportedExtensions()

@@ -44,8 +44,11 @@ public:
     // "xml" for XML, none otherwise.
     std::optional<QString> functionJumpLanguage() const;
 
-    // False for names the table does not know (shown dimmed in lists).
+    // False for names the table does not know (opened as plain text).
     bool isKnown() const;
+    // Whether a file of this name is tried at all: false only for names of
+    // binary formats the page cannot show. The loader refuses those, and
+    // lists and the command-line tool dim or refuse by the same answer.
     static bool isSupported(const QString &path);
     // Lower-case extensions the file preview renders: every known text kind
     // (images and PDF have previews of their own on the desktop).

@@ -198,6 +198,8 @@ ViewerLoadPipeline::loadNow(const Inputs &inputs, bool oneShotLoad, bool embedLo
     case FileProbe::Kind::regularFile:
         break;
     }
+    if (!FileType::isSupported(inputs.url))
+        return refuse(type, RejectReason::unsupportedFormat);
 
     if (isBinaryKind(type)) {
         Outcome binary = loadBinary(inputs, loader, probe);

@@ -78,6 +78,11 @@ QString ViewerJumpBridge::toggleBarModeScript(const QString &mode)
     return call("toggleBarMode", {mode});
 }
 
+QString ViewerJumpBridge::showBarModeScript(const QString &mode)
+{
+    return call("showBarMode", {mode});
+}
+
 QString ViewerJumpBridge::jumpAvailabilityScript(const QStringList &kinds)
 {
     return call("setJumpAvailability", {QJsonArray::fromStringList(kinds)});

@@ -134,6 +134,8 @@ void ViewerRenderer::updateContent(const ContentUpdate &update)
         self->execute(plan, input, self->m_surface.get());
         if (!std::holds_alternative<UpdatePlans::Skip>(plan))
             self->pageZoom().applyIfReady(false);
+        else
+            self->revealInShownDocument(input.generation, input.filePath); // the page shows it already
     });
 }
 
@@ -178,14 +180,25 @@ void ViewerRenderer::reveal(const std::optional<LineRevealRequest> &request)
     if (m_deliveredRevealID && *m_deliveredRevealID == request->identifier)
         return;
     m_deliveredRevealID = request->identifier;
-    const std::optional<QString> script = ViewerBridge::revealLineScript(request);
-    if (!script)
+    if (!ViewerBridge::revealLineScript(request))
         return;
-    QPointer<ViewerRenderer> self(this);
-    m_readiness.run([self, script = *script] {
-        if (self && self->m_surface)
-            self->m_surface->evaluateScript(script, [](const std::optional<QString> &) {});
-    });
+    // The page may still show the document before the one the line is in
+    // (the same file in a diff, say): sent now, it would find the line there.
+    m_pendingReveal = PendingReveal{*request, m_contentUpdateGeneration};
+}
+
+void ViewerRenderer::revealInShownDocument(qint64 generation, const std::optional<QString> &filePath)
+{
+    if (!m_pendingReveal || generation <= m_pendingReveal->afterGeneration || !m_surface)
+        return;
+    const LineRevealRequest &request = m_pendingReveal->request;
+    // Still the file before (the new one not loaded yet): wait for its own.
+    if (!request.pathKey.isEmpty() && (!filePath || pathKey(*filePath) != request.pathKey))
+        return;
+    const std::optional<QString> script = ViewerBridge::revealLineScript(request);
+    m_pendingReveal.reset();
+    if (script)
+        m_surface->evaluateScript(*script, [](const std::optional<QString> &) {});
 }
 
 void ViewerRenderer::handleRename(const QString &from, const QString &to)
@@ -309,6 +322,7 @@ void ViewerRenderer::recordRendered(const RenderRequest &request, const DiffStat
     m_rendered.isSourceMode = request.isSourceMode;
     m_rendered.truncation = request.truncation;
     m_rendered.diffState = diffState;
+    revealInShownDocument(request.generation, request.filePath);
 }
 
 void ViewerRenderer::recordAppended(const AppendRequest &request)
@@ -317,6 +331,7 @@ void ViewerRenderer::recordAppended(const AppendRequest &request)
     m_rendered.fileType = request.fileType;
     m_rendered.filePath = request.filePath;
     m_rendered.truncation = request.truncation;
+    revealInShownDocument(request.generation, request.filePath);
 }
 
 double ViewerRenderer::desiredPageZoom() const

@@ -97,6 +97,9 @@ public:
     // the diff at once; numbers the update and, behind the page's readiness
     // gate, plans and carries it out. A hidden update changes nothing else.
     void updateContent(const ContentUpdate &update);
+    // Held until the page was given the document of the next update (the
+    // one that brings the request, when updateContent does), then sent after
+    // that document's scripts: never to the document the page shows before.
     void reveal(const std::optional<LineRevealRequest> &request);
     void handleRename(const QString &from, const QString &to);
     void dismantle();
@@ -137,6 +140,8 @@ signals:
 
 private:
     PageZoomProjector &pageZoom();
+    // The page was given the document of update `generation`, at `filePath`.
+    void revealInShownDocument(qint64 generation, const std::optional<QString> &filePath);
 
     // BridgeMessageHost, ReferenceQueueHost, NavigationHost, DirectHTMLHost
     void reportZoomChange(double zoom, const std::optional<QString> &filePath) override;
@@ -184,6 +189,13 @@ private:
     DiffState m_diffState;
     std::optional<PendingAppend> m_pendingAppend;
     std::optional<qint64> m_deliveredRevealID;
+    // A line to reveal once the page was given the document of the updates
+    // after `afterGeneration`.
+    struct PendingReveal {
+        LineRevealRequest request;
+        qint64 afterGeneration = 0;
+    };
+    std::optional<PendingReveal> m_pendingReveal;
     // Last: the bridge goes first, so the web view stops reaching the
     // coordinator and router before they go.
     std::unique_ptr<WebKitSurfaceEventBridge> m_surfaceEventBridge;

@@ -4,11 +4,14 @@
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/PDF/PDFSurfaceView.h"
+#include "tandro/PDF/PDFViewProxy.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWindow>
 
 namespace tandro {
@@ -18,20 +21,33 @@ void FirstWindowReport::watch(ViewerWindowController *controller, std::function<
     // A short poll: only measurements ask for this, and it stops at the report.
     auto *poll = new QTimer(controller);
     poll->setInterval(4);
-    auto askedPage = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, controller, [controller, poll, askedPage, report] {
+    QObject::connect(poll, &QTimer::timeout, controller, [controller, poll, report] {
         QWidget *top = controller->documentWindow()->window();
         const bool shown = top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed();
         DocumentArea &area = controller->documentArea();
-        if (*askedPage || !shown || !controller->sidebar().model().hasLoadedEntries() ||
-            area.store().contentState().contentRevision() == 0)
+        const ViewerContentState &content = area.store().contentState();
+        if (!shown || !controller->sidebar().model().hasLoadedEntries() || content.contentRevision() == 0)
             return;
-        auto *page = qobject_cast<ViewerWebPage *>(area.documentCommands().surfaces().web().webView()->page());
+        const DocumentSurfaces &surfaces = area.documentCommands().surfaces();
+        // A PDF is drawn by the PDF view; the web view is not even made for it.
+        if (content.fileType().kind() == FileType::Kind::pdf) {
+            PDFSurfaceView *view = surfaces.pdf().pdfView();
+            const bool drawn = view && (view->document() ? view->visiblePagesDrawn() : !view->message().isEmpty());
+            if (!drawn)
+                return;
+            poll->stop();
+            view->viewport()->repaint(); // the drawn pages on the screen now
+            poll->deleteLater();
+            report();
+            return;
+        }
+        QWebEngineView *webView = surfaces.web().webView();
+        auto *page = webView ? qobject_cast<ViewerWebPage *>(webView->page()) : nullptr;
         if (!page)
             return;
-        *askedPage = true;
         poll->stop();
-        // Drawn: two animation frames after the content arrived.
+        // Drawn: two animation frames after the content arrived. The answer
+        // may come after the window closed, the timer with it.
         QPointer<QTimer> alive(poll);
         page->callScript("await new Promise(function (r) { requestAnimationFrame(function () { "
                          "requestAnimationFrame(r); }); }); return 1;",

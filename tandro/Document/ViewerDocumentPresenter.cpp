@@ -107,7 +107,7 @@ void ViewerDocumentPresenter::applyCLIDisplay(const CLIDisplayOverrides &overrid
     if (!overrides.line)
         return;
     const qint64 identifier = m_store.revealLineRequest() ? m_store.revealLineRequest()->identifier + 1 : 1;
-    m_store.setRevealLineRequest(LineRevealRequest{identifier, *overrides.line});
+    m_store.setRevealLineRequest(LineRevealRequest{identifier, *overrides.line, pathKey(currentPath())});
 }
 
 std::optional<ViewerDisplayMode> ViewerDocumentPresenter::rememberedToggleTarget(bool toSource) const

@@ -8,6 +8,7 @@
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 
+#include <QApplication>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrintDialog>
@@ -79,9 +80,28 @@ void WebViewDocumentRenderer::focusSurface()
         m_proxy->focusSurface();
 }
 
+bool WebViewDocumentRenderer::surfaceHasFocus() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    const QWidget *view = m_proxy ? m_proxy->webView() : nullptr;
+    return view && focused && (focused == view || view->isAncestorOf(focused));
+}
+
+void WebViewDocumentRenderer::askForBar(const QString &mode)
+{
+    // With the keyboard elsewhere (the sidebar just clicked), a toggle would
+    // leave it there: what the user types next would go to the sidebar.
+    if (surfaceHasFocus()) {
+        send(ViewerJumpBridge::toggleBarModeScript(mode));
+        return;
+    }
+    send(ViewerJumpBridge::showBarModeScript(mode));
+    focusSurface();
+}
+
 void WebViewDocumentRenderer::toggleFind()
 {
-    send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search")));
+    askForBar(QStringLiteral("search"));
 }
 
 void WebViewDocumentRenderer::findNext()
@@ -96,7 +116,7 @@ void WebViewDocumentRenderer::findPrevious()
 
 void WebViewDocumentRenderer::toggleJump(DocumentJumpKind kind)
 {
-    send(ViewerJumpBridge::toggleBarModeScript(rawValue(kind)));
+    askForBar(rawValue(kind));
 }
 
 void WebViewDocumentRenderer::printDocument(QWidget *window, const QString &jobTitle)

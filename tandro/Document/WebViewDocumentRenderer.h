@@ -43,6 +43,10 @@ public:
 
 private:
     void send(const QString &script) const;
+    bool surfaceHasFocus() const;
+    // A bar's command: a toggle while the page has the keyboard, else the
+    // bar shown with the keyboard in its field.
+    void askForBar(const QString &mode);
 
     QPointer<WebViewProxy> m_proxy;
     double m_zoomStep;

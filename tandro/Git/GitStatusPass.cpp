@@ -3,6 +3,7 @@
 #include "tandro/Git/GitCleanFilter.h"
 #include "tandro/Git/GitIgnoreRules.h"
 #include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitPassThreads.h"
 #include "tandro/Git/GitReadBound.h"
 #include "tandro/Git/GitRenameDetector.h"
 #include "tandro/Git/GitWorkingTree.h"
@@ -16,7 +17,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <variant>
 
@@ -99,24 +99,13 @@ std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size)
 }
 
 // Runs work(t) for t = 0..count-1 on that many threads, one of them the
-// calling one.
+// calling one; every thread is joined, also when one fails to start.
 void runOnThreads(size_t count, const std::function<void(size_t)> &work)
 {
-    if (count <= 1) {
-        work(0);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(count - 1);
-    for (size_t t = 1; t < count; ++t) {
-        pool.emplace_back([&work, t] {
-            const GitReadBound bound; // these threads read ignore rules too
-            work(t);
-        });
-    }
-    work(0);
-    for (auto &thread : pool)
-        thread.join();
+    GitPassThreads::run(count, [&work](size_t t) {
+        const GitReadBound bound; // these threads read ignore rules too
+        work(t);
+    });
 }
 
 quint32 worktreeModeOf(quint32 statMode, quint32 indexMode, bool trustFileMode)
@@ -542,12 +531,6 @@ struct PassState {
     {}
     PassState(const PassState &) = delete;
     PassState &operator=(const PassState &) = delete;
-    // The HEAD reader uses the entries and its handle until it is joined.
-    ~PassState()
-    {
-        if (headReader.joinable())
-            headReader.join();
-    }
 
     git_repository *repository;
     GitStatHashCache *cache;
@@ -582,7 +565,6 @@ struct PassState {
     GitTreeHandle headTree; // none before the first commit
     GitRepositoryHandle headRepository;
     std::optional<HeadComparison> headComparison;
-    std::thread headReader;
 
     // The index against the working tree, one state per entry.
     std::vector<WorktreeState> states;
@@ -614,6 +596,10 @@ struct PassState {
     QSet<QByteArray> renamedAway;           // HEAD paths that went to another path
     QHash<QByteArray, Origin> worktreeFrom; // new working file (intent to add) -> its origin in the index
     QSet<QByteArray> movedInWorktree;       // index paths whose deletion is such a rename
+
+    // HEAD read on a thread of its own. Last, so it is joined before anything
+    // it reads goes, also when a step throws.
+    std::optional<GitPassThreads::Background> headReader;
 };
 
 git_index *libraryIndex(PassState &pass)
@@ -908,7 +894,7 @@ void startHeadComparison(PassState &pass)
     }
     const git_oid treeId = *git_tree_id(pass.headTree.get());
     if (pass.headRepository)
-        pass.headReader = std::thread([&comparison = *pass.headComparison, treeId] {
+        pass.headReader.emplace([&comparison = *pass.headComparison, treeId] {
             const GitReadBound bound;
             comparison.run(treeId);
         });
@@ -918,8 +904,8 @@ void startHeadComparison(PassState &pass)
 
 void finishHeadComparison(PassState &pass)
 {
-    if (pass.headReader.joinable())
-        pass.headReader.join();
+    if (pass.headReader)
+        pass.headReader->finish();
 }
 
 // What every thread checking the working tree reads.

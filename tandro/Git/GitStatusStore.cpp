@@ -2,10 +2,32 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Logging.h"
 
 #include <QPromise>
 
+#include <exception>
+
 namespace tandro {
+
+namespace {
+
+// A read that throws (memory or threads running out) ends as a failed read:
+// its continuation must always run, or the read would stay in flight and
+// every later request for its repository would wait for it forever.
+template <typename T, typename F> T failedIfThrown(F &&read, T failed)
+{
+    try {
+        return read();
+    } catch (const std::exception &error) {
+        qCWarning(lcGit) << "git status read failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcGit) << "git status read failed";
+    }
+    return failed;
+}
+
+} // namespace
 
 GitStatusStore::GitStatusStore(std::shared_ptr<const GitStatusReading> reader, RootResolver resolveRepositoryRoot,
                                QObject *parent)
@@ -39,9 +61,10 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
     };
 
     RootResolver resolve = m_resolveRepositoryRoot;
-    const auto resolving =
-        withBlockingWork(WorkPriority::utility, [resolve, directoryPath] { return resolve(directoryPath); });
-    continueOnMainThread(resolving, this, [this, target, policy, deliver](std::optional<QString> root) {
+    const auto found = withBlockingWork(WorkPriority::utility, [resolve, directoryPath] {
+        return failedIfThrown([&] { return resolve(directoryPath); }, std::optional<QString>());
+    });
+    continueOnMainThread(found, this, [this, target, policy, deliver](const std::optional<QString> &root) {
         if (!root) {
             deliver(GitStatusResult::empty());
             return;
@@ -57,11 +80,15 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
             return;
         }
         std::shared_ptr<const GitStatusReading> reader = m_reader;
-        const auto stamp =
-            withBlockingWork(WorkPriority::utility, [reader, root = *root] { return reader->indexFingerprint(root); });
-        continueOnMainThread(stamp, this, [this, key, root = *root, read, deliver](const auto &fingerprint) {
+        // None when the fingerprint could not be read: then nothing proves
+        // the cache current.
+        using Fingerprint = std::optional<std::optional<QDateTime>>;
+        const auto fingerprint = withBlockingWork(WorkPriority::utility, [reader, root = *root] {
+            return failedIfThrown([&] { return Fingerprint(reader->indexFingerprint(root)); }, Fingerprint());
+        });
+        continueOnMainThread(fingerprint, this, [this, key, root = *root, read, deliver](const Fingerprint &current) {
             const auto cached = m_cache.constFind(key);
-            if (cached != m_cache.constEnd() && cached->indexFingerprint == fingerprint) {
+            if (current && cached != m_cache.constEnd() && cached->indexFingerprint == *current) {
                 deliver(result(root, *cached));
                 return;
             }
@@ -82,9 +109,10 @@ void GitStatusStore::snapshot(const QString &root, GitComparisonTarget target, S
     m_inFlight.insert(key, {std::move(done)});
 
     std::shared_ptr<const GitStatusReading> reader = m_reader;
-    const auto reading =
-        withBlockingWork(WorkPriority::utility, [reader, root, target] { return reader->status(root, target); });
-    continueOnMainThread(reading, this, [this, key](std::optional<GitStatusSnapshot> snapshot) {
+    const auto read = withBlockingWork(WorkPriority::utility, [reader, root, target] {
+        return failedIfThrown([&] { return reader->status(root, target); }, std::optional<GitStatusSnapshot>());
+    });
+    continueOnMainThread(read, this, [this, key](std::optional<GitStatusSnapshot> snapshot) {
         const std::vector<SnapshotCallback> waiting = m_inFlight.take(key);
         // Everyone gets what the first caller gets: the fresh snapshot,
         // or the last good one when the repository could not be read.

@@ -150,6 +150,11 @@ bool isWithinHome(const QString &path, const QString &home)
     return isSameOrBelow(pathKey(path), pathKey(home));
 }
 
+QString navigationLimit(const QString &path, const QString &home)
+{
+    return isWithinHome(path, home) ? home : QStringLiteral("/");
+}
+
 } // namespace DirectoryLister
 
 } // namespace tandro

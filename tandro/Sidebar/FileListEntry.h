@@ -114,6 +114,9 @@ std::vector<FileListEntry> appendingOpenFile(const std::optional<QString> &openF
 // Every entry, hidden ones too, folders and files merged by name.
 std::optional<QStringList> allEntriesSorted(const QString &folder, const FileReading &reader);
 bool isWithinHome(const QString &path, const QString &home);
+// How far up the sidebar goes from `path`: the home folder for a path inside
+// it, else the file system's root (a repository under /srv or /mnt).
+QString navigationLimit(const QString &path, const QString &home);
 } // namespace DirectoryLister
 
 // A path's parent, "/" for "/" itself.

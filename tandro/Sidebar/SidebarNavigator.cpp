@@ -103,7 +103,9 @@ void SidebarNavigator::updateRootDirectory(const QString &folder)
 void SidebarNavigator::navigateToFolder(const QString &folder,
                                         const std::function<void(const QString &)> &presentingFolder)
 {
-    if (!m_host || !DirectoryLister::isWithinHome(nativeBackedFileURL(folder), m_home))
+    // Never above where the path menu stops for the folder shown now.
+    const QString limit = DirectoryLister::navigationLimit(nativeBackedFileURL(m_model->currentDirectory()), m_home);
+    if (!m_host || !isSameOrBelow(pathKey(nativeBackedFileURL(folder)), pathKey(limit)))
         return;
     moveCurrentDirectory(folder);
     m_model->setSelection(std::nullopt);

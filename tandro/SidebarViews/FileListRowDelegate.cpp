@@ -6,9 +6,12 @@
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTime>
+#include <QToolTip>
 
 namespace tandro {
 
@@ -82,6 +85,25 @@ std::optional<GitBadgeAppearance> GitBadgeAppearance::forFolder(const GitFolderS
 FileListRowDelegate::FileListRowDelegate(Source source, QObject *parent)
     : QStyledItemDelegate(parent), m_source(std::move(source))
 {}
+
+QString FileListRowDelegate::toolTip(const FileListEntry &entry, int x)
+{
+    const int start = disclosureStart(entry.depth);
+    if (entry.disclosure && entry.disclosure->kind() == SidebarDisclosureState::Case::expandedFailed && x >= start &&
+        x < start + disclosureWidth)
+        return localized("folder.enumerationFailed");
+    return entry.name();
+}
+
+bool FileListRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    const FileListEntry *entry = m_source.entry ? m_source.entry(index.row()) : nullptr;
+    if (!event || !view || !entry || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), toolTip(*entry, event->pos().x() - option.rect.left()), view, option.rect);
+    return true;
+}
 
 QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
@@ -196,7 +218,8 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
 
     painter->setFont(option.font);
     const bool dimmed = !entry.isFolder() && !FileType::isSupported(entry.url);
-    painter->setPen(dimmed ? secondary(palette, selected) : primary);
+    // Dimmed only when not selected: a faded name on the selection colour is hard to read.
+    painter->setPen(dimmed && !selected ? secondary(palette, selected) : primary);
     const QRect textRect(x, cell.top(), std::max(0, right - x), cell.height());
     const QString name =
         option.fontMetrics.elidedText(displayedFileName(entry.name()), Qt::ElideMiddle, textRect.width());

@@ -47,6 +47,11 @@ public:
 
     // Where a row's disclosure column starts, in the row's own coordinates.
     static int disclosureStart(int depth) { return indentPerLevel * std::max(depth, 0) + rowMargin; }
+    // The tooltip at `x` in a row's own coordinates: over a failed folder's
+    // warning, why it shows; elsewhere the entry's whole name.
+    static QString toolTip(const FileListEntry &entry, int x);
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     // Paints only the name cell (the folder listing adds its columns).
     void paintNameCell(QPainter *painter, const QStyleOptionViewItem &option, const FileListEntry &entry,
                        const QRect &cell) const;

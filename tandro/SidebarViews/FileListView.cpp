@@ -215,7 +215,7 @@ void SidebarListWidget::performLater(const SidebarKeyAction &action, const FileL
     QTimer::singleShot(0, this, [this, action, entry] { performRowAction(action, entry); });
 }
 
-void SidebarListWidget::handleRowTap(const FileListEntry &entry, Qt::KeyboardModifiers modifiers)
+void SidebarListWidget::handleRowTap(FileListEntry entry, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers.testFlag(Qt::MetaModifier))
         return; // the context menu's click
@@ -236,7 +236,7 @@ void SidebarListWidget::handleRowTap(const FileListEntry &entry, Qt::KeyboardMod
     });
 }
 
-void SidebarListWidget::handleDoubleTap(const FileListEntry &entry, int x)
+void SidebarListWidget::handleDoubleTap(FileListEntry entry, int x)
 {
     if (disclosureAction(entry, x) || !m_model)
         return;
@@ -251,6 +251,12 @@ void SidebarListWidget::mousePressEvent(QMouseEvent *event)
         // As in a browser: the row opens in a new tab, the selection stays.
         if (FileListViewDelegate *delegate = m_delegate.get())
             delegate->fileListDidRequestOpenElsewhere(entry->url, OpenDisposition::newTab);
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        // The context menu follows for the row; the list's own press would
+        // make the row current, and a current row is a chosen file.
+        event->accept();
         return;
     }
     if (event->button() != Qt::LeftButton || !index.isValid() || !entry) {

@@ -30,8 +30,10 @@ public:
     static std::optional<SidebarKeyAction> disclosureAction(const FileListEntry &entry, int x);
     // The keyboard: handled or left to the list.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
-    void handleRowTap(const FileListEntry &entry, Qt::KeyboardModifiers modifiers);
-    void handleDoubleTap(const FileListEntry &entry, int x);
+    // Rows are taken by value: what a tap does may rebuild the list's rows
+    // (a new selection with changed files only does), and the row with them.
+    void handleRowTap(FileListEntry entry, Qt::KeyboardModifiers modifiers);
+    void handleDoubleTap(FileListEntry entry, int x);
     void commitSelection(const std::optional<QString> &url);
 
     // SidebarTable

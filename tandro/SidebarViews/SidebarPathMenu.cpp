@@ -8,13 +8,13 @@ namespace tandro::SidebarPathMenu {
 QStringList ancestors(const QString &folder, const QString &home)
 {
     QStringList out;
-    const QString homeKey = pathKey(home);
     QString current = nativeBackedFileURL(folder);
+    const QString limitKey = pathKey(DirectoryLister::navigationLimit(current, home));
     while (true) {
         const QString candidate = parentPath(current);
         if (pathKey(candidate) == pathKey(current))
             break; // the file system's root
-        if (!isSameOrBelow(pathKey(candidate), homeKey))
+        if (!isSameOrBelow(pathKey(candidate), limitKey))
             break;
         out.append(candidate);
         current = candidate;

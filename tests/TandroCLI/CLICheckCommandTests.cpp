@@ -77,7 +77,7 @@ TEST_F(CheckFixture, MessageTable)
         {QStringLiteral("notes.md"), "Can open: " + md + "\nSize: 120 bytes\nType: md (extension: .md)", 0},
         {QStringLiteral("docs"), "Can open: " + root + "/docs/README.md\nSize: 5 bytes\nType: md (extension: .md)", 0},
         {QStringLiteral("empty.md"), "Can open: " + root + "/empty.md\nSize: 0 bytes\nType: md (extension: .md)", 0},
-        {QStringLiteral("plain"), "Can open: " + root + "/plain\nSize: 5 bytes\nType: code (extension: .)", 0},
+        {QStringLiteral("plain"), "Can open: " + root + "/plain\nSize: 5 bytes\nType: code (no extension)", 0},
         {QStringLiteral("data.xml"), "Can open: " + root + "/data.xml\nSize: 4 bytes\nType: code (extension: .xml)", 0},
         {QStringLiteral("binary.txt"),
          "Cannot open: " + root +
@@ -105,10 +105,15 @@ TEST_F(CheckFixture, MessageTable)
         EXPECT_EQ(result.message, c.message) << c.argument.toStdString() << "\n" << result.message.toStdString();
         EXPECT_EQ(result.exitCode, c.exitCode) << c.argument.toStdString();
     }
-    // A FIFO is never opened: it is not a file to check.
+    // A FIFO is never opened, and it is no broken link: the loader's reason.
     const CLICommandResult fifo = check(QStringLiteral("pipe.md"));
     EXPECT_EQ(fifo.exitCode, 1);
-    EXPECT_TRUE(fifo.message.startsWith(QLatin1String("Cannot open: "))) << fifo.message.toStdString();
+    EXPECT_TRUE(fifo.message.startsWith("Cannot open: " + root +
+                                        "/pipe.md\nReason: This file format is not supported "
+                                        "for preview.\n"))
+        << fifo.message.toStdString();
+    EXPECT_EQ(check(QStringLiteral("/dev/null")).message.section(QLatin1Char('\n'), 1, 1),
+              QStringLiteral("Reason: This file format is not supported for preview."));
 }
 
 TEST_F(CheckFixture, ResolverAndProbeAreAskedAsGiven)

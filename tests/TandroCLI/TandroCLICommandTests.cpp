@@ -125,12 +125,16 @@ TEST(TandroCLICommand, HelpAndVersion)
     EXPECT_FALSE(help.command);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.standardError.isEmpty());
-    for (const char *text : {"Document and diagram viewer (Markdown, Mermaid, code, CSV, PDF, images and more).",
-                             "Usage: tandro [options] [file/folder...]", "--hidden-files", "--compare",
-                             "Scroll to the given line (1-based) in source view.",
-                             "Each path opens in its own window. A folder opens as a listing of its contents.",
-                             "(e.g. tandro -- -notes.md)"})
-        EXPECT_TRUE(help.standardOutput.contains(QString::fromUtf8(text))) << text;
+    for (const char *text :
+         {"Document and diagram viewer (Markdown, Mermaid, code, CSV, PDF, images and more).",
+          "Usage: tandro [options] [file/folder...]", "--hidden-files", "--compare",
+          "Scroll to the given line (1-based) in source view.", "The paths of one call open as tabs of one new window",
+          "a file that is already open is brought to the front instead",
+          "Open in a new window even when the first path is already open.", "(e.g. tandro -- -notes.md)"})
+        EXPECT_TRUE(help.standardOutput.simplified().contains(QString::fromUtf8(text))) << text;
+    // What the help once said and the tool never did.
+    for (const char *text : {"Each path opens in its own window", "instead of reusing an existing one"})
+        EXPECT_FALSE(help.standardOutput.simplified().contains(QString::fromUtf8(text))) << text;
     const CLIParseOutcome version = parse({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.standardOutput.startsWith(QLatin1String("0.")));

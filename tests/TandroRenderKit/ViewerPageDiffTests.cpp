@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,90 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_TRUE(guideRows.contains("empty|||add|20|## Notes"));
 }
 
+// How the added lines of the diff wrap, one object per line: whether the
+// first line box holds text (not the indentation alone), where the text and
+// the continuation lines start, where the marker ends, and how many line
+// boxes start inside a word.
+const char *addedLineWraps = R"JS(
+Array.from(document.querySelectorAll('.tdiff-text.tdiff-add, .tdiff-row.tdiff-add .tdiff-text')).map((cell) => {
+  const code = cell.querySelector('.tdiff-code');
+  const text = code.textContent;
+  const range = document.createRange();
+  const boxes = [];
+  const walker = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.length; i++) {
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      boxes.push(range.getClientRects()[0] ?? null);
+    }
+  }
+  const first = text.search(/\S/);
+  const word = /[A-Za-z0-9_]/;
+  let lines = 1;
+  let continuationLeft = Infinity;
+  let insideWords = 0;
+  for (let i = 1; i < boxes.length; i++) {
+    if (!boxes[i] || !boxes[i - 1] || boxes[i].top <= boxes[i - 1].top + 1) continue;
+    lines++;
+    continuationLeft = Math.min(continuationLeft, boxes[i].left);
+    if (word.test(text[i - 1]) && word.test(text[i])) insideWords++;
+  }
+  return {
+    lines,
+    textOnFirstLine: boxes[first].top <= boxes[0].top + 1,
+    textLeft: boxes[first].left,
+    continuationLeft,
+    markerRight: cell.querySelector('.tdiff-marker').getBoundingClientRect().right,
+    insideWords,
+  };
+})
+)JS";
+
+// Long lines wrap as an editor wraps them: inside the code column (never
+// under the marker), never right after the indentation, the continuation
+// starting right of where the line's text starts, and side by side words
+// are not broken where a break between them would do.
+TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndented)
+{
+    ViewerPageFixture page({}, QSize(760, 500));
+    ASSERT_TRUE(page.load());
+    const QString token = QStringLiteral("an_identifier_much_longer_than_half_the_view_can_hold_on_one_line_at_all");
+    const QString sentence = QStringLiteral(
+        "message = \"a sentence of short words that goes on and on until it has to wrap at least twice\"");
+    PageDocument document;
+    document.content = QStringLiteral("def f():\n        %1\n    %2\n").arg(token, sentence);
+    document.type = QStringLiteral("code");
+    document.lang = QStringLiteral("python");
+    document.source = true;
+    document.diffText = QStringLiteral("--- a/f.py\n+++ b/f.py\n@@ -1,3 +1,3 @@\n def f():\n-        x\n+        %1\n"
+                                       "-    y\n+    %2\n")
+                            .arg(token, sentence);
+    document.path = QStringLiteral("/work/repo/f.py");
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "inline");
+        document.sideBySide = sideBySide;
+        ASSERT_TRUE(page.show(document));
+        const QJsonArray lines = page.read(QString::fromLatin1(addedLineWraps)).toArray();
+        ASSERT_EQ(lines.size(), 2);
+        const double ch = page.read("(() => { const probe = document.createElement('span');"
+                                    " probe.style.font = getComputedStyle(document.querySelector('.tdiff-code')).font;"
+                                    " probe.textContent = '0'.repeat(10); document.body.appendChild(probe);"
+                                    " const width = probe.getBoundingClientRect().width / 10; probe.remove();"
+                                    " return width; })()")
+                              .toDouble();
+        for (const QJsonValue &value : lines) {
+            const QJsonObject line = value.toObject();
+            EXPECT_GE(line["lines"].toInt(), 2) << "the line wraps";
+            EXPECT_TRUE(line["textOnFirstLine"].toBool());
+            EXPECT_GT(line["continuationLeft"].toDouble(), line["markerRight"].toDouble());
+            EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
+        }
+        EXPECT_EQ(lines[1].toObject()["insideWords"].toInt(), 0) << "the sentence breaks between words";
+        page.grab().save(QStringLiteral("/tmp/tandro-diff-wrap-%1.png").arg(sideBySide ? "side-by-side" : "inline"));
+    }
+}
+
 TEST(ViewerPageDiff, BinaryPatchShowsANoticeInsteadOfLines)
 {
     ViewerPageFixture page;
@@ -203,8 +288,57 @@ TEST(ViewerPageDiff, RenderedMarkdownDiffMarksTheChangedBlocks)
     page.grab().save(QStringLiteral("/tmp/tandro-diff-rendered.png"));
 }
 
-// The change list names a changed list or table by its words, the words of
-// two items or cells kept apart.
+// One changed cell, one changed diagram node: the row that holds the cell is
+// marked (not the whole table, nor nothing), and the diagram's block carries
+// a mark that shows beside it, not one its own scroll box cuts away.
+TEST(ViewerPageDiff, RenderedMarkdownDiffMarksAChangedTableRowAndDiagram)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument notes;
+    notes.content =
+        QStringLiteral("# Plan\n\nIntro text.\n\n| step | owner |\n|---|---|\n| build | ann |\n"
+                       "| test | bo |\n| ship | cy |\n\n```mermaid\nflowchart LR\n  A[Start] --> B[Finish]\n"
+                       "```\n\nThe end.\n");
+    notes.type = QStringLiteral("md");
+    notes.diffText = QStringLiteral("--- a/plan.md\n+++ b/plan.md\n@@ -5,11 +5,11 @@\n | step | owner |\n |---|---|\n"
+                                    " | build | ann |\n-| test | al |\n+| test | bo |\n | ship | cy |\n \n ```mermaid\n"
+                                    " flowchart LR\n-  A[Start] --> B[End]\n+  A[Start] --> B[Finish]\n ```\n \n");
+    notes.path = QStringLiteral("/work/repo/plan.md");
+    ASSERT_TRUE(page.show(notes));
+
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-changed-block')).map(e => "
+                                "e.tagName === 'TR' ? Array.from(e.cells).map(c => c.textContent.trim()).join('|') "
+                                ": e.className.split(' ')[0])")),
+              (QStringList{"test|bo", "tandro-mermaid"}));
+    EXPECT_EQ(page.read("document.querySelectorAll('[data-change-block]').length").toInt(), 2);
+    // A point of the diagram's bar, left of its box, belongs to the box: the
+    // bar is painted there.
+    EXPECT_TRUE(page.read("(() => { const box = document.querySelector('.tandro-mermaid');"
+                          " box.scrollIntoView({ block: 'center' }); const r = box.getBoundingClientRect();"
+                          " return document.elementFromPoint(r.left - 12, r.top + r.height / 2) === box; })()")
+                    .toBool());
+    // The changed row is coloured, its neighbours are not.
+    EXPECT_NE(
+        page.read("getComputedStyle(document.querySelector('tr.tdiff-changed-block > td')).backgroundColor").toString(),
+        page.read("getComputedStyle(document.querySelector('tbody tr:not(.tdiff-changed-block) > td'))"
+                  ".backgroundColor")
+            .toString());
+
+    // Lines removed before a table go before it, not into its header.
+    PageDocument removedBefore = notes;
+    removedBefore.diffText = QStringLiteral("--- a/plan.md\n+++ b/plan.md\n@@ -3,5 +3,3 @@\n Intro text.\n \n"
+                                            "-A paragraph that went.\n-\n | step | owner |\n");
+    ASSERT_TRUE(page.show(removedBefore));
+    EXPECT_EQ(page.read("(() => { const m = document.querySelector('.tdiff-removed-block');"
+                        " return m.tagName + '|' + (m.nextElementSibling?.className ?? ''); })()")
+                  .toString(),
+              "DIV|tandro-table-scroll");
+    page.grab().save(QStringLiteral("/tmp/tandro-diff-rendered-table.png"));
+}
+
+// The change list names a changed list or table row by its words, the words
+// of two items or cells kept apart.
 TEST(ViewerPageDiff, ChangeListLabelsKeepTheWordsOfItemsAndCellsApart)
 {
     ViewerPageFixture page;
@@ -220,7 +354,7 @@ TEST(ViewerPageDiff, ChangeListLabelsKeepTheWordsOfItemsAndCellsApart)
     ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
     EXPECT_EQ(
         strings(page.read("[...document.querySelectorAll('.tjump-item .tjump-label')].map((e) => e.textContent)")),
-        (QStringList{"one two", "a b 1 2"}));
+        (QStringList{"one two", "a b", "1 2"}));
 }
 
 TEST(ViewerPageDiff, RenderedCsvDiffMarksTheChangedRows)

@@ -3,6 +3,7 @@
 #include "tests/TandroRenderKit/FakeRenderSurface.h"
 #include "tests/TandroRenderKit/RenderTestSupport.h"
 
+#include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/Messages/ViewerNavigationCoordinator.h"
 #include "TandroRenderKit/Planning/ContentUpdatePlanner.h"
@@ -189,15 +190,63 @@ TEST(ViewerRenderer, RevealIsDeliveredOncePerIdentifier)
     RendererHarness h;
     const LineRevealRequest first{1, 10};
     h.renderer.reveal(first);
+    h.update(QStringLiteral("# a"), 1);
     h.renderer.reveal(first);
     EXPECT_TRUE(h.surface->scripts.isEmpty()) << "held until the page is ready";
     h.pageLoaded();
+    ASSERT_TRUE(h.settle(1));
     h.renderer.reveal(first);
+    h.update(QStringLiteral("# a"), 1);
     h.renderer.reveal(std::nullopt);
+    h.update(QStringLiteral("# a"), 1);
+    QTest::qWait(50);
     const QString script = *ViewerBridge::revealLineScript(first);
     EXPECT_EQ(h.surface->scripts.count(script), 1);
+    EXPECT_EQ(h.surface->scripts.indexOf(script), h.surface->scripts.indexOf(render(QStringLiteral("# a"))) + 1)
+        << "after the document it belongs to";
+    // Nothing new to show: a new request goes with the update that follows it.
     h.renderer.reveal(LineRevealRequest{2, 10});
+    h.update(QStringLiteral("# a"), 1);
     EXPECT_EQ(h.surface->scripts.count(*ViewerBridge::revealLineScript(LineRevealRequest{2, 10})), 1);
+}
+
+// A line asked for while the page shows another document (the same file as a
+// diff, or the file before a switch) reaches the page after the document it
+// is in, never before: there it would be found in the old one and spent.
+TEST(ViewerRenderer, RevealWaitsForItsOwnDocument)
+{
+    QTemporaryDir dir;
+    const QString a = writeFile(dir.filePath("a.md"), "# a");
+    const QString b = writeFile(dir.filePath("b.md"), "# b");
+    RendererHarness h;
+    h.pageLoaded();
+    h.shown.diffState = DiffState(QStringLiteral("@@ -1 +1 @@\n-# x\n+# a\n"), ViewerDiffBridge::Layout::inlineLayout);
+    h.update(QStringLiteral("# a"), 1, a, true);
+    ASSERT_TRUE(h.settle(1));
+
+    // The same file leaves its diff for its source.
+    h.surface->scripts.clear();
+    const LineRevealRequest inSource{1, 7, pathKey(a)};
+    h.renderer.reveal(inSource);
+    h.shown.diffState = DiffState::none();
+    h.update(QStringLiteral("# a"), 1, a, true);
+    ASSERT_TRUE(waitUntil([&] { return h.renderer.rendered().diffState == DiffState::none(); }, 10000));
+    const QString reveal = *ViewerBridge::revealLineScript(inSource);
+    EXPECT_EQ(h.surface->scripts.count(reveal), 1);
+    EXPECT_GT(h.surface->scripts.indexOf(reveal), h.surface->scripts.indexOf(render(QStringLiteral("# a"))));
+
+    // Another file: updates still carrying the old file keep it waiting.
+    h.surface->scripts.clear();
+    const LineRevealRequest inB{2, 3, pathKey(b)};
+    h.renderer.reveal(inB);
+    h.update(QStringLiteral("# a"), 1, a, true);
+    h.update(QStringLiteral("# a, changed"), 2, a, true);
+    ASSERT_TRUE(h.settle(2));
+    EXPECT_FALSE(h.surface->scripts.contains(*ViewerBridge::revealLineScript(inB)));
+    h.update(QStringLiteral("# b"), 3, b, true);
+    ASSERT_TRUE(h.settle(3));
+    EXPECT_EQ(h.surface->scripts.indexOf(*ViewerBridge::revealLineScript(inB)),
+              h.surface->scripts.indexOf(render(QStringLiteral("# b"))) + 1);
 }
 
 TEST(ViewerRenderer, RenameFollowsOnlyTheRenderedDocumentAlsoThroughALink)

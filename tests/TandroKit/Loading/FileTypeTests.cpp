@@ -66,10 +66,14 @@ const Case kCases[] = {
     // Names the table does not know: source code without a language.
     {"/r/archive.zip", Kind::sourceCode, "", "plaintext", false},
     {"/r/a.out.bin", Kind::sourceCode, "", "plaintext", false},
-    {"/r/noextension", Kind::sourceCode, "", "plaintext", false},
-    {"/r/trailingdot.", Kind::sourceCode, "", "plaintext", false},
+    {"/r/noextension", Kind::sourceCode, "", "plaintext", true},
+    {"/r/scripts/setup", Kind::sourceCode, "", "plaintext", true},
+    {"/r/.clang-format", Kind::sourceCode, "", "plaintext", true},
+    {"/r/.hiddenfile", Kind::sourceCode, "", "plaintext", true},
+    {"/r/trailingdot.", Kind::sourceCode, "", "plaintext", true},
+    {"/r/font.WOFF2", Kind::sourceCode, "", "plaintext", false},
     // The folder's name does not count, only the file's.
-    {"/r/docs.md/notes", Kind::sourceCode, "", "plaintext", false},
+    {"/r/docs.md/notes", Kind::sourceCode, "", "plaintext", true},
 };
 
 QString valueOf(const FileType &type)

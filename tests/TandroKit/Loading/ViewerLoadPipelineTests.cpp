@@ -95,6 +95,12 @@ TEST_F(LoadPipeline, FixtureTable)
     writeFile(path("nul.bin"), QByteArray("\x7f"
                                           "ELF\0\0\0",
                                           7));
+    writeFile(path("nul.dat"), QByteArray("\x7f"
+                                          "ELF\0\0\0",
+                                          7));
+    writeFile(path("text.zip"), "plain text\n");
+    writeFile(path("setup"), "#!/bin/sh\necho hi\n");
+    writeFile(path(".clang-format"), "BasedOnStyle: LLVM\n");
     writeFile(path("shot.png"), kPNG);
     writeFile(path("fake.png"), "not an image\n");
     // Sparse files: sizes past the limits without writing the bytes.
@@ -132,6 +138,11 @@ TEST_F(LoadPipeline, FixtureTable)
         {path("invalid.txt"), Shape::whole, std::nullopt},
         {path("nul.txt"), Shape::whole, RejectReason::containsNulBytes},
         {path("nul.bin"), Shape::whole, RejectReason::unsupportedFormat},
+        {path("nul.dat"), Shape::whole, RejectReason::unsupportedFormat},
+        // Refused by name, whatever the bytes: the same answer lists dim by.
+        {path("text.zip"), Shape::whole, RejectReason::unsupportedFormat},
+        {path("setup"), Shape::whole, std::nullopt},
+        {path(".clang-format"), Shape::whole, std::nullopt},
         {path("shot.png"), Shape::binary, std::nullopt},
         {path("fake.png"), Shape::binary, RejectReason::damaged},
         {path("big.html"), Shape::whole, RejectReason::tooLarge},

@@ -100,6 +100,8 @@ TEST(ViewerBridgeTests, textArgumentsArriveUnchanged)
         expected << Call{QStringLiteral("setDiffText"), {text}};
         scripts << ViewerJumpBridge::toggleBarModeScript(text);
         expected << Call{QStringLiteral("toggleBarMode"), {text}};
+        scripts << ViewerJumpBridge::showBarModeScript(text);
+        expected << Call{QStringLiteral("showBarMode"), {text}};
         scripts << ViewerJumpBridge::jumpAvailabilityScript({text, QStringLiteral("heading")});
         expected << Call{QStringLiteral("setJumpAvailability"), {QJsonArray{text, QStringLiteral("heading")}}};
         scripts << ViewerBridge::applyCodeFontScript(text, 12.5);

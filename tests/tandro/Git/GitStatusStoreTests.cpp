@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 using namespace tandro;
 
@@ -23,6 +24,8 @@ public:
         const int call = ++reads;
         while (hold.load())
             QThread::msleep(5);
+        if (throws.load())
+            throw std::runtime_error("the read ran out of memory");
         if (fail.load())
             return std::nullopt;
         GitStatusSnapshot snapshot;
@@ -36,6 +39,8 @@ public:
     std::optional<QDateTime> indexFingerprint(const QString &) const override
     {
         ++fingerprintReads;
+        if (throws.load())
+            throw std::runtime_error("the index could not be looked at");
         std::lock_guard guard(lock);
         return fingerprint;
     }
@@ -49,6 +54,7 @@ public:
     mutable std::atomic<int> fingerprintReads{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> fail{false};
+    std::atomic<bool> throws{false};
     mutable std::mutex lock; // guards fingerprint
     std::optional<QDateTime> fingerprint = QDateTime::fromSecsSinceEpoch(1000);
 };
@@ -65,6 +71,8 @@ struct Fixture {
         QDir().mkpath(dir.path() + "/repo/sub");
         QFile::link(dir.path() + "/repo", dir.path() + "/link");
         store = std::make_unique<GitStatusStore>(reader, [this](const QString &directory) -> std::optional<QString> {
+            if (rootLookupThrows.load())
+                throw std::runtime_error("the root lookup failed");
             const QString key = pathKey(directory);
             if (!key.startsWith(pathKey(dir.path() + "/repo")))
                 return std::nullopt;
@@ -76,6 +84,7 @@ struct Fixture {
 
     QTemporaryDir dir;
     std::shared_ptr<FakeStatusReader> reader = std::make_shared<FakeStatusReader>();
+    std::atomic<bool> rootLookupThrows{false};
     std::unique_ptr<GitStatusStore> store;
 };
 
@@ -151,6 +160,43 @@ TEST(GitStatusStore, FailedReadKeepsTheLastGoodSnapshot)
     EXPECT_EQ(bare.indexURL, std::nullopt);
 
     EXPECT_EQ(waitFor(f.store->statuses(f.dir.path(), Target::head, Policy::always)), GitStatusResult::empty());
+}
+
+// A read that throws (memory or threads running out) is a failed read: it
+// ends for everyone waiting on it, and the next request reads again instead
+// of joining a read that never finishes.
+TEST(GitStatusStore, AReadThatThrowsEndsLikeAFailedOne)
+{
+    Fixture f;
+    const auto good = waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::always));
+    ASSERT_FALSE(good.statuses.isEmpty());
+
+    f.reader->throws = true;
+    f.reader->hold = true;
+    auto throwing = f.store->statuses(f.path("repo"), Target::head, Policy::always);
+    auto joined = f.store->statuses(f.path("repo/sub"), Target::head, Policy::always);
+    QTest::qWait(50);
+    f.reader->hold = false;
+    EXPECT_EQ(waitFor(throwing), good);
+    EXPECT_EQ(waitFor(joined), good);
+    EXPECT_EQ(f.store->waitingForReads(), 0);
+    // Nothing good before it: the root alone.
+    const auto bare = waitFor(f.store->statuses(f.path("repo"), Target::defaultBranch, Policy::always));
+    EXPECT_EQ(bare.repositoryRoot, f.path("repo"));
+    EXPECT_TRUE(bare.statuses.isEmpty());
+    // The fingerprint throwing too: the reuse check reads instead.
+    const int readsBefore = f.reader->reads;
+    EXPECT_EQ(waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::onlyIfIndexChanged)), good);
+    EXPECT_EQ(f.reader->reads, readsBefore + 1);
+
+    f.reader->throws = false;
+    const auto fresh = waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::always));
+    EXPECT_EQ(f.reader->reads, readsBefore + 2);
+    EXPECT_NE(fresh, good);
+
+    // A root lookup that throws finds no repository.
+    f.rootLookupThrows = true;
+    EXPECT_EQ(waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::always)), GitStatusResult::empty());
 }
 
 TEST(GitStatusStore, ReadsARealRepository)

@@ -593,11 +593,12 @@ TEST(SidebarNavigator, RootWideningAndTheHomeLimit)
 
     QStringList presented;
     const auto present = [&](const QString &f) { presented.append(f); };
+    nav.moveCurrentDirectory(tree.path("ann/a/b"));
     nav.navigateToFolder(tree.path("ann"), present);
     EXPECT_TRUE(presented.isEmpty()) << "no window attached";
     sidebar.attach();
     nav.navigateToFolder(tree.path("annex"), present);
-    EXPECT_TRUE(presented.isEmpty());
+    EXPECT_TRUE(presented.isEmpty()) << "from inside home, never out of it";
     sidebar.model().setSelection(tree.path("ann/a"));
     nav.navigateToFolder(tree.path("ann"), present);
     EXPECT_EQ(presented, QStringList({tree.path("ann")}));
@@ -607,6 +608,24 @@ TEST(SidebarNavigator, RootWideningAndTheHomeLimit)
     sidebar.finishListing();
     EXPECT_EQ(sidebar.rows(), QStringList({"a"}));
     EXPECT_FALSE(sidebar.model().selection()) << "folder navigation selects nothing";
+}
+
+// A repository outside home (/srv, /mnt): the way up goes to the root.
+TEST(SidebarNavigator, OutsideHomeTheWayUpEndsAtTheRoot)
+{
+    SampleTree tree;
+    QDir().mkpath(tree.path("srv/repo/docs"));
+    QDir().mkpath(tree.path("ann"));
+    Sidebar sidebar(tree.path("srv/repo/docs"), tree.path("ann"));
+    sidebar.attach();
+    QStringList presented;
+    const auto present = [&](const QString &f) { presented.append(f); };
+    sidebar.navigator->navigateToFolder(tree.path("srv/repo"), present);
+    EXPECT_EQ(presented, QStringList({tree.path("srv/repo")}));
+    EXPECT_EQ(sidebar.model().currentDirectory(), tree.path("srv/repo"));
+    EXPECT_EQ(sidebar.model().rootDirectory(), tree.path("srv/repo")) << "the tree widens with the way up";
+    sidebar.navigator->navigateToFolder(QStringLiteral("/"), present);
+    EXPECT_EQ(presented.last(), QStringLiteral("/"));
 }
 
 TEST(SidebarNavigator, FollowsFileSwitches)

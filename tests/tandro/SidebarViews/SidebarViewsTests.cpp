@@ -13,7 +13,9 @@
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -175,7 +177,7 @@ TEST(FileListRowDelegate, GenericFileIconIsAnOutlineOnLightAndDarkRows)
     }
 }
 
-TEST(SidebarPathMenu, AncestorsNearestFirstUpToHome)
+TEST(SidebarPathMenu, AncestorsNearestFirstUpToHomeOrTheRoot)
 {
     SampleTree t;
     for (const char *folder : {"ann/p/q", "annex/p"})
@@ -184,11 +186,27 @@ TEST(SidebarPathMenu, AncestorsNearestFirstUpToHome)
     const QString home = t.path("ann");
     EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/p/q"), home), QStringList({t.path("ann/p"), home}));
     EXPECT_TRUE(SidebarPathMenu::ancestors(home, home).isEmpty());
-    EXPECT_TRUE(SidebarPathMenu::ancestors("/tmp", home).isEmpty());
-    EXPECT_TRUE(SidebarPathMenu::ancestors(t.path("annex/p"), home).isEmpty());
+    // Outside home the way up ends at the file system's root.
+    EXPECT_EQ(SidebarPathMenu::ancestors("/srv/repo", home), QStringList({"/srv", "/"}));
+    EXPECT_TRUE(SidebarPathMenu::ancestors("/", home).isEmpty());
+    const QStringList outside = SidebarPathMenu::ancestors(t.path("annex/p"), home);
+    ASSERT_FALSE(outside.isEmpty());
+    EXPECT_EQ(outside.first(), t.path("annex"));
+    EXPECT_EQ(outside.last(), QStringLiteral("/"));
     // Reached through a link into home: tested resolved, offered as reached.
     QFile::link(t.path("ann/p"), t.path("ann/link"));
     EXPECT_EQ(SidebarPathMenu::ancestors(t.path("ann/link/q"), home), QStringList({t.path("ann/link"), home}));
+}
+
+// A folder that could not be listed says why over its warning sign.
+TEST(FileListRowDelegate, FailedFolderWarningExplainsItself)
+{
+    FileListEntry failed = folderRow("/r/locked", 1, SidebarDisclosureState::expandedFailed());
+    const int sign = FileListRowDelegate::disclosureStart(1) + FileListRowDelegate::disclosureWidth / 2;
+    EXPECT_EQ(FileListRowDelegate::toolTip(failed, sign), localized("folder.enumerationFailed"));
+    EXPECT_EQ(FileListRowDelegate::toolTip(failed, sign + 40), QStringLiteral("locked")) << "the name elsewhere";
+    const FileListEntry open = folderRow("/r/open", 1, SidebarDisclosureState::expanded());
+    EXPECT_EQ(FileListRowDelegate::toolTip(open, sign), QStringLiteral("open"));
 }
 
 TEST(SidebarEmptyState, ReasonPriority)
@@ -366,6 +384,76 @@ TEST(SidebarListWidget, TapAndDoubleTapRules)
     EXPECT_TRUE(f.delegate.take().isEmpty());
     f.view.list()->commitSelection(p + "/x.md");
     EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+}
+
+// With changed files only, a new selection makes the model build a fresh
+// snapshot at once, and the list's rows with it: the clicked row must not be
+// read from the rows it replaced (AddressSanitizer saw that read freed
+// memory). Folder a shows only for a deleted file, so the filter hides its
+// children and rewrites its disclosure into a row of the snapshot's own.
+TEST(SidebarListWidget, PlainClickSurvivesTheRowsItReplaces)
+{
+    SidebarDisplaySettings settings;
+    settings.layoutMode = tree;
+    settings.showChangedFilesOnly = true;
+    ListFixture f(settings);
+    const QString p = f.tree_.path("p");
+    GitStatusResult result;
+    result.repositoryRoot = p;
+    result.statuses.insert(p + "/a/gone.md", GitFileStatus{std::nullopt, GitFileStatus::Change::deleted, false, {}});
+    result.statuses.insert(p + "/x.md", modified());
+    f.model.setGitStatus(SidebarGitStatus::make(result));
+    f.list(
+        {folderRow(p + "/a", 0, SidebarDisclosureState::expanded()), fileRow(p + "/a/a1.md", 1), fileRow(p + "/x.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    SidebarListWidget &list = *f.view.list();
+    ASSERT_EQ(list.itemModel()->rowCount(), 2);
+    ASSERT_EQ(list.itemModel()->entryAt(0)->url, p + "/a");
+
+    f.click(0, 40);
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+    EXPECT_EQ(f.model.selection(), p + "/a");
+
+    // The same through the tap itself, given the list's own row.
+    list.handleRowTap(*list.itemModel()->entryAt(1), {});
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+    list.handleRowTap(*list.itemModel()->entryAt(0), {});
+    EXPECT_EQ(f.delegate.take(), QStringList({"folder " + p + "/a"}));
+}
+
+// A right click shows the row's menu and opens nothing: the list's own
+// press would make the row current, which opens its file.
+TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
+{
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/a"), fileRow(p + "/x.md"), fileRow(p + "/y.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    SidebarListWidget &list = *f.view.list();
+    f.click(1, 60);
+    EXPECT_EQ(f.delegate.take(), QStringList({"file " + p + "/x.md"}));
+
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, f.at(2, 60));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, f.at(2, 60), list.viewport()->mapToGlobal(f.at(2, 60)));
+    QApplication::sendEvent(list.viewport(), &menuEvent);
+    QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, f.at(2, 60));
+    EXPECT_TRUE(f.delegate.take().isEmpty());
+    EXPECT_EQ(f.model.selection(), p + "/x.md");
+    EXPECT_EQ(list.selectionModel()->currentIndex().row(), 1);
+
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction *newTab = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == localized("sidebar.context.openInNewTab"))
+            newTab = action;
+    }
+    ASSERT_TRUE(newTab);
+    newTab->trigger();
+    EXPECT_EQ(f.delegate.take(), QStringList({"open " + p + "/y.md 1"})) << "the menu is the right-clicked row's";
+    menu->close();
 }
 
 TEST(SidebarListWidget, DrillDownFoldersHaveNoChevronZone)

@@ -6,7 +6,11 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/GitIndexing/BaseDirectoryDescriptor.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/App/ViewerWindowManagerFactory.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
@@ -91,6 +95,26 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ViewerWindowManager> manager;
 };
+
+// What a script returns in a window's page, as text; empty when the page did
+// not answer.
+QString pageScript(ViewerWindowController &controller, const QString &script)
+{
+    const QPointer<QWebEngineView> view = controller.documentArea().documentCommands().surfaces().web().webView();
+    auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
+    if (!page)
+        return {};
+    // Shared: an answer later than the wait must not write to a finished call.
+    auto text = std::make_shared<std::optional<QString>>();
+    page->callScript(script, [text](const ScriptCallResult &result) { *text = result.value.toString(); });
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return text->has_value(); }, 5000);
+    return text->value_or(QString());
+}
+
+bool isInside(const QWidget *widget, const QWidget *container)
+{
+    return widget && container && (widget == container || container->isAncestorOf(widget));
+}
 
 TEST_F(ViewerWindowsTest, ThreeFilesOpenAsThreeTabsThatTheKeyboardSwitchesAndCloses)
 {
@@ -495,6 +519,54 @@ TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryW
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
 }
 
+// `--line` for a file shown as a diff: the window shows its source, its
+// toolbar says so, and the page brings the line of the source into view, not
+// a line of the diff it showed before.
+TEST_F(ViewerWindowsTest, ALineForAFileShownAsADiffIsRevealedInItsSource)
+{
+    test::GitScratch scratch;
+    QByteArray text;
+    for (int line = 1; line <= 300; ++line)
+        text += "Line " + QByteArray::number(line) + " of the notes.\n\n";
+    scratch.makeRepository("repo", {{"notes.md", text}});
+    text.replace("Line 5 of", "Line five of");
+    scratch.write("repo/notes.md", text);
+    const QString md = scratch.path("repo/notes.md");
+    CLIOpenOptions asDiff;
+    asDiff.displayMode = CLIDisplayModeOption::diff;
+    auto *controller =
+        static_cast<ViewerWindowController *>(manager->openViewer(md, asDiff, OpenDisposition::currentTab));
+    TabGroupWindow *group = TabGroupWindow::groupOf(controller->documentWindow());
+    group->resize(1000, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(group));
+    ViewerStore &store = controller->documentArea().store();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.diffContent().isDiff(); }, 10000));
+    // The first page of a process starts the web engine: slow on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(*controller, "return !!document.querySelector('.tdiff-row')") == "true"; }, 30000));
+    const auto diffButton = [&] {
+        return qobject_cast<QToolButton *>(controller->toolbarController()->control(ViewerToolbarController::diffItem));
+    };
+    ASSERT_TRUE(diffButton()->isChecked());
+
+    CLIOpenOptions withLine;
+    withLine.line = 401;
+    withLine.displayMode = CLIDisplayModeOption::source; // as the tool implies it
+    ASSERT_EQ(manager->openViewer(md, withLine, OpenDisposition::currentTab), controller);
+    EXPECT_EQ(store.displayMode(), ViewerDisplayMode::source);
+    EXPECT_FALSE(diffButton()->isChecked());
+    QToolButton *sourceSegment = controller->toolbarController()
+                                     ->control(ViewerToolbarController::modeToggleItem)
+                                     ->findChild<QToolButton *>("modeSource");
+    EXPECT_TRUE(sourceSegment->isChecked());
+    // The line's row of the source view, in the middle of the view.
+    const QString lineInView = "const row = document.querySelector('.tandro-line[data-line=\"401\"]');"
+                               "if (!row || document.querySelector('.tdiff')) return false;"
+                               "const box = row.getBoundingClientRect();"
+                               "return box.top >= 0 && box.bottom <= innerHeight;";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageScript(*controller, lineInView) == "true"; }, 10000));
+}
+
 TEST_F(ViewerWindowsTest, TheKeysForLineNumbersAndDiffLayoutKeepTheToolbarsTrue)
 {
     // The keys are the menu bar's.
@@ -604,6 +676,50 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
     group->selectWindow(controller->documentWindow());
     QApplication::setActiveWindow(group);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.entries().size() == 4; }, 10000));
+}
+
+// Ctrl+F right after a click in the sidebar: what is typed next goes to the
+// find field, not to the sidebar, which would jump through its rows by first
+// letter and open them.
+TEST_F(ViewerWindowsTest, FindTakesTheKeyboardFromTheSidebar)
+{
+    const QString md = write("notes.md", "# Notes\n\nThe rules of the run.\n");
+    const QString script = write("run.sh", "echo run\n");
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    TabGroupWindow *group = TabGroupWindow::groupOf(controller->documentWindow());
+    group->resize(1000, 640);
+    group->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    FileListModel &model = controller->sidebar().model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.entries().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(*controller, "return document.body.innerText").contains("rules"); }, 10000));
+    QWidget *view = controller->documentArea().documentCommands().surfaces().web().webView();
+    SidebarListWidget *list = controller->sidebar().view()->list();
+    const auto findFieldHasTheKeyboard = [&] {
+        return isInside(QApplication::focusWidget(), view) &&
+               pageScript(*controller, "return document.hasFocus() && "
+                                       "document.activeElement?.classList.contains('tfind-input')") == "true";
+    };
+
+    for (const char *when : {"the bar closed", "the bar open"}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter(*controller, md));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000)) << when;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor(findFieldHasTheKeyboard, 5000)) << when;
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "ru");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(*controller, "return document.querySelector('.tfind-input').value") == "ru"; }, 5000));
+    EXPECT_EQ(controller->documentWindow()->windowTitle(), "notes.md");
+    EXPECT_EQ(model.selection().value_or(QString()), md);
+
+    // With the field in charge, the same command closes the bar.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(*controller, "return !document.querySelector('.tbar')") == "true"; }, 5000));
+    Q_UNUSED(script);
 }
 
 // Pictures of a window on this repository: three tabs, the sidebar in the

@@ -65,9 +65,11 @@ function applyPendingScroll() {
 on('laidOut', applyPendingScroll);
 
 // Line reveal: each request once, by its identifier; a line not shown yet
-// waits for the render or append that brings it.
+// waits for the render or append that brings it. The host sends a request
+// after the render of its document: it belongs to that render, and a later
+// render (another document) drops it.
 let lastRevealId = null;
-let pendingReveal = null;
+let pendingReveal = null; // { line, generation }
 
 function lineElement(line) {
   const root = documentRoot();
@@ -80,9 +82,14 @@ function lineElement(line) {
 }
 
 function tryReveal() {
+  if (pendingReveal === null) return;
+  if (pendingReveal.generation !== state.renderGeneration) {
+    pendingReveal = null;
+    return;
+  }
   // A long document still filling in may not hold the line yet.
-  if (pendingReveal === null || state.filling || state.building) return;
-  const element = lineElement(pendingReveal);
+  if (state.filling || state.building) return;
+  const element = lineElement(pendingReveal.line);
   if (!element) return;
   pendingReveal = null;
   pendingScroll = null;
@@ -92,7 +99,7 @@ function tryReveal() {
 defineCommand('revealLine', (id, line) => {
   if (id === lastRevealId || typeof line !== 'number' || line < 1) return;
   lastRevealId = id;
-  pendingReveal = Math.floor(line);
+  pendingReveal = { line: Math.floor(line), generation: state.renderGeneration };
   tryReveal();
 });
 on('laidOut', tryReveal);

@@ -54,6 +54,19 @@ const RULES = {
       ],
       // A later piece counts on from the lines before it.
       ['# A\n\n---\n', '<h1 data-source-line="11">A</h1>\n<hr data-source-line="13">\n', { tandroLineOffset: 10 }],
+      // A top-level table's rows carry their lines too (the delimiter row
+      // is no row); a table inside a list keeps to its list's line.
+      [
+        'x\n\n| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n',
+        '<p data-source-line="11">x</p>\n<table data-source-line="13">\n<thead>\n<tr data-source-line="13">\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n' +
+          '<tbody>\n<tr data-source-line="15">\n<td>1</td>\n<td>2</td>\n</tr>\n<tr data-source-line="16">\n<td>3</td>\n<td>4</td>\n</tr>\n</tbody>\n</table>\n',
+        { tandroLineOffset: 10 },
+      ],
+      [
+        '- item\n\n  | a |\n  |---|\n  | 1 |\n',
+        '<ul data-source-line="1">\n<li>\n<p>item</p>\n<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n' +
+          '<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table>\n</li>\n</ul>\n',
+      ],
     ],
   },
   fence: {

@@ -128,10 +128,20 @@ export class BarController {
     return mode === 'search' || this.available.has(mode);
   }
 
+  // The bar's command from a page that has the keyboard: closes the bar when
+  // its field has the focus, else opens it or brings the focus back to it.
   toggleBarMode(mode) {
-    if (this.mode === mode) return this.close();
+    if (this.mode === mode && document.activeElement === this.input) return this.close();
+    this.showBarMode(mode);
+  }
+
+  // The bar asked for from outside the page (the page takes the keyboard
+  // with it): it opens, or stays open, and its field takes the focus.
+  showBarMode(mode) {
     if (!this.isOffered(mode)) return;
-    this.open(mode);
+    if (this.mode !== mode) return this.open(mode);
+    this.input?.focus();
+    this.input?.select();
   }
 
   // The page's content was replaced or extended: keep what is open current.

@@ -229,6 +229,42 @@ function lineNumberCell(n) {
   return unsearchable(el('td', 'tdiff-num', n === null || n === undefined ? '' : String(n)));
 }
 
+// Columns of a line's indentation, tabs to the next stop of the page's
+// tab size.
+const TAB_SIZE = 4;
+export function indentColumns(indent) {
+  let columns = 0;
+  for (const c of indent) columns = c === '\t' ? (Math.floor(columns / TAB_SIZE) + 1) * TAB_SIZE : columns + 1;
+  return columns;
+}
+
+// The line's text into `code`: its indentation kept whole (a line never
+// wraps right after it), the changed part `word` ([start, end), or none)
+// marked.
+function appendCodeText(code, text, word, indentLength) {
+  const cuts = [0, indentLength, text.length];
+  if (word) cuts.push(word[0], word[1]);
+  const ends = Array.from(new Set(cuts.filter((n) => n >= 0 && n <= text.length))).sort((a, b) => a - b);
+  for (let i = 0; i + 1 < ends.length; i++) {
+    const [from, to] = [ends[i], ends[i + 1]];
+    let node = document.createTextNode(text.slice(from, to));
+    if (word && from >= word[0] && to <= word[1]) {
+      const marked = el('span', 'tdiff-word');
+      marked.appendChild(node);
+      node = marked;
+    }
+    if (to <= indentLength) {
+      const indent = el('span', 'tdiff-indent');
+      indent.appendChild(node);
+      node = indent;
+    }
+    code.appendChild(node);
+  }
+}
+
+// A line's cell: the marker in the cell's margin, the text in a column of its
+// own. A long line wraps inside that column, as an editor wraps it: its
+// continuation lines start a little right of where its text starts.
 function textCell(line, span, strings) {
   const cell = el('td', 'tdiff-text');
   if (!line) {
@@ -237,16 +273,16 @@ function textCell(line, span, strings) {
   }
   const marker = line.kind === 'add' ? '+' : line.kind === 'del' ? '-' : ' ';
   cell.appendChild(unsearchable(el('span', 'tdiff-marker', marker)));
+  const column = el('span', 'tdiff-wrap');
   const code = el('span', 'tdiff-code');
-  if (span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length)) {
-    code.appendChild(document.createTextNode(line.text.slice(0, span[0])));
-    code.appendChild(el('span', 'tdiff-word', line.text.slice(span[0], span[1])));
-    code.appendChild(document.createTextNode(line.text.slice(span[1])));
-  } else {
-    code.textContent = line.text;
-  }
-  cell.appendChild(code);
-  if (line.noNewline) cell.appendChild(unsearchable(el('span', 'tdiff-noeol', strings.noNewline)));
+  const indent = /^[ \t]*/.exec(line.text)[0];
+  const indentLength = indent.length < line.text.length ? indent.length : 0;
+  if (indentLength) column.style.setProperty('--tdiff-indent', `${indentColumns(indent)}ch`);
+  const word = span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length) ? span : null;
+  appendCodeText(code, line.text, word, indentLength);
+  column.appendChild(code);
+  if (line.noNewline) column.appendChild(unsearchable(el('span', 'tdiff-noeol', strings.noNewline)));
+  cell.appendChild(column);
   return cell;
 }
 
@@ -415,8 +451,10 @@ function markBlocks(blocks, changes, strings, after = -Infinity) {
   let nextRemoval = after === -Infinity ? 0 : firstAtLeast(removalLines, after + 1);
   for (const block of blocks) {
     while (nextRemoval < removals.length && removals[nextRemoval][0] <= block.first) {
-      const marker = removalMarker(block.element, removals[nextRemoval++][1], strings);
-      block.element.parentNode.insertBefore(marker, block.element);
+      // Lines removed before a table's first row went before the table.
+      const before = tableOfFirstRow(block.element) ?? block.element;
+      const marker = removalMarker(before, removals[nextRemoval++][1], strings);
+      before.parentNode.insertBefore(marker, before);
       marked.push(marker);
     }
     const at = firstAtLeast(addedLines, block.first);
@@ -491,6 +529,15 @@ export function markAppended(root, nodes, marks, changes, strings) {
     blocks.push(node);
   }
   return { blocks, trailing, last: all[all.length - 1] ?? null };
+}
+
+// The box of the table whose first row `element` is, or null.
+function tableOfFirstRow(element) {
+  if (element.tagName !== 'TR') return null;
+  const table = element.closest('table');
+  if (!table || table.rows[0] !== element) return null;
+  const box = table.parentElement;
+  return box?.classList.contains('tandro-table-scroll') ? box : table;
 }
 
 function removalMarker(neighbour, texts, strings) {

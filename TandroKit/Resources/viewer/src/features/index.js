@@ -65,6 +65,7 @@ export function installFeatures() {
   defineCommand('findNext', () => bars.findNext());
   defineCommand('findPrev', () => bars.findPrev());
   defineCommand('toggleBarMode', (mode) => bars.toggleBarMode(String(mode)));
+  defineCommand('showBarMode', (mode) => bars.showBarMode(String(mode)));
   defineCommand('setJumpAvailability', (kinds) => bars.setJumpAvailability(kinds));
   defineCommand('setInitialJumpLevels', (levels) => bars.setInitialJumpLevels(levels));
   defineCommand('setJumpStrings', (table) => {

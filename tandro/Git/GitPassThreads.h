@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace tandro {
+
+// The threads of one git status pass. A std::thread still joinable when it
+// is destroyed ends the process, and so does an exception leaving a thread:
+// here every thread started is joined before the caller goes on, work that
+// throws hands its exception to the calling thread, and a thread that cannot
+// be started (the system out of threads or memory) leaves its work to the
+// calling thread instead.
+namespace GitPassThreads {
+
+// Starts a thread for `work`; a test seam for a system that cannot.
+using Starter = std::function<std::thread(std::function<void()>)>;
+
+// Runs work(t) for t = 0..count-1 on up to `count` threads, one of them the
+// calling one. Every chunk runs once, also when another threw; the first
+// exception is rethrown once all threads are joined.
+void run(std::size_t count, const std::function<void(std::size_t)> &work, const Starter &start = {});
+
+// One piece of work on a thread of its own while the caller goes on.
+class Background {
+public:
+    explicit Background(std::function<void()> work, const Starter &start = {});
+    // Joins; an exception the work threw and nobody asked for is dropped.
+    ~Background();
+    Background(const Background &) = delete;
+    Background &operator=(const Background &) = delete;
+
+    // Waits for the work and rethrows what it threw.
+    void finish();
+
+private:
+    std::function<void()> m_work;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+} // namespace GitPassThreads
+
+} // namespace tandro

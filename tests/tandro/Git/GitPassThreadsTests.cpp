@@ -1,0 +1,101 @@
+// The status pass's threads: a thread left joinable or an exception leaving
+// a thread ends the whole application, so a pass that runs out of memory or
+// threads must end as a failure of its own, with every thread joined.
+#include "tandro/Git/GitPassThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+using namespace tandro;
+
+namespace {
+
+// Starts `allowed` threads, then fails as a system out of threads does.
+GitPassThreads::Starter starterFailingAfter(int allowed)
+{
+    auto started = std::make_shared<std::atomic<int>>(0);
+    return [started, allowed](std::function<void()> body) {
+        if (started->fetch_add(1) >= allowed)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+}
+
+} // namespace
+
+TEST(GitPassThreads, EveryChunkRunsOnceWhateverFails)
+{
+    struct Case {
+        const char *name;
+        int threadsAllowed; // -1: no limit
+        int throwingChunk;  // -1: none
+    };
+    const Case cases[] = {
+        {"all threads start", -1, -1},
+        {"no thread starts", 0, -1},
+        {"the second thread fails to start", 1, -1},
+        {"the calling thread's chunk throws", -1, 0},
+        {"a thread's chunk throws", -1, 3},
+        {"a chunk left to the calling thread throws", 1, 4},
+    };
+    for (const Case &c : cases) {
+        std::array<std::atomic<int>, 6> runs{};
+        std::atomic<int> running{0};
+        const auto work = [&](std::size_t t) {
+            ++running;
+            // The others are still at work when one throws.
+            std::this_thread::sleep_for(std::chrono::milliseconds(t == 0 ? 0 : 20));
+            ++runs[t];
+            --running;
+            if (int(t) == c.throwingChunk)
+                throw std::bad_alloc();
+        };
+        const GitPassThreads::Starter start =
+            c.threadsAllowed < 0 ? GitPassThreads::Starter{} : starterFailingAfter(c.threadsAllowed);
+        bool threw = false;
+        try {
+            GitPassThreads::run(runs.size(), work, start);
+        } catch (const std::bad_alloc &) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throwingChunk >= 0) << c.name;
+        EXPECT_EQ(running, 0) << c.name << ": every thread joined before the run ended";
+        for (std::size_t t = 0; t < runs.size(); ++t)
+            EXPECT_EQ(runs[t], 1) << c.name << ", chunk " << t;
+    }
+}
+
+TEST(GitPassThreads, BackgroundWorkHandsBackWhatItThrew)
+{
+    std::atomic<bool> done{false};
+    GitPassThreads::Background failing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done = true;
+        throw std::runtime_error("out of memory");
+    });
+    EXPECT_THROW(failing.finish(), std::runtime_error);
+    EXPECT_TRUE(done);
+    EXPECT_NO_THROW(failing.finish()) << "told once";
+
+    // No thread to be had: the work is done before the caller goes on.
+    bool ranInline = false;
+    GitPassThreads::Background inlineWork([&] { ranInline = true; }, starterFailingAfter(0));
+    EXPECT_TRUE(ranInline);
+    EXPECT_NO_THROW(inlineWork.finish());
+
+    // Never finished: joined when it goes, its exception dropped.
+    {
+        GitPassThreads::Background abandoned([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            throw std::runtime_error("nobody asked");
+        });
+    }
+}
