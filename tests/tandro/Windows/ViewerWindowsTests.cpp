@@ -683,6 +683,10 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
 // letter and open them.
 TEST_F(ViewerWindowsTest, FindTakesTheKeyboardFromTheSidebar)
 {
+    // The keys are the menu bar's.
+    test::FakeMainMenuHost menuHost;
+    MainMenuCoordinator menus(menuHost, {});
+    menus.installMainMenu();
     const QString md = write("notes.md", "# Notes\n\nThe rules of the run.\n");
     const QString script = write("run.sh", "echo run\n");
     defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
