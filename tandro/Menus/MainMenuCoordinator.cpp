@@ -8,6 +8,7 @@
 #include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Menus/MenuShortcutCatalog.h"
 #include "tandro/Menus/RecentDocumentsMenuController.h"
+#include "tandro/QuickOpen/QuickOpenShortcutCatalog.h"
 #include "tandro/Session/RecentDocumentsStore.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -422,7 +423,11 @@ void MainMenuCoordinator::showKeyboardShortcuts()
         window->setWindowTitle(MainMenuBuilder::plainTitle(localized("panel.keyboardShortcuts.title")));
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KeyboardShortcutsView(KeyboardShortcutsView::allSections(), window));
+        // Quick open's field keys are listed only where there is quick open.
+        QList<ShortcutSection> more;
+        if (m_host.offers(MainMenuCommand::quickOpen))
+            more.append(QuickOpenShortcutCatalog::section());
+        layout->addWidget(new KeyboardShortcutsView(KeyboardShortcutsView::allSections(more), window));
         window->resize(480, 560);
         m_shortcutsWindow = window;
     }

@@ -8,6 +8,7 @@
 #include "tandro/Menus/KeyboardShortcutsView.h"
 #include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
+#include "tandro/QuickOpen/QuickOpenShortcutCatalog.h"
 #include "tandro/Session/RecentDocumentsStore.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/Windows/BlankTabWindowController.h"
@@ -258,6 +259,8 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     auto *view = panel->findChild<KeyboardShortcutsView *>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->groups().constFirst().title, "File");
+    EXPECT_EQ(view->groups().constLast().title, QuickOpenShortcutCatalog::section().title)
+        << "quick open's field keys, as the application offers quick open";
     test::shootWindowLightAndDark(*panel, "keyboard-shortcuts");
     panel->close();
     group.activateWindow();
