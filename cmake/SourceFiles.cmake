@@ -1,0 +1,11 @@
+# The C++ sources and headers the structure checks read, relative to ROOT.
+function(tandro_source_files out)
+  set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro tests bench)
+  set(_sources)
+  foreach(_r IN LISTS _roots)
+    file(GLOB_RECURSE _found RELATIVE "${ROOT}" "${ROOT}/${_r}/*.cpp" "${ROOT}/${_r}/*.h")
+    list(APPEND _sources ${_found})
+  endforeach()
+  list(FILTER _sources EXCLUDE REGEX "/node_modules/")
+  set(${out} ${_sources} PARENT_SCOPE)
+endfunction()
