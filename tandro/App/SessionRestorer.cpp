@@ -117,6 +117,12 @@ ViewerDocumentWindow *SessionRestorer::restoreGroup(const SessionTabGroup &group
 {
     QPointer<ViewerDocumentWindow> first;
     QPointer<ViewerDocumentWindow> selected;
+    std::optional<QRect> frame;
+    if (group.frame) {
+        frame = WindowFrameStore::frameFromDescriptor(*group.frame);
+        if (frame)
+            frame = WindowPlacement::onScreen(*frame, WindowPlacement::availableScreenAreas());
+    }
     for (const QString &key : group.paths) {
         const auto path = pathByKey.constFind(key);
         if (path == pathByKey.constEnd())
@@ -125,7 +131,7 @@ ViewerDocumentWindow *SessionRestorer::restoreGroup(const SessionTabGroup &group
         // one) gets a window of its own here too.
         const bool again = opened.contains(key);
         opened.insert(key);
-        ManagedViewerWindow *controller = m_windowManager.openViewerAsTabOf(first, *path, options, again);
+        ManagedViewerWindow *controller = m_windowManager.openViewerAsTabOf(first, *path, options, again, frame);
         ViewerDocumentWindow *window = controller ? controller->documentWindow() : nullptr;
         if (!window)
             continue;
@@ -135,10 +141,10 @@ ViewerDocumentWindow *SessionRestorer::restoreGroup(const SessionTabGroup &group
             selected = window;
     }
     TabGroupWindow *tabWindow = first ? TabGroupWindow::groupOf(first) : nullptr;
-    if (tabWindow && group.frame) {
-        if (const std::optional<QRect> frame = WindowFrameStore::frameFromDescriptor(*group.frame))
-            tabWindow->setGeometry(WindowPlacement::onScreen(*frame, WindowPlacement::availableScreenAreas()));
-    }
+    // Where a window already stood in that corner, the new one was set
+    // aside by a step; the session's frame holds.
+    if (tabWindow && frame)
+        tabWindow->setGeometry(*frame);
     if (tabWindow && selected && TabGroupWindow::groupOf(selected) == tabWindow)
         tabWindow->selectWindow(selected);
     m_windowManager.syncWindowsMenuMembership();

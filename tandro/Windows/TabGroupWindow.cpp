@@ -380,7 +380,12 @@ bool TabGroupWindow::addWindow(ViewerDocumentWindow *window, ViewerDocumentWindo
         if (selectedWindow() == window)
             emit selectedWindowStateChanged();
     });
-    window->show();
+    // The stack shows a tab when it is selected; one shown behind the
+    // selected tab would build its page and paint under it for nothing.
+    if (m_stack->currentWidget() == window)
+        window->show();
+    else
+        window->hide();
     syncChrome();
     return true;
 }

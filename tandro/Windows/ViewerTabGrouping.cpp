@@ -76,7 +76,7 @@ ViewerDocumentWindow *spawnAnchor(ViewerDocumentWindow *anchor)
 }
 
 void present(ViewerDocumentWindow *window, ViewerDocumentWindow *anchor, NewTabPlacement placement, bool select,
-             const std::function<void()> &show)
+             const std::function<void(ViewerDocumentWindow *)> &show)
 {
     if (window && anchor) {
         ViewerDocumentWindow *target =
@@ -96,13 +96,10 @@ void present(ViewerDocumentWindow *window, ViewerDocumentWindow *anchor, NewTabP
             }
         }
     }
+    TabGroupWindow *group = window ? TabGroupWindow::groupOf(window) : nullptr;
+    const bool behindAnchor = !select && anchor && group && group == TabGroupWindow::groupOf(anchor);
     if (show)
-        show();
-    if (!select && window && anchor) {
-        TabGroupWindow *group = TabGroupWindow::groupOf(window);
-        if (group && group == TabGroupWindow::groupOf(anchor))
-            group->selectWindow(anchor);
-    }
+        show(behindAnchor ? anchor : window);
 }
 
 void syncWindowsMenuMembership(const QList<ViewerDocumentWindow *> &windows)

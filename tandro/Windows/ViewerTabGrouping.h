@@ -18,11 +18,13 @@ class ViewerDocumentWindow;
 // description for the saved session.
 namespace ViewerTabGrouping {
 
-// Shows `window` (through `show`) as a tab of the anchor's group: after the
-// anchor's spawn anchor for `afterSource`, after the group's last tab for
-// `end`. Without `select` the anchor stays the selected tab.
+// Shows `window` as a tab of the anchor's group: after the anchor's spawn
+// anchor for `afterSource`, after the group's last tab for `end`. `show`
+// brings up the tab window through the tab it is given: the new one, or,
+// without `select`, the anchor, which stays selected all along (a tab
+// selected for a moment would flash its title and build its page).
 void present(ViewerDocumentWindow *window, ViewerDocumentWindow *anchor, NewTabPlacement placement, bool select,
-             const std::function<void()> &show);
+             const std::function<void(ViewerDocumentWindow *)> &show);
 
 // The window after which an `afterSource` tab goes: the tab the anchor
 // opened last while it is still in the anchor's group, else the anchor.

@@ -170,6 +170,8 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     ManagedViewerWindow *controller = m_factory->makeController(*this, request);
     if (!controller)
         return nullptr;
+    if (m_newWindowFrame)
+        controller->documentWindow()->initialFrame = m_newWindowFrame;
     registerController(controller, key);
     adopt(controller);
     controller->setDelegate(&sessionSync());
@@ -184,8 +186,9 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     // after the files dropped on it.
     if (blankToReplace)
         blankToReplace->controller()->lastSpawnedTab = nullptr;
-    ViewerTabGrouping::present(window, tabAnchor, placement, select,
-                               [window, activates = !m_restoringSession] { window->showWindow(activates); });
+    ViewerTabGrouping::present(
+        window, tabAnchor, placement, select,
+        [activates = !m_restoringSession](ViewerDocumentWindow *shown) { shown->showWindow(activates); });
     sessionSync().noteOpened(path, controller);
     if (request.kind == ViewerWindowKind::viewer)
         m_factory->recordRecentRepository(*this, path, controller);
@@ -194,12 +197,15 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
 }
 
 ManagedViewerWindow *ViewerWindowManager::openViewerAsTabOf(ViewerDocumentWindow *tabWindow, const QString &path,
-                                                            const CLIOpenOptions &options, bool newWindow)
+                                                            const CLIOpenOptions &options, bool newWindow,
+                                                            const std::optional<QRect> &frame)
 {
     m_joinsGroupOf = tabWindow && tabWindow->allowsTabbing() ? tabWindow : nullptr;
+    m_newWindowFrame = tabWindow ? std::nullopt : frame;
     ManagedViewerWindow *controller =
         openViewer(path, options, newWindow ? OpenDisposition::newWindow : OpenDisposition::currentTab, nullptr);
     m_joinsGroupOf = nullptr;
+    m_newWindowFrame.reset();
     // A window that already showed the file moves into the group.
     ViewerDocumentWindow *window = controller ? controller->documentWindow() : nullptr;
     TabGroupWindow *group = tabWindow ? TabGroupWindow::groupOf(tabWindow) : nullptr;
@@ -244,7 +250,7 @@ ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CL
             disposition == OpenDisposition::newTab && anchor && anchor->allowsTabbing() ? anchor : nullptr;
         // A folder opened as a new tab stays behind its anchor.
         ViewerTabGrouping::present(window, tabAnchor, NewTabPlacement::end, !tabAnchor,
-                                   [window] { window->showWindow(); });
+                                   [](ViewerDocumentWindow *shown) { shown->showWindow(); });
     }
     tab->applyFolderOptions(options);
     return tab;
@@ -277,7 +283,8 @@ ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow 
     m_blankTabs.append(blank);
     adopt(blank);
     ViewerDocumentWindow *window = blank->documentWindow();
-    ViewerTabGrouping::present(window, anchor, NewTabPlacement::end, true, [window] { window->showWindow(); });
+    ViewerTabGrouping::present(window, anchor, NewTabPlacement::end, true,
+                               [](ViewerDocumentWindow *shown) { shown->showWindow(); });
     return blank;
 }
 

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -127,9 +128,11 @@ public:
     // with `newWindow` in a window of its new own; either way the window
     // then joins the tab window of `tabWindow` as its last tab, behind the
     // tab selected there, taking nothing over from it. Without `tabWindow`
-    // it is shown as a window of its own.
+    // it is shown as a window of its own, in `frame` when one is given (so
+    // it never shows anywhere else first).
     ManagedViewerWindow *openViewerAsTabOf(ViewerDocumentWindow *tabWindow, const QString &path,
-                                           const CLIOpenOptions &options, bool newWindow);
+                                           const CLIOpenOptions &options, bool newWindow,
+                                           const std::optional<QRect> &frame = std::nullopt);
     // Opens a blank tab after `sender` (a window of its own without one).
     ViewerWindowControlling *openBlankTab(ViewerDocumentWindow *sender = nullptr);
     // Opens a folder tab for `folder`, or brings forward one already listing
@@ -213,6 +216,8 @@ private:
     bool m_restoringSession = false;
     // While openViewerAsTabOf runs: the window whose group a new window joins.
     QPointer<ViewerDocumentWindow> m_joinsGroupOf;
+    // While openViewerAsTabOf runs: the frame of a new window of its own.
+    std::optional<QRect> m_newWindowFrame;
 };
 
 } // namespace tandro

@@ -101,6 +101,9 @@ public:
         return std::nullopt;
     }
 
+    // The window of that name, or none (no id, no frame) to fail on.
+    Window named(const QString &name) { return find(name).value_or(Window{}); }
+
     // What the close button of a window manager does.
     void close(xcb_window_t window)
     {
@@ -280,8 +283,12 @@ TEST_F(AppRealDisplay, TwoTabWindowsComeBackAfterAQuitWithTheirTabsSelectionsAnd
     }
     start(first, {});
     ASSERT_TRUE(windowsNamed({"b.md", "f.md"})) << display.names().join(", ").toStdString();
-    EXPECT_EQ(display.find("b.md")->geometry, QRect(60, 40, 900, 650));
-    EXPECT_EQ(display.find("f.md")->geometry, QRect(420, 180, 800, 600));
+    for (const auto &[name, frame] :
+         {std::pair{"b.md", QRect(60, 40, 900, 650)}, std::pair{"f.md", QRect(420, 180, 800, 600)}}) {
+        const auto window = display.find(name);
+        ASSERT_TRUE(window) << name << " retitled after it was shown";
+        EXPECT_EQ(window->geometry, frame) << name;
+    }
 
     // A shown file renamed on disk: its window follows it, and so does the
     // session.
@@ -298,8 +305,8 @@ TEST_F(AppRealDisplay, TwoTabWindowsComeBackAfterAQuitWithTheirTabsSelectionsAnd
     // Started again: the same windows, tabs, selections and frames.
     start(second, {});
     ASSERT_TRUE(windowsNamed({"renamed.md", "f.md"}));
-    EXPECT_EQ(display.find("renamed.md")->geometry, QRect(60, 40, 900, 650));
-    EXPECT_EQ(display.find("f.md")->geometry, QRect(420, 180, 800, 600));
+    EXPECT_EQ(display.named("renamed.md").geometry, QRect(60, 40, 900, 650));
+    EXPECT_EQ(display.named("f.md").geometry, QRect(420, 180, 800, 600));
     EXPECT_EQ(terminate(second), 0);
     EXPECT_EQ(savedLayout()->groups, expected);
 }
@@ -324,7 +331,7 @@ TEST_F(AppRealDisplay, ClosingTheLastWindowSavesTheSessionAndQuitsKeepingOtherPr
     const QString a = write("a.md");
     start(first, {a});
     ASSERT_TRUE(windowsNamed({"a.md"}));
-    display.close(display.find("a.md")->id);
+    display.close(display.named("a.md").id);
     ASSERT_TRUE(first.waitForFinished(20000)) << "the application ends with its last window";
     EXPECT_EQ(first.exitCode(), 0);
     ASSERT_TRUE(savedLayout());
@@ -345,7 +352,7 @@ TEST_F(AppRealDisplay, TheToolAloneStartsTheApplicationWithABlankTabAndAMissingF
     EXPECT_EQ(runTool({root + "/docs/nosuch.md"}), 0);
     // The alert over the blank tab, named after the application.
     ASSERT_TRUE(windowsNamed({"New Tab", "tandro"})) << display.names().join(", ").toStdString();
-    display.close(display.find("tandro")->id);
+    display.close(display.named("tandro").id);
     ASSERT_TRUE(windowsNamed({"New Tab"}));
 
     // Then the first file takes the blank tab's place.
@@ -357,7 +364,7 @@ TEST_F(AppRealDisplay, AStartWithOnlyAMissingFileShowsTheAlertThenABlankTab)
 {
     start(first, {root + "/docs/nosuch.md"});
     ASSERT_TRUE(windowsNamed({"tandro"})) << display.names().join(", ").toStdString();
-    display.close(display.find("tandro")->id);
+    display.close(display.named("tandro").id);
     ASSERT_TRUE(windowsNamed({"New Tab"}));
     EXPECT_EQ(terminate(first), 0);
 }

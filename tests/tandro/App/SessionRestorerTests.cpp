@@ -107,6 +107,39 @@ TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuild
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasPage(files[0]); }, 5000));
 }
 
+// What a person sees of each tab window while the session comes back: where
+// it first shows, and every title it carries.
+class TabWindowWatcher : public QObject {
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *group = qobject_cast<TabGroupWindow *>(watched);
+        if (group && event->type() == QEvent::Show)
+            seen.append(QStringLiteral("shown at %1,%2").arg(group->geometry().x()).arg(group->geometry().y()));
+        if (group && event->type() == QEvent::WindowTitleChange && group->isVisible())
+            seen.append(group->windowTitle());
+        return false;
+    }
+};
+
+TEST_F(SessionRestorerTest, EachTabWindowShowsFirstInItsFrameAndTitledOnlyByTabsItSelects)
+{
+    QStringList files;
+    for (const char *name : {"a.md", "b.md", "c.md", "d.md", "e.md", "f.md"})
+        files.append(write(name));
+    TabWindowWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    restore(files, {SessionTabGroup{files.mid(0, 3), files[1], "60 40 800 600"},
+                    SessionTabGroup{files.mid(3, 3), files[5], "300 200 800 600"}});
+    qApp->removeEventFilter(&watcher);
+    // Back to front: f's window first, then b's; each shows its first tab
+    // until the saved one is selected.
+    EXPECT_EQ(watcher.seen, (QStringList{"shown at 300,200", "f.md", "shown at 60,40", "b.md"}));
+}
+
 TEST_F(SessionRestorerTest, ATabBehindFollowsItsFileRenamedBeforeItWasEverShown)
 {
     const QString a = write("a.md");

@@ -140,7 +140,7 @@ protected:
     static void openAfter(FakeController *source, FakeController *opened, NewTabPlacement placement, bool select)
     {
         ViewerTabGrouping::present(opened->window(), source->window(), placement, select,
-                                   [w = opened->window()] { w->showWindow(); });
+                                   [](ViewerDocumentWindow *shown) { shown->showWindow(); });
     }
     void TearDown() override
     {
@@ -154,6 +154,24 @@ protected:
 
     std::vector<std::unique_ptr<FakeController>> m_controllers;
 };
+
+TEST_F(TabGroupingTest, TabsOpenedBehindTheSelectedOneNeverTakeTheWindowForAMoment)
+{
+    FakeController *a = make(Role::viewer, "/r/A");
+    a->window()->showWindow();
+    TabGroupWindow *group = TabGroupWindow::groupOf(a->window());
+    QStringList titlesShown;
+    QObject::connect(group, &QWidget::windowTitleChanged, group,
+                     [&titlesShown](const QString &title) { titlesShown.append(title); });
+    for (const char *path : {"/r/1", "/r/2"}) {
+        FakeController *opened = make(Role::viewer, path);
+        openAfter(a, opened, NewTabPlacement::end, false);
+        EXPECT_FALSE(opened->window()->isVisible()) << path;
+    }
+    EXPECT_EQ(titlesShown, QStringList()) << "the window's title flashed the tabs behind";
+    EXPECT_EQ(group->selectedWindow(), a->window());
+    EXPECT_TRUE(group->isVisible());
+}
 
 TEST_F(TabGroupingTest, TabsOpenedAfterTheSourceLineUpAndTheChainRestartsWhenTheLastIsClosed)
 {

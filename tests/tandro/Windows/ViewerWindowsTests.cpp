@@ -543,7 +543,7 @@ TEST_F(ViewerWindowsTest, ALineForAFileShownAsADiffIsRevealedInItsSource)
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.diffContent().isDiff(); }, 10000));
     // The first page of a process starts the web engine: slow on a busy machine.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pageScript(*controller, "return !!document.querySelector('.tdiff-row')") == "true"; }, 30000));
+        [&] { return pageScript(*controller, "return !!document.querySelector('.tdiff-row')") == "true"; }, 60000));
     const auto diffButton = [&] {
         return qobject_cast<QToolButton *>(controller->toolbarController()->control(ViewerToolbarController::diffItem));
     };
