@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace tandro {
 
 ViewerWindowManager::ViewerWindowManager(std::unique_ptr<ViewerWindowFactory> factory, Dependencies dependencies,
@@ -35,6 +37,7 @@ ViewerWindowManager::~ViewerWindowManager()
             disconnect(window, nullptr, this, nullptr);
         delete controller;
     }
+    qDeleteAll(std::exchange(m_released, {}));
 }
 
 bool ViewerWindowManager::isDirectory(const QString &path) const
@@ -370,7 +373,11 @@ void ViewerWindowManager::release(ViewerWindowControlling *controller)
         it = it->isEmpty() ? m_controllers.erase(it) : std::next(it);
     }
     m_blankTabs.removeAll(controller);
-    QTimer::singleShot(0, this, [controller] { delete controller; });
+    m_released.append(controller);
+    QTimer::singleShot(0, this, [this, controller] {
+        if (m_released.removeOne(controller))
+            delete controller;
+    });
 }
 
 GlobalDisplayBroadcaster &ViewerWindowManager::display()

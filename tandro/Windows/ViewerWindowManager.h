@@ -208,6 +208,8 @@ private:
     Dependencies m_deps;
     QMap<QString, QList<ViewerWindowControlling *>> m_controllers;
     QList<ViewerWindowControlling *> m_blankTabs;
+    // Closed, waiting for the call chain that closed them to return.
+    QList<ViewerWindowControlling *> m_released;
     std::unique_ptr<GlobalDisplayBroadcaster> m_display;
     std::unique_ptr<ViewerWindowControllerDelegate> m_sessionSync;
     // Blank tabs' display settings when none are shared.

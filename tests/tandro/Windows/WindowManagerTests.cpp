@@ -280,6 +280,15 @@ void WindowManagerTest::SetUp()
     m_manager = std::make_unique<ViewerWindowManager>(std::make_unique<Factory>(*this), std::move(deps));
 }
 
+TEST_F(WindowManagerTest, AWindowClosedJustBeforeTheManagerGoesIsStillDestroyed)
+{
+    ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
+    QPointer<ViewerDocumentWindow> window = a->documentWindow();
+    window->closeWindow();
+    m_manager.reset();
+    EXPECT_TRUE(window.isNull()) << "its controller, and so its window, leaked";
+}
+
 TEST_F(WindowManagerTest, MissingFileIsReportedWithTheRemoveBookmarkChoiceOnlyWhenBookmarked)
 {
     const QString gone = file("gone.md");
