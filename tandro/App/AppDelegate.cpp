@@ -8,6 +8,8 @@
 #include "tandro/App/DocumentOpener.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/App/SessionRestorer.h"
+#include "tandro/CommandLine/CLIShimCoordinator.h"
+#include "tandro/Desktop/DesktopNotifications.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
@@ -55,6 +57,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
                                                             m_stores->csvNumberFormatPreference,
                                                             m_stores->bookmarkStore, this, m_windowManager.get());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
+    m_notifications = std::make_unique<DesktopNotifications>();
+    m_cliInstallUI = std::make_unique<CLIInstallUI>(*m_notifications);
+    m_cliShim = std::make_unique<CLIShimCoordinator>(*m_cliInstallUI);
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
         *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
                                            &m_stores->worktreeCatalog});
@@ -69,6 +74,7 @@ AppDelegate::~AppDelegate()
     qApp->removeEventFilter(this);
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
+    m_cliShim.reset();
     m_mainMenu.reset();
     m_quickOpen.reset();
     m_hostedPanels.reset();
@@ -146,8 +152,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
         }
         ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
     });
-    // The update checker starts and the command-line link is checked here;
-    // neither exists yet.
+    // The update checker starts here when it exists.
+    m_cliShim->notifyIfStale();
     pruneRecentRepositories();
     if (files.isEmpty()) {
         finishLaunching();
@@ -405,10 +411,10 @@ bool AppDelegate::offers(MainMenuCommand command) const
     case MainMenuCommand::aiIntegration:
     case MainMenuCommand::acknowledgements:
     case MainMenuCommand::about:
+    case MainMenuCommand::installCommandLineTool:
         return true;
     default:
-        // The update checker and the command-line link installer fill
-        // their slots when they exist.
+        // The update checker fills its slot when it exists.
         return false;
     }
 }
@@ -460,6 +466,9 @@ void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
         break;
     case MainMenuCommand::about:
         showAbout();
+        break;
+    case MainMenuCommand::installCommandLineTool:
+        m_cliShim->install();
         break;
     default:
         break;

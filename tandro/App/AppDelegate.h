@@ -17,6 +17,9 @@
 
 namespace tandro {
 
+class CLIInstallUI;
+class CLIShimCoordinator;
+class DesktopNotifications;
 class DocumentOpener;
 class MainMenuCoordinator;
 class HostedPanelPresenter;
@@ -62,6 +65,7 @@ public:
     SessionRestorer &sessionRestorer() { return *m_sessionRestorer; }
     AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
     HostedPanelPresenter &hostedPanels() { return *m_hostedPanels; }
+    CLIShimCoordinator &commandLineLink() { return *m_cliShim; }
 
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
@@ -164,6 +168,9 @@ private:
     std::unique_ptr<QuickOpenCoordinator> m_quickOpen;
     std::unique_ptr<HostedPanelPresenter> m_hostedPanels;
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::unique_ptr<CLIInstallUI> m_cliInstallUI;
+    std::unique_ptr<CLIShimCoordinator> m_cliShim;
     // Every tab window's menu bar; installed when launching finishes.
     std::unique_ptr<MainMenuCoordinator> m_mainMenu;
     bool m_terminated = false;
