@@ -1,6 +1,7 @@
 #include "tandro/App/AppDelegate.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/AppLinks.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
@@ -17,6 +18,8 @@
 #include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
+#include "tandro/Updates/AppUpdaterController.h"
+#include "tandro/Updates/UpdateUI.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -42,9 +45,12 @@ constexpr int rescueDelayMs = 1000;
 
 AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFiles> desktopRecents,
                          const ViewerGitServices &git, QObject *parent)
-    : QObject(parent), m_desktopRecents(std::move(desktopRecents))
+    : QObject(parent), m_notifications(std::make_unique<DesktopNotifications>()),
+      m_updateUI(std::make_unique<UpdateUI>(*m_notifications, AppVersion::version())),
+      m_updater(std::make_unique<AppUpdaterController>(defaults, *m_updateUI)),
+      m_desktopRecents(std::move(desktopRecents))
 {
-    // The update checker comes first when it exists; none yet.
+    m_updateUI->setController(m_updater.get());
     m_stores = std::make_unique<AppStores>(defaults, m_desktopRecents.get());
     m_windowManager = makeViewerWindowManager(*m_stores, git);
     m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
@@ -57,7 +63,6 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
                                                             m_stores->csvNumberFormatPreference,
                                                             m_stores->bookmarkStore, this, m_windowManager.get());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
-    m_notifications = std::make_unique<DesktopNotifications>();
     m_cliInstallUI = std::make_unique<CLIInstallUI>(*m_notifications);
     m_cliShim = std::make_unique<CLIShimCoordinator>(*m_cliInstallUI);
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
@@ -152,7 +157,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
         }
         ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
     });
-    // The update checker starts here when it exists.
+    m_updater->start();
     m_cliShim->notifyIfStale();
     pruneRecentRepositories();
     if (files.isEmpty()) {
@@ -413,8 +418,9 @@ bool AppDelegate::offers(MainMenuCommand command) const
     case MainMenuCommand::about:
     case MainMenuCommand::installCommandLineTool:
         return true;
+    case MainMenuCommand::checkForUpdates:
+        return m_updater->isAvailable();
     default:
-        // The update checker fills its slot when it exists.
         return false;
     }
 }
@@ -469,6 +475,9 @@ void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
         break;
     case MainMenuCommand::installCommandLineTool:
         m_cliShim->install();
+        break;
+    case MainMenuCommand::checkForUpdates:
+        m_updater->checkForUpdates();
         break;
     default:
         break;

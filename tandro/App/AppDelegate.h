@@ -17,6 +17,7 @@
 
 namespace tandro {
 
+class AppUpdaterController;
 class CLIInstallUI;
 class CLIShimCoordinator;
 class DesktopNotifications;
@@ -24,6 +25,7 @@ class DocumentOpener;
 class MainMenuCoordinator;
 class HostedPanelPresenter;
 class SessionRestorer;
+class UpdateUI;
 class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowManager;
@@ -66,6 +68,8 @@ public:
     AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
     HostedPanelPresenter &hostedPanels() { return *m_hostedPanels; }
     CLIShimCoordinator &commandLineLink() { return *m_cliShim; }
+    AppUpdaterController &updater() { return *m_updater; }
+    UpdateUI &updateUI() { return *m_updateUI; }
 
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
@@ -160,6 +164,9 @@ private:
     void finishLaunching();
     bool hasDocumentWindows() const;
 
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::unique_ptr<UpdateUI> m_updateUI;
+    std::unique_ptr<AppUpdaterController> m_updater;
     std::unique_ptr<DesktopRecentFiles> m_desktopRecents;
     std::unique_ptr<AppStores> m_stores;
     std::unique_ptr<ViewerWindowManager> m_windowManager;
@@ -168,7 +175,6 @@ private:
     std::unique_ptr<QuickOpenCoordinator> m_quickOpen;
     std::unique_ptr<HostedPanelPresenter> m_hostedPanels;
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
-    std::unique_ptr<DesktopNotifications> m_notifications;
     std::unique_ptr<CLIInstallUI> m_cliInstallUI;
     std::unique_ptr<CLIShimCoordinator> m_cliShim;
     // Every tab window's menu bar; installed when launching finishes.
