@@ -68,6 +68,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
         *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
                                            &m_stores->worktreeCatalog});
+    m_hostedPanels->setKeyboardShortcutsSource(m_mainMenu.get());
     // The last tab window closing, and any quit, pass through here first.
     qApp->installEventFilter(this);
 }
@@ -80,6 +81,7 @@ AppDelegate::~AppDelegate()
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
     m_cliShim.reset();
+    m_hostedPanels->setKeyboardShortcutsSource(nullptr);
     m_mainMenu.reset();
     m_quickOpen.reset();
     m_hostedPanels.reset();
@@ -417,6 +419,7 @@ bool AppDelegate::offers(MainMenuCommand command) const
     case MainMenuCommand::acknowledgements:
     case MainMenuCommand::about:
     case MainMenuCommand::installCommandLineTool:
+    case MainMenuCommand::keyboardShortcuts:
         return true;
     case MainMenuCommand::checkForUpdates:
         return m_updater->isAvailable();
@@ -478,6 +481,9 @@ void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
         break;
     case MainMenuCommand::checkForUpdates:
         m_updater->checkForUpdates();
+        break;
+    case MainMenuCommand::keyboardShortcuts:
+        showKeyboardShortcuts();
         break;
     default:
         break;

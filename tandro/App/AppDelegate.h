@@ -107,8 +107,8 @@ public:
     QuickOpenCoordinator &quickOpen() { return *m_quickOpen; }
 
     // The panels, each toggled: closed when it is the window in front, else
-    // shown and brought forward. The keyboard shortcuts answer false while
-    // their view is not part of the build.
+    // shown and brought forward. The keyboard shortcuts answer false before
+    // the main menu exists.
     void showAbout();
     void showSettings();
     void showBookmarkManager();
