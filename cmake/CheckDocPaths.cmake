@@ -26,7 +26,7 @@ if(NOT DOCS)
 endif()
 string(REPLACE "," ";" DOCS "${DOCS}")
 
-set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro tests bench cmake
+set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro-link-helper tandro tests bench cmake
     scripts docs packaging)
 list(JOIN _roots "|" _roots_alternation)
 

@@ -1,6 +1,6 @@
 # The C++ sources and headers the structure checks read, relative to ROOT.
 function(tandro_source_files out)
-  set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro tests bench)
+  set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro-link-helper tandro tests bench)
   set(_sources)
   foreach(_r IN LISTS _roots)
     file(GLOB_RECURSE _found RELATIVE "${ROOT}" "${ROOT}/${_r}/*.cpp" "${ROOT}/${_r}/*.h")

@@ -1,6 +1,7 @@
 #include "tandro/App/AppDelegate.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/AppLinks.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
@@ -8,6 +9,8 @@
 #include "tandro/App/DocumentOpener.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/App/SessionRestorer.h"
+#include "tandro/CommandLine/CLIShimCoordinator.h"
+#include "tandro/Desktop/DesktopNotifications.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
@@ -15,6 +18,8 @@
 #include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
+#include "tandro/Updates/AppUpdaterController.h"
+#include "tandro/Updates/UpdateUI.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -40,9 +45,12 @@ constexpr int rescueDelayMs = 1000;
 
 AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFiles> desktopRecents,
                          const ViewerGitServices &git, QObject *parent)
-    : QObject(parent), m_desktopRecents(std::move(desktopRecents))
+    : QObject(parent), m_notifications(std::make_unique<DesktopNotifications>()),
+      m_updateUI(std::make_unique<UpdateUI>(*m_notifications, AppVersion::version())),
+      m_updater(std::make_unique<AppUpdaterController>(defaults, *m_updateUI)),
+      m_desktopRecents(std::move(desktopRecents))
 {
-    // The update checker comes first when it exists; none yet.
+    m_updateUI->setController(m_updater.get());
     m_stores = std::make_unique<AppStores>(defaults, m_desktopRecents.get());
     m_windowManager = makeViewerWindowManager(*m_stores, git);
     m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
@@ -55,9 +63,12 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
                                                             m_stores->csvNumberFormatPreference,
                                                             m_stores->bookmarkStore, this, m_windowManager.get());
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
+    m_cliInstallUI = std::make_unique<CLIInstallUI>(*m_notifications);
+    m_cliShim = std::make_unique<CLIShimCoordinator>(*m_cliInstallUI);
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
         *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
                                            &m_stores->worktreeCatalog});
+    m_hostedPanels->setKeyboardShortcutsSource(m_mainMenu.get());
     // The last tab window closing, and any quit, pass through here first.
     qApp->installEventFilter(this);
 }
@@ -69,6 +80,8 @@ AppDelegate::~AppDelegate()
     qApp->removeEventFilter(this);
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
+    m_cliShim.reset();
+    m_hostedPanels->setKeyboardShortcutsSource(nullptr);
     m_mainMenu.reset();
     m_quickOpen.reset();
     m_hostedPanels.reset();
@@ -146,8 +159,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
         }
         ViewerTabGrouping::rescueWindowsDetachedFromSpace(windows);
     });
-    // The update checker starts and the command-line link is checked here;
-    // neither exists yet.
+    m_updater->start();
+    m_cliShim->notifyIfStale();
     pruneRecentRepositories();
     if (files.isEmpty()) {
         finishLaunching();
@@ -405,10 +418,12 @@ bool AppDelegate::offers(MainMenuCommand command) const
     case MainMenuCommand::aiIntegration:
     case MainMenuCommand::acknowledgements:
     case MainMenuCommand::about:
+    case MainMenuCommand::installCommandLineTool:
+    case MainMenuCommand::keyboardShortcuts:
         return true;
+    case MainMenuCommand::checkForUpdates:
+        return m_updater->isAvailable();
     default:
-        // The update checker and the command-line link installer fill
-        // their slots when they exist.
         return false;
     }
 }
@@ -460,6 +475,15 @@ void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
         break;
     case MainMenuCommand::about:
         showAbout();
+        break;
+    case MainMenuCommand::installCommandLineTool:
+        m_cliShim->install();
+        break;
+    case MainMenuCommand::checkForUpdates:
+        m_updater->checkForUpdates();
+        break;
+    case MainMenuCommand::keyboardShortcuts:
+        showKeyboardShortcuts();
         break;
     default:
         break;

@@ -17,10 +17,15 @@
 
 namespace tandro {
 
+class AppUpdaterController;
+class CLIInstallUI;
+class CLIShimCoordinator;
+class DesktopNotifications;
 class DocumentOpener;
 class MainMenuCoordinator;
 class HostedPanelPresenter;
 class SessionRestorer;
+class UpdateUI;
 class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowManager;
@@ -62,6 +67,9 @@ public:
     SessionRestorer &sessionRestorer() { return *m_sessionRestorer; }
     AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
     HostedPanelPresenter &hostedPanels() { return *m_hostedPanels; }
+    CLIShimCoordinator &commandLineLink() { return *m_cliShim; }
+    AppUpdaterController &updater() { return *m_updater; }
+    UpdateUI &updateUI() { return *m_updateUI; }
 
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
@@ -99,8 +107,8 @@ public:
     QuickOpenCoordinator &quickOpen() { return *m_quickOpen; }
 
     // The panels, each toggled: closed when it is the window in front, else
-    // shown and brought forward. The keyboard shortcuts answer false while
-    // their view is not part of the build.
+    // shown and brought forward. The keyboard shortcuts answer false before
+    // the main menu exists.
     void showAbout();
     void showSettings();
     void showBookmarkManager();
@@ -156,6 +164,9 @@ private:
     void finishLaunching();
     bool hasDocumentWindows() const;
 
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::unique_ptr<UpdateUI> m_updateUI;
+    std::unique_ptr<AppUpdaterController> m_updater;
     std::unique_ptr<DesktopRecentFiles> m_desktopRecents;
     std::unique_ptr<AppStores> m_stores;
     std::unique_ptr<ViewerWindowManager> m_windowManager;
@@ -164,6 +175,8 @@ private:
     std::unique_ptr<QuickOpenCoordinator> m_quickOpen;
     std::unique_ptr<HostedPanelPresenter> m_hostedPanels;
     std::unique_ptr<AppCLIRequestReceiver> m_cliRequestReceiver;
+    std::unique_ptr<CLIInstallUI> m_cliInstallUI;
+    std::unique_ptr<CLIShimCoordinator> m_cliShim;
     // Every tab window's menu bar; installed when launching finishes.
     std::unique_ptr<MainMenuCoordinator> m_mainMenu;
     bool m_terminated = false;

@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
 #include <QWebEngineView>
 
 namespace tandro {
@@ -60,7 +59,6 @@ bool isOwnCommand(MainMenuCommand command)
     case MainMenuCommand::moveTabToNewWindow:
     case MainMenuCommand::mergeAllWindows:
     case MainMenuCommand::bringAllToFront:
-    case MainMenuCommand::keyboardShortcuts:
         return true;
     default:
         return false;
@@ -149,7 +147,6 @@ MainMenuCoordinator::~MainMenuCoordinator()
 {
     if (TabGroupWindow::menuSource() == this)
         TabGroupWindow::setMenuSource(nullptr);
-    delete m_shortcutsWindow;
 }
 
 void MainMenuCoordinator::installMainMenu()
@@ -304,10 +301,6 @@ void MainMenuCoordinator::route(QAction *item, TabGroupWindow *group)
         m_host.perform(*command, front);
         return;
     }
-    if (*command == MainMenuCommand::keyboardShortcuts) {
-        showKeyboardShortcuts();
-        return;
-    }
     performWindowCommand(*command, *group);
 }
 
@@ -414,26 +407,13 @@ void MainMenuCoordinator::fillWindowList(QMenu *menu)
     }
 }
 
-void MainMenuCoordinator::showKeyboardShortcuts()
+QWidget *MainMenuCoordinator::makeKeyboardShortcutsView()
 {
-    if (!m_shortcutsWindow) {
-        auto *window = new QWidget(nullptr, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setObjectName(QStringLiteral("KeyboardShortcutsWindow"));
-        window->setWindowTitle(MainMenuBuilder::plainTitle(localized("panel.keyboardShortcuts.title")));
-        auto *layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        // Quick open's field keys are listed only where there is quick open.
-        QList<ShortcutSection> more;
-        if (m_host.offers(MainMenuCommand::quickOpen))
-            more.append(QuickOpenShortcutCatalog::section());
-        layout->addWidget(new KeyboardShortcutsView(KeyboardShortcutsView::allSections(more), window));
-        window->resize(480, 560);
-        m_shortcutsWindow = window;
-    }
-    m_shortcutsWindow->show();
-    m_shortcutsWindow->raise();
-    m_shortcutsWindow->activateWindow();
+    // Quick open's field keys are listed only where there is quick open.
+    QList<ShortcutSection> more;
+    if (m_host.offers(MainMenuCommand::quickOpen))
+        more.append(QuickOpenShortcutCatalog::section());
+    return new KeyboardShortcutsView(KeyboardShortcutsView::allSections(more));
 }
 
 RecentDocumentsMenuController &MainMenuCoordinator::recentDocumentsMenuController()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandro/Menus/MainMenuHost.h"
+#include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Windows/TabGroupWindow.h"
 
 #include <QObject>
@@ -33,7 +34,7 @@ class WorktreeCatalog;
 // changes or that tab's state does (`TabGroupWindow::selectedWindowStateChanged`),
 // so a disabled item's key does nothing. The commands test their own
 // conditions besides. Main thread; lives as long as the application.
-class MainMenuCoordinator final : public QObject, public TabGroupMenuSource {
+class MainMenuCoordinator final : public QObject, public TabGroupMenuSource, public KeyboardShortcutsSource {
     Q_OBJECT
 
 public:
@@ -56,10 +57,9 @@ public:
     // Brings every item of `group`'s menu bar up to date with its selected tab.
     void validateMenuBar(TabGroupWindow &group);
 
-    // The keyboard-shortcuts panel, shown on its own until the hosted
-    // panels take it in; none before it was first shown.
-    QWidget *keyboardShortcutsWindow() const { return m_shortcutsWindow; }
-    void showKeyboardShortcuts();
+    // The keyboard-shortcuts panel's view: the menu's keys as built, the
+    // document's, the sidebar's, and quick open's where there is quick open.
+    QWidget *makeKeyboardShortcutsView() override;
 
 private:
     void validateItems(const QList<QAction *> &items, TabGroupWindow *group);
@@ -76,7 +76,6 @@ private:
     std::unique_ptr<RecentRepositoriesMenuController> m_recentRepositoriesMenu;
     // Slot of the bookmarks menu's controller: until it exists the Bookmarks
     // menu holds the bookmark toggle alone.
-    QPointer<QWidget> m_shortcutsWindow;
     bool m_installed = false;
 };
 

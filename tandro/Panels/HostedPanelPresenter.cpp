@@ -92,8 +92,8 @@ QWidget *HostedPanelPresenter::makeView(HostedPanel panel)
         return new BookmarkManagerView(*m_bookmarkModel);
     }
     case HostedPanel::keyboardShortcuts:
-        // Its view comes with the main menu.
-        return nullptr;
+        // The sections are read once, here: the panel does not follow changes.
+        return m_shortcutsSource ? m_shortcutsSource->makeKeyboardShortcutsView() : nullptr;
     }
     return nullptr;
 }

@@ -19,6 +19,14 @@ class CsvNumberFormatPreference;
 class UserDefaults;
 class ViewerWindowManager;
 
+// Makes the keyboard-shortcuts panel's view, whose sections come from the
+// main menu as it was built (the main menu's coordinator).
+class KeyboardShortcutsSource {
+public:
+    virtual ~KeyboardShortcutsSource() = default;
+    virtual QWidget *makeKeyboardShortcutsView() = 0;
+};
+
 // Makes each panel's window the first time it is asked for, keeps it for the
 // life of the process, and toggles it: the panel the user works in closes,
 // any other is shown and brought to the front. Settings changes reach every
@@ -34,7 +42,11 @@ public:
                          ViewerWindowManager *windowManager, QObject *parent = nullptr);
     ~HostedPanelPresenter() override;
 
-    // False when the panel has no view in this build yet (nothing happens).
+    // Set once the main menu exists; until then the keyboard-shortcuts panel
+    // cannot be made.
+    void setKeyboardShortcutsSource(KeyboardShortcutsSource *source) { m_shortcutsSource = source; }
+
+    // False when the panel cannot be made yet (nothing happens).
     bool toggle(HostedPanel panel);
 
     // The panel's window controller once made, else none.
@@ -50,6 +62,7 @@ private:
     BookmarkManagerHost *m_bookmarkHost;
     std::unique_ptr<BookmarkManagerModel> m_bookmarkModel;
     QPointer<ViewerWindowManager> m_windowManager;
+    KeyboardShortcutsSource *m_shortcutsSource = nullptr;
     std::map<HostedPanel, std::unique_ptr<HostedPanelWindowController>> m_controllers;
 };
 

@@ -193,6 +193,11 @@ protected:
 
     void start(QProcess &app, const QStringList &arguments, const QString &sessionManager = {})
     {
+        // Said no to automatic update checks: the question would be one
+        // more window at the second start.
+        if (const std::unique_ptr<UserDefaults> stored = settings();
+            !stored->hasValue(QStringLiteral("UpdateAutomaticChecks")))
+            stored->setBool(QStringLiteral("UpdateAutomaticChecks"), false);
         QProcessEnvironment env = environment();
         if (!sessionManager.isEmpty())
             env.insert("SESSION_MANAGER", sessionManager);

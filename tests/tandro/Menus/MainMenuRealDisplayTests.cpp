@@ -197,9 +197,6 @@ protected:
             QObject::disconnect(counter);
             EXPECT_EQ(triggered, enabled ? 1 : 0)
                 << action->objectName().toStdString() << " " << action->shortcut().toString().toStdString();
-            // A panel the key showed is not the window under test.
-            if (QWidget *panel = coordinator->keyboardShortcutsWindow())
-                panel->close();
             group.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&group));
         }
@@ -251,20 +248,16 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     EXPECT_TRUE(host.performed.contains(MainMenuCommand::quit));
     EXPECT_TRUE(host.performed.contains(MainMenuCommand::toggleHiddenFiles));
 
-    // Help's Keyboard Shortcuts shows the panel, with the menu's keys first.
+    // Help's Keyboard Shortcuts asks the application for its panel, whose
+    // view lists the menu's keys first.
     item(group, "menu.help.keyboardShortcuts")->trigger();
-    QWidget *panel = coordinator->keyboardShortcutsWindow();
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    auto *view = panel->findChild<KeyboardShortcutsView *>();
+    EXPECT_TRUE(host.performed.contains(MainMenuCommand::keyboardShortcuts));
+    const std::unique_ptr<QWidget> made(coordinator->makeKeyboardShortcutsView());
+    auto *view = qobject_cast<KeyboardShortcutsView *>(made.get());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->groups().constFirst().title, "File");
     EXPECT_EQ(view->groups().constLast().title, QuickOpenShortcutCatalog::section().title)
         << "quick open's field keys, as the application offers quick open";
-    test::shootWindowLightAndDark(*panel, "keyboard-shortcuts");
-    panel->close();
-    group.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&group));
 
     // The sidebar hidden: focusing it is disabled, and its key does nothing.
     if (viewer->canFocusSidebar())

@@ -86,18 +86,32 @@ TEST_F(HostedPanelPresenterTest, ToggleClosesThePanelInFrontAndShowsTheSameWindo
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(HostedPanelPresenterTest, EveryKindWithAViewOpensWithItsTitleAndSizes)
+namespace {
+
+// The main menu's side of the keyboard-shortcuts panel.
+struct CountingShortcutsSource final : KeyboardShortcutsSource {
+    int made = 0;
+    QWidget *makeKeyboardShortcutsView() override
+    {
+        ++made;
+        auto *view = new QWidget;
+        view->setObjectName(QStringLiteral("shortcuts"));
+        return view;
+    }
+};
+
+} // namespace
+
+TEST_F(HostedPanelPresenterTest, EveryKindOpensWithItsTitleAndSizes)
 {
     makePresenter();
+    // Before the main menu exists the shortcuts' view cannot be made.
+    EXPECT_FALSE(presenter->toggle(HostedPanel::keyboardShortcuts));
+    EXPECT_EQ(presenter->controller(HostedPanel::keyboardShortcuts), nullptr);
+    CountingShortcutsSource shortcuts;
+    presenter->setKeyboardShortcutsSource(&shortcuts);
     for (HostedPanel panel : allHostedPanels) {
-        const bool hosted = presenter->toggle(panel);
-        if (panel == HostedPanel::keyboardShortcuts) {
-            // Its view comes from elsewhere: nothing is made without it.
-            EXPECT_FALSE(hosted);
-            EXPECT_EQ(presenter->controller(panel), nullptr);
-            continue;
-        }
-        ASSERT_TRUE(hosted);
+        ASSERT_TRUE(presenter->toggle(panel));
         const HostedPanelWindowSpec spec = windowSpec(panel);
         QWidget *window = presenter->controller(panel)->window();
         EXPECT_TRUE(window->isVisible());
@@ -108,6 +122,14 @@ TEST_F(HostedPanelPresenterTest, EveryKindWithAViewOpensWithItsTitleAndSizes)
             EXPECT_GE(window->height(), spec.minimumSize->height()) << spec.titleKey;
         }
     }
+    // The shortcuts' view was made once, and is kept closed and shown again.
+    QWidget *window = presenter->controller(HostedPanel::keyboardShortcuts)->window();
+    window->close();
+    ASSERT_TRUE(presenter->toggle(HostedPanel::keyboardShortcuts));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(shortcuts.made, 1);
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("shortcuts")));
+    presenter->setKeyboardShortcutsSource(nullptr);
 }
 
 TEST_F(HostedPanelPresenterTest, AWindowWithoutAFrameNameIsCentredWhenShownFromHiddenButNotMovedWhileOpen)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tandro {
+
+// The file-system side of the command-line link, without Qt: the
+// application writes the link through it, and so does the privileged helper
+// (`tandro-link-helper`), which runs as root and so links nothing it need not.
+namespace CLILinkWriter {
+
+// The one link the privileged helper writes.
+inline constexpr const char *systemLinkPath = "/usr/local/bin/tandro";
+
+// Makes `linkPath` a symbolic link to `target` in one step: a link under a
+// temporary name in the same folder (".tandro.<random>"), renamed over
+// whatever is at `linkPath`; the temporary name is removed whatever the
+// rename did. False when the folder is missing or not writable (it is not
+// created here) or the rename failed.
+bool writeAtomically(const std::string &target, const std::string &linkPath);
+
+// Why the helper refuses its arguments (the program's arguments after its
+// name), or empty when it accepts them: exactly two, the target being
+// `ownTarget` (the tool beside the helper itself, a regular file) and the
+// link `systemLinkPath`.
+std::string helperRefusal(const std::vector<std::string> &arguments, const std::string &ownTarget);
+
+} // namespace CLILinkWriter
+
+} // namespace tandro

@@ -1,0 +1,66 @@
+#include "tandro/Updates/UpdateUI.h"
+
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/DesktopNotifications.h"
+#include "tandro/Updates/UpdateWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tandro {
+
+UpdateUI::UpdateUI(const DesktopNotifications &notifications, QString currentVersion)
+    : m_notifications(notifications), m_currentVersion(std::move(currentVersion))
+{}
+
+UpdateUI::~UpdateUI() = default;
+
+UpdateWindow &UpdateUI::ensureWindow()
+{
+    if (!m_window) {
+        m_window = std::make_unique<UpdateWindow>(m_controller && m_controller->automaticChecks());
+        QObject::connect(m_window.get(), &UpdateWindow::automaticChecksChanged, m_window.get(), [this](bool on) {
+            if (m_controller)
+                m_controller->setAutomaticChecks(on);
+        });
+    }
+    return *m_window;
+}
+
+void UpdateUI::showChecking()
+{
+    UpdateWindow &window = ensureWindow();
+    window.showChecking();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void UpdateUI::showResult(const UpdateCheckResult &result)
+{
+    ensureWindow().showResult(result, m_currentVersion);
+}
+
+void UpdateUI::notifyNewerVersion(const UpdateFeedItem &item)
+{
+    m_notifications.post(QStringLiteral("tandro"), localized("update.notification").arg(item.version));
+}
+
+void UpdateUI::askAboutAutomaticChecks(std::function<void(bool)> answer)
+{
+    auto *question =
+        new QMessageBox(QMessageBox::Question, localized("update.windowTitle"), localized("update.question.title"),
+                        QMessageBox::NoButton, QApplication::activeWindow());
+    question->setObjectName(QStringLiteral("UpdateQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setInformativeText(localized("update.question.detail"));
+    QPushButton *yes = question->addButton(localized("update.question.yes"), QMessageBox::AcceptRole);
+    question->addButton(localized("update.question.no"), QMessageBox::RejectRole);
+    question->setDefaultButton(yes);
+    QObject::connect(question, &QMessageBox::buttonClicked, question,
+                     [yes, answer = std::move(answer)](QAbstractButton *button) { answer(button == yes); });
+    question->open();
+}
+
+} // namespace tandro
