@@ -17,9 +17,8 @@ namespace {
 
 const char *kAbstract = "Document and diagram viewer (Markdown, Mermaid, code, CSV, PDF, images and more).";
 const char *kUsage = "tandro [options] [file/folder...]";
-const char *kDiscussion = "The paths of one call open as tabs of one new window; a file that is already open is "
-                          "brought to the front instead, with the paths after it as tabs beside it. A folder opens "
-                          "as a listing of its contents.\n"
+const char *kDiscussion = "Each path opens in its own window; a file that is already open comes to the front in its "
+                          "window instead. A folder opens as a listing of its contents.\n"
                           "To open a path starting with a hyphen, use `--` to treat everything after it as paths "
                           "(e.g. tandro -- -notes.md).";
 
@@ -146,7 +145,7 @@ CLIParseOutcome TandroCLIParser::parse(const QStringList &arguments, const Tandr
         app.add_option("--line", line,
                        "Scroll to the given line (1-based) in source view. Implies --source; takes exactly one path.")
             ->type_name("<line>");
-    app.add_flag("--new-window", open.newWindow, "Open in a new window even when the first path is already open.");
+    app.add_flag("--new-window", open.newWindow, "Open in a new window even when the file is already open in one.");
     CLI::Option *sidebar = app.add_flag("--sidebar")->description("Open with the sidebar shown.");
     CLI::Option *noSidebar = app.add_flag("--no-sidebar")->description("Open with the sidebar hidden.");
     exclusive({sidebar, noSidebar});

@@ -128,12 +128,14 @@ TEST(TandroCLICommand, HelpAndVersion)
     for (const char *text :
          {"Document and diagram viewer (Markdown, Mermaid, code, CSV, PDF, images and more).",
           "Usage: tandro [options] [file/folder...]", "--hidden-files", "--compare",
-          "Scroll to the given line (1-based) in source view.", "The paths of one call open as tabs of one new window",
-          "a file that is already open is brought to the front instead",
-          "Open in a new window even when the first path is already open.", "(e.g. tandro -- -notes.md)"})
+          "Scroll to the given line (1-based) in source view.", "Each path opens in its own window",
+          "a file that is already open comes to the front in its window instead",
+          "Open in a new window even when the file is already open in one.", "(e.g. tandro -- -notes.md)"})
         EXPECT_TRUE(help.standardOutput.simplified().contains(QString::fromUtf8(text))) << text;
-    // What the help once said and the tool never did.
-    for (const char *text : {"Each path opens in its own window", "instead of reusing an existing one"})
+    // What the help once said and the application never did: the paths of
+    // one call each get a window (a plain open reuses only the window that
+    // shows the same file), and --new-window applies to every path.
+    for (const char *text : {"tabs of one", "as tabs beside it", "instead of reusing an existing one", "first path"})
         EXPECT_FALSE(help.standardOutput.simplified().contains(QString::fromUtf8(text))) << text;
     const CLIParseOutcome version = parse({"--version"});
     EXPECT_EQ(version.exitCode, 0);

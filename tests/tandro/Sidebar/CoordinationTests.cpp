@@ -621,7 +621,7 @@ TEST(SidebarNavigator, OutsideHomeTheWayUpEndsAtTheRoot)
     QStringList presented;
     const auto present = [&](const QString &f) { presented.append(f); };
     sidebar.navigator->navigateToFolder(tree.path("srv/repo"), present);
-    EXPECT_EQ(presented, QStringList({tree.path("srv/repo")}));
+    ASSERT_EQ(presented, QStringList({tree.path("srv/repo")}));
     EXPECT_EQ(sidebar.model().currentDirectory(), tree.path("srv/repo"));
     EXPECT_EQ(sidebar.model().rootDirectory(), tree.path("srv/repo")) << "the tree widens with the way up";
     sidebar.navigator->navigateToFolder(QStringLiteral("/"), present);

@@ -1,6 +1,7 @@
 #include "tests/tandro/Sidebar/SidebarFakes.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/FileType.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListRowDelegate.h"
@@ -175,6 +176,41 @@ TEST(FileListRowDelegate, GenericFileIconIsAnOutlineOnLightAndDarkRows)
         }
         EXPECT_GT(strongest, 60) << c.name;
     }
+}
+
+// A name of a kind that does not open is dimmed, but not on the selection:
+// faded text on the highlight colour was hard to read.
+TEST(FileListRowDelegate, ADimmedNameIsDrawnFullStrengthWhenSelected)
+{
+    FileListRowDelegate delegate({});
+    // How far the name's strongest pixel stands from the row's background.
+    const auto nameContrast = [&](const QString &path, bool selected) {
+        QStyleOptionViewItem option;
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        option.palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+        option.palette.setColor(QPalette::HighlightedText, Qt::white);
+        if (selected)
+            option.state |= QStyle::State_Selected;
+        const QColor background = selected ? QColor(10, 132, 255) : QColor(Qt::white);
+        QImage image(300, 24, QImage::Format_ARGB32);
+        image.fill(background);
+        QPainter painter(&image);
+        delegate.paintNameCell(&painter, option, FileListEntry::make(path, FileListEntry::Kind::file), image.rect());
+        painter.end();
+        const int nameLeft = FileListRowDelegate::disclosureStart(0) + FileListRowDelegate::iconSize + 6;
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = nameLeft; x < image.width(); ++x)
+                strongest = std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - background.lightness()));
+        }
+        return strongest;
+    };
+    const QString unsupported = QStringLiteral("/r/a.zip");
+    const QString supported = QStringLiteral("/r/a.md");
+    ASSERT_FALSE(FileType::isSupported(unsupported));
+    EXPECT_LT(nameContrast(unsupported, false) + 40, nameContrast(supported, false)) << "dimmed in an ordinary row";
+    EXPECT_NEAR(nameContrast(unsupported, true), nameContrast(supported, true), 12) << "full strength when selected";
 }
 
 TEST(SidebarPathMenu, AncestorsNearestFirstUpToHomeOrTheRoot)
