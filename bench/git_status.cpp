@@ -4,17 +4,30 @@
 // set), in folders of 1,000. The rows with many untracked files and the row
 // after random edits read one repository each with git and the library side
 // by side; git runs with --no-optional-locks, so neither writes it.
+// one_save_to_badge_ms: one file of the 100,000 saved until the sidebar's
+// status of it (its badge, and so the changed-files filter) is right, along
+// the application's path: the file watcher's report, a status read through
+// the shared store, the sidebar's reading of the result on the main thread.
+#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/GitIndexing/SuffixPathIndex.h"
 #include "TandroKit/Loading/FileReading.h"
+#include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitDiffReader.h"
+#include "tandro/Git/GitStatusBadge.h"
 #include "tandro/Git/GitStatusPass.h"
 #include "tandro/Git/GitStatusReader.h"
+#include "tandro/Git/GitStatusStore.h"
+#include "tandro/Sidebar/SidebarGitStatus.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -284,6 +297,93 @@ void BM_Library_OneFileDiff(benchmark::State &state)
         benchmark::DoNotOptimize(reader.diff(file, repos.lib, GitComparisonTarget::head));
 }
 
+// Runs the main loop until `done`, waking as soon as work is posted to it;
+// false after ten minutes without.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // never sleeps longer than this without looking again
+    wake.start(5);
+    while (!done()) {
+        if (timer.elapsed() > 600000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// Each iteration saves the file once, alternately changed and as committed,
+// and waits until the sidebar's status of it says so.
+void BM_Library_OneSaveToBadge(benchmark::State &state)
+{
+    auto &repos = repositories();
+    const QString file = repos.lib + "/" + repos.files.at(repos.count / 3);
+    const QString fileKey = pathKey(file);
+    QByteArray committed;
+    {
+        QFile original(file);
+        original.open(QIODevice::ReadOnly);
+        committed = original.readAll();
+    }
+    // The rows before touched every file; a user's index is mostly fresh.
+    git(repos.lib, {"update-index", "-q", "--refresh"});
+    const auto reader = makeReader(std::make_shared<GitStatHashCache>());
+    GitStatusStore store(reader, [root = repos.lib](const QString &) { return std::optional<QString>(root); });
+    const QString folder = QFileInfo(file).absolutePath();
+    // The application has read the status once before anything is saved.
+    QFuture<GitStatusResult> first = store.statuses(folder, GitComparisonTarget::head, GitStatusRefreshPolicy::always);
+    waitUntil([&] { return first.isFinished(); });
+
+    QObject context;
+    QElapsedTimer sinceSave;
+    std::optional<QChar> shownBadge;
+    double reported = 0;
+    double reportedTotal = 0;
+    // The shown file's reload asks the sidebar for a fresh status.
+    const auto watch = defaultFileWatcherFactory()(file, [&] {
+        reported = double(sinceSave.nsecsElapsed()) / 1e6;
+        continueOnMainThread(store.statuses(folder, GitComparisonTarget::head, GitStatusRefreshPolicy::always),
+                             &context, [&](const GitStatusResult &result) {
+                                 const auto sidebar = SidebarGitStatus::make(result);
+                                 const auto status = sidebar ? sidebar->fileStatus(fileKey) : std::nullopt;
+                                 const auto badge = status ? GitStatusBadge::appearance(*status) : std::nullopt;
+                                 shownBadge = badge ? std::optional<QChar>(badge->character) : std::nullopt;
+                             });
+    });
+    // Let the watch arm before the first save.
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 500; });
+
+    bool changed = false;
+    double total = 0;
+    for (auto _ : state) {
+        changed = !changed;
+        const std::optional<QChar> expected = changed ? std::optional<QChar>('M') : std::nullopt;
+        sinceSave.start();
+        {
+            QFile saved(file);
+            saved.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            saved.write(changed ? committed + "saved\n" : committed);
+        }
+        shownBadge = changed ? std::nullopt : std::optional<QChar>('M');
+        if (!waitUntil([&] { return shownBadge == expected; })) {
+            state.SkipWithError("the badge never showed the save");
+            break;
+        }
+        total += double(sinceSave.nsecsElapsed()) / 1e6;
+        reportedTotal += reported;
+    }
+    watch->stop();
+    state.counters["one_save_to_badge_ms"] = total / double(state.iterations());
+    state.counters["watcher_report_ms"] = reportedTotal / double(state.iterations());
+    // Leave the file as committed for the rows that follow.
+    QFile restored(file);
+    restored.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    restored.write(committed);
+}
+
 // One repository read by both git and the library (git without optional
 // locks, so it never refreshes the index): `tracked` committed files in
 // folders of 1,000, then `untracked` files added after the commit, either
@@ -490,6 +590,7 @@ TANDRO_GIT_BENCH(BM_GitCommand_TrackedFiles);
 TANDRO_GIT_BENCH(BM_Library_TrackedFileIndex);
 TANDRO_GIT_BENCH(BM_GitCommand_OneFileDiff);
 TANDRO_GIT_BENCH(BM_Library_OneFileDiff);
+BENCHMARK(BM_Library_OneSaveToBadge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 TANDRO_GIT_BENCH(BM_GitCommand_Untracked30k_AllUntracked);
 TANDRO_GIT_BENCH(BM_Pass_Untracked30k);
 TANDRO_GIT_BENCH(BM_GitCommand_Untracked30k);
@@ -503,4 +604,12 @@ TANDRO_GIT_BENCH(BM_Pass_AfterRandomEdits);
 TANDRO_GIT_BENCH(BM_GitCommand_AfterRandomEdits);
 TANDRO_GIT_BENCH(BM_Library_AfterRandomEdits);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The file watcher and the status store report on the main thread.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -483,15 +483,29 @@ bool holdsIgnoreFile(const std::vector<Listed> &listed)
                        [](const Listed &entry) { return entry.isRegular && entry.name == ".gitignore"; });
 }
 
-GitStatusEntry untrackedEntry(std::string_view path, bool isRepository = false)
+// An untracked path as the walk finds it. Status entries are large, so one
+// is made for each only once all are found and put in order.
+struct FoundUntracked {
+    std::string path;
+    bool isRepository = false;
+    bool isSymbolicLink = false;
+};
+
+GitStatusEntry untrackedEntry(FoundUntracked &&found)
 {
     GitStatusEntry entry;
     entry.kind = GitStatusEntry::Kind::untracked;
     entry.index = '?';
     entry.worktree = '?';
-    entry.path = QByteArray(path.data(), qsizetype(path.size()));
-    entry.isRepository = isRepository;
+    entry.path = QByteArray(found.path.data(), qsizetype(found.path.size()));
+    entry.isRepository = found.isRepository;
+    entry.isSymbolicLink = found.isSymbolicLink;
     return entry;
+}
+
+bool isLink(const Listed &listed)
+{
+    return !listed.isFolder && !listed.isRegular;
 }
 
 // A folder that holds tracked files, with the names of what it holds (each
@@ -508,6 +522,7 @@ struct Candidate {
     std::string path;
     bool isFolder;
     bool replacesFile = false; // a folder where the index has a file
+    bool isSymbolicLink = false;
 };
 
 // What one thread learned while checking its range of the index.
@@ -576,9 +591,9 @@ struct PassState {
     std::vector<Candidate> candidates;              // in path order
     std::vector<QByteArray> worktreeAttributeFiles; // .gitattributes in tracked folders
     bool ignoreCase = false;
-    QSet<QByteArray> foldedFiles;   // with core.ignorecase: tracked paths, ASCII lower case
-    QSet<QByteArray> foldedFolders; // the same for tracked folders
-    std::vector<GitStatusEntry> untracked;
+    QSet<QByteArray> foldedFiles;          // with core.ignorecase: tracked paths, ASCII lower case
+    QSet<QByteArray> foldedFolders;        // the same for tracked folders
+    std::vector<FoundUntracked> untracked; // in path order
 
     // Staged renames.
     // Renames and copies: where each new path came from, on either side.
@@ -1266,7 +1281,7 @@ void listTrackedFolders(PassState &pass)
                 if (!buffer.empty())
                     buffer.push_back('/');
                 buffer.append(listed.name);
-                candidatesPerChunk[chunk].push_back({buffer, listed.isFolder, tracked});
+                candidatesPerChunk[chunk].push_back({buffer, listed.isFolder, tracked, isLink(listed)});
             }
         }
     });
@@ -1339,7 +1354,7 @@ bool holdsUntracked(PassState &pass, int folderFd, const std::string &folder)
 // All mode: inside a folder that holds nothing tracked, everything not
 // ignored is untracked; a repository of its own is one entry.
 void walkUntrackedFolder(PassState &pass, int folderFd, const std::string &folder,
-                         std::vector<GitStatusEntry> &untracked, size_t &foldersListed)
+                         std::vector<FoundUntracked> &untracked, size_t &foldersListed)
 {
     std::vector<Listed> listed = listFolder(folderFd);
     ++foldersListed;
@@ -1350,11 +1365,11 @@ void walkUntrackedFolder(PassState &pass, int folderFd, const std::string &folde
         if (pass.ignoreRules->isIgnored(path, child.isFolder))
             continue;
         if (!child.isFolder) {
-            untracked.push_back(untrackedEntry(path));
+            untracked.push_back({path, false, isLink(child)});
             continue;
         }
         if (isNestedRepository(pass, path)) {
-            untracked.push_back(untrackedEntry(path + '/', true));
+            untracked.push_back({path + '/', true});
             continue;
         }
         const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -1366,7 +1381,7 @@ void walkUntrackedFolder(PassState &pass, int folderFd, const std::string &folde
 // Whether a candidate is untracked: a file that is not ignored is; a folder
 // is one entry when it is a repository of its own, else it is walked (all
 // mode) or told as one entry when it holds anything untracked (normal mode).
-void considerCandidate(PassState &pass, const Candidate &candidate, std::vector<GitStatusEntry> &untracked,
+void considerCandidate(PassState &pass, const Candidate &candidate, std::vector<FoundUntracked> &untracked,
                        size_t &foldersListed)
 {
     const std::string &path = candidate.path;
@@ -1381,20 +1396,21 @@ void considerCandidate(PassState &pass, const Candidate &candidate, std::vector<
         ++foldersListed;
         pass.ignoreRules->noteListing(path, holdsIgnoreFile(listed));
         for (const Listed &child : listed)
-            considerCandidate(pass, {path + '/' + child.name, child.isFolder}, untracked, foldersListed);
+            considerCandidate(pass, {path + '/' + child.name, child.isFolder, false, isLink(child)}, untracked,
+                              foldersListed);
         return;
     }
     if (pass.ignoreRules->isIgnored(path, isFolder))
         return;
     if (!isFolder) {
-        untracked.push_back(untrackedEntry(path));
+        untracked.push_back({path, false, candidate.isSymbolicLink});
         return;
     }
     if (isNestedRepository(pass, path)) {
         // Where the index has a file, git tells the repository as a change
         // of that file's type (or its deletion), not as untracked.
         if (!candidate.replacesFile)
-            untracked.push_back(untrackedEntry(path + '/', true));
+            untracked.push_back({path + '/', true});
         return;
     }
     const Fd folderFd = openFolder(pass.rootFd.get(), path);
@@ -1402,7 +1418,7 @@ void considerCandidate(PassState &pass, const Candidate &candidate, std::vector<
         return;
     if (pass.untrackedFiles == GitStatusPass::UntrackedFiles::normal) {
         if (holdsUntracked(pass, folderFd.get(), path))
-            untracked.push_back(untrackedEntry(path + '/'));
+            untracked.push_back({path + '/'});
         return;
     }
     walkUntrackedFolder(pass, folderFd.get(), path, untracked, foldersListed);
@@ -1413,19 +1429,24 @@ void considerCandidate(PassState &pass, const Candidate &candidate, std::vector<
 void findUntracked(PassState &pass)
 {
     const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), pass.candidates.size() / 4));
-    std::vector<std::vector<GitStatusEntry>> found(chunks);
+    std::vector<std::vector<FoundUntracked>> found(chunks);
     std::vector<size_t> listed(chunks, 0);
     std::atomic<size_t> next{0};
     runOnThreads(chunks, [&](size_t chunk) {
         for (size_t c = next++; c < pass.candidates.size(); c = next++)
             considerCandidate(pass, pass.candidates[c], found[chunk], listed[chunk]);
     });
+    size_t total = 0;
+    for (const auto &chunk : found)
+        total += chunk.size();
+    pass.untracked.reserve(total);
     for (size_t chunk = 0; chunk < chunks; ++chunk) {
         std::move(found[chunk].begin(), found[chunk].end(), std::back_inserter(pass.untracked));
         pass.counters.foldersListed += listed[chunk];
     }
-    std::sort(pass.untracked.begin(), pass.untracked.end(),
-              [](const GitStatusEntry &a, const GitStatusEntry &b) { return a.path < b.path; });
+    const auto byPath = [](const FoundUntracked &a, const FoundUntracked &b) { return a.path < b.path; };
+    if (!std::is_sorted(pass.untracked.begin(), pass.untracked.end(), byPath))
+        std::sort(pass.untracked.begin(), pass.untracked.end(), byPath);
 }
 
 // Submodules as libgit2 knows them: in the index, in HEAD, or named in
@@ -1617,6 +1638,7 @@ GitStatusEntry unmergedEntry(const PassState &pass, size_t &i)
         if (pass.states[i].mode)
             out.worktreeMode = pass.states[i].mode;
     }
+    out.isSymbolicLink = (out.worktreeMode & kTypeMask) == kSymlink;
     static constexpr const char *kCodes[8] = {"..", "DD", "AU", "UD", "UA", "DU", "AA", "UU"};
     out.index = kCodes[stages][0];
     out.worktree = kCodes[stages][1];
@@ -1719,6 +1741,7 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
         out.indexId = entry.id;
     }
     out.worktreeMode = state.change == 'D' ? 0 : (state.mode ? state.mode : entry.mode);
+    out.isSymbolicLink = (out.worktreeMode & kTypeMask) == kSymlink;
     if (const HeadComparison::Side &head = pass.headComparison->head[i]; head.present) {
         out.headMode = head.mode;
         out.headId = head.id;
@@ -1813,7 +1836,9 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     pairWorktreeRenames(pass);
 
     std::vector<GitStatusEntry> result = trackedChanges(pass);
-    std::move(pass.untracked.begin(), pass.untracked.end(), std::back_inserter(result));
+    result.reserve(result.size() + pass.untracked.size());
+    for (FoundUntracked &found : pass.untracked)
+        result.push_back(untrackedEntry(std::move(found)));
     return result;
 }
 

@@ -39,6 +39,9 @@ struct GitStatusEntry {
     // Untracked and ending in "/": a repository of its own (not a folder
     // that merely holds untracked files).
     bool isRepository = false;
+    // The working tree holds a symbolic link at the path, as the pass found
+    // it; false for a path the working tree does not hold.
+    bool isSymbolicLink = false;
 };
 
 // A repository's status read without libgit2's status machinery: index

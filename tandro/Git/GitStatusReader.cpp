@@ -167,6 +167,7 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
                                                                : joined(root, gitPathString(folder.constData())));
         return *found + QLatin1Char('/') + gitPathString(path.constData() + slash + 1);
     };
+    const QByteArray rootBytes = gitPathBytes(root);
     for (const GitStatusEntry &entry : *entries) {
         GitFileStatus status;
         switch (entry.kind) {
@@ -186,9 +187,14 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
         }
         if (!status.carriesSomething())
             continue;
-        struct stat info;
-        const QByteArray plain = gitPathBytes(root) + '/' + entry.path;
-        const bool throughLink = ::lstat(plain.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+        // The pass tells what the working tree holds; only a path it found
+        // gone is looked at again (something untracked may stand there).
+        bool throughLink = entry.isSymbolicLink;
+        if (entry.index == 'D' || entry.worktree == 'D') {
+            struct stat info;
+            const QByteArray plain = rootBytes + '/' + entry.path;
+            throughLink = ::lstat(plain.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+        }
         const QString key = keyOf(entry.path, throughLink);
         if (throughLink && ownKeys.contains(key))
             continue;

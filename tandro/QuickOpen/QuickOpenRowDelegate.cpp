@@ -1,5 +1,6 @@
 #include "tandro/QuickOpen/QuickOpenRowDelegate.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "tandro/QuickOpen/QuickOpenModel.h"
 
 #include <QPainter>
@@ -159,9 +160,9 @@ QVariant QuickOpenRowsModel::data(const QModelIndex &index, int role) const
     const QuickOpenCandidate &row = candidate(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return fileName(row.url);
+        return displayedFileName(fileName(row.url));
     case Qt::ToolTipRole:
-        return row.url;
+        return displayedFileName(row.url);
     default:
         return {};
     }
@@ -202,6 +203,28 @@ std::pair<QString, QList<int>> QuickOpenRowDelegate::elideHead(const QString &te
     return {shown, moved};
 }
 
+std::pair<QString, QList<int>> QuickOpenRowDelegate::shownName(const QString &text, const QList<int> &positions)
+{
+    const QString shown = displayedFileName(text);
+    if (shown == text)
+        return {text, positions};
+    const QList<qsizetype> starts = graphemeStarts(text);
+    QString out;
+    QList<int> moved;
+    int shownGraphemes = 0;
+    for (qsizetype g = 0; g + 1 < starts.size(); ++g) {
+        const QString piece = displayedFileName(QStringView(text).sliced(starts[g], starts[g + 1] - starts[g]));
+        const int count = int(graphemeStarts(piece).size() - 1);
+        if (positions.contains(int(g))) {
+            for (int k = 0; k < count; ++k)
+                moved.append(shownGraphemes + k);
+        }
+        out += piece;
+        shownGraphemes += count;
+    }
+    return {out, moved};
+}
+
 void QuickOpenRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *rows = qobject_cast<const QuickOpenRowsModel *>(index.model());
@@ -229,14 +252,17 @@ void QuickOpenRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const int pathHeight = QFontMetrics(pathFont).height();
     const int top = rect.top() + (rect.height() - nameHeight - 1 - pathHeight) / 2;
 
-    const QList<int> positions = model.highlightIndices(row);
-    const QString name = fileName(row.url);
-    const qsizetype d = (graphemeStarts(row.pathText).size() - 1) - (graphemeStarts(name).size() - 1);
-    QList<int> namePositions;
-    for (int p : positions) {
+    const QList<int> matched = model.highlightIndices(row);
+    const QString rawName = fileName(row.url);
+    const qsizetype d = (graphemeStarts(row.pathText).size() - 1) - (graphemeStarts(rawName).size() - 1);
+    QList<int> rawNamePositions;
+    for (int p : matched) {
         if (d >= 0 && p >= d)
-            namePositions.append(int(p - d));
+            rawNamePositions.append(int(p - d));
     }
+    // Names that are not UTF-8, or hold control characters, show escaped.
+    const auto [name, namePositions] = shownName(rawName, rawNamePositions);
+    const auto [pathText, positions] = shownName(row.pathText, matched);
     const QColor accent = accentColor(palette);
     QFont boldName = nameFont;
     boldName.setBold(true);
@@ -246,7 +272,7 @@ void QuickOpenRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     QFont boldPath = pathFont;
     boldPath.setBold(true);
-    const auto [shownPath, pathPositions] = elideHead(row.pathText, positions, QFontMetrics(boldPath), textWidth);
+    const auto [shownPath, pathPositions] = elideHead(pathText, positions, QFontMetrics(boldPath), textWidth);
     drawHighlighted(painter, QRect(textLeft, top + nameHeight + 1, textWidth, pathHeight), shownPath, pathPositions,
                     pathFont, secondary, accent);
     painter->restore();

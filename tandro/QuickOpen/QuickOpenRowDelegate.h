@@ -46,6 +46,10 @@ public:
     // moved to the shown text (the ellipsis is one grapheme).
     static std::pair<QString, QList<int>> elideHead(const QString &text, const QList<int> &positions,
                                                     const QFontMetrics &metrics, int width);
+    // `text` as the user is shown a file name (displayedFileName), and the
+    // grapheme positions moved to it: a character shown as an escape has
+    // its whole escape emphasised.
+    static std::pair<QString, QList<int>> shownName(const QString &text, const QList<int> &positions);
 };
 
 } // namespace tandro

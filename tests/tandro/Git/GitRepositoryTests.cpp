@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,19 +133,34 @@ TEST(GitRepository, TrackedFilesAgreeWithGitForEveryIndexForm)
 }
 
 // A sparse index folds the folders outside the checkout into one entry each;
-// the list holds every file in them, as git's does.
+// the list holds every file in them, as git's does, names that are not UTF-8
+// (read from the folded folder's tree) included.
 TEST(GitRepository, TrackedFilesOfASparseIndex)
 {
     GitScratch scratch;
     scratch.makeRepository("app",
                            {{"in/a.md", "a\n"}, {"out/b.md", "b\n"}, {"out/sub/c.md", "c\n"}, {"top.md", "t\n"}});
+    const QByteArray root = QFile::encodeName(scratch.path("app"));
+    const int fd = ::open((root + "/out/sub/caf\xe9.md").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    scratch.git("app", {"add", "-A"});
+    scratch.git("app", {"commit", "-q", "-m", "odd"});
     scratch.git("app", {"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
     ASSERT_TRUE(scratch.git("app", {"ls-files", "--sparse"}).contains("out/\n") ||
                 scratch.git("app", {"ls-files", "--sparse"}).endsWith("out/"));
     QStringList want;
-    for (const QString &line : scratch.git("app", {"ls-files"}).split('\n'))
-        want << scratch.path("app/" + line);
-    EXPECT_EQ(makeRepository().trackedFiles(scratch.path("app")), want);
+    for (const QByteArray &line : scratch.gitBytes("app", {"ls-files", "-z"}).split('\0')) {
+        if (!line.isEmpty())
+            want << scratch.path("app/") + decodeFileName(line);
+    }
+    ASSERT_EQ(want.size(), 5);
+    const auto files = makeRepository().trackedFiles(scratch.path("app"));
+    EXPECT_EQ(files, want);
+    // The name keeps the bytes git holds.
+    ASSERT_TRUE(files.has_value());
+    EXPECT_TRUE(std::any_of(files->begin(), files->end(),
+                            [&](const QString &f) { return encodeFileName(f) == root + "/out/sub/caf\xe9.md"; }));
 }
 
 TEST(GitRepository, GitDirectoryBehindAGitFile)

@@ -2,6 +2,7 @@
 #include "tandro/QuickOpen/QuickOpenRowDelegate.h"
 #include "tandro/QuickOpen/QuickOpenView.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tests/tandro/QuickOpen/FakeQuickOpenEnvironment.h"
 
@@ -52,6 +53,35 @@ TEST(QuickOpenRows, ALongPathIsCutAtItsHeadAndItsHighlightsFollow)
     const auto [whole, same] = QuickOpenRowDelegate::elideHead("a/b.md", {2}, metrics, 1000);
     EXPECT_EQ(whole, "a/b.md");
     EXPECT_EQ(same, QList<int>{2});
+}
+
+// A tracked name that is not UTF-8 (its bytes kept as lone surrogates) or
+// holds a control character shows escaped, and a match on such a character
+// emphasises its whole escape.
+TEST(QuickOpenRows, NamesShowEscapedWithTheirHighlights)
+{
+    struct Case {
+        QString text;
+        QList<int> positions;
+        QString shown;
+        QList<int> moved;
+    };
+    const QString notUtf8 = decodeFileName("d/caf\xe9.md");
+    const Case cases[] = {
+        {"plain/a.md", {0, 6}, "plain/a.md", {0, 6}},
+        {notUtf8, {2, 5, 6}, "d/caf\\xE9.md", {2, 5, 6, 7, 8, 9}},
+        {notUtf8, {0, 7}, "d/caf\\xE9.md", {0, 10}},
+        {QString("a\nb.md"), {2}, "a<U+000A>b.md", {9}},
+        {QString::fromUtf8("\xf0\x9f\x93\x84") + decodeFileName("\xff"),
+         {0, 1},
+         QString::fromUtf8("\xf0\x9f\x93\x84") + "\\xFF",
+         {0, 1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        const auto [shown, moved] = QuickOpenRowDelegate::shownName(c.text, c.positions);
+        EXPECT_EQ(shown, c.shown) << c.shown.toStdString();
+        EXPECT_EQ(moved, c.moved) << c.shown.toStdString();
+    }
 }
 
 class QuickOpenViewTest : public ::testing::Test {
@@ -122,6 +152,24 @@ TEST_F(QuickOpenViewTest, TheFieldsKeysDriveTheModel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.field()->text() == "./Alp"; }, 2000));
     QTest::keyClick(panel.field(), Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
+}
+
+// A tracked file whose name is not UTF-8 is listed escaped and chosen by its
+// real bytes.
+TEST_F(QuickOpenViewTest, ANameThatIsNotUtf8ShowsEscapedAndOpens)
+{
+    state->currentFile = "/r/x.md";
+    QuickOpenView &panel = make();
+    const QString path = decodeFileName("/r/caf\xe9.md");
+    state->deliver(QuickOpenCandidateSet({{path, path.mid(3), QuickOpenCandidate::Source::other, path}}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.model().candidates().size() == 1; }, 5000));
+    const QModelIndex row = panel.list()->model()->index(0, 0);
+    EXPECT_EQ(row.data(Qt::DisplayRole).toString(), "caf\\xE9.md");
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), "/r/caf\\xE9.md");
+    QSignalSpy chosen(&panel.model(), &QuickOpenModel::fileChosen);
+    QTest::keyClick(panel.field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 1; }, 5000));
+    EXPECT_EQ(encodeFileName(chosen[0][0].toString()), QByteArray("/r/caf\xe9.md"));
 }
 
 TEST_F(QuickOpenViewTest, AFolderOfAHundredThousandEntriesIsListedWhole)
