@@ -6,6 +6,8 @@
 // TANDRO_REPORT_FIRST_WINDOW is set), beside the least Qt WebEngine program
 // that shows the same text as HTML (this program run with
 // --yardstick-window), in the same run.
+#include "bench/BenchSupport.h"
+
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
@@ -25,7 +27,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -33,58 +34,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <map>
 #include <optional>
-#include <sstream>
 
 using namespace tandro;
 
 namespace {
-
-QByteArray markdown(int index)
-{
-    QByteArray text = "# Document " + QByteArray::number(index) + "\n\n";
-    for (int section = 1; section <= 40; ++section) {
-        text += "## Section " + QByteArray::number(section) + "\n\n";
-        text += "Some *Markdown* text with `code`, a [link](https://example.com) and more words to read.\n\n";
-    }
-    return text;
-}
-
-// Resident memory of this process and all its descendants, in MB.
-double processTreeMB()
-{
-    std::map<long, long> parentOf;
-    std::map<long, long> rssKiB;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const long pid = entry.toLong(&ok);
-        if (!ok)
-            continue;
-        std::ifstream status("/proc/" + entry.toStdString() + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0)
-                parentOf[pid] = std::stol(line.substr(5));
-            else if (line.rfind("VmRSS:", 0) == 0)
-                rssKiB[pid] = std::stol(line.substr(6));
-        }
-    }
-    const long self = QCoreApplication::applicationPid();
-    long total = 0;
-    for (const auto &[pid, rss] : rssKiB) {
-        for (long p = pid; p > 1; p = parentOf.count(p) ? parentOf[p] : 0) {
-            if (p == self) {
-                total += rss;
-                break;
-            }
-        }
-    }
-    return double(total) / 1024.0;
-}
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -125,7 +80,7 @@ void BM_Windows(benchmark::State &state)
         const QString path = dir.filePath(QStringLiteral("doc%1.md").arg(i));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(markdown(i));
+        file.write(bench::markdown(i));
         files.append(path);
     }
     test::InMemoryServices s;
@@ -136,7 +91,7 @@ void BM_Windows(benchmark::State &state)
         state.SkipWithError("the first tab never drew");
         return;
     }
-    const double firstTabMB = processTreeMB();
+    const double firstTabMB = bench::processTreeMB(QCoreApplication::applicationPid());
 
     std::vector<double> times;
     int next = 1;
@@ -163,65 +118,15 @@ void BM_Windows(benchmark::State &state)
         pageDrew(*tab);
     }
     waitFor([] { return false; }, 1000);
-    std::sort(times.begin(), times.end());
-    state.counters["new_tab_ms"] = times[times.size() / 2];
+    state.counters["new_tab_ms"] = bench::median(times);
     state.counters["first_tab_MB"] = firstTabMB;
-    state.counters["twenty_tabs_MB"] = processTreeMB();
+    state.counters["twenty_tabs_MB"] = bench::processTreeMB(QCoreApplication::applicationPid());
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (qobject_cast<TabGroupWindow *>(top))
             delete top;
     }
 }
 BENCHMARK(BM_Windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-
-// A session bus of the run's own: a tandro already running elsewhere must
-// not be handed the file, and both programs find the same bus.
-struct PrivateBus {
-    PrivateBus()
-    {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon.terminate();
-        daemon.waitForFinished(3000);
-    }
-    QProcess daemon;
-    QString address;
-};
-
-// Milliseconds from starting the program until it wrote the line on standard
-// error; none when it never did. The program is ended afterwards.
-std::optional<double> msUntilLine(const QString &program, const QStringList &arguments,
-                                  const QProcessEnvironment &environment, const QByteArray &line)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    QByteArray seen;
-    std::optional<double> ms;
-    while (clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(50);
-        seen += process.readAllStandardError();
-        if (seen.contains(line)) {
-            ms = double(clock.nsecsElapsed()) / 1e6;
-            break;
-        }
-    }
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return ms;
-}
 
 void BM_StartToWindow(benchmark::State &state)
 {
@@ -230,7 +135,7 @@ void BM_StartToWindow(benchmark::State &state)
         state.SkipWithError("the application is not built");
         return;
     }
-    PrivateBus bus;
+    bench::PrivateBus bus;
     if (bus.address.isEmpty()) {
         state.SkipWithError("no dbus-daemon for a session bus of our own");
         return;
@@ -240,7 +145,7 @@ void BM_StartToWindow(benchmark::State &state)
     {
         QFile out(file);
         out.open(QIODevice::WriteOnly);
-        out.write(markdown(1));
+        out.write(bench::markdown(1));
     }
     for (int i = 0; i < 12; ++i)
         QFile(dir.filePath(QStringLiteral("neighbour%1.md").arg(i))).open(QIODevice::WriteOnly);
@@ -262,24 +167,22 @@ void BM_StartToWindow(benchmark::State &state)
     std::vector<double> tandro;
     std::vector<double> bare;
     for (auto _ : state) {
-        const auto app = msUntilLine(program, {file}, ours, FirstWindowReport::line);
+        const auto app = bench::runUntilLine(program, {file}, ours, FirstWindowReport::line);
         const auto yardstick =
-            msUntilLine(QCoreApplication::applicationFilePath(), {QStringLiteral("--yardstick-window"), file},
-                        environment, "yardstick: window shown");
+            bench::runUntilLine(QCoreApplication::applicationFilePath(), {QStringLiteral("--yardstick-window"), file},
+                                environment, "yardstick: window shown");
         if (!app || !yardstick) {
             state.SkipWithError(app ? "the yardstick program never showed its page"
                                     : "tandro never reported its first window");
             return;
         }
-        state.SetIterationTime(*app / 1000);
-        tandro.push_back(*app);
-        bare.push_back(*yardstick);
+        state.SetIterationTime(app->ms / 1000);
+        tandro.push_back(app->ms);
+        bare.push_back(yardstick->ms);
     }
-    std::sort(tandro.begin(), tandro.end());
-    std::sort(bare.begin(), bare.end());
-    state.counters["start_to_window_ms"] = tandro[tandro.size() / 2];
-    state.counters["bare_ms"] = bare[bare.size() / 2];
-    state.counters["ratio"] = tandro[tandro.size() / 2] / bare[bare.size() / 2];
+    state.counters["start_to_window_ms"] = bench::median(tandro);
+    state.counters["bare_ms"] = bench::median(bare);
+    state.counters["ratio"] = bench::median(tandro) / bench::median(bare);
 }
 BENCHMARK(BM_StartToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -6,6 +6,7 @@
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
+#include "TandroRenderKit/WebLayer/ViewerPageWarmUp.h"
 #include "tandro/App/DocumentOpener.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/App/SessionRestorer.h"
@@ -150,7 +151,21 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
     seedRecentDocuments();
     // Before any window: each one gets its menu bar.
     m_mainMenu->installMainMenu();
+    // Restoring many tabs keeps the main thread busy for a while: the page
+    // engine and its renderer process start first and come up meanwhile,
+    // ready for the tab in front.
+    if (m_sessionRestorer->hasSessionToRestore())
+        m_pageWarmUp = std::make_unique<ViewerPageWarmUp>();
     m_sessionRestorer->restoreLastSession({});
+    if (m_pageWarmUp) {
+        // Dropped on a later turn than the pages of the tabs shown, which
+        // join its renderer process rather than start another.
+        const auto drop = [this] { QTimer::singleShot(0, this, [this] { m_pageWarmUp.reset(); }); };
+        if (m_pageWarmUp->isLoaded())
+            drop();
+        else
+            connect(m_pageWarmUp.get(), &ViewerPageWarmUp::loaded, this, drop);
+    }
     QTimer::singleShot(rescueDelayMs, this, [this] {
         QList<ViewerDocumentWindow *> windows;
         for (ViewerWindowControlling *controller : m_windowManager->allControllers()) {

@@ -29,6 +29,7 @@ class UpdateUI;
 class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowManager;
+class ViewerPageWarmUp;
 
 // The application's spine: builds the shared stores, the window manager,
 // the document opener, the session restorer and the command-line request
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<CLIShimCoordinator> m_cliShim;
     // Every tab window's menu bar; installed when launching finishes.
     std::unique_ptr<MainMenuCoordinator> m_mainMenu;
+    std::unique_ptr<ViewerPageWarmUp> m_pageWarmUp;
     bool m_terminated = false;
     bool m_quitting = false;
 };

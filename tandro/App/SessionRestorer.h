@@ -44,6 +44,8 @@ public:
     // Reads the saved session before anything opens; what opens later at
     // start does not change what is restored.
     void captureSavedState();
+    // Whether what was captured has a file to restore.
+    bool hasSessionToRestore() const { return !m_pathsToRestore.isEmpty(); }
     // Restores what was captured, once.
     void restoreLastSession(const CLIOpenOptions &options);
     // A recent repository: its last tab group when one of its files still

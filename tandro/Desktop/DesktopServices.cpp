@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStyle>
 
 namespace tandro {
@@ -38,6 +39,28 @@ void Desktop::copyText(const QString &text)
     clipboard->setText(text);
 }
 
+namespace {
+
+// The style's own icon, where the theme has none. Made once per style: the
+// style reads its image files anew for every icon it makes, and lists and
+// menus ask for one per row.
+QIcon styleIcon(QStyle::StandardPixmap which)
+{
+    static QPointer<QStyle> madeBy; // main thread only
+    static QHash<int, QIcon> cache;
+    QStyle *style = QApplication::style();
+    if (madeBy != style) {
+        cache.clear();
+        madeBy = style;
+    }
+    const auto cached = cache.constFind(which);
+    if (cached != cache.constEnd())
+        return *cached;
+    return *cache.insert(which, style->standardIcon(which));
+}
+
+} // namespace
+
 QIcon Desktop::fileIcon(const QString &path)
 {
     static QFileIconProvider provider;
@@ -45,7 +68,7 @@ QIcon Desktop::fileIcon(const QString &path)
     QIcon icon = provider.icon(info);
     // Without an icon theme (bare window managers) the style's own icons stand in.
     if (icon.isNull())
-        icon = QApplication::style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+        icon = styleIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     return icon;
 }
 
@@ -54,7 +77,7 @@ QIcon Desktop::folderIcon()
     static QFileIconProvider provider;
     QIcon icon = provider.icon(QAbstractFileIconProvider::Folder);
     if (icon.isNull())
-        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        icon = styleIcon(QStyle::SP_DirIcon);
     return icon;
 }
 
@@ -82,13 +105,13 @@ QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
 {
     if (isFolder) {
         const QIcon icon = themeIcon(QStringLiteral("folder"));
-        return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirIcon) : icon;
+        return icon.isNull() ? styleIcon(QStyle::SP_DirIcon) : icon;
     }
     const QMimeType type = typeByName(path);
     QIcon icon = themeIcon(type.iconName());
     if (icon.isNull())
         icon = themeIcon(type.genericIconName());
-    return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon;
+    return icon.isNull() ? styleIcon(QStyle::SP_FileIcon) : icon;
 }
 
 QIcon Desktop::ownFileTypeIcon(const QString &path)

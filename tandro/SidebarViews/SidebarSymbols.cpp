@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace tandro::SidebarSymbols {
 
@@ -98,11 +99,23 @@ void paint(QPainter &painter, const QString &name, const QRectF &rect, const QCo
 
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap out(QSize(size, size) * devicePixelRatio);
+    // Drawn once per look: every window's sidebar asks for the same few.
+    const QString key = QStringLiteral("tandro.sidebarSymbol/%1/%2/%3/%4")
+                            .arg(name)
+                            .arg(size)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    out = QPixmap(QSize(size, size) * devicePixelRatio);
     out.setDevicePixelRatio(devicePixelRatio);
     out.fill(Qt::transparent);
-    QPainter painter(&out);
-    paint(painter, name, QRectF(0, 0, size, size), color);
+    {
+        QPainter painter(&out);
+        paint(painter, name, QRectF(0, 0, size, size), color);
+    }
+    QPixmapCache::insert(key, out);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // the active file in front, tabs behind others that load once shown; and the
 // layout described at quit.
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/App/SessionRestorer.h"
@@ -12,6 +13,9 @@
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tests/tandro/App/AppFixture.h"
+
+#include <QFileInfo>
+#include <QWebEngineView>
 
 using namespace tandro;
 
@@ -40,6 +44,23 @@ protected:
     {
         ViewerDocumentWindow *window = windows().viewerWindow(path);
         return window ? dynamic_cast<ViewerWindowController *>(window->controller()) : nullptr;
+    }
+
+    // The text the tab's page shows; empty while it has none.
+    QString pageText(const QString &path)
+    {
+        ViewerWindowController *controller = controllerOf(path);
+        const QPointer<QWebEngineView> view =
+            controller ? controller->documentArea().documentCommands().surfaces().web().webView() : nullptr;
+        auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
+        if (!page)
+            return {};
+        // Shared: an answer later than the wait must not write to a finished call.
+        auto text = std::make_shared<std::optional<QString>>();
+        page->callScript(QStringLiteral("return document.body.innerText"),
+                         [text](const ScriptCallResult &result) { *text = result.value.toString(); });
+        [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return text->has_value(); }, 5000);
+        return text->value_or(QString());
     }
 };
 
@@ -138,6 +159,31 @@ TEST_F(SessionRestorerTest, EachTabWindowShowsFirstInItsFrameAndTitledOnlyByTabs
     // Back to front: f's window first, then b's; each shows its first tab
     // until the saved one is selected.
     EXPECT_EQ(watcher.seen, (QStringList{"shown at 300,200", "f.md", "shown at 60,40", "b.md"}));
+}
+
+// Through the launch itself, which starts the page engine ahead of the tabs:
+// each tab, in front or behind, shows its own document once it is shown.
+TEST_F(SessionRestorerTest, EachRestoredTabShowsItsOwnDocumentOnceShown)
+{
+    const QString front = write("front.md", "# Front document\n");
+    const QString behind = write("behind.md", "# Behind document\n");
+    const QString other = write("other.md", "# Other window\n");
+    defaults->setStringList(SessionStore::openFilePathsKey, {front, behind, other});
+    session().saveLayout(
+        SessionLayout{{SessionTabGroup{{behind, front}, front, {}}, SessionTabGroup{{other}, other, {}}}});
+    defaults->setString(SessionStore::activeFilePathKey, front);
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching({});
+
+    for (const QString &shown : {front, other})
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return pageText(shown).contains(QFileInfo(shown).baseName(), Qt::CaseInsensitive); }, 30000))
+            << shown.toStdString();
+    ASSERT_TRUE(controllerOf(behind));
+    EXPECT_TRUE(controllerOf(behind)->documentArea().isWaitingToBeShown());
+    TabGroupWindow::groupOf(windows().viewerWindow(front))->selectWindow(windows().viewerWindow(behind));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(behind).contains("Behind document"); }, 30000));
+    EXPECT_EQ(controllerOf(behind)->documentArea().store().effectiveDisplayMode(), ViewerDisplayMode::rendered);
 }
 
 TEST_F(SessionRestorerTest, ATabBehindFollowsItsFileRenamedBeforeItWasEverShown)

@@ -5,6 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QUuid>
 
@@ -80,6 +83,25 @@ TEST(Desktop, CopyTextReplacesTheClipboard)
     QApplication::clipboard()->setText("before");
     Desktop::copyText("guide.md");
     EXPECT_EQ(QApplication::clipboard()->text(), "guide.md");
+}
+
+// Without a theme folder icon the style's stands in. It is made once per
+// style (the style reads its image files anew for each), and a new style's
+// takes its place.
+TEST(Desktop, TheStylesStandInFolderIconIsMadeOncePerStyle)
+{
+    if (!QIcon::fromTheme(QStringLiteral("folder")).isNull())
+        GTEST_SKIP() << "the icon theme has a folder icon";
+    const QIcon first = Desktop::fileTypeIcon(QStringLiteral("/tmp"), true);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(Desktop::fileTypeIcon(QStringLiteral("/usr"), true).cacheKey(), first.cacheKey());
+
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    const QIcon restyled = Desktop::fileTypeIcon(QStringLiteral("/tmp"), true);
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    EXPECT_FALSE(restyled.isNull());
+    EXPECT_NE(restyled.cacheKey(), first.cacheKey()) << "the icon of the style gone";
 }
 
 TEST(FileManagerRevealer, AsksTheFileManagerOverTheSessionBus)

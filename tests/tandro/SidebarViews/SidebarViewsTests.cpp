@@ -13,6 +13,7 @@
 #include "tandro/SidebarViews/SidebarHeaderView.h"
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
+#include "tandro/SidebarViews/SidebarSymbols.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -211,6 +212,42 @@ TEST(FileListRowDelegate, ADimmedNameIsDrawnFullStrengthWhenSelected)
     ASSERT_FALSE(FileType::isSupported(unsupported));
     EXPECT_LT(nameContrast(unsupported, false) + 40, nameContrast(supported, false)) << "dimmed in an ordinary row";
     EXPECT_NEAR(nameContrast(unsupported, true), nameContrast(supported, true), 12) << "full strength when selected";
+}
+
+// Symbols are drawn once per look and then shared; each name, size, scale
+// and colour still gets a drawing of its own.
+TEST(SidebarSymbols, EachNameSizeScaleAndColourKeepsItsOwnDrawing)
+{
+    struct Case {
+        const char *name;
+        int size;
+        QColor color;
+        qreal scale;
+    };
+    const QList<Case> cases{
+        {"folder", 12, QColor(0, 0, 0), 1.0},     {"folder", 12, QColor(0, 0, 0), 2.0},
+        {"folder", 16, QColor(0, 0, 0), 1.0},     {"folder", 12, QColor(220, 0, 0), 1.0},
+        {"folder", 12, QColor(0, 0, 0, 90), 1.0}, {"arrow.triangle.branch", 12, QColor(0, 0, 0), 1.0},
+        {"folder", 12, QColor(0, 0, 0), 1.5},
+    };
+    const auto drawn = [](const Case &c) {
+        QImage image(QSize(c.size, c.size) * c.scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        SidebarSymbols::paint(painter, QString::fromLatin1(c.name), QRectF(0, 0, c.size, c.size), c.color);
+        painter.end();
+        return image;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            const QPixmap pixmap = SidebarSymbols::pixmap(QString::fromLatin1(c.name), c.size, c.color, c.scale);
+            const std::string what = std::string(c.name) + " " + std::to_string(c.size) + " " +
+                                     c.color.name(QColor::HexArgb).toStdString() + " x" + std::to_string(c.scale);
+            EXPECT_EQ(pixmap.devicePixelRatio(), c.scale) << what;
+            EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn(c)) << what;
+        }
+    }
 }
 
 TEST(SidebarPathMenu, AncestorsNearestFirstUpToHomeOrTheRoot)
