@@ -34,6 +34,8 @@ export function installFeatures() {
     viewMode: () => state.viewMode,
     docPath: () => state.docPath,
     strings: diffStrings,
+    // A search asked for while the view was being built runs now.
+    built: () => bars.contentChanged(),
   });
 
   const bars = new BarController(
@@ -45,7 +47,7 @@ export function installFeatures() {
       renderType: () => state.type,
       lang: () => state.lang,
       viewMode: () => state.viewMode,
-      isFilling: () => state.filling || state.building,
+      isFilling: () => state.filling || state.building || diff.isBuilding(),
       revealLine: (line) => revealLine(document.body, line),
       post,
       diff,
