@@ -615,3 +615,25 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
         EXPECT_EQ(staged, whole);
     }
 }
+
+// A diff asked for and not shown (its patch too large) is said over the
+// document, which stays in view; the next diff or none takes the note away.
+TEST(ViewerPageDiff, ADiffNotShownIsSaidOverTheDocument)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document = calcDiff(false);
+    document.diffText.reset();
+    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt, false, QStringLiteral("Too large to show."))));
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-status')?.textContent").toString(), "Too large to show.");
+    EXPECT_FALSE(page.read("document.getElementById('tandro-document').hidden").toBool());
+    EXPECT_TRUE(page.read("!!document.querySelector('#tandro-document .tandro-line')").toBool());
+    EXPECT_TRUE(page.read("!document.querySelector('.tdiff')").toBool());
+
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    EXPECT_TRUE(page.read("!document.querySelector('.tdiff-status')").toBool());
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt, false, QStringLiteral("Too large to show."))));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt)));
+    EXPECT_TRUE(page.read("!document.querySelector('.tdiff-status')").toBool());
+}

@@ -25,6 +25,7 @@ export class DiffFeature {
     this.host = host;
     this.text = null;
     this.pending = false;
+    this.said = null; // why no diff is shown, said over the document
     this.layout = 'inline';
     this.parsed = null;
     this.view = null;
@@ -45,11 +46,14 @@ export class DiffFeature {
   }
 
   // text: patch text or null (no diff); pending: a diff is wanted but not
-  // there yet. Either way the diff of an earlier text is dropped at once.
-  setText(text, pending = false) {
+  // there yet; notice: why a diff asked for is not shown (no text). Either
+  // way the diff of an earlier text is dropped at once.
+  setText(text, pending = false, notice = null) {
     const next = typeof text === 'string' ? text : null;
-    if (next === this.text && !!pending === this.pending) return;
+    const said = next === null && !pending && typeof notice === 'string' ? notice : null;
+    if (next === this.text && !!pending === this.pending && said === this.said) return;
     this.text = next;
+    this.said = said;
     this.pending = !!pending && next === null;
     this.parsed = next === null ? null : parsePatch(next);
     this.changes = null;
@@ -144,10 +148,10 @@ export class DiffFeature {
     const root = this.host.contentRoot();
     if (!root) return this.notify();
     const strings = this.strings;
-    if (this.pending) {
+    if (this.pending || this.said !== null) {
       this.notice = document.createElement('div');
-      this.notice.className = 'tdiff-status tdiff-pending';
-      this.notice.textContent = strings.pending;
+      this.notice.className = `tdiff-status ${this.pending ? 'tdiff-pending' : 'tdiff-unshown'}`;
+      this.notice.textContent = this.pending ? strings.pending : this.said;
       root.parentNode.insertBefore(this.notice, root);
       return this.notify();
     }

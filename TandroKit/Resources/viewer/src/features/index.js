@@ -57,7 +57,7 @@ export function installFeatures() {
 
   const banner = new TruncationBanner({ contentRoot: documentRoot, post, hostFeatures: () => state.hostFeatures });
 
-  defineCommand('setDiffText', (text, pending) => diff.setText(text, pending));
+  defineCommand('setDiffText', (text, pending, notice) => diff.setText(text, pending, notice));
   defineCommand('setDiffLayout', (layout) => diff.setLayout(layout));
   defineCommand('setInitialFindOptions', (options) => bars.setInitialFindOptions(options));
   defineCommand('setFindStrings', (table) => {
