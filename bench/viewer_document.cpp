@@ -104,7 +104,7 @@ bool pageDrew(DocumentArea &window)
     page->callScript("await new Promise(function (r) { requestAnimationFrame(function () { "
                      "requestAnimationFrame(r); }); }); return 1;",
                      [&](const ScriptCallResult &) { done = true; });
-    return waitFor([&] { return done; }, 30000);
+    return waitFor([&] { return done; }, 120000);
 }
 
 std::unique_ptr<DocumentArea> openWindow(test::InMemoryServices &s, const QString &path)
@@ -172,9 +172,57 @@ void BM_FileSwitchRenderScript(benchmark::State &state)
 }
 BENCHMARK(BM_FileSwitchRenderScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Checks `condition` (a page expression) once per animation frame until it
+// holds, then waits one more frame, so what it saw has been painted; `at`
+// gets the time the answer arrived on `timer`.
+void whenPageShows(DocumentArea &window, const QString &condition, QElapsedTimer timer,
+                   std::shared_ptr<std::optional<double>> at)
+{
+    auto *page = qobject_cast<ViewerWebPage *>(window.documentCommands().surfaces().web().webView()->page());
+    page->callScript("await new Promise(function (r) { (function look() { requestAnimationFrame(function () { "
+                     "if (" +
+                         condition + ") requestAnimationFrame(r); else look(); }); })(); }); return 1;",
+                     [timer, at](const ScriptCallResult &) { *at = double(timer.nsecsElapsed()) / 1e6; });
+}
+
+// One step of the mode cycle: the mode, the diff layout it uses, and what the
+// page shows first (its first screen) and once complete.
+struct ModeStep {
+    std::string name;
+    M mode;
+    ViewerDiffBridge::Layout layout;
+    QString first;
+    QString complete;
+};
+
+const QString viewIs = "document.body.dataset.view === '%1'";
+const QString noDiffView = "!document.querySelector('.tdiff')";
+const QString diffRows = "document.querySelector('.tdiff[data-diff-layout=\"%1\"] .tdiff-row')";
+// A diff still being built is marked busy.
+const QString diffDone = "!document.querySelector('.tdiff[aria-busy]')";
+const QString renderPainted = "(window.tandroViewer.lastRenderTimings() || {}).painted != null";
+
+std::vector<ModeStep> modeCycle()
+{
+    using L = ViewerDiffBridge::Layout;
+    const QString sourceFirst =
+        viewIs.arg("source") + " && " + noDiffView + " && document.querySelector('#tandro-document .tandro-line')";
+    const QString renderedFirst = viewIs.arg("rendered") + " && " + noDiffView +
+                                  " && document.querySelector('#tandro-document .markdown-body > *')";
+    const QString inlineFirst = diffRows.arg("inline");
+    const QString sideFirst = diffRows.arg("side-by-side");
+    return {
+        {"source", M::source, L::inlineLayout, sourceFirst, sourceFirst + " && " + renderPainted},
+        {"diff", M::diff, L::inlineLayout, inlineFirst, inlineFirst + " && " + diffDone},
+        {"rendered", M::rendered, L::inlineLayout, renderedFirst, renderedFirst + " && " + renderPainted},
+        {"side_by_side", M::diff, L::sideBySide, sideFirst, sideFirst + " && " + diffDone},
+    };
+}
+
 // From a mode switch on a 1 MB Markdown file to the page having drawn the
-// new mode (rendered -> source -> diff -> rendered). 950,000 bytes: its
-// whole-file patch must stay within the diff reader's 1 MiB limit.
+// new mode: its first screen, and all of it (rendered -> source -> diff ->
+// rendered -> side-by-side diff). 950,000 bytes: its whole-file patch must
+// stay within the diff reader's 1 MiB limit; the patch has a row per line.
 void BM_ModeSwitch1MB(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -188,17 +236,23 @@ void BM_ModeSwitch1MB(benchmark::State &state)
     changed.replace("## Section 100\n", "## Section one hundred\n");
     writeFile(path, changed);
     test::InMemoryServices s;
+    s.diffPreference.setLayout(ViewerDiffBridge::Layout::inlineLayout);
     auto window = openWindow(s, path);
     if (!waitFor([&] { return renderSent(*window); }, 60000) || !pageDrew(*window)) {
         state.SkipWithError("the file never rendered");
         return;
     }
-    const M cycle[] = {M::source, M::diff, M::rendered};
-    std::map<M, std::vector<double>> times;
-    std::map<M, std::vector<double>> sentTimes;
-    int step = 0;
+    const std::vector<ModeStep> cycle = modeCycle();
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> sentTimes;
+    std::map<std::string, std::vector<double>> firstTimes;
+    std::map<std::string, std::vector<double>> completeTimes;
+    size_t step = 0;
     for (auto _ : state) {
-        const M mode = cycle[step++ % 3];
+        const ModeStep &next = cycle[step++ % cycle.size()];
+        const M mode = next.mode;
+        // The layout preference changes nothing on the rendered page it is set over.
+        s.diffPreference.setLayout(next.layout);
         QElapsedTimer timer;
         timer.start();
         window->presenter().setDisplayMode(mode);
@@ -209,18 +263,26 @@ void BM_ModeSwitch1MB(benchmark::State &state)
                 const RenderedStateMirror &mirror = rendererOf(*window).rendered();
                 if (mirror.isSourceMode != isSourceMode(mode))
                     return false;
-                return !showsDiff(mode) || (mirror.diffState && mirror.diffState->text);
+                return !showsDiff(mode) ||
+                       (mirror.diffState && mirror.diffState->text && mirror.diffState->layout == next.layout);
             },
             60000);
-        sentTimes[mode].push_back(double(timer.nsecsElapsed()) / 1e6);
+        sentTimes[next.name].push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto firstAt = std::make_shared<std::optional<double>>();
+        const auto completeAt = std::make_shared<std::optional<double>>();
+        if (shown) {
+            whenPageShows(*window, next.first, timer, firstAt);
+            whenPageShows(*window, next.complete, timer, completeAt);
+        }
         const bool drew = shown && pageDrew(*window);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const bool complete = drew && waitFor([&] { return *firstAt && *completeAt; }, 60000);
         state.SetIterationTime(ms / 1000);
-        times[mode].push_back(ms);
-        if (!drew) {
+        times[next.name].push_back(ms);
+        if (!complete) {
             const RenderedStateMirror &mirror = rendererOf(*window).rendered();
-            const std::string why = "the mode never showed: " + rawValue(mode).toStdString() +
-                                    " sent=" + std::to_string(renderSent(*window)) +
+            const std::string why = "the mode never showed: " + next.name +
+                                    " sent=" + std::to_string(renderSent(*window)) + " drew=" + std::to_string(drew) +
                                     " source=" + std::to_string(mirror.isSourceMode.value_or(false)) +
                                     " diff=" + std::to_string(mirror.diffState && mirror.diffState->text) +
                                     " store diff=" + std::to_string(window->store().diffContent().isDiff()) +
@@ -228,18 +290,24 @@ void BM_ModeSwitch1MB(benchmark::State &state)
             state.SkipWithError(why.c_str());
             break;
         }
+        firstTimes[next.name].push_back(**firstAt);
+        completeTimes[next.name].push_back(**completeAt);
     }
-    for (auto &[mode, list] : times) {
-        std::sort(list.begin(), list.end());
-        state.counters["to_" + rawValue(mode).toStdString() + "_drawn_ms_median"] = list[list.size() / 2];
-    }
+    const auto report = [&](std::map<std::string, std::vector<double>> &lists, const std::string &prefix,
+                            const std::string &suffix) {
+        for (auto &[name, list] : lists) {
+            std::sort(list.begin(), list.end());
+            state.counters[prefix + name + suffix] = list[list.size() / 2];
+        }
+    };
+    report(times, "to_", "_drawn_ms_median");
     // The window's share: until the page has been sent what to draw.
-    for (auto &[mode, list] : sentTimes) {
-        std::sort(list.begin(), list.end());
-        state.counters["to_" + rawValue(mode).toStdString() + "_sent_ms_median"] = list[list.size() / 2];
-    }
+    report(sentTimes, "to_", "_sent_ms_median");
+    // The page's first screen of the new mode, and the whole of it.
+    report(firstTimes, "switch_to_", "_first_ms");
+    report(completeTimes, "switch_to_", "_complete_ms");
 }
-BENCHMARK(BM_ModeSwitch1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ModeSwitch1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // From switching to the diff mode of one changed file in a large repository
 // to the diff sent to the page (the file itself already shown).

@@ -38,10 +38,13 @@ ViewerDiffBridge::Layout ViewerDiffBridge::layoutFromStoredValue(const QString &
     return text == QLatin1String("side-by-side") ? Layout::sideBySide : Layout::inlineLayout;
 }
 
-QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, bool pending)
+QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, bool pending,
+                                     const std::optional<QString> &notice)
 {
     if (!diffText && pending)
         return call("setDiffText", {QJsonValue(QJsonValue::Null), true});
+    if (!diffText && notice)
+        return call("setDiffText", {QJsonValue(QJsonValue::Null), false, *notice});
     return call("setDiffText", {diffText ? QJsonValue(*diffText) : QJsonValue(QJsonValue::Null)});
 }
 

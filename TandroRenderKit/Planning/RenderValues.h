@@ -32,6 +32,8 @@ struct DiffState {
     std::optional<QString> text;
     ViewerDiffBridge::Layout layout = ViewerDiffBridge::Layout::inlineLayout;
     bool isPending = false;
+    // Why a diff that was asked for is not shown (no text), said over the document.
+    std::optional<QString> notice;
 
     DiffState() = default;
     DiffState(std::optional<QString> diffText, ViewerDiffBridge::Layout diffLayout)
@@ -42,6 +44,12 @@ struct DiffState {
     {
         DiffState s;
         s.isPending = true;
+        return s;
+    }
+    static DiffState withNotice(QString text)
+    {
+        DiffState s;
+        s.notice = std::move(text);
         return s;
     }
 

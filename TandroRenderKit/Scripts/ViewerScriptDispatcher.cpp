@@ -91,7 +91,8 @@ void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirro
     if (mirror.diffState != diffState) {
         // A pending diff (first render of a file whose diff is loading) is
         // shown as loading rather than as a file without changes.
-        evaluate(ViewerDiffBridge::textScript(diffState.text, diffState.isPending), surface, "diffText");
+        evaluate(ViewerDiffBridge::textScript(diffState.text, diffState.isPending, diffState.notice), surface,
+                 "diffText");
         evaluate(ViewerDiffBridge::layoutScript(diffState.layout), surface, "diffLayout");
     }
     if (mirror.truncation != request.truncation)

@@ -1,6 +1,10 @@
 #include "tandro/Document/SurfaceLayers.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Git/GitDiffReader.h"
+
+#include <QLocale>
 
 namespace tandro {
 
@@ -49,6 +53,14 @@ DiffState rendererDiffState(const ViewerStore &store, ViewerDiffBridge::Layout l
                          mode == ViewerDisplayMode::renderedDiff ? ViewerDiffBridge::Layout::inlineLayout : layout);
     if (diff.isPending())
         return DiffState::pending();
+    // Without a word the document would look like a file without changes.
+    if (const std::optional<qint64> bytes = diff.tooLargeBytes()) {
+        const QLocale locale;
+        return DiffState::withNotice(
+            localized("viewer.diff.tooLarge")
+                .arg(locale.formattedDataSize(*bytes, 1, QLocale::DataSizeTraditionalFormat),
+                     locale.formattedDataSize(GitDiffReader::defaultByteLimit, 0, QLocale::DataSizeTraditionalFormat)));
+    }
     return DiffState::none();
 }
 

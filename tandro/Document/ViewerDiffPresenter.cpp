@@ -49,9 +49,12 @@ void ViewerDiffPresenter::refresh()
         const bool stillFits = current == capturedPath && showsDiff(self->m_store.displayMode()) &&
                                self->m_store.comparisonTarget() == target;
         if (stillFits) {
-            self->m_store.setDiffContent(outcome && outcome->kind == GitFileDiff::Kind::diff
-                                             ? ViewerDiffContent::diff(outcome->text)
-                                             : ViewerDiffContent::unavailable());
+            if (outcome && outcome->kind == GitFileDiff::Kind::diff)
+                self->m_store.setDiffContent(ViewerDiffContent::diff(outcome->text));
+            else if (outcome && outcome->kind == GitFileDiff::Kind::tooLarge)
+                self->m_store.setDiffContent(ViewerDiffContent::tooLarge(outcome->byteCount));
+            else
+                self->m_store.setDiffContent(ViewerDiffContent::unavailable());
         }
     });
 }

@@ -2,15 +2,19 @@
 
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 namespace tandro {
 
 // The diff state of one window's store: a patch to show, nothing to show, or
-// a diff load under way with nothing shown before.
+// a diff load under way with nothing shown before. Nothing to show because
+// the patch passed the size limit keeps the patch's length, so the page can
+// say why there is no diff.
 class ViewerDiffContent {
 public:
     struct Unavailable {
+        std::optional<qint64> tooLargeBytes;
         bool operator==(const Unavailable &) const = default;
     };
     struct Pending {
@@ -19,6 +23,7 @@ public:
 
     static ViewerDiffContent diff(QString patch) { return ViewerDiffContent(std::move(patch)); }
     static ViewerDiffContent unavailable() { return ViewerDiffContent(Unavailable{}); }
+    static ViewerDiffContent tooLarge(qint64 bytes) { return ViewerDiffContent(Unavailable{bytes}); }
     static ViewerDiffContent pending() { return ViewerDiffContent(Pending{}); }
 
     bool isDiff() const { return std::holds_alternative<QString>(m_value); }
@@ -26,6 +31,11 @@ public:
     bool isPending() const { return std::holds_alternative<Pending>(m_value); }
     // The patch text; empty unless isDiff().
     QString patch() const { return isDiff() ? std::get<QString>(m_value) : QString(); }
+    // The length of a patch too large to show (at least that), else none.
+    std::optional<qint64> tooLargeBytes() const
+    {
+        return isUnavailable() ? std::get<Unavailable>(m_value).tooLargeBytes : std::nullopt;
+    }
 
     bool operator==(const ViewerDiffContent &) const = default;
 

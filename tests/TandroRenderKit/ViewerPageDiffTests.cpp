@@ -7,6 +7,7 @@
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
+#include "TandroKit/Page/ViewerScript.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -511,4 +512,128 @@ TEST(ViewerPageDiff, MarkdownChunksCutInsideABlockAreMarkedAsTheWholeDocumentWou
     EXPECT_EQ(streamed.read("document.querySelectorAll('.tdiff-removed-block').length").toInt(), 1);
     EXPECT_EQ(streamed.read("document.querySelectorAll('.markdown-body p').length").toInt(),
               whole.read("document.querySelectorAll('.markdown-body p').length").toInt());
+}
+
+namespace {
+
+// A long patch of two hunks, as git writes one with the whole file as
+// context: indentation by tabs and spaces, markup characters, a carriage
+// return and a NUL inside lines, empty lines, changed, removed and added
+// lines, and no newline at the end. `rows` gets each line as inlineRows
+// reads it back, `headers` each hunk's header.
+QString longPatch(QStringList &rows, QStringList &headers)
+{
+    QStringList body;
+    int oldNo = 0;
+    int newNo = 0;
+    const auto line = [&](QChar kind, const QString &text) {
+        body << kind + text;
+        const QString oldText = kind == '+' ? QString() : QString::number(++oldNo);
+        const QString newText = kind == '-' ? QString() : QString::number(++newNo);
+        rows << QStringList{kind, oldText, newText, text, QString()}.join('|');
+    };
+    for (int i = 1; i <= 1500; ++i) {
+        const QString n = QString::number(i);
+        const QStringList texts{"\tindented by a tab " + n,
+                                "    four spaces <b>&amp;</b> " + n,
+                                "plain line " + n + " with \"quotes\" and 'single'",
+                                QString(),
+                                "carriage\rreturn " + n,
+                                i == 777 ? QStringLiteral("a NUL") + QChar(0) + "here" : "line " + n,
+                                "x"};
+        const QString text = texts[i % int(texts.size())];
+        if (i % 50 == 0) {
+            line('-', text);
+            line('+', text + " changed");
+        } else if (i % 120 == 0) {
+            line('-', text);
+        } else if (i % 130 == 0) {
+            line('+', "added " + n);
+            line(' ', text);
+        } else {
+            line(' ', text);
+        }
+    }
+    headers << QStringLiteral("@@ -1,%1 +1,%2 @@").arg(oldNo).arg(newNo);
+    const QString first = headers.last() + "\n" + body.join('\n');
+    body.clear();
+    oldNo = 2000;
+    newNo = 2000;
+    line(' ', "second hunk");
+    line('-', "old end");
+    line('+', "new end");
+    rows.last().append("noeol");
+    headers << QStringLiteral("@@ -2001,2 +2001,2 @@ a section");
+    const QString second = headers.last() + "\n" + body.join('\n') + "\n\\ No newline at end of file\n";
+    return "diff --git a/long.txt b/long.txt\nindex 1111111..2222222 100644\n--- a/long.txt\n+++ b/long.txt\n" + first +
+           "\n" + second;
+}
+
+} // namespace
+
+// A long patch is shown a screen at a time while the rest is made apart from
+// the page; once whole it is exactly what the page makes in one go (which it
+// does when asked to print), inline and side by side.
+TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
+{
+    QStringList expectedRows;
+    QStringList headers;
+    const QString patch = longPatch(expectedRows, headers);
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "inline");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        const auto layout = sideBySide ? ViewerDiffBridge::Layout::sideBySide : ViewerDiffBridge::Layout::inlineLayout;
+        ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
+        ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+        ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(layout)));
+        // Shown at once: the first screen, the rest still being made.
+        const QJsonValue first =
+            page.read("(() => { window.tandroViewer.setDiffText(" + ViewerScript::jsonArgument(patch) +
+                      ", false); return [!!document.querySelector('.tdiff[aria-busy]'),"
+                      " document.querySelectorAll('.tdiff-row').length]; })()");
+        EXPECT_TRUE(first.toArray().at(0).toBool());
+        EXPECT_GT(first.toArray().at(1).toInt(), 20);
+        EXPECT_LT(first.toArray().at(1).toInt(), expectedRows.size());
+        ASSERT_FALSE(page.run("await new Promise((done) => (function look() { requestAnimationFrame(() => "
+                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());"));
+        const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
+        if (!sideBySide) {
+            EXPECT_EQ(strings(page.read(QString::fromLatin1(inlineRows))), expectedRows);
+            EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-hunk-header'))"
+                                        ".map(h => h.textContent)")),
+                      headers);
+        }
+
+        const QString whole =
+            page.read("(() => { window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
+                      ViewerScript::jsonArgument(patch) +
+                      ", false); window.dispatchEvent(new Event('beforeprint'));"
+                      " return document.querySelector('.tdiff:not([aria-busy])').outerHTML; })()")
+                .toString();
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_EQ(staged, whole);
+    }
+}
+
+// A diff asked for and not shown (its patch too large) is said over the
+// document, which stays in view; the next diff or none takes the note away.
+TEST(ViewerPageDiff, ADiffNotShownIsSaidOverTheDocument)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document = calcDiff(false);
+    document.diffText.reset();
+    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt, false, QStringLiteral("Too large to show."))));
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-status')?.textContent").toString(), "Too large to show.");
+    EXPECT_FALSE(page.read("document.getElementById('tandro-document').hidden").toBool());
+    EXPECT_TRUE(page.read("!!document.querySelector('#tandro-document .tandro-line')").toBool());
+    EXPECT_TRUE(page.read("!document.querySelector('.tdiff')").toBool());
+
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    EXPECT_TRUE(page.read("!document.querySelector('.tdiff-status')").toBool());
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt, false, QStringLiteral("Too large to show."))));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt)));
+    EXPECT_TRUE(page.read("!document.querySelector('.tdiff-status')").toBool());
 }

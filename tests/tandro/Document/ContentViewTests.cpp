@@ -76,6 +76,29 @@ TEST(SurfaceLayersTest, RendererDiffStateByModeFileAndDiffContent)
         store.setDiffContent(c.content);
         EXPECT_EQ(rendererDiffState(store, c.preferred), c.expected) << rawValue(c.mode).toStdString();
     }
+    // A diff mode whose patch passed the size limit says so over the document,
+    // with the patch's size and the limit; the other modes say nothing.
+    const Case tooLarge[] = {
+        {M::diff, ViewerDiffContent::tooLarge(1572864), Layout::sideBySide, DiffState::none()},
+        {M::renderedDiff, ViewerDiffContent::tooLarge(1572864), Layout::inlineLayout, DiffState::none()},
+        {M::source, ViewerDiffContent::tooLarge(1572864), Layout::inlineLayout, DiffState::none()},
+    };
+    for (const Case &c : tooLarge) {
+        store.setDisplayMode(c.mode);
+        store.setDiffContent(c.content);
+        const DiffState state = rendererDiffState(store, c.preferred);
+        EXPECT_FALSE(state.text) << rawValue(c.mode).toStdString();
+        EXPECT_FALSE(state.isPending) << rawValue(c.mode).toStdString();
+        if (!showsDiff(c.mode)) {
+            EXPECT_EQ(state, DiffState::none());
+            continue;
+        }
+        ASSERT_TRUE(state.notice) << rawValue(c.mode).toStdString();
+        EXPECT_TRUE(state.notice->contains(QLatin1String("1.5 MB"))) << state.notice->toStdString();
+        EXPECT_TRUE(state.notice->contains(QLatin1String("1 MB"))) << state.notice->toStdString();
+        EXPECT_FALSE(state.notice->contains(QLatin1String("%"))) << state.notice->toStdString();
+    }
+
     // The store names a new file while the old content is still shown.
     store.openFile("/docs/b.md");
     store.setDisplayMode(M::diff);

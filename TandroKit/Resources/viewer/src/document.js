@@ -94,6 +94,12 @@ async function render(content, type, lang, { inPlace = false } = {}) {
     await afterPaint();
     if (!isCurrent()) return false;
     timings.firstScreen = performance.now();
+    // A document hidden under a view that stands in for it (a diff) fills in
+    // after that view is built: the reader waits for the view, not for it.
+    if (root.hidden && state.standIn) {
+      await state.standIn;
+      if (!isCurrent()) return false;
+    }
     if (!(await rest(isCurrent))) return false;
     state.filling = false;
   }

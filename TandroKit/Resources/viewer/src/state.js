@@ -10,6 +10,7 @@ export const state = {
   renderGeneration: 0, // raised by every render; async work checks it before touching the DOM
   filling: false, // a long document's first screen is shown and the rest is being added
   building: false, // parts of a long table are shown as space and still being built (render/csv.js)
+  standIn: null, // a promise while a view shown in place of the document is still being built (features/diffFeature.js)
   hostFeatures: { loadMore: false, spaceScroll: false, referenceActivation: false },
   strings: { ui: {}, banner: {}, image: {}, find: {}, jump: {} },
 };

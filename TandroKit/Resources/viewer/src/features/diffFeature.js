@@ -5,6 +5,7 @@
 
 import { buildDiffView, markAppended, markRenderedDiff, parsePatch, renderedChanges } from './diffView.js';
 import { DomTextIndex } from './findEngine.js';
+import { state } from '../state.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
 
@@ -19,11 +20,12 @@ export const DIFF_STRING_DEFAULTS = {
 };
 
 export class DiffFeature {
-  // host: { contentRoot(), renderType(), viewMode(), strings() }
+  // host: { contentRoot(), renderType(), viewMode(), docPath(), strings(), built() }
   constructor(host) {
     this.host = host;
     this.text = null;
     this.pending = false;
+    this.said = null; // why no diff is shown, said over the document
     this.layout = 'inline';
     this.parsed = null;
     this.view = null;
@@ -34,6 +36,9 @@ export class DiffFeature {
     this.changes = null; // the patch's lines as the marking walks them
     this.current = -1;
     this.listeners = new Set();
+    this.viewOf = null; // the patch and layout the view in place of the document shows
+    this.generation = 0; // raised by undo(): a view still being built stops
+    this.building = null; // settles once the view being built is whole (or was dropped)
   }
 
   get strings() {
@@ -41,11 +46,14 @@ export class DiffFeature {
   }
 
   // text: patch text or null (no diff); pending: a diff is wanted but not
-  // there yet. Either way the diff of an earlier text is dropped at once.
-  setText(text, pending = false) {
+  // there yet; notice: why a diff asked for is not shown (no text). Either
+  // way the diff of an earlier text is dropped at once.
+  setText(text, pending = false, notice = null) {
     const next = typeof text === 'string' ? text : null;
-    if (next === this.text && !!pending === this.pending) return;
+    const said = next === null && !pending && typeof notice === 'string' ? notice : null;
+    if (next === this.text && !!pending === this.pending && said === this.said) return;
     this.text = next;
+    this.said = said;
     this.pending = !!pending && next === null;
     this.parsed = next === null ? null : parsePatch(next);
     this.changes = null;
@@ -67,12 +75,21 @@ export class DiffFeature {
     return this.text !== null;
   }
 
+  // The view in place of the document is shown and its later parts are
+  // still being made: find and the jump bar wait for it.
+  isBuilding() {
+    return this.building !== null;
+  }
+
   // Removes what an earlier apply() added. Marks inside the rendered document
   // go with the next render; here they are taken off explicitly so a cleared
   // diff never leaves a stale mark.
   undo() {
+    this.generation++;
     this.view?.remove();
     this.view = null;
+    this.viewOf = null;
+    this.stopBuilding();
     this.notice?.remove();
     this.notice = null;
     const root = this.host.contentRoot();
@@ -91,43 +108,107 @@ export class DiffFeature {
     this.current = -1;
   }
 
+  stopBuilding() {
+    if (!this.building) return;
+    this.building.done();
+    this.building = null;
+    state.standIn = null;
+    this.view?.removeAttribute('aria-busy');
+  }
+
+  // Whether the view in place of the document already shows the current
+  // patch in the current layout (a render of the document under it changes
+  // nothing there).
+  keepsView() {
+    return (
+      !!this.view?.isConnected &&
+      this.viewOf?.parsed === this.parsed &&
+      this.viewOf?.layout === this.layout &&
+      !this.pending &&
+      !this.marksDocument()
+    );
+  }
+
+  // Rendered Markdown and CSV get their changed blocks marked; anything else
+  // has the patch shown in place of it.
+  marksDocument() {
+    return this.host.viewMode() !== 'source' && RENDERED_DIFF_TYPES.has(this.host.renderType());
+  }
+
   // Called after every render and append, and when the diff or layout
   // changes: brings the page in line with the current diff state.
   apply() {
+    const shown = this.host.contentRoot();
+    if (shown && this.keepsView() && this.belongsToDocument()) {
+      shown.hidden = true;
+      document.body.classList.add('tdiff-showing');
+      return this.notify();
+    }
     this.undo();
     const root = this.host.contentRoot();
     if (!root) return this.notify();
     const strings = this.strings;
-    if (this.pending) {
+    if (this.pending || this.said !== null) {
       this.notice = document.createElement('div');
-      this.notice.className = 'tdiff-status tdiff-pending';
-      this.notice.textContent = strings.pending;
+      this.notice.className = `tdiff-status ${this.pending ? 'tdiff-pending' : 'tdiff-unshown'}`;
+      this.notice.textContent = this.pending ? strings.pending : this.said;
       root.parentNode.insertBefore(this.notice, root);
       return this.notify();
     }
     if (!this.parsed || !this.belongsToDocument()) return this.notify();
-    const rendered = this.host.viewMode() !== 'source' && RENDERED_DIFF_TYPES.has(this.host.renderType());
-    if (rendered) {
+    if (this.marksDocument()) {
       document.body.classList.add('tdiff-rendered');
       this.changes ??= renderedChanges(this.parsed);
       this.marked = true;
       this.marks = markRenderedDiff(root, this.parsed, strings, this.changes);
       this.blocks = this.marks.blocks;
     } else {
-      const { element } = buildDiffView(this.parsed, this.layout, strings);
+      // The first screen of a long patch is shown at once and the rest is
+      // made in slices (see buildDiffView).
+      const { element, rows, rest, finish } = buildDiffView(this.parsed, this.layout, strings, { staged: true });
       this.view = element;
+      this.viewOf = { parsed: this.parsed, layout: this.layout };
       root.parentNode.insertBefore(element, root.nextSibling);
       root.hidden = true;
       document.body.classList.add('tdiff-showing');
-      const seen = new Set();
-      this.blocks = Array.from(element.querySelectorAll('[data-change-block]')).filter((row) => {
-        const id = row.getAttribute('data-change-block');
-        if (seen.has(id)) return false;
-        seen.add(id);
-        return true;
-      });
+      this.blocks = rows.filter(Boolean);
+      if (rest) this.buildRest(rest, finish, rows);
     }
     return this.notify();
+  }
+
+  // Makes the later parts of the view; meanwhile the view says it is busy
+  // and a document hidden under it waits for it (`state.standIn`). Printing
+  // makes the rest at once.
+  buildRest(rest, finish, rows) {
+    const generation = this.generation;
+    const view = this.view;
+    let done;
+    const complete = () => {
+      window.removeEventListener('beforeprint', printNow);
+      if (generation !== this.generation || !this.building) return;
+      this.stopBuilding();
+      this.blocks = rows.filter(Boolean);
+      this.notify();
+      this.host.built?.();
+    };
+    const printNow = () => {
+      if (generation !== this.generation) return;
+      finish();
+      complete();
+    };
+    this.building = {
+      done: () => {
+        window.removeEventListener('beforeprint', printNow);
+        done();
+      },
+    };
+    state.standIn = new Promise((resolve) => (done = resolve));
+    view.setAttribute('aria-busy', 'true');
+    window.addEventListener('beforeprint', printNow);
+    rest(() => generation === this.generation).then((built) => {
+      if (built) complete();
+    });
   }
 
   // Text appended to the document: a rendered diff marks the new blocks

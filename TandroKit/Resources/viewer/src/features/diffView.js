@@ -1,8 +1,12 @@
 // Git diffs over the document: a unified patch shown inline or side by side
 // in source mode, and changed blocks marked in the rendered Markdown or CSV.
-// Everything is built with DOM calls and textContent: patch text never goes
-// through an HTML parser.
+// A table's rows are written as HTML text and parsed once per part (tens of
+// thousands of rows made by DOM calls took seconds): every piece of patch
+// text and every string goes in escaped, so none of it becomes markup. A row
+// whose text the parser would not keep as written (a NUL) is made with DOM
+// calls and textContent; so is everything else.
 import { isInnermostBlock, SOURCE_LINE_SELECTOR, sourceLineOf, sourceLinesOf } from '../sourceLines.js';
+import { sliceClock } from '../render/slices.js';
 
 const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)$/;
 
@@ -159,6 +163,7 @@ export function sideBySideRows(hunk) {
   let adds = [];
   const flush = () => {
     const n = Math.max(dels.length, adds.length);
+    if (n === 0) return;
     for (let i = 0; i < n; i++) rows.push({ left: dels[i] ?? null, right: adds[i] ?? null });
     dels = [];
     adds = [];
@@ -241,12 +246,19 @@ export function indentColumns(indent) {
 // The line's text into `code`: its indentation kept whole (a line never
 // wraps right after it), the changed part `word` ([start, end), or none)
 // marked.
-function appendCodeText(code, text, word, indentLength) {
+// The pieces of a line's text: its indentation, the changed part `word`
+// ([start, end), or none) and the rest, as [from, to) pairs.
+function codeSegments(text, word, indentLength) {
   const cuts = [0, indentLength, text.length];
   if (word) cuts.push(word[0], word[1]);
   const ends = Array.from(new Set(cuts.filter((n) => n >= 0 && n <= text.length))).sort((a, b) => a - b);
-  for (let i = 0; i + 1 < ends.length; i++) {
-    const [from, to] = [ends[i], ends[i + 1]];
+  const segments = [];
+  for (let i = 0; i + 1 < ends.length; i++) segments.push([ends[i], ends[i + 1]]);
+  return segments;
+}
+
+function appendCodeText(code, text, word, indentLength) {
+  for (const [from, to] of codeSegments(text, word, indentLength)) {
     let node = document.createTextNode(text.slice(from, to));
     if (word && from >= word[0] && to <= word[1]) {
       const marked = el('span', 'tdiff-word');
@@ -304,9 +316,9 @@ function fileHeader(file, strings) {
 
 // Pairs removed and added lines of each change run so the inline view can
 // mark the changed words of both.
-function pairedSpans(hunk) {
+function pairedSpans(hunk, pairs = sideBySideRows(hunk)) {
   const spans = new Map();
-  for (const row of sideBySideRows(hunk)) {
+  for (const row of pairs) {
     if (row.left && row.right && row.left !== row.right) {
       const s = changedSpan(row.left.text, row.right.text);
       spans.set(row.left, s.a);
@@ -316,9 +328,137 @@ function pairedSpans(hunk) {
   return spans;
 }
 
+// A file's rows in parts of this many: each part after the first is a table
+// of its own in a box laid out only near the view, so a patch of tens of
+// thousands of lines costs a few hundred boxes to lay out.
+export const PART_ROWS = 250;
+// The first part, shown at once: a screen's rows and some.
+export const FIRST_ROWS = 100;
+
+// A file's rows in order, before any element is made: hunk headers, and
+// lines (inline) or pairs of lines (side by side), each with its changed
+// words.
+function tableRows(file, sideBySide) {
+  const rows = [];
+  for (const hunk of file.hunks) {
+    rows.push({ hunk });
+    const pairs = sideBySideRows(hunk);
+    const spans = pairedSpans(hunk, pairs);
+    if (sideBySide) {
+      for (const pair of pairs) rows.push({ left: pair.left, right: pair.right, spans });
+    } else {
+      for (const line of hunk.lines) rows.push({ line, spans });
+    }
+  }
+  return rows;
+}
+
+function lastLineNumber(file) {
+  let last = 0;
+  for (const hunk of file.hunks)
+    last = Math.max(last, hunk.oldStart + hunk.oldCount - 1, hunk.newStart + hunk.newCount - 1);
+  return last;
+}
+
+// A table of the file's columns. Every part has the same fixed widths, so
+// the parts read as one table: a number column is as wide as the file's
+// largest line number needs.
+function tableShell(sideBySide, numberWidth) {
+  const table = el('table', 'tdiff-table');
+  const columns = el('colgroup');
+  for (const kind of sideBySide ? ['num', 'text', 'num', 'text'] : ['num', 'num', 'text']) {
+    const column = el('col', `tdiff-col-${kind}`);
+    if (kind === 'num') column.style.width = numberWidth;
+    columns.appendChild(column);
+  }
+  table.appendChild(columns);
+  const body = el('tbody');
+  table.appendChild(body);
+  return { table, body };
+}
+
+// Text as the HTML parser reads it back unchanged: markup characters
+// escaped, a carriage return as a reference (the parser would read it as a
+// line feed).
+const TEXT_REFERENCES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '\r': '&#13;' };
+function textHtml(text) {
+  return String(text).replace(/[&<>\r]/g, (c) => TEXT_REFERENCES[c]);
+}
+
+// The HTML of a line's cell, as textCell() makes it.
+function textCellHtml(line, span, strings, extraClasses = '') {
+  if (!line) return `<td class="tdiff-text tdiff-empty${extraClasses}"></td>`;
+  const marker = line.kind === 'add' ? '+' : line.kind === 'del' ? '-' : ' ';
+  const text = line.text;
+  const indent = /^[ \t]*/.exec(text)[0];
+  const indentLength = indent.length < text.length ? indent.length : 0;
+  const style = indentLength ? ` style="--tdiff-indent: ${indentColumns(indent)}ch;"` : '';
+  const word = span && span[0] < span[1] && (span[0] > 0 || span[1] < text.length) ? span : null;
+  let code = '';
+  for (const [from, to] of codeSegments(text, word, indentLength)) {
+    let piece = textHtml(text.slice(from, to));
+    if (word && from >= word[0] && to <= word[1]) piece = `<span class="tdiff-word">${piece}</span>`;
+    if (to <= indentLength) piece = `<span class="tdiff-indent">${piece}</span>`;
+    code += piece;
+  }
+  const noeol = line.noNewline
+    ? `<span class="tdiff-noeol" data-find-skip="">${textHtml(strings.noNewline)}</span>`
+    : '';
+  return (
+    `<td class="tdiff-text${extraClasses}"><span class="tdiff-marker" data-find-skip="">${marker}</span>` +
+    `<span class="tdiff-wrap"${style}><span class="tdiff-code">${code}</span>${noeol}</span></td>`
+  );
+}
+
+function numberCellHtml(n) {
+  return `<td class="tdiff-num" data-find-skip="">${n === null || n === undefined ? '' : n}</td>`;
+}
+
+function blockAttribute(index) {
+  return index === undefined ? '' : ` data-change-block="${index}"`;
+}
+
+// The HTML of one table row, as the DOM calls before it made it; null when
+// the row's text holds what the parser would not keep (then it is made with
+// DOM calls). `blockOf(line)` is the change block a line belongs to.
+export function rowHtml(entry, sideBySide, strings, blockOf) {
+  if (entry.hunk) {
+    if (entry.hunk.header.includes('\0')) return null;
+    const header = textHtml(entry.hunk.header);
+    return `<tr class="tdiff-hunk"><td class="tdiff-hunk-header" colspan="${sideBySide ? 4 : 3}">${header}</td></tr>`;
+  }
+  if (sideBySide) {
+    const { left, right, spans } = entry;
+    if (left?.text.includes('\0') || right?.text.includes('\0')) return null;
+    const block = blockOf(left) ?? blockOf(right);
+    return (
+      `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo)}` +
+      textCellHtml(left, left && spans.get(left), strings, ` ${kindClass(left)} tdiff-left`) +
+      numberCellHtml(right?.newNo) +
+      textCellHtml(right, right && spans.get(right), strings, ` ${kindClass(right)} tdiff-right`) +
+      '</tr>'
+    );
+  }
+  const { line, spans } = entry;
+  if (line.text.includes('\0')) return null;
+  return (
+    `<tr class="tdiff-row ${kindClass(line)}"${blockAttribute(blockOf(line))}>` +
+    numberCellHtml(line.oldNo) +
+    numberCellHtml(line.newNo) +
+    textCellHtml(line, spans.get(line), strings) +
+    '</tr>'
+  );
+}
+
 // Builds the diff view. Rows of a change block carry data-change-block so
-// stepping can find them.
-export function buildDiffView(parsed, layout, strings) {
+// stepping can find them. Whole, every row is made now and `rest` is null.
+// Staged, only each file's first part is made now, and `rest(isCurrent)`
+// makes the other parts in slices apart from the page and adds them in one
+// step, answering false when `isCurrent()` turned false on the way; what it
+// shows then is what the whole build shows; `finish()` makes what is left at
+// once (printing). `rows` is filled as rows are made: the first row of each
+// change block, by the block's index.
+export function buildDiffView(parsed, layout, strings, { staged = false } = {}) {
   const sideBySide = layout === 'side-by-side';
   const view = el('div', `tdiff tdiff-${sideBySide ? 'side-by-side' : 'inline'}`);
   view.setAttribute('data-diff-layout', sideBySide ? 'side-by-side' : 'inline');
@@ -328,6 +468,71 @@ export function buildDiffView(parsed, layout, strings) {
     const hunk = parsed.files[block.fileIndex].hunks[block.hunkIndex];
     for (let i = block.first; i <= block.last; i++) blockOf.set(hunk.lines[i], index);
   });
+  const firstRows = [];
+  const markBlock = (row, line) => {
+    if (!line || !blockOf.has(line) || row.hasAttribute('data-change-block')) return;
+    const index = blockOf.get(line);
+    row.setAttribute('data-change-block', String(index));
+    firstRows[index] ??= row;
+  };
+  const makeRow = (entry) => {
+    if (entry.hunk) {
+      const headerRow = el('tr', 'tdiff-hunk');
+      const headerCell = el('td', 'tdiff-hunk-header', entry.hunk.header);
+      headerCell.colSpan = sideBySide ? 4 : 3;
+      headerRow.appendChild(headerCell);
+      return headerRow;
+    }
+    if (sideBySide) {
+      const { left: leftLine, right: rightLine, spans } = entry;
+      const row = el('tr', 'tdiff-row');
+      row.appendChild(lineNumberCell(leftLine?.oldNo));
+      const left = textCell(leftLine, leftLine && spans.get(leftLine), strings);
+      left.classList.add(kindClass(leftLine), 'tdiff-left');
+      row.appendChild(left);
+      row.appendChild(lineNumberCell(rightLine?.newNo));
+      const right = textCell(rightLine, rightLine && spans.get(rightLine), strings);
+      right.classList.add(kindClass(rightLine), 'tdiff-right');
+      row.appendChild(right);
+      markBlock(row, leftLine);
+      markBlock(row, rightLine);
+      return row;
+    }
+    const { line, spans } = entry;
+    const row = el('tr', `tdiff-row ${kindClass(line)}`);
+    row.appendChild(lineNumberCell(line.oldNo));
+    row.appendChild(lineNumberCell(line.newNo));
+    row.appendChild(textCell(line, spans.get(line), strings));
+    markBlock(row, line);
+    return row;
+  };
+  const blockIndex = (line) => (line ? blockOf.get(line) : undefined);
+  const template = document.createElement('template');
+  const fill = (part) => {
+    let html = '';
+    const flush = () => {
+      if (!html) return;
+      template.innerHTML = html;
+      part.body.appendChild(template.content);
+      html = '';
+    };
+    for (let i = part.from; i < part.to; i++) {
+      const written = rowHtml(part.rows[i], sideBySide, strings, blockIndex);
+      if (written !== null) {
+        html += written;
+        continue;
+      }
+      flush();
+      part.body.appendChild(makeRow(part.rows[i]));
+    }
+    flush();
+    for (const row of part.body.querySelectorAll('tr[data-change-block]')) {
+      firstRows[Number(row.getAttribute('data-change-block'))] ??= row;
+    }
+  };
+  // Parts after the first of each file, in document order, with the box
+  // each goes into its file's section with.
+  const later = [];
   if (parsed.files.length === 0) view.appendChild(el('div', 'tdiff-notice', strings.noChanges));
   for (const file of parsed.files) {
     const section = el('section', 'tdiff-file');
@@ -337,54 +542,59 @@ export function buildDiffView(parsed, layout, strings) {
       view.appendChild(section);
       continue;
     }
-    const table = el('table', 'tdiff-table');
-    const columns = el('colgroup');
-    for (const kind of sideBySide ? ['num', 'text', 'num', 'text'] : ['num', 'num', 'text'])
-      columns.appendChild(el('col', `tdiff-col-${kind}`));
-    table.appendChild(columns);
-    const body = el('tbody');
-    table.appendChild(body);
-    for (const hunk of file.hunks) {
-      const headerRow = el('tr', 'tdiff-hunk');
-      const headerCell = el('td', 'tdiff-hunk-header', hunk.header);
-      headerCell.colSpan = sideBySide ? 4 : 3;
-      headerRow.appendChild(headerCell);
-      body.appendChild(headerRow);
-      const spans = pairedSpans(hunk);
-      const markBlock = (row, line) => {
-        if (line && blockOf.has(line) && !row.hasAttribute('data-change-block'))
-          row.setAttribute('data-change-block', String(blockOf.get(line)));
-      };
-      if (sideBySide) {
-        for (const pair of sideBySideRows(hunk)) {
-          const row = el('tr', 'tdiff-row');
-          row.appendChild(lineNumberCell(pair.left?.oldNo));
-          const left = textCell(pair.left, pair.left && spans.get(pair.left), strings);
-          left.classList.add(kindClass(pair.left), 'tdiff-left');
-          row.appendChild(left);
-          row.appendChild(lineNumberCell(pair.right?.newNo));
-          const right = textCell(pair.right, pair.right && spans.get(pair.right), strings);
-          right.classList.add(kindClass(pair.right), 'tdiff-right');
-          row.appendChild(right);
-          markBlock(row, pair.left);
-          markBlock(row, pair.right);
-          body.appendChild(row);
-        }
-      } else {
-        for (const line of hunk.lines) {
-          const row = el('tr', `tdiff-row ${kindClass(line)}`);
-          row.appendChild(lineNumberCell(line.oldNo));
-          row.appendChild(lineNumberCell(line.newNo));
-          row.appendChild(textCell(line, spans.get(line), strings));
-          markBlock(row, line);
-          body.appendChild(row);
-        }
-      }
+    const rows = tableRows(file, sideBySide);
+    const numberWidth = `max(4.5em, calc(${String(lastLineNumber(file)).length}ch + 16px))`;
+    const ends = [];
+    // Where each part ends: the first after a screen's rows, then every PART_ROWS.
+    for (let end = Math.min(rows.length, FIRST_ROWS); !ends.length || ends[ends.length - 1] < rows.length; ) {
+      ends.push(Math.min(rows.length, end));
+      end += PART_ROWS;
     }
-    section.appendChild(table);
+    ends.forEach((to, index) => {
+      const from = index ? ends[index - 1] : 0;
+      const { table, body } = tableShell(sideBySide, numberWidth);
+      if (to < rows.length) table.classList.add('tdiff-continued');
+      const part = { rows, from, to, body };
+      if (from === 0) {
+        section.appendChild(table);
+        fill(part);
+        return;
+      }
+      const box = el('div', 'tdiff-part');
+      box.style.containIntrinsicSize = `auto ${((to - from) * 1.45).toFixed(2)}em`;
+      box.appendChild(table);
+      later.push({ ...part, section, box });
+    });
     view.appendChild(section);
   }
-  return { element: view, blocks };
+  let next = 0;
+  let placed = false;
+  // Every part not made yet, now, and the parts in place in one step.
+  const finish = () => {
+    while (next < later.length) fill(later[next++]);
+    if (placed) return;
+    placed = true;
+    for (const part of later) part.section.appendChild(part.box);
+  };
+  if (!staged || !later.length) {
+    finish();
+    return { element: view, blocks, rows: firstRows, rest: null, finish };
+  }
+  const rest = async (isCurrent) => {
+    const clock = sliceClock();
+    while (next < later.length) {
+      if (clock.due()) {
+        await clock.yield();
+        if (!isCurrent()) return false;
+        continue;
+      }
+      fill(later[next++]);
+    }
+    if (!isCurrent()) return false;
+    finish();
+    return true;
+  };
+  return { element: view, blocks, rows: firstRows, rest, finish };
 }
 
 // Source-line ranges of the rendered blocks. "data-source-line" holds the

@@ -34,6 +34,8 @@ export function installFeatures() {
     viewMode: () => state.viewMode,
     docPath: () => state.docPath,
     strings: diffStrings,
+    // A search asked for while the view was being built runs now.
+    built: () => bars.contentChanged(),
   });
 
   const bars = new BarController(
@@ -45,7 +47,7 @@ export function installFeatures() {
       renderType: () => state.type,
       lang: () => state.lang,
       viewMode: () => state.viewMode,
-      isFilling: () => state.filling || state.building,
+      isFilling: () => state.filling || state.building || diff.isBuilding(),
       revealLine: (line) => revealLine(document.body, line),
       post,
       diff,
@@ -55,7 +57,7 @@ export function installFeatures() {
 
   const banner = new TruncationBanner({ contentRoot: documentRoot, post, hostFeatures: () => state.hostFeatures });
 
-  defineCommand('setDiffText', (text, pending) => diff.setText(text, pending));
+  defineCommand('setDiffText', (text, pending, notice) => diff.setText(text, pending, notice));
   defineCommand('setDiffLayout', (layout) => diff.setLayout(layout));
   defineCommand('setInitialFindOptions', (options) => bars.setInitialFindOptions(options));
   defineCommand('setFindStrings', (table) => {
