@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStyle>
 
 namespace tandro {
@@ -70,6 +71,23 @@ QIcon themeIcon(const QString &name)
     return *cache.insert(name, QIcon::fromTheme(name));
 }
 
+// The style's stand-in for a missing theme icon, made once per style: a new
+// one reads its image files again, for every row painted.
+QIcon styleIcon(QStyle::StandardPixmap kind)
+{
+    static QHash<int, QIcon> cache; // main thread only
+    static QPointer<QStyle> cachedFor;
+    QStyle *style = QApplication::style();
+    if (cachedFor != style) {
+        cache.clear();
+        cachedFor = style;
+    }
+    const auto cached = cache.constFind(kind);
+    if (cached != cache.constEnd())
+        return *cached;
+    return *cache.insert(kind, style->standardIcon(kind));
+}
+
 QMimeType typeByName(const QString &path)
 {
     static const QMimeDatabase mimes;
@@ -82,13 +100,13 @@ QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
 {
     if (isFolder) {
         const QIcon icon = themeIcon(QStringLiteral("folder"));
-        return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DirIcon) : icon;
+        return icon.isNull() ? styleIcon(QStyle::SP_DirIcon) : icon;
     }
     const QMimeType type = typeByName(path);
     QIcon icon = themeIcon(type.iconName());
     if (icon.isNull())
         icon = themeIcon(type.genericIconName());
-    return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon;
+    return icon.isNull() ? styleIcon(QStyle::SP_FileIcon) : icon;
 }
 
 QIcon Desktop::ownFileTypeIcon(const QString &path)
