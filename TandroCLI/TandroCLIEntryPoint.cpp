@@ -97,3 +97,10 @@ int TandroCLIEntryPoint::run(int argc, char **argv)
 }
 
 } // namespace tandro
+
+// What the tool's program loads and calls for every call it does not hand
+// over itself.
+extern "C" __attribute__((visibility("default"))) int tandro_cli_run(int argc, char **argv)
+{
+    return tandro::TandroCLIEntryPoint::run(argc, argv);
+}

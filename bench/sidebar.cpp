@@ -360,6 +360,9 @@ void BM_ViewFilterKeystroke(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         model.transient().setFilterText(typed[key++ % typed.size()]);
+        // The list lays its rows out on the next turn of the loop, as after a
+        // real keystroke; then the frame.
+        QCoreApplication::processEvents();
         benchmark::DoNotOptimize(view.list()->viewport()->grab());
         total += ms(timer);
     }

@@ -5,7 +5,8 @@
 // with the sidebar listed (the application says so on standard error when
 // TANDRO_REPORT_FIRST_WINDOW is set), beside the least Qt WebEngine program
 // that shows the same text as HTML (this program run with
-// --yardstick-window), in the same run.
+// --yardstick-window), in the same run. And a second window on another file
+// of a 100,000-file repository beside that repository's first window.
 #include "bench/BenchSupport.h"
 
 #include "TandroKit/Foundation/AppBundle.h"
@@ -185,6 +186,156 @@ void BM_StartToWindow(benchmark::State &state)
     state.counters["ratio"] = bench::median(tandro) / bench::median(bare);
 }
 BENCHMARK(BM_StartToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// A git repository of `count` Markdown files, a hundred to a folder, all
+// committed.
+struct BigRepository {
+    explicit BigRepository(int count)
+    {
+        root = QDir(dir.path()).canonicalPath() + QStringLiteral("/repo");
+        const QByteArray body = bench::markdown(0);
+        for (int i = 0; i < count; ++i) {
+            if (i % 100 == 0)
+                QDir().mkpath(QFileInfo(file(i)).path());
+            QFile out(file(i));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(body);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        const auto git = [&](const QStringList &arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(root);
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(QStringLiteral("git"), arguments);
+            return process.waitForFinished(600000) && process.exitCode() == 0;
+        };
+        ready = git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}) &&
+                git({QStringLiteral("add"), QStringLiteral("-A")}) &&
+                git({QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                     QStringLiteral("user.email=bench@example.invalid"), QStringLiteral("commit"), QStringLiteral("-q"),
+                     QStringLiteral("-m"), QStringLiteral("files")});
+    }
+    QString file(int i) const
+    {
+        return root + QStringLiteral("/d%1/file%2.md").arg(i / 100, 4, 10, QLatin1Char('0')).arg(i);
+    }
+    QTemporaryDir dir;
+    QString root;
+    bool ready = false;
+};
+
+// Reads the process's standard error until `line` came; false when it did not
+// within the time or the process ended.
+bool waitForLine(QProcess &process, QByteArray &seen, const QByteArray &line, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains(line)) {
+        if (clock.elapsed() > timeoutMs || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(20);
+        seen += process.readAllStandardError();
+    }
+    return true;
+}
+
+// A second window of a large repository: the application started on one file
+// of a 100,000-file git repository until that window is drawn with its
+// sidebar listed (the first window), then, once it settled, `tandro` on
+// another file of the same repository until the new window is drawn with its
+// sidebar listed (the second). TANDRO_BENCH_WINDOW_FILES sets the size; the
+// repository is written under TMPDIR.
+void BM_SecondWindow(benchmark::State &state)
+{
+    const QString bundle = QCoreApplication::applicationDirPath() + QStringLiteral("/../bundle");
+    if (!QFileInfo::exists(bundle + QStringLiteral("/tandro")) ||
+        !QFileInfo::exists(bundle + QStringLiteral("/tandro-cli"))) {
+        state.SkipWithError("the application is not built");
+        return;
+    }
+    bench::PrivateBus bus;
+    if (bus.address.isEmpty()) {
+        state.SkipWithError("no dbus-daemon for a session bus of our own");
+        return;
+    }
+    int count = qEnvironmentVariableIntValue("TANDRO_BENCH_WINDOW_FILES");
+    if (count <= 0)
+        count = 100000;
+    const BigRepository repo(count);
+    if (!repo.ready) {
+        state.SkipWithError("the repository could not be made");
+        return;
+    }
+    std::vector<double> firsts;
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        // Settings of the round's own, with the sidebar shown: nothing comes
+        // back from the round before.
+        QTemporaryDir home;
+        {
+            auto defaults =
+                UserDefaults::makeWithFile(home.path() + QStringLiteral("/config/tandro/") +
+                                           QString::fromLatin1(AppBundle::identifier) + QStringLiteral(".json"));
+            defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!environment.contains(QStringLiteral("DISPLAY")))
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        QProcessEnvironment ours = environment;
+        ours.insert(QStringLiteral("TANDRO_REPORT_FIRST_WINDOW"), QStringLiteral("1"));
+
+        QProcess app;
+        app.setProcessEnvironment(ours);
+        app.setReadChannel(QProcess::StandardError);
+        app.setStandardOutputFile(QProcess::nullDevice());
+        QByteArray seen;
+        QElapsedTimer clock;
+        clock.start();
+        app.start(bundle + QStringLiteral("/tandro"), {repo.file(0)});
+        const bool firstShown = waitForLine(app, seen, FirstWindowReport::line, 120000);
+        const double first = double(clock.nsecsElapsed()) / 1e6;
+        bool secondShown = false;
+        double second = 0;
+        if (firstShown) {
+            // The first window has been open a while: what it started in the
+            // background (the repository's status, its tracked files) is done.
+            waitForLine(app, seen, "never written", 3000);
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.setStandardOutputFile(QProcess::nullDevice());
+            tool.setStandardErrorFile(QProcess::nullDevice());
+            clock.restart();
+            tool.start(bundle + QStringLiteral("/tandro-cli"), {repo.file(count / 2)});
+            secondShown = waitForLine(app, seen, FirstWindowReport::laterLine, 120000);
+            second = double(clock.nsecsElapsed()) / 1e6;
+            tool.waitForFinished(10000);
+        }
+        app.terminate();
+        if (!app.waitForFinished(10000)) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        if (!firstShown || !secondShown) {
+            state.SkipWithError(firstShown ? "the second window never reported" : "the first window never reported");
+            return;
+        }
+        state.SetIterationTime(second / 1000);
+        firsts.push_back(first);
+        seconds.push_back(second);
+    }
+    const double first = bench::median(firsts);
+    const double second = bench::median(seconds);
+    state.counters["repo_first_window_ms"] = first;
+    state.counters["second_window_ms"] = second;
+    state.counters["second_window_ratio"] = second / first;
+}
+BENCHMARK(BM_SecondWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The least Qt WebEngine program: one window with one view showing the
 // Markdown file's text as HTML, as the thumbnail yardstick makes it; it says

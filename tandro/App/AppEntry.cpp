@@ -14,6 +14,7 @@
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/ViewerViews/SettingsNotSavedAlert.h"
 #include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowManager.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -117,13 +118,22 @@ int runApplication(int argc, char *argv[])
     quitOnTerminationSignals(delegate);
     if (qEnvironmentVariableIsSet("TANDRO_REPORT_FIRST_WINDOW")) {
         // For start-up measurements: one line once the window in front is drawn.
-        QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [] {
+        QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate] {
             if (ViewerWindowController *front = MainWindow::viewerWindow()) {
                 FirstWindowReport::watch(front, [] {
                     std::fprintf(stderr, "%s\n", FirstWindowReport::line);
                     std::fflush(stderr);
                 });
             }
+            // And one line for each window opened later.
+            QObject::connect(&delegate.windowManager(), &ViewerWindowManager::viewerWindowOpened, &delegate,
+                             [](ManagedViewerWindow *opened) {
+                                 if (auto *controller = dynamic_cast<ViewerWindowController *>(opened))
+                                     FirstWindowReport::watch(controller, [] {
+                                         std::fprintf(stderr, "%s\n", FirstWindowReport::laterLine);
+                                         std::fflush(stderr);
+                                     });
+                             });
         });
     }
     delegate.applicationWillFinishLaunching();

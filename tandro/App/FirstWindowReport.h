@@ -13,6 +13,8 @@ void watch(ViewerWindowController *controller, std::function<void()> report);
 // The line the application writes to standard error when asked to
 // (TANDRO_REPORT_FIRST_WINDOW set).
 inline constexpr const char *line = "tandro: first window shown";
+// The line for each viewer window opened after the launch.
+inline constexpr const char *laterLine = "tandro: window shown";
 } // namespace FirstWindowReport
 
 } // namespace tandro

@@ -219,8 +219,11 @@ SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileLis
     });
 
     connect(&model->display(), &SidebarDisplayState::settingsChanged, this, &SidebarHeaderView::rebuild);
-    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this, &SidebarHeaderView::rebuild);
-    connect(&model->transient(), &SidebarTransientState::filterActiveChanged, this, &SidebarHeaderView::rebuild);
+    // A keystroke in the filter changes neither the folder nor its path.
+    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this,
+            &SidebarHeaderView::rebuildFilterAndControls);
+    connect(&model->transient(), &SidebarTransientState::filterActiveChanged, this,
+            &SidebarHeaderView::rebuildFilterAndControls);
     connect(model, &FileListModel::gitStatusChanged, this, &SidebarHeaderView::rebuild);
     connect(model, &FileListModel::baseDirectoryChanged, this, &SidebarHeaderView::rebuild);
     connect(model, &FileListModel::currentDirectoryChanged, this, &SidebarHeaderView::rebuild);
@@ -373,6 +376,11 @@ void SidebarHeaderView::rebuild()
 {
     rebuildChip();
     rebuildPathMenu();
+    rebuildFilterAndControls();
+}
+
+void SidebarHeaderView::rebuildFilterAndControls()
+{
     const bool filterActive = m_model && m_model->transient().isFilterActive();
     if (m_model && m_filterField->text() != m_model->transient().filterText())
         m_filterField->setText(m_model->transient().filterText());

@@ -78,6 +78,7 @@ private:
     void rebuild();
     void rebuildChip();
     void rebuildPathMenu();
+    void rebuildFilterAndControls();
     QToolButton *makeButton(const SidebarHeaderControl &control, const QStringList &detail);
     void select(SidebarHeaderControl::Kind kind);
     void requestDisplayChange(const SidebarDisplayChange &change);

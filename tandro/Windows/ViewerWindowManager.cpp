@@ -178,6 +178,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     registerController(controller, key);
     adopt(controller);
     controller->setDelegate(&sessionSync());
+    emit viewerWindowOpened(controller);
 
     ViewerDocumentWindow *window = controller->documentWindow();
     const bool select = !m_joinsGroupOf && (blankToReplace || (replacementRequest && requestedCurrentTab) ||

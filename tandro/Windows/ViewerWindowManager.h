@@ -196,6 +196,10 @@ public:
     bool lastToggledCollapsed() const override;
     void sidebarToggled(bool collapsed) override;
 
+signals:
+    // openViewer built a new viewer (or slide) window for a file.
+    void viewerWindowOpened(ManagedViewerWindow *controller);
+
 private:
     void adopt(ViewerWindowControlling *controller);
     void release(ViewerWindowControlling *controller);

@@ -2,6 +2,7 @@
 // no instance runs, forward when one does, a second application start
 // handing its file to the first, and a bookmark taken by the running
 // instance. One test, because the scenarios share the application's name.
+#include "TandroCLI/HandOff/CLIQuickHandOff.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
 
 #include <QCoreApplication>
@@ -289,6 +290,19 @@ TEST(CommandLineEndToEnd, ASecondStartHandsNothingToAnotherUsersInstance)
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).canonicalPath() + QStringLiteral("/mine.md");
     QFile(file).open(QIODevice::WriteOnly);
+
+    // The tool's quick hand-off leaves such a call to the full tool, which
+    // starts an instance of this user's own.
+    {
+        const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        QByteArray program("tandro");
+        QByteArray path = file.toUtf8();
+        char *arguments[] = {program.data(), path.data(), nullptr};
+        EXPECT_FALSE(tandro::CLIQuickHandOff::run(2, arguments));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+    }
+
     QProcess app;
     app.setProcessEnvironment(environmentFor(bus));
     app.start(bundle + QStringLiteral("/tandro"), {file});

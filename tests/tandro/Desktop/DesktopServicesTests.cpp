@@ -78,6 +78,32 @@ TEST(Desktop, OnlyWebAndMailAddressesGoToTheDesktop)
                                         QUrl("mailto:someone@example.com")}));
 }
 
+TEST(Desktop, FileTypeIconsAreMadeOnceAndFollowTheStyle)
+{
+    // Every sidebar row paints one: a fresh icon read its image files again
+    // for each row of every frame.
+    const struct {
+        const char *path;
+        bool folder;
+    } cases[] = {{"/tmp/folder", true}, {"/tmp/file.unknown-kind", false}, {"/tmp/notes.md", false}};
+    for (const auto &c : cases) {
+        const QIcon first = Desktop::fileTypeIcon(QString::fromLatin1(c.path), c.folder);
+        const QIcon again = Desktop::fileTypeIcon(QString::fromLatin1(c.path), c.folder);
+        ASSERT_FALSE(first.isNull()) << c.path;
+        EXPECT_EQ(first.cacheKey(), again.cacheKey()) << c.path;
+    }
+    // A new style draws its own icons.
+    const QIcon before = Desktop::fileTypeIcon(QStringLiteral("/tmp/folder"), true);
+    QStyle *previous = QApplication::style();
+    const QString previousName = previous->name();
+    QApplication::setStyle(QStringLiteral("Windows"));
+    const QIcon after = Desktop::fileTypeIcon(QStringLiteral("/tmp/folder"), true);
+    if (QIcon::fromTheme(QStringLiteral("folder")).isNull()) {
+        EXPECT_NE(before.cacheKey(), after.cacheKey());
+    }
+    QApplication::setStyle(previousName);
+}
+
 TEST(Desktop, CopyTextReplacesTheClipboard)
 {
     QApplication::clipboard()->setText("before");

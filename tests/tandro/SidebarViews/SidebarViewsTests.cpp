@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QTreeView>
 
@@ -693,6 +694,26 @@ TEST(SidebarHeaderView, FilterToggleAndEscape)
     QTest::keyClick(header.filterField(), Qt::Key_Escape);
     EXPECT_FALSE(model.transient().isFilterActive());
     EXPECT_TRUE(model.transient().filterText().isEmpty());
+}
+
+TEST(SidebarHeaderView, FilterKeystrokesLeaveThePathMenuAlone)
+{
+    // Each keystroke made the folder's path menu again, its icons read anew.
+    SampleTree t;
+    RecordingDelegate delegate;
+    FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
+    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    auto *button = header.findChild<SidebarPathButton *>();
+    ASSERT_TRUE(button);
+    const QPointer<QMenu> menu = button->menu();
+    ASSERT_TRUE(menu) << "p has its home above it";
+    header.toggleFilter();
+    for (const char *typed : {"m", "md", ""})
+        model.transient().setFilterText(QString::fromLatin1(typed));
+    EXPECT_EQ(button->menu(), menu.data());
+    EXPECT_EQ(header.filterField()->text(), QString()) << "the field still follows the model";
+    header.toggleFilter();
+    EXPECT_EQ(button->menu(), menu.data());
 }
 
 // The folder's name in the header never runs past its button: too little

@@ -583,6 +583,9 @@ TEST_F(WindowManagerTest, AFolderTabFromAWindowGoesBehindItAtTheEndAndItsSidebar
 
 TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRepository)
 {
+    QList<ManagedViewerWindow *> announced;
+    QObject::connect(m_manager.get(), &ViewerWindowManager::viewerWindowOpened, m_manager.get(),
+                     [&](ManagedViewerWindow *opened) { announced.append(opened); });
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     EXPECT_EQ(static_cast<FakeViewer *>(a)->delegate(), &m_manager->sessionSync());
     open(file("a.md"), OpenDisposition::currentTab); // reused: nothing new
@@ -591,6 +594,7 @@ TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRep
     EXPECT_EQ(static_cast<FakeViewer *>(slide)->delegate(), &m_manager->sessionSync());
     m_manager->openFolder(m_dir.path(), {}, OpenDisposition::currentTab);
     EXPECT_EQ(session, (QStringList{"opened a.md", "repository a.md", "opened b.md"}));
+    EXPECT_EQ(announced, (QList<ManagedViewerWindow *>{a, slide})) << "the measurements' report follows new windows";
 }
 
 TEST_F(WindowManagerTest, ARenamedOrMovedFileTakesItsWindowToTheNewPathWhateverTheOldOneResolvedTo)
