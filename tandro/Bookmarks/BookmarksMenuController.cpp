@@ -84,7 +84,7 @@ void BookmarksMenuController::addChildren(const BookmarkLibrary &library, const 
         const BookmarkEntry &entry = children.entries[i];
         QAction *item = menu->addAction(bookmarkIcon(entry), entry.displayName());
         item->setProperty(bookmarkPathProperty, entry.path);
-        layout.apply(item, i);
+        layout.apply(item, i, FileMenuTitleLayout::formFor(menu));
         connect(item, &QAction::triggered, this, [this, item] { openBookmark(item); });
     }
 }

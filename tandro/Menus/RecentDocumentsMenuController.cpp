@@ -38,7 +38,7 @@ void RecentDocumentsMenuController::menuNeedsUpdate(QMenu *menu)
     for (qsizetype i = 0; i < paths.size(); ++i) {
         QAction *item = menu->addAction(Desktop::fileTypeIcon(paths[i], false), names[i]);
         item->setProperty(pathProperty, paths[i]);
-        layout.apply(item, i);
+        layout.apply(item, i, FileMenuTitleLayout::formFor(menu));
         connect(item, &QAction::triggered, this, [this, item] { openRecentDocument(item); });
     }
     if (!paths.isEmpty())
