@@ -145,9 +145,8 @@ private:
 MainMenuCoordinator::MainMenuCoordinator(MainMenuHost &host, Stores stores, QObject *parent)
     : QObject(parent), m_host(host), m_stores(stores)
 {
-    // The toggle's title follows the bookmarks, however they changed.
     if (m_stores.bookmarks)
-        connect(m_stores.bookmarks, &BookmarkStore::changed, this, &MainMenuCoordinator::validateShownMenuBars);
+        connect(m_stores.bookmarks, &BookmarkStore::changed, this, &MainMenuCoordinator::bookmarksChanged);
 }
 
 MainMenuCoordinator::~MainMenuCoordinator()
@@ -209,6 +208,16 @@ void MainMenuCoordinator::validateMenuBar(TabGroupWindow &group)
 {
     if (QMenuBar *bar = group.menuBar())
         validateItems(MainMenuBuilder::allItems(*bar), &group);
+}
+
+void MainMenuCoordinator::bookmarksChanged()
+{
+    // A desktop that shows the menus itself may read them before it says
+    // they open: every bar's list is made again now, not only on opening.
+    for (const auto &[menu, controller] : m_bookmarksMenus)
+        controller->menuNeedsUpdate();
+    // The toggle's title follows the bookmarks, however they changed.
+    validateShownMenuBars();
 }
 
 void MainMenuCoordinator::validateShownMenuBars()

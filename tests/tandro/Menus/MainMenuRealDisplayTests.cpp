@@ -370,6 +370,12 @@ TEST_F(MainMenuRealDisplayTest, EveryWindowsBookmarksMenuListsABookmarkAddedLate
     ASSERT_TRUE(bookmarks.add(second));
     EXPECT_EQ(item(one, "menu.bookmarks.add")->text(), "Add Bookmark");
     EXPECT_EQ(item(two, "menu.bookmarks.add")->text(), "Remove Bookmark");
+    // Both lists follow at once, for a desktop that reads a menu before
+    // saying it opens.
+    for (TabGroupWindow *group : {&one, &two}) {
+        const QMenu *menu = MainMenuBuilder::findMenu(*group->menuBar(), MainMenuBuilder::bookmarksMenu);
+        EXPECT_TRUE(titles(menu).contains("second.md")) << titles(menu).join(", ").toStdString();
+    }
 
     for (TabGroupWindow *group : {&one, &two}) {
         QMenu *menu = openBookmarksMenu(*group);
