@@ -37,8 +37,9 @@ class WorktreeCatalog;
 // is about to show, and all of a window's items whenever its selected tab
 // changes or that tab's state does (`TabGroupWindow::selectedWindowStateChanged`),
 // so a disabled item's key does nothing; a change of the bookmarks brings
-// every bar's Bookmarks menu and bookmark toggle up to date. The commands test their own
-// conditions besides. Main thread; lives as long as the application.
+// every bar's Bookmarks menu and bookmark toggle up to date. The commands
+// test their own conditions besides. Main thread; lives as long as the
+// application.
 class MainMenuCoordinator final : public QObject,
                                   public TabGroupMenuSource,
                                   public KeyboardShortcutsSource,
