@@ -68,7 +68,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
     m_cliShim = std::make_unique<CLIShimCoordinator>(*m_cliInstallUI);
     m_mainMenu = std::make_unique<MainMenuCoordinator>(
         *this, MainMenuCoordinator::Stores{&m_stores->recentDocumentsStore, &m_stores->recentRepositoriesStore,
-                                           &m_stores->worktreeCatalog});
+                                           &m_stores->worktreeCatalog, &m_stores->bookmarkStore});
     m_hostedPanels->setKeyboardShortcutsSource(m_mainMenu.get());
     // The last tab window closing, and any quit, pass through here first.
     qApp->installEventFilter(this);
@@ -526,7 +526,7 @@ MainMenuItemState AppDelegate::itemState(MainMenuCommand command, ViewerDocument
     return state;
 }
 
-void AppDelegate::openRecentDocument(const QString &path)
+void AppDelegate::openFileFromMenu(const QString &path)
 {
     openViewer(path);
 }

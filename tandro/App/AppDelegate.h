@@ -143,7 +143,7 @@ public:
     bool offers(MainMenuCommand command) const override;
     void perform(MainMenuCommand command, ViewerDocumentWindow *front) override;
     MainMenuItemState itemState(MainMenuCommand command, ViewerDocumentWindow *front) const override;
-    void openRecentDocument(const QString &path) override;
+    void openFileFromMenu(const QString &path) override;
     void openRecentRepository(const RecentRepositoryEntry &entry) override;
     // What quick open asks: the main window, and the opener for a choice
     // made without a viewer window.

@@ -1,9 +1,9 @@
 #include "tandro/Bookmarks/BookmarkManagerModel.h"
 
+#include "TandroKit/Bookmarks/BookmarkableFile.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Loading/FileReading.h"
-#include "TandroKit/Loading/FileType.h"
 
 #include <QSet>
 
@@ -59,14 +59,21 @@ BookmarkDropOutcome BookmarkManagerModel::dropDecision(const QStringList &paths,
         if (seen.contains(resolved))
             continue;
         seen.insert(resolved);
-        if (!fileReader.fileExists(path))
-            outcome.rejected.append({path, BookmarkDropOutcome::Rejection::missing});
-        else if (fileReader.directoryExists(path))
-            outcome.rejected.append({path, BookmarkDropOutcome::Rejection::folder});
-        else if (FileType::isSupported(path))
+        // One rule with the command-line tool: any regular file, whatever its type.
+        switch (bookmarkability(path, fileReader)) {
+        case Bookmarkability::bookmarkable:
             outcome.added.append(path);
-        else
+            break;
+        case Bookmarkability::missing:
+            outcome.rejected.append({path, BookmarkDropOutcome::Rejection::missing});
+            break;
+        case Bookmarkability::folder:
+            outcome.rejected.append({path, BookmarkDropOutcome::Rejection::folder});
+            break;
+        case Bookmarkability::notRegularFile:
             outcome.rejected.append({path, BookmarkDropOutcome::Rejection::unsupported});
+            break;
+        }
     }
     return outcome;
 }

@@ -15,39 +15,40 @@ const char *const bookmarkPathProperty = "tandroBookmarkPath";
 }
 
 BookmarksMenuController::BookmarksMenuController(BookmarksMenuHost *host, QObject *parent)
-    : QObject(parent), m_host(host), m_toggle(new QAction(localized("menu.bookmarks.add"), this)),
-      m_edit(new QAction(localized("menu.bookmarks.edit"), this))
-{
-    m_toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    m_edit->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
-    connect(m_toggle, &QAction::triggered, this, [this] {
-        if (m_host)
-            m_host->toggleBookmark();
-    });
-    connect(m_edit, &QAction::triggered, this, [this] {
-        if (m_host)
-            m_host->showBookmarkManager();
-    });
-}
+    : QObject(parent), m_host(host)
+{}
 
 void BookmarksMenuController::attach(QMenu *menu)
 {
+    if (!menu || m_menu)
+        return;
+    m_menu = menu;
+    for (QAction *action : menu->actions())
+        m_standing.append(action);
     FileMenuTitleLayout::install(menu);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+    connect(menu, &QMenu::aboutToShow, this, &BookmarksMenuController::menuNeedsUpdate);
 }
 
-void BookmarksMenuController::menuNeedsUpdate(QMenu *menu)
+QMenu *BookmarksMenuController::menu() const
 {
-    // Submenus and items of the last opening go with it; the standing two stay.
+    return m_menu;
+}
+
+void BookmarksMenuController::menuNeedsUpdate()
+{
+    QMenu *menu = m_menu;
+    if (!menu)
+        return;
+    // Submenus and items of the last opening go with it; the standing items stay.
     for (QMenu *submenu : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
         submenu->deleteLater();
     for (QAction *action : menu->actions()) {
+        if (m_standing.contains(action))
+            continue;
         menu->removeAction(action);
         if (action->parent() == menu)
             action->deleteLater();
     }
-    menu->addAction(m_toggle);
-    menu->addAction(m_edit);
     const BookmarkLibrary library = m_host ? m_host->bookmarkLibrary() : BookmarkLibrary();
     if (library.folders().isEmpty() && library.entries().isEmpty())
         return;
@@ -55,6 +56,7 @@ void BookmarksMenuController::menuNeedsUpdate(QMenu *menu)
     addChildren(library, {}, menu);
     menu->addSeparator();
     QAction *removeMissing = menu->addAction(localized("menu.bookmarks.removeMissing"));
+    removeMissing->setObjectName(QStringLiteral("menu.bookmarks.removeMissing"));
     connect(removeMissing, &QAction::triggered, this, [this] { removeMissingBookmarks(); });
 }
 
@@ -82,7 +84,7 @@ void BookmarksMenuController::addChildren(const BookmarkLibrary &library, const 
         const BookmarkEntry &entry = children.entries[i];
         QAction *item = menu->addAction(bookmarkIcon(entry), entry.displayName());
         item->setProperty(bookmarkPathProperty, entry.path);
-        layout.apply(item, i);
+        layout.apply(item, i, FileMenuTitleLayout::formFor(menu));
         connect(item, &QAction::triggered, this, [this, item] { openBookmark(item); });
     }
 }

@@ -1,6 +1,9 @@
 #include "tandro/Menus/MainMenuCoordinator.h"
 
+#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "tandro/Bookmarks/MissingBookmarksPruner.h"
 #include "tandro/Git/RecentRepositoriesMenuController.h"
 #include "tandro/Git/RecentRepositoriesStore.h"
 #include "tandro/Git/WorktreeCatalog.h"
@@ -141,7 +144,10 @@ private:
 
 MainMenuCoordinator::MainMenuCoordinator(MainMenuHost &host, Stores stores, QObject *parent)
     : QObject(parent), m_host(host), m_stores(stores)
-{}
+{
+    if (m_stores.bookmarks)
+        connect(m_stores.bookmarks, &BookmarkStore::changed, this, &MainMenuCoordinator::bookmarksChanged);
+}
 
 MainMenuCoordinator::~MainMenuCoordinator()
 {
@@ -187,6 +193,8 @@ QMenuBar *MainMenuCoordinator::makeMenuBar(TabGroupWindow &group)
         recentDocumentsMenuController().attach(recent);
     if (QMenu *repositories = MainMenuBuilder::findMenu(*bar, MainMenuBuilder::recentRepositoriesMenu))
         recentRepositoriesMenuController().attach(repositories);
+    if (QMenu *bookmarks = MainMenuBuilder::findMenu(*bar, MainMenuBuilder::bookmarksMenu))
+        attachBookmarksMenu(bookmarks);
     if (QMenu *windows = MainMenuBuilder::findMenu(*bar, MainMenuBuilder::windowMenu))
         connect(windows, &QMenu::aboutToShow, this, [this, windows] { fillWindowList(windows); });
     connect(&group, &TabGroupWindow::selectedWindowStateChanged, this, [this, window] {
@@ -200,6 +208,57 @@ void MainMenuCoordinator::validateMenuBar(TabGroupWindow &group)
 {
     if (QMenuBar *bar = group.menuBar())
         validateItems(MainMenuBuilder::allItems(*bar), &group);
+}
+
+void MainMenuCoordinator::bookmarksChanged()
+{
+    // A desktop that shows the menus itself may read them before it says
+    // they open: every bar's list is made again now, not only on opening.
+    for (const auto &[menu, controller] : m_bookmarksMenus)
+        controller->menuNeedsUpdate();
+    // The toggle's title follows the bookmarks, however they changed.
+    validateShownMenuBars();
+}
+
+void MainMenuCoordinator::validateShownMenuBars()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *group = qobject_cast<TabGroupWindow *>(top))
+            validateMenuBar(*group);
+    }
+}
+
+void MainMenuCoordinator::attachBookmarksMenu(QMenu *menu)
+{
+    auto controller = std::make_unique<BookmarksMenuController>(static_cast<BookmarksMenuHost *>(this));
+    controller->attach(menu);
+    m_bookmarksMenus[menu] = std::move(controller);
+    connect(menu, &QObject::destroyed, this, [this, menu] { m_bookmarksMenus.erase(menu); });
+}
+
+BookmarkLibrary MainMenuCoordinator::bookmarkLibrary() const
+{
+    return m_stores.bookmarks ? m_stores.bookmarks->library() : BookmarkLibrary();
+}
+
+void MainMenuCoordinator::openBookmark(const QString &path)
+{
+    m_host.openFileFromMenu(path);
+}
+
+void MainMenuCoordinator::removeMissingBookmarks()
+{
+    if (m_stores.bookmarks)
+        missingBookmarksPruner().pruneMissingBookmarks();
+}
+
+MissingBookmarksPruner &MainMenuCoordinator::missingBookmarksPruner()
+{
+    if (!m_missingBookmarksPruner) {
+        m_missingBookmarksPruner =
+            std::make_unique<MissingBookmarksPruner>(*m_stores.bookmarks, std::make_shared<const DefaultFileReader>());
+    }
+    return *m_missingBookmarksPruner;
 }
 
 void MainMenuCoordinator::validateItems(const QList<QAction *> &items, TabGroupWindow *group)
@@ -422,7 +481,7 @@ RecentDocumentsMenuController &MainMenuCoordinator::recentDocumentsMenuControlle
         RecentDocumentsStore *store = m_stores.recentDocuments;
         m_recentDocumentsMenu = std::make_unique<RecentDocumentsMenuController>(
             [store] { return store ? store->recentPaths() : QStringList(); },
-            [this](const QString &path) { m_host.openRecentDocument(path); },
+            [this](const QString &path) { m_host.openFileFromMenu(path); },
             [store] {
                 if (store)
                     store->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandro/Bookmarks/BookmarksMenuController.h"
 #include "tandro/Menus/MainMenuHost.h"
 #include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <unordered_map>
 
 class QAction;
 class QMenu;
@@ -15,6 +17,8 @@ class QMenuBar;
 
 namespace tandro {
 
+class BookmarkStore;
+class MissingBookmarksPruner;
 class RecentDocumentsMenuController;
 class RecentDocumentsStore;
 class RecentRepositoriesMenuController;
@@ -25,16 +29,21 @@ class WorktreeCatalog;
 // The main menu: every tab window gets its own menu bar (this desktop has
 // no menu bar of the application), whose items act on that window's
 // selected tab. Owns what stands behind the menus' changing parts: the
-// controllers that rebuild Open Recent and Recent Repositories each time
-// they open (the bookmarks menu's controller takes its slot below when it
-// exists), and the Windows menu's list of windows.
+// controllers that rebuild Open Recent, Recent Repositories and each bar's
+// Bookmarks menu each time they open, the pruner of missing bookmarks, and
+// the Windows menu's list of windows.
 //
 // Menu validation is pushed: a menu's items are brought up to date when it
 // is about to show, and all of a window's items whenever its selected tab
 // changes or that tab's state does (`TabGroupWindow::selectedWindowStateChanged`),
-// so a disabled item's key does nothing. The commands test their own
-// conditions besides. Main thread; lives as long as the application.
-class MainMenuCoordinator final : public QObject, public TabGroupMenuSource, public KeyboardShortcutsSource {
+// so a disabled item's key does nothing; a change of the bookmarks brings
+// every bar's Bookmarks menu and bookmark toggle up to date. The commands
+// test their own conditions besides. Main thread; lives as long as the
+// application.
+class MainMenuCoordinator final : public QObject,
+                                  public TabGroupMenuSource,
+                                  public KeyboardShortcutsSource,
+                                  private BookmarksMenuHost {
     Q_OBJECT
 
 public:
@@ -42,6 +51,7 @@ public:
         RecentDocumentsStore *recentDocuments = nullptr;       // none: Open Recent holds only Clear Menu
         RecentRepositoriesStore *recentRepositories = nullptr; // none: Recent Repositories is empty
         const WorktreeCatalog *worktrees = nullptr;            // none: no worktree submenus
+        BookmarkStore *bookmarks = nullptr;                    // none: Bookmarks holds its two standing items
     };
 
     MainMenuCoordinator(MainMenuHost &host, Stores stores, QObject *parent = nullptr);
@@ -69,13 +79,23 @@ private:
     void fillWindowList(QMenu *menu);
     RecentDocumentsMenuController &recentDocumentsMenuController();
     RecentRepositoriesMenuController &recentRepositoriesMenuController();
+    MissingBookmarksPruner &missingBookmarksPruner();
+    void attachBookmarksMenu(QMenu *menu);
+    void bookmarksChanged();
+    void validateShownMenuBars();
+
+    // BookmarksMenuHost: every bar's Bookmarks menu reads and acts through here.
+    BookmarkLibrary bookmarkLibrary() const override;
+    void openBookmark(const QString &path) override;
+    void removeMissingBookmarks() override;
 
     MainMenuHost &m_host;
     Stores m_stores;
     std::unique_ptr<RecentDocumentsMenuController> m_recentDocumentsMenu;
     std::unique_ptr<RecentRepositoriesMenuController> m_recentRepositoriesMenu;
-    // Slot of the bookmarks menu's controller: until it exists the Bookmarks
-    // menu holds the bookmark toggle alone.
+    std::unique_ptr<MissingBookmarksPruner> m_missingBookmarksPruner;
+    // One per menu bar's Bookmarks menu, dropped with that menu.
+    std::unordered_map<const QMenu *, std::unique_ptr<BookmarksMenuController>> m_bookmarksMenus;
     bool m_installed = false;
 };
 

@@ -73,8 +73,8 @@ public:
     virtual bool offers(MainMenuCommand command) const = 0;
     virtual void perform(MainMenuCommand command, ViewerDocumentWindow *front) = 0;
     virtual MainMenuItemState itemState(MainMenuCommand command, ViewerDocumentWindow *front) const = 0;
-    // A file chosen in Open Recent.
-    virtual void openRecentDocument(const QString &path) = 0;
+    // A file chosen in a menu that lists files: Open Recent, Bookmarks.
+    virtual void openFileFromMenu(const QString &path) = 0;
     // A repository chosen in Recent Repositories: its last tab group again.
     virtual void openRecentRepository(const RecentRepositoryEntry &entry) = 0;
 };

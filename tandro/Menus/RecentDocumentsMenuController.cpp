@@ -2,11 +2,11 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QMenu>
 
 namespace tandro {
@@ -23,6 +23,7 @@ RecentDocumentsMenuController::RecentDocumentsMenuController(RecentPaths recentP
 
 void RecentDocumentsMenuController::attach(QMenu *menu)
 {
+    FileMenuTitleLayout::install(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
 }
 
@@ -30,14 +31,14 @@ void RecentDocumentsMenuController::menuNeedsUpdate(QMenu *menu)
 {
     menu->clear();
     const QStringList paths = m_recentPaths ? m_recentPaths() : QStringList();
-    const QFont font = menu->font();
-    for (const QString &path : paths) {
-        // The folder sits in the column of the item's key, right-aligned,
-        // and stays readable where the desktop shows the menu as plain text.
-        const QString title = QFileInfo(path).fileName() + QLatin1Char('\t') + displayFolder(path, font);
-        QAction *item = menu->addAction(Desktop::fileTypeIcon(path, false), title);
-        item->setProperty(pathProperty, path);
-        item->setToolTip(path);
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QFileInfo(path).fileName());
+    const FileMenuTitleLayout layout(names, paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QAction *item = menu->addAction(Desktop::fileTypeIcon(paths[i], false), names[i]);
+        item->setProperty(pathProperty, paths[i]);
+        layout.apply(item, i, FileMenuTitleLayout::formFor(menu));
         connect(item, &QAction::triggered, this, [this, item] { openRecentDocument(item); });
     }
     if (!paths.isEmpty())
@@ -55,28 +56,6 @@ void RecentDocumentsMenuController::openRecentDocument(const QAction *item)
     const QString path = item ? item->property(pathProperty).toString() : QString();
     if (!path.isEmpty() && QDir::isAbsolutePath(path) && m_openHandler)
         m_openHandler(path);
-}
-
-QString RecentDocumentsMenuController::displayFolder(const QString &path, const QFont &font, int maxWidth)
-{
-    QString folder = QFileInfo(path).path();
-    const QString home = QDir::homePath();
-    if (folder == home)
-        folder = QStringLiteral("~");
-    else if (folder.startsWith(home + QLatin1Char('/')))
-        folder = QLatin1Char('~') + folder.mid(home.size());
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(folder) <= maxWidth)
-        return folder;
-    const QString lead = QStringLiteral("…/");
-    QStringList parts = folder.split(QLatin1Char('/'));
-    while (parts.size() > 1) {
-        parts.removeFirst();
-        const QString candidate = lead + parts.join(QLatin1Char('/'));
-        if (metrics.horizontalAdvance(candidate) <= maxWidth)
-            return candidate;
-    }
-    return lead + parts.constLast();
 }
 
 } // namespace tandro

@@ -6,16 +6,15 @@
 #include <functional>
 
 class QAction;
-class QFont;
 class QMenu;
 
 namespace tandro {
 
 // Fills the Open Recent menu each time it is about to open: the recent
 // documents, most recent first, each with its type's icon, its name and its
-// folder; then "Clear Menu", which is always there. A listed file that is
-// gone stays listed and is handed to the open handler like any other.
-// Main thread only.
+// folder in the two columns of `FileMenuTitleLayout`; then "Clear Menu",
+// which is always there. A listed file that is gone stays listed and is
+// handed to the open handler like any other. Main thread only.
 class RecentDocumentsMenuController : public QObject {
     Q_OBJECT
 public:
@@ -31,11 +30,6 @@ public:
     void menuNeedsUpdate(QMenu *menu);
     // The action of every document item: opens the file it carries.
     void openRecentDocument(const QAction *item);
-
-    // A file's folder as its item shows it: "~" for the home folder, and
-    // shortened from its start ("…/rest") until it is at most `maxWidth`
-    // pixels wide in `font`; a root file's folder is "/".
-    static QString displayFolder(const QString &path, const QFont &font, int maxWidth = 320);
 
 private:
     RecentPaths m_recentPaths;

@@ -1,5 +1,7 @@
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
+#include "TandroKit/Foundation/Strings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -149,10 +151,23 @@ QString FileMenuTitleLayout::displayPath(const QString &path, const QFont &font,
     return ellipsis + components.value(0);
 }
 
-void FileMenuTitleLayout::apply(QAction *item, qsizetype i) const
+FileMenuTitleLayout::Form FileMenuTitleLayout::formFor(const QMenu *menu)
+{
+    // Only a menu the desktop shows has a platform menu on this desktop.
+    return menu && const_cast<QMenu *>(menu)->platformMenu() ? Form::plainText : Form::columns;
+}
+
+void FileMenuTitleLayout::apply(QAction *item, qsizetype i, Form form) const
 {
     if (!item || i < 0 || i >= m_names.size())
         return;
+    if (form == Form::plainText) {
+        item->setText(localized("menu.file.nameInFolder %1 %2")
+                          .arg(m_names[i], m_paths.value(i))
+                          .replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setToolTip(m_paths.value(i));
+        return;
+    }
     // A menu reads "&" as a mnemonic mark.
     item->setText(QString(m_names[i]).replace(QLatin1Char('&'), QLatin1String("&&")));
     item->setFont(m_nameFont);

@@ -35,8 +35,14 @@ public:
     // its start ("…/rest") until it is at most `maxWidth` wide in `font`.
     static QString displayPath(const QString &path, const QFont &font, qreal maxWidth = 320);
 
-    // Gives item i its name and folder column.
-    void apply(QAction *item, qsizetype i) const;
+    // How a menu can show the folder: in our drawn column, or, where the
+    // desktop shows the menu itself (a global menu bar, which reads only an
+    // item's text and icon), in the text after the name.
+    enum class Form { columns, plainText };
+    static Form formFor(const QMenu *menu);
+
+    // Gives item i its name and folder, in the given form.
+    void apply(QAction *item, qsizetype i, Form form = Form::columns) const;
     // Lets `menu` (and the submenus made under it afterwards take theirs
     // from install() too) draw the folder column of its file items.
     static void install(QMenu *menu);

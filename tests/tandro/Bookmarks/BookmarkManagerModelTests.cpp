@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tandro;
 using namespace tandro::test;
 
@@ -76,25 +78,29 @@ TEST_F(BookmarkManagerModelTest, TheDropDecisionSkipsRejectsAndAddsInDropOrder)
     const QString fresh = touch("fresh.md");
     const QString code = touch("tool.py");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    const QString unsupported = touch("archive.zip");
+    // Any regular file may be bookmarked, as with the command-line tool,
+    // whether or not it can be shown; a FIFO never, whatever its name.
+    const QString archive = touch("archive.zip");
+    const QString fifo = path("pipe.md");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(fresh, path("link.md")));
     ASSERT_TRUE(QFile::link(path("gone.md"), path("dangling.md")));
 
-    const QStringList dropped{fresh,       path("folder"), known, path("link.md"),     path("missing.md"),
-                              unsupported, code,           fresh, path("dangling.md"), path("missing.md")};
+    const QStringList dropped{fresh,   path("folder"), known, path("link.md"),     path("missing.md"), fifo,
+                              archive, code,           fresh, path("dangling.md"), path("missing.md")};
     const BookmarkDropOutcome outcome =
         BookmarkManagerModel::dropDecision(dropped, store.library(), DefaultFileReader());
 
     // The link and the second copy resolve to a file already taken; the
     // bookmarked file leaves no trace; a second missing copy is not repeated.
-    EXPECT_EQ(outcome.added, QStringList({fresh, code}));
+    EXPECT_EQ(outcome.added, QStringList({fresh, archive, code}));
     const QList<BookmarkDropOutcome::Rejected> rejected{{path("folder"), Rejection::folder},
                                                         {path("missing.md"), Rejection::missing},
-                                                        {unsupported, Rejection::unsupported},
+                                                        {fifo, Rejection::unsupported},
                                                         {path("dangling.md"), Rejection::missing}};
     EXPECT_EQ(outcome.rejected, rejected);
     EXPECT_EQ(outcome.feedback().value_or(QString()),
-              "Not added (4): folder (a folder), missing.md (not found), archive.zip (not a supported file), "
+              "Not added (4): folder (a folder), missing.md (not found), pipe.md (not a regular file), "
               "dangling.md (not found)");
 }
 
@@ -102,8 +108,8 @@ TEST(BookmarkDropOutcomeTest, FeedbackOnlyWhenSomethingWasRefused)
 {
     EXPECT_FALSE(BookmarkDropOutcome{}.feedback());
     EXPECT_FALSE((BookmarkDropOutcome{{"/a.md"}, {}}.feedback()));
-    const BookmarkDropOutcome two{{}, {{"/x/a.zip", Rejection::unsupported}, {"/x/b", Rejection::folder}}};
-    EXPECT_EQ(two.feedback().value_or(QString()), "Not added (2): a.zip (not a supported file), b (a folder)");
+    const BookmarkDropOutcome two{{}, {{"/x/a.fifo", Rejection::unsupported}, {"/x/b", Rejection::folder}}};
+    EXPECT_EQ(two.feedback().value_or(QString()), "Not added (2): a.fifo (not a regular file), b (a folder)");
 }
 
 TEST_F(BookmarkManagerModelTest, DroppedFilesAreAddedToTheFolderAndReportedOnce)
@@ -121,7 +127,7 @@ TEST_F(BookmarkManagerModelTest, DroppedFilesAreAddedToTheFolderAndReportedOnce)
 TEST_F(BookmarkManagerModelTest, RefusedFilesChangeNothingButTheFeedback)
 {
     QSignalSpy changes(&model, &BookmarkManagerModel::bookmarksChanged);
-    waitFor(model.addDropped({touch("a.zip")}, {}));
+    waitFor(model.addDropped({path("missing.md")}, {}));
     EXPECT_EQ(changes.count(), 0);
     EXPECT_TRUE(store.library().entries().isEmpty());
     ASSERT_TRUE(model.lastDrop());

@@ -355,8 +355,8 @@ TEST_F(BookmarkManagerViewTest, TheFeedbackLineShowsTheLastDrop)
 {
     auto view = makeView();
     EXPECT_TRUE(view->feedbackText().isEmpty());
-    model.setLastDrop(BookmarkDropOutcome{{}, {{path("x.zip"), BookmarkDropOutcome::Rejection::unsupported}}});
-    EXPECT_EQ(view->feedbackText(), "Not added (1): x.zip (not a supported file)");
+    model.setLastDrop(BookmarkDropOutcome{{}, {{path("x.pipe"), BookmarkDropOutcome::Rejection::unsupported}}});
+    EXPECT_EQ(view->feedbackText(), "Not added (1): x.pipe (not a regular file)");
     model.setLastDrop(BookmarkDropOutcome{});
     EXPECT_TRUE(view->feedbackText().isEmpty());
 }

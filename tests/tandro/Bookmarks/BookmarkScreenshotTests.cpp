@@ -3,11 +3,13 @@
 // folder.
 #include "tests/tandro/Bookmarks/BookmarkFixture.h"
 
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
 #include "tandro/Bookmarks/BookmarksMenuController.h"
 #include "tandro/Bookmarks/MissingBookmarksPruner.h"
+#include "tandro/Menus/MainMenuBuilder.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,8 +49,6 @@ public:
     explicit ShotMenuHost(BookmarkStore &store) : store(store) {}
     BookmarkLibrary bookmarkLibrary() const override { return store.library(); }
     void openBookmark(const QString &) override {}
-    void toggleBookmark() override {}
-    void showBookmarkManager() override {}
     void removeMissingBookmarks() override {}
     BookmarkStore &store;
 };
@@ -88,7 +88,7 @@ TEST_F(BookmarkScreenshotTest, Pictures)
         view.show();
         view.setSelection(BookmarkRow::bookmark(path("notes/todo.md")));
         model.setLastDrop(BookmarkDropOutcome{{},
-                                              {{path("archive.zip"), BookmarkDropOutcome::Rejection::unsupported},
+                                              {{path("printer.fifo"), BookmarkDropOutcome::Rejection::unsupported},
                                                {path("notes"), BookmarkDropOutcome::Rejection::folder},
                                                {path("gone.md"), BookmarkDropOutcome::Rejection::missing}}});
         QTest::qWait(50);
@@ -146,6 +146,8 @@ TEST_F(BookmarkScreenshotTest, Pictures)
         ShotMenuHost menuHost(store);
         BookmarksMenuController controller(&menuHost);
         QMenu menu;
+        MainMenuBuilder::addBookmarkToggleItem(menu);
+        menu.addAction(localized("menu.bookmarks.edit"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
         controller.attach(&menu);
         menu.popup(QPoint(600, 60));
         QTest::qWait(50);

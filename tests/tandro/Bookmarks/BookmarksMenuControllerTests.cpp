@@ -1,6 +1,7 @@
 #include "tests/tandro/Bookmarks/BookmarkFixture.h"
 
 #include "tandro/Bookmarks/BookmarksMenuController.h"
+#include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
 #include <QAction>
@@ -17,13 +18,11 @@ public:
     explicit RecordingMenuHost(BookmarkStore &store) : store(store) {}
     BookmarkLibrary bookmarkLibrary() const override { return store.library(); }
     void openBookmark(const QString &path) override { opened.append(path); }
-    void toggleBookmark() override { ++toggles; }
-    void showBookmarkManager() override { ++managers; }
     void removeMissingBookmarks() override { ++prunes; }
 
     BookmarkStore &store;
     QStringList opened;
-    int toggles = 0, managers = 0, prunes = 0;
+    int prunes = 0;
 };
 
 // "-" for a separator, "name>" for a submenu, the text otherwise.
@@ -41,29 +40,43 @@ QStringList shape(const QMenu *menu)
     return out;
 }
 
+// The Bookmarks menu as the menu bar builds it: the toggle and the manager
+// item, whose routing and validation are the bar's.
 class BookmarksMenuControllerTest : public BookmarkFixture {
 protected:
+    void SetUp() override
+    {
+        BookmarkFixture::SetUp();
+        toggle = MainMenuBuilder::addBookmarkToggleItem(menu);
+        edit = menu.addAction("Edit Bookmarks…");
+        edit->setShortcut(QKeySequence("Shift+Ctrl+D"));
+        controller.attach(&menu);
+    }
     QMenu *rebuilt()
     {
-        controller.menuNeedsUpdate(&menu);
+        emit menu.aboutToShow();
         return &menu;
     }
     RecordingMenuHost menuHost{store};
     BookmarksMenuController controller{&menuHost};
     QMenu menu;
+    QAction *toggle = nullptr;
+    QAction *edit = nullptr;
 };
 
 TEST_F(BookmarksMenuControllerTest, WithoutBookmarksOnlyTheToggleAndTheEditItemShow)
 {
     EXPECT_EQ(shape(rebuilt()), QStringList({"Add Bookmark", "Edit Bookmarks…"}));
-    EXPECT_EQ(menu.actions()[0]->shortcut(), QKeySequence("Ctrl+D"));
-    EXPECT_EQ(menu.actions()[1]->shortcut(), QKeySequence("Shift+Ctrl+D"));
-    // The standing items survive a rebuild and keep working.
+    // The standing items are the bar's own, kept with their keys across
+    // rebuilds, before and after the bookmarks come and go.
+    store.add(touch("a.md"));
     rebuilt();
-    menu.actions()[0]->trigger();
-    menu.actions()[1]->trigger();
-    EXPECT_EQ(menuHost.toggles, 1);
-    EXPECT_EQ(menuHost.managers, 1);
+    store.remove(path("a.md"));
+    rebuilt();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(menu.actions(), QList<QAction *>({toggle, edit}));
+    EXPECT_EQ(toggle->shortcut(), QKeySequence("Ctrl+D"));
+    EXPECT_EQ(edit->shortcut(), QKeySequence("Shift+Ctrl+D"));
 }
 
 TEST_F(BookmarksMenuControllerTest, AnEmptyFolderGetsAnEmptySubmenuBetweenSeparators)

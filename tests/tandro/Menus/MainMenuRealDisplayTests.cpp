@@ -46,7 +46,8 @@ protected:
             GTEST_SKIP() << "needs a display: ctest menus_real_display runs it under Xvfb";
         recentDocuments.noteOpened(QDir::homePath() + "/notes/today.md");
         recentDocuments.noteOpened("/srv/projects/very/deeply/nested/folder/of/documents/for/the/team/today.md");
-        coordinator = std::make_unique<MainMenuCoordinator>(host, MainMenuCoordinator::Stores{&recentDocuments});
+        coordinator = std::make_unique<MainMenuCoordinator>(
+            host, MainMenuCoordinator::Stores{&recentDocuments, nullptr, nullptr, &bookmarks});
         coordinator->installMainMenu();
         manager = makeViewerWindowManager(services, &bookmarks);
         defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
@@ -93,8 +94,11 @@ protected:
         TabGroupWindow *group = TabGroupWindow::groupOf(window);
         EXPECT_TRUE(group);
         group->resize(1000, 700);
+        group->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(group, 10000));
+        group->raise();
         group->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(group));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(group, 10000));
         return *group;
     }
 
@@ -317,6 +321,81 @@ TEST_F(MainMenuRealDisplayTest, APdfsMenusOfferWhatAPdfAllows)
     EXPECT_TRUE(item(group, "menu.view.zoomIn")->isEnabled());
     openEveryMenu(group, "pdf");
     fireEveryKey(group);
+}
+
+// Each tab window has its own Bookmarks menu: a bookmark added while both
+// windows are open shows in both the next time they open, and the bookmark
+// toggle of each follows its own window's document.
+TEST_F(MainMenuRealDisplayTest, EveryWindowsBookmarksMenuListsABookmarkAddedLater)
+{
+    const QString first = write("first.md", "# First\n");
+    const QString second = write("second.md", "# Second\n");
+    auto *a = static_cast<ViewerWindowController *>(manager->openViewer(first, {}, OpenDisposition::currentTab));
+    auto *b = static_cast<ViewerWindowController *>(
+        manager->openViewer(second, {}, OpenDisposition::newWindow, a->documentWindow()));
+    ASSERT_TRUE(a && b);
+    for (ViewerWindowController *viewer : {a, b}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->documentArea().store().contentState().contentRevision() > 0; },
+                                    10000));
+    }
+    TabGroupWindow &one = showGroup(a->documentWindow());
+    TabGroupWindow &two = showGroup(b->documentWindow());
+    ASSERT_NE(&one, &two);
+    ASSERT_NE(one.menuBar(), two.menuBar());
+
+    const auto openBookmarksMenu = [](TabGroupWindow &group) -> QMenu * {
+        group.raise();
+        group.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&group, 10000));
+        QMenu *menu = MainMenuBuilder::findMenu(*group.menuBar(), MainMenuBuilder::bookmarksMenu);
+        group.menuBar()->setActiveAction(menu->menuAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        return menu;
+    };
+    const auto titles = [](const QMenu *menu) {
+        QStringList out;
+        for (const QAction *action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return out;
+    };
+    const QStringList standing{"Add Bookmark", "Edit Bookmarks…"};
+    for (TabGroupWindow *group : {&one, &two}) {
+        QMenu *menu = openBookmarksMenu(*group);
+        EXPECT_EQ(titles(menu), standing);
+        menu->hide();
+    }
+
+    // Added from elsewhere (the manager, the command line): no window's
+    // state changed, yet the window showing it offers to remove it.
+    ASSERT_TRUE(bookmarks.add(second));
+    EXPECT_EQ(item(one, "menu.bookmarks.add")->text(), "Add Bookmark");
+    EXPECT_EQ(item(two, "menu.bookmarks.add")->text(), "Remove Bookmark");
+    // Both lists follow at once, for a desktop that reads a menu before
+    // saying it opens.
+    for (TabGroupWindow *group : {&one, &two}) {
+        const QMenu *menu = MainMenuBuilder::findMenu(*group->menuBar(), MainMenuBuilder::bookmarksMenu);
+        EXPECT_TRUE(titles(menu).contains("second.md")) << titles(menu).join(", ").toStdString();
+    }
+
+    for (TabGroupWindow *group : {&one, &two}) {
+        QMenu *menu = openBookmarksMenu(*group);
+        const QString toggle = group == &two ? "Remove Bookmark" : "Add Bookmark";
+        EXPECT_EQ(titles(menu),
+                  QStringList({toggle, "Edit Bookmarks…", "-", "second.md", "-", "Remove Missing Bookmarks…"}));
+        shootMenu(group == &one ? "bookmarks-first-window" : "bookmarks-second-window");
+        menu->hide();
+    }
+    // Choosing it in the first window opens it; its toggle still acts on
+    // that window's own document.
+    QMenu *menu = openBookmarksMenu(one);
+    menu->actions()[3]->trigger();
+    menu->hide();
+    EXPECT_EQ(host.openedDocuments, QStringList({second}));
+    one.selectedWindow()->setFocus();
+    QTest::keyClick(&one, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(bookmarks.isBookmarked(first));
+    EXPECT_TRUE(bookmarks.isBookmarked(second));
+    EXPECT_EQ(item(one, "menu.bookmarks.add")->text(), "Remove Bookmark");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
         }
         return state;
     }
-    void openRecentDocument(const QString &path) override { openedDocuments.append(path); }
+    void openFileFromMenu(const QString &path) override { openedDocuments.append(path); }
     void openRecentRepository(const RecentRepositoryEntry &entry) override { openedRepositories.append(entry); }
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,26 @@ TEST(FileMenuTitleLayoutTest, AnAmpersandInANameIsNotAMnemonic)
     layout.apply(&item, 0);
     EXPECT_EQ(item.text(), "R&&D.md");
     EXPECT_EQ(item.iconText(), "R&D.md");
+}
+
+// A menu the desktop shows (a global menu bar) reads only the items' text:
+// there the folder follows the name, so equal names stay apart.
+TEST(FileMenuTitleLayoutTest, WhereTheDesktopShowsTheMenuTheFolderIsInTheText)
+{
+    const FileMenuTitleLayout layout({"notes.md", "notes.md", "R&D.md"},
+                                     {"/srv/a/notes.md", "/srv/b/notes.md", "/x/R&D.md"});
+    QStringList texts;
+    for (qsizetype i = 0; i < 3; ++i) {
+        QAction item;
+        layout.apply(&item, i, FileMenuTitleLayout::Form::plainText);
+        texts << item.text();
+        EXPECT_TRUE(FileMenuTitleLayout::folderColumn(&item).isEmpty()) << "nothing of ours draws there";
+    }
+    EXPECT_EQ(texts, QStringList({"notes.md — /srv/a", "notes.md — /srv/b", "R&&D.md — /x"}));
+
+    // A menu of our own draws the columns.
+    QMenu menu;
+    EXPECT_EQ(FileMenuTitleLayout::formFor(&menu), FileMenuTitleLayout::Form::columns);
 }
 
 } // namespace
