@@ -69,7 +69,7 @@ void ViewerContentView::presentTarget()
     m_listedFolder = target.folderPath();
     QWidget *listing = nullptr;
     if (m_folderListing) {
-        listing = m_folderListing(m_listedFolder, m_stack->store().contentState().filePath());
+        listing = m_folderListing(m_listedFolder, m_stack->store().contentState());
     } else {
         // Until a sidebar fills the slot: say what would be here.
         auto *label =

@@ -1,5 +1,6 @@
 #include "tandro/Document/ViewerContentView.h"
 
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
@@ -12,6 +13,7 @@
 #include "tandro/Viewer/PresentationIntent.h"
 
 #include "tests/tandro/Document/DocumentFakes.h"
+#include "tests/tandro/PDF/PDFTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,7 +178,7 @@ TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)
 {
     QTemporaryDir dir;
     QStringList asked;
-    auto view = makeView("/docs/a.pdf", [&](const QString &folder, const std::optional<QString> &) {
+    auto view = makeView("/docs/a.pdf", [&](const QString &folder, const ViewerContentState &) {
         asked << folder;
         return new QLabel(folder);
     });
