@@ -747,6 +747,36 @@ TEST(SidebarHeaderView, FilterToggleAndEscape)
     EXPECT_TRUE(model.transient().filterText().isEmpty());
 }
 
+// The sort orders in the header's menu are one choice: radio items of one
+// exclusive group; showing hidden files stays a check box of its own.
+TEST(SidebarHeaderView, SortOrdersAreRadioItems)
+{
+    SampleTree t;
+    RecordingDelegate delegate;
+    FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
+    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    QMenu *menu = nullptr;
+    for (QToolButton *button : header.findChildren<QToolButton *>())
+        if (button->menu() && button->accessibleName() != localized("menu.view.comparisonTarget"))
+            menu = button->menu();
+    ASSERT_TRUE(menu);
+    QList<QAction *> items;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            items.append(action);
+    ASSERT_EQ(items.size(), 3);
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(items[i]->actionGroup()) << i;
+        EXPECT_EQ(items[i]->actionGroup(), items[0]->actionGroup());
+        EXPECT_TRUE(items[i]->actionGroup()->isExclusive());
+    }
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[2]->actionGroup()) << "hidden files is a switch of its own";
+    EXPECT_EQ(items[2]->text(), localized("menu.view.showHiddenFiles"));
+    items[1]->trigger();
+    EXPECT_EQ(delegate.take(), QStringList({QString("display %1").arg(int(SidebarDisplayChange::Kind::setSortOrder))}));
+}
+
 // The folder's name in the header never runs past its button: too little
 // room shortens it in the middle, keeping both ends, and the tool tip then
 // carries the full path.
