@@ -844,6 +844,33 @@ TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
     manager.reset();
 }
 
+// A window narrowed takes the room from the sidebar first, down to its
+// minimum, before the document narrows; widened again, the sidebar gets its
+// chosen width back.
+TEST(ViewerSplitViewTest, TheSidebarGivesWayBeforeTheDocument)
+{
+    auto *sidebar = new QLabel("sidebar");
+    auto *content = new QLabel("content");
+    ViewerSplitView split(sidebar, content, true, false);
+    split.setSidebarWidth(300);
+    split.resize(1200, 500);
+    split.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+    const int handle = 1;
+    struct Case {
+        int window;
+        int sidebar;
+    };
+    const int comfort = ViewerSplitView::documentComfortWidth;
+    for (const Case &c : {Case{1200, 300}, Case{comfort + handle + 250, 250}, Case{640, 200}, Case{560, 200},
+                          Case{comfort + handle + 300, 300}, Case{1000, 300}}) {
+        split.resize(c.window, 500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return split.sidebarWidth() == c.sidebar; }, 2000))
+            << c.window << ": " << split.sidebarWidth();
+        EXPECT_EQ(content->width(), c.window - handle - split.sidebarWidth()) << c.window;
+    }
+}
+
 TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded)
 {
     auto *sidebar = new QLabel("sidebar");
