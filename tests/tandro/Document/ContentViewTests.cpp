@@ -153,6 +153,39 @@ TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
     EXPECT_EQ(stack.unsupportedView().messageText(), QStringLiteral("You do not have permission to read this file."));
 }
 
+// Every document that cannot be shown looks the same: icon, name and reason
+// on the canvas. A locked PDF or one without pages said so in one grey
+// sentence on the PDF view's grey instead.
+TEST_F(ContentViewTest, APDFThatShowsNoPagesSaysWhyAsARejectedFileDoes)
+{
+    auto view = makeView("/docs/a.pdf");
+    DocumentSurfaceStack &stack = view->surfaceStack();
+    struct Case {
+        const char *fixture;
+        const char *messageKey;
+    };
+    quint64 hash = 1;
+    for (const Case &c : {Case{"locked.pdf", "viewer.pdf.locked"}, Case{"zero-pages.pdf", "viewer.pdf.noPages"},
+                          Case{"one-page.pdf", nullptr}}) {
+        const QString path = QStringLiteral("/docs/") + QString::fromLatin1(c.fixture);
+        doc.store->openFile(path);
+        doc.loader.completeLast(ViewerLoadPipeline::BinaryData{std::nullopt, readFixture(c.fixture), ++hash, {}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return stack.pdfLayer()->appliedRevision() == int(doc.store->contentState().contentRevision()); },
+            10000))
+            << c.fixture;
+        settle();
+        if (!c.messageKey) {
+            EXPECT_FALSE(stack.unsupportedView().isVisibleTo(view.get())) << c.fixture;
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack.unsupportedView().isVisibleTo(view.get()); }, 5000))
+            << c.fixture;
+        EXPECT_EQ(stack.unsupportedView().nameText(), QString::fromLatin1(c.fixture));
+        EXPECT_EQ(stack.unsupportedView().messageText(), localized(c.messageKey));
+    }
+}
+
 TEST_F(ContentViewTest, ARefusedHTMLFileIsNotLoadedBehindItsMessage)
 {
     // HTML over the size limit: the page was told to load the file itself
