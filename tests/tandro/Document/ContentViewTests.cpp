@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -264,6 +265,32 @@ TEST_F(ContentViewTest, TheCanvasAndThePageFollowThePaletteWhileOpen)
         EXPECT_TRUE(QTest::qWaitFor([&] { return pageBackground() == step.page; }, 10000))
             << pageBackground().toStdString();
         EXPECT_EQ(view->palette().color(QPalette::Window), step.canvas);
+    }
+    QApplication::setPalette(light);
+}
+
+// Inside a window, as in the application, the canvas follows as well: only
+// top-level widgets hear of a new application palette.
+TEST_F(ContentViewTest, TheCanvasFollowsThePaletteInsideAWindow)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    ViewerContentView *view = makeView("/docs/a.pdf").release();
+    layout->addWidget(view);
+    window.resize(600, 400);
+    window.show();
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    const struct {
+        QPalette palette;
+        QColor canvas;
+    } steps[] = {{dark, QColor(30, 30, 30)}, {light, QColor(Qt::white)}, {dark, QColor(30, 30, 30)}};
+    for (const auto &step : steps) {
+        QApplication::setPalette(step.palette);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->palette().color(QPalette::Window) == step.canvas; }, 5000))
+            << view->palette().color(QPalette::Window).name().toStdString();
     }
     QApplication::setPalette(light);
 }
