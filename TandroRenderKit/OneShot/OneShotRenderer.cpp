@@ -7,6 +7,7 @@
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroPDFProbe/PDFDataProbe.h"
 #include "TandroRenderKit/Planning/PageContent.h"
+#include "TandroRenderKit/Process/DesktopAppearance.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/Scripts/RenderableContent.h"
 #include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
@@ -57,7 +58,13 @@ OneShotRender OneShotRenderer::render(const ViewerLoadPipeline::Outcome &outcome
 
 WebKitRenderSurface *OneShotRenderer::makeSurface(double initialZoom)
 {
-    return WebKitRenderSurface::make(*m_renderer, {.initialZoom = initialZoom});
+    WebKitRenderSurface *surface = WebKitRenderSurface::make(*m_renderer, {.initialZoom = initialZoom});
+    // In a process that follows the desktop (the application, the preview
+    // window) the page goes light or dark with it; a thumbnail is a picture
+    // of the file, the same on every desktop.
+    if (DesktopAppearance::shared())
+        surface->followApplicationPalette();
+    return surface;
 }
 
 void OneShotRenderer::load(const QString &filePath, const std::optional<FileType> &fileType,

@@ -1,5 +1,6 @@
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 
+#include "TandroRenderKit/Process/DesktopAppearance.h"
 #include "TandroRenderKit/Process/DrawingBackend.h"
 #include "TandroRenderKit/Safety/RenderScheme.h"
 
@@ -12,6 +13,8 @@
 namespace tandro {
 
 namespace {
+constexpr int portalStartWaitMs = 500;
+
 // No page ever needs a host name resolved: everything it shows comes from the
 // tandro: scheme or data:/blob: URLs, and remote requests are refused. Yet a
 // document can switch DNS prefetching on for itself (x-dns-prefetch-control)
@@ -80,6 +83,14 @@ bool isDarkPalette(const QPalette &palette)
 
 void followDesktopAppearance()
 {
+    auto scheme = std::make_unique<DesktopColorScheme>();
+    // The engine reads its dark flag once, before the first page: the
+    // portal's answer must be in by then. A portal that is not there fails
+    // at once; a slow one is not waited for long.
+    scheme->readBlocking(portalStartWaitMs);
+    DesktopColorScheme *following = scheme.get();
+    new DesktopAppearance(std::move(scheme), QCoreApplication::instance());
+    following->follow();
     if (!isDarkPalette(QGuiApplication::palette()))
         return;
     constexpr const char *darkAppearance = "--force-dark-mode";

@@ -21,11 +21,12 @@ void prepareWebEngineProcess();
 QByteArray withJavaScriptFlag(const QByteArray &chromiumFlags, const QByteArray &v8Flag);
 
 // What the same process does once its QApplication exists and before its
-// first web view: when the desktop's palette is dark, the engine reports a
-// dark preference to pages. It reads this once, so it holds for the life of
-// the process: pages nobody tells otherwise (previews, directly shown
-// documents) keep the appearance of the start; the application's own pages
-// follow its palette as it changes (WebKitRenderSurface::followApplicationPalette).
+// first web view: take the desktop's light or dark preference (the portal's
+// setting, else the palette's lightness) into the application's palette and
+// follow it from then on (DesktopAppearance); windows and our own pages follow
+// the palette (WebKitRenderSurface::followApplicationPalette). The engine's
+// own dark preference, which pages nobody tells otherwise see (documents
+// shown directly), is read once here and holds for the life of the process.
 void followDesktopAppearance();
 
 // Whether a palette is a dark one: its window colour is darker than mid grey.

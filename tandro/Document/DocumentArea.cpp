@@ -105,8 +105,8 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     layout->addWidget(m_contentView);
 
     if (m_host) {
-        m_contentView->setFolderListingSlot([this](const QString &folder, const std::optional<QString> &openFile) {
-            return m_host->makeFolderListing(folder, openFile);
+        m_contentView->setFolderListingSlot([this](const QString &folder, const ViewerContentState &document) {
+            return m_host->makeFolderListing(folder, document);
         });
     }
     connect(&m_store, &ViewerStore::fileRenamed, this, &DocumentArea::handleRename);

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace tandro {
 
+class ViewerContentState;
+
 // What a document area asks of the window that holds it. A document area
 // without a host stands on its own: references open in windows of their
 // own, a gone file closes it, it keeps its own history, the page starts
@@ -37,9 +39,10 @@ public:
     virtual QWidget *historyGestureWindow() const = 0;
     // Whether the diff modes make sense for a file.
     virtual GitDiffAvailability gitDiffAvailability(const QString &file) const = 0;
-    // What fills the area while a folder is listed; `openFile` is the
-    // document, which stays loaded.
-    virtual QWidget *makeFolderListing(const QString &folder, const std::optional<QString> &openFile) = 0;
+    // What fills the area while a folder is listed; `document` is the
+    // window's content, which stays loaded and which the listing follows
+    // (its file's current name, its revisions).
+    virtual QWidget *makeFolderListing(const QString &folder, const ViewerContentState &document) = 0;
 };
 
 } // namespace tandro

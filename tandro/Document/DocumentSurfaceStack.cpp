@@ -1,9 +1,11 @@
 #include "tandro/Document/DocumentSurfaceStack.h"
 
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroRenderKit/Planning/PageContent.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/StatusViews.h"
+#include "tandro/PDF/PDFDocument.h"
 #include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/ViewerStore.h"
@@ -46,6 +48,8 @@ DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
                         &ViewerStore::pdfRotationChanged})
         connect(&store, signal, this, schedule);
     connect(&store.lineNumbersSetting(), &ShowLineNumbersSetting::isEnabledChanged, this, schedule);
+    // A PDF's load ends after the evaluation that started it.
+    connect(m_pdfHost, &PDFPreviewHost::documentApplied, this, schedule);
     if (m_in.diffDisplayPreference)
         connect(m_in.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this, schedule);
     evaluate();
@@ -139,9 +143,15 @@ void DocumentSurfaceStack::evaluate()
     m_pdfHost->update(pdf);
     m_pdfHost->setVisible(m_layers.pdf);
 
+    // A PDF that loaded but cannot show pages (locked, none) says so as any
+    // document that cannot be shown does: icon, name and reason.
+    const bool pdfFailed = m_layers.pdf && m_documentVisible && m_pdfHost->loadFailure() != PDFLoadFailure::none &&
+                           m_pdfHost->appliedRevision() == int(content.contentRevision());
     if (m_layers.status == SurfaceLayers::Status::unsupported && content.rejectReason())
         m_unsupported->show(content.filePath(), *content.rejectReason(), content.rejectDetail());
-    m_unsupported->setVisible(m_layers.status == SurfaceLayers::Status::unsupported);
+    else if (pdfFailed)
+        m_unsupported->show(content.filePath(), localized(pdfLoadFailureMessageKey(m_pdfHost->loadFailure())));
+    m_unsupported->setVisible(m_layers.status == SurfaceLayers::Status::unsupported || pdfFailed);
     m_loading->setVisible(m_layers.status == SurfaceLayers::Status::loading);
     if (m_unsupported->isVisible())
         m_unsupported->raise();

@@ -56,10 +56,18 @@ UnsupportedFileView::UnsupportedFileView(QWidget *parent)
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
     makeSecondary(m_message);
+    // Opaque on the document's canvas: it also stands over a PDF view that
+    // could not show its pages.
+    setAutoFillBackground(true);
 }
 
 void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectReason reason,
                                std::optional<RejectDetail> detail)
+{
+    show(filePath, localizedMessage(reason, detail));
+}
+
+void UnsupportedFileView::show(const std::optional<QString> &filePath, const QString &message)
 {
     m_icon->setVisible(filePath.has_value());
     m_name->setVisible(filePath.has_value());
@@ -69,7 +77,7 @@ void UnsupportedFileView::show(const std::optional<QString> &filePath, RejectRea
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() - 40, 200)));
         m_name->setToolTip(name);
     }
-    m_message->setText(localizedMessage(reason, detail));
+    m_message->setText(message);
 }
 
 QString UnsupportedFileView::nameText() const

@@ -20,6 +20,9 @@ public:
     explicit UnsupportedFileView(QWidget *parent = nullptr);
     void show(const std::optional<QString> &filePath, RejectReason reason,
               std::optional<RejectDetail> detail = std::nullopt);
+    // The same design for any reason a document cannot be shown (a PDF
+    // locked by a password, or without pages).
+    void show(const std::optional<QString> &filePath, const QString &message);
 
     QString nameText() const;
     QString messageText() const;

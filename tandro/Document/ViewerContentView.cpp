@@ -31,14 +31,19 @@ ViewerContentView::ViewerContentView(DocumentSurfaceStack::Inputs inputs, Presen
 // the colour of the appearance the window was made in.
 void ViewerContentView::applyCanvas()
 {
+    const QColor colour = ViewerTheme::canvas(QApplication::palette(this));
+    if (palette().isBrushSet(QPalette::Active, QPalette::Window) && palette().color(QPalette::Window) == colour)
+        return; // also ends the palette change that setting it causes
     QPalette canvas = palette();
-    canvas.setColor(QPalette::Window, ViewerTheme::canvas(QApplication::palette(this)));
+    canvas.setColor(QPalette::Window, colour);
     setPalette(canvas);
 }
 
 bool ViewerContentView::event(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // Only top-level widgets hear of a new application palette; inside a
+    // window the new palette arrives as a change of this view's own.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         applyCanvas();
     return QWidget::event(event);
 }
@@ -69,7 +74,7 @@ void ViewerContentView::presentTarget()
     m_listedFolder = target.folderPath();
     QWidget *listing = nullptr;
     if (m_folderListing) {
-        listing = m_folderListing(m_listedFolder, m_stack->store().contentState().filePath());
+        listing = m_folderListing(m_listedFolder, m_stack->store().contentState());
     } else {
         // Until a sidebar fills the slot: say what would be here.
         auto *label =

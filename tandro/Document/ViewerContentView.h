@@ -12,10 +12,10 @@ namespace tandro {
 class PresentationIntent;
 
 // Where a folder listing comes from: the window wires the sidebar's listing
-// view here. Given the folder, the window's document (which the listing
-// marks) and the content revision, it answers a new view for the document
-// area, which takes ownership.
-using FolderListingSlot = std::function<QWidget *(const QString &folder, const std::optional<QString> &openFile)>;
+// view here. Given the folder and the window's content (whose file the
+// listing keeps and whose revisions reload its details), it answers a new
+// view for the document area, which takes ownership.
+using FolderListingSlot = std::function<QWidget *(const QString &folder, const ViewerContentState &document)>;
 
 // A window's document area: its document's surfaces, or the listing of a
 // folder while the window presents one. The surfaces stay alive (hidden,

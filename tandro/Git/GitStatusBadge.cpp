@@ -65,6 +65,45 @@ QColor GitStatusBadge::color(Tint tint, const QPalette &palette)
     return palette.color(QPalette::Text);
 }
 
+QFont GitStatusBadge::font()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(10);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QSize GitStatusBadge::size(const Appearance &appearance)
+{
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(appearance.character);
+    if (appearance.accent)
+        width += dotSize + spacing;
+    return QSize(width, std::max(metrics.height(), dotSize));
+}
+
+void GitStatusBadge::paint(QPainter &painter, const Appearance &appearance, const QRectF &rect, const QPalette &palette,
+                           std::optional<QColor> ink)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont badgeFont = font();
+    const QFontMetrics metrics(badgeFont);
+    const QSize content = size(appearance);
+    qreal x = rect.left() + (rect.width() - content.width()) / 2.0;
+    if (appearance.accent) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink.value_or(color(*appearance.accent, palette)));
+        painter.drawEllipse(QRectF(x, rect.top() + (rect.height() - dotSize) / 2.0, dotSize, dotSize));
+        x += dotSize + spacing;
+    }
+    painter.setFont(badgeFont);
+    painter.setPen(ink.value_or(color(appearance.tint, palette)));
+    const QRectF textRect(x, rect.top(), metrics.horizontalAdvance(appearance.character), rect.height());
+    painter.drawText(textRect, Qt::AlignCenter, QString(appearance.character));
+    painter.restore();
+}
+
 GitStatusBadgeView::GitStatusBadgeView(const Appearance &appearance, QWidget *parent)
     : QWidget(parent), m_appearance(appearance)
 {
@@ -89,41 +128,15 @@ void GitStatusBadgeView::applyDescription()
     setAccessibleName(description);
 }
 
-QFont GitStatusBadgeView::badgeFont() const
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(10);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 QSize GitStatusBadgeView::sizeHint() const
 {
-    const QFontMetrics metrics(badgeFont());
-    int width = metrics.horizontalAdvance(m_appearance.character);
-    if (m_appearance.accent)
-        width += dotSize + spacing;
-    return QSize(width, std::max(metrics.height(), dotSize));
+    return GitStatusBadge::size(m_appearance);
 }
 
 void GitStatusBadgeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = badgeFont();
-    const QFontMetrics metrics(font);
-    const QSize content = sizeHint();
-    int x = (width() - content.width()) / 2;
-    if (m_appearance.accent) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(GitStatusBadge::color(*m_appearance.accent, palette()));
-        painter.drawEllipse(QRectF(x, (height() - dotSize) / 2.0, dotSize, dotSize));
-        x += dotSize + spacing;
-    }
-    painter.setFont(font);
-    painter.setPen(GitStatusBadge::color(m_appearance.tint, palette()));
-    const QRect textRect(x, 0, metrics.horizontalAdvance(m_appearance.character), height());
-    painter.drawText(textRect, Qt::AlignCenter, QString(m_appearance.character));
+    GitStatusBadge::paint(painter, m_appearance, rect(), palette());
 }
 
 void GitStatusBadgeView::changeEvent(QEvent *event)

@@ -3,11 +3,14 @@
 #include "tandro/Git/GitFileStatus.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+
+class QPainter;
 
 namespace tandro {
 
@@ -33,6 +36,19 @@ std::optional<Appearance> appearanceForFolder(const GitFolderStatus &status);
 // on the palette's light or dark base.
 QColor color(Tint tint, const QPalette &palette);
 
+// The character's font: 10 pixels, semibold, monospaced.
+QFont font();
+// What the badge takes: the dot and 2 points of space when there is an
+// accent, then the character.
+QSize size(const Appearance &appearance);
+// Draws the badge centred in `rect`, in its tints, or all in `ink` where the
+// tints would not read (a selected row).
+void paint(QPainter &painter, const Appearance &appearance, const QRectF &rect, const QPalette &palette,
+           std::optional<QColor> ink = std::nullopt);
+
+constexpr int dotSize = 4;
+constexpr int spacing = 2;
+
 } // namespace GitStatusBadge
 
 // Draws one badge: the dot (4 by 4) when there is an accent, 2 points of
@@ -48,15 +64,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    static constexpr int dotSize = 4;
-    static constexpr int spacing = 2;
+    static constexpr int dotSize = GitStatusBadge::dotSize;
+    static constexpr int spacing = GitStatusBadge::spacing;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    QFont badgeFont() const;
     void applyDescription();
 
     GitStatusBadge::Appearance m_appearance;

@@ -1,6 +1,8 @@
 #include "tandro/SidebarViews/FileListItemModel.h"
 
 #include "TandroKit/Files/FileNameDisplay.h"
+#include "TandroKit/Foundation/Strings.h"
+#include "tandro/Git/GitStatusBadge.h"
 
 namespace tandro {
 
@@ -56,6 +58,17 @@ QVariant FileListItemModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
         return displayedFileName(entry->name());
+    if (role == Qt::AccessibleDescriptionRole) {
+        // What the row's git badge shows, for those who cannot see it.
+        std::optional<GitStatusBadge::Appearance> badge;
+        if (entry->isFolder()) {
+            if (const std::optional<GitFolderStatus> status = folderStatus(*entry))
+                badge = GitStatusBadge::appearanceForFolder(*status);
+        } else if (const std::optional<GitFileStatus> status = fileStatus(*entry)) {
+            badge = GitStatusBadge::appearance(*status);
+        }
+        return badge ? localized(badge->descriptionKey) : QString();
+    }
     return {};
 }
 

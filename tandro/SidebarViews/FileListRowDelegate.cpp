@@ -31,56 +31,7 @@ QColor tertiary(const QPalette &palette, bool selected)
     return color;
 }
 
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Base).lightness() < 128;
-}
-
-QColor tone(const char *light, const char *dark, bool darkBackground)
-{
-    return QColor(QLatin1String(darkBackground ? dark : light));
-}
-
 } // namespace
-
-std::optional<GitBadgeAppearance> GitBadgeAppearance::forFile(const GitFileStatus &status, bool dark)
-{
-    using Change = GitFileStatus::Change;
-    const std::optional<Change> local = status.worktreeChange ? status.worktreeChange : status.indexChange;
-    if (local) {
-        switch (*local) {
-        case Change::added:
-            return GitBadgeAppearance{QStringLiteral("A"), tone("#1a7f37", "#3fb950", dark)};
-        case Change::deleted:
-            return GitBadgeAppearance{QStringLiteral("D"), tone("#cf222e", "#f85149", dark)};
-        case Change::renamed:
-        case Change::copied:
-            return GitBadgeAppearance{QString(GitFileStatus::rawValue(*local)), tone("#0969da", "#58a6ff", dark)};
-        case Change::unmerged:
-            return GitBadgeAppearance{QStringLiteral("U"), tone("#cf222e", "#f85149", dark)};
-        case Change::modified:
-        case Change::typeChanged:
-            return GitBadgeAppearance{QString(GitFileStatus::rawValue(*local)), tone("#9a6700", "#d29922", dark)};
-        }
-    }
-    if (status.isUntracked)
-        return GitBadgeAppearance{QStringLiteral("?"), tone("#1a7f37", "#3fb950", dark)};
-    if (status.branchChange)
-        return GitBadgeAppearance{QString(GitFileStatus::rawValue(*status.branchChange)),
-                                  tone("#8250df", "#a371f7", dark)};
-    return std::nullopt;
-}
-
-std::optional<GitBadgeAppearance> GitBadgeAppearance::forFolder(const GitFolderStatus &status, bool dark)
-{
-    if (status.hasUnstaged || status.hasStaged)
-        return GitBadgeAppearance{{}, tone("#9a6700", "#d29922", dark)};
-    if (status.hasUntracked)
-        return GitBadgeAppearance{{}, tone("#1a7f37", "#3fb950", dark)};
-    if (status.hasBranchModified)
-        return GitBadgeAppearance{{}, tone("#8250df", "#a371f7", dark)};
-    return std::nullopt;
-}
 
 FileListRowDelegate::FileListRowDelegate(Source source, QObject *parent)
     : QStyledItemDelegate(parent), m_source(std::move(source))
@@ -95,13 +46,51 @@ QString FileListRowDelegate::toolTip(const FileListEntry &entry, int x)
     return entry.name();
 }
 
+std::optional<GitStatusBadge::Appearance> FileListRowDelegate::badge(const FileListEntry &entry, const Source &source)
+{
+    if (entry.isFolder()) {
+        if (source.folderStatus)
+            if (const std::optional<GitFolderStatus> status = source.folderStatus(entry))
+                return GitStatusBadge::appearanceForFolder(*status);
+    } else if (source.fileStatus) {
+        if (const std::optional<GitFileStatus> status = source.fileStatus(entry))
+            return GitStatusBadge::appearance(*status);
+    }
+    return std::nullopt;
+}
+
+std::optional<GitStatusBadge::Appearance> FileListRowDelegate::badge(const FileListEntry &entry) const
+{
+    return badge(entry, m_source);
+}
+
+QRect FileListRowDelegate::badgeRect(const FileListEntry &entry, const QRect &cell,
+                                     const GitStatusBadge::Appearance &badge)
+{
+    int right = cell.right() + 1 - rowMargin;
+    if (entry.isFolder() && !entry.disclosure)
+        right -= drillChevronWidth;
+    const QSize size = GitStatusBadge::size(badge);
+    return QRect(right - size.width(), cell.center().y() - size.height() / 2, size.width(), size.height());
+}
+
+QString FileListRowDelegate::toolTipAt(const FileListEntry &entry, const QRect &cell, const QPoint &pos) const
+{
+    if (const std::optional<GitStatusBadge::Appearance> shown = badge(entry)) {
+        // A few points around the small mark still count as over it.
+        if (badgeRect(entry, cell, *shown).adjusted(-3, -3, 3, 3).contains(pos))
+            return localized(shown->descriptionKey);
+    }
+    return toolTip(entry, pos.x() - cell.left());
+}
+
 bool FileListRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                     const QModelIndex &index)
 {
     const FileListEntry *entry = m_source.entry ? m_source.entry(index.row()) : nullptr;
     if (!event || !view || !entry || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    QToolTip::showText(event->globalPos(), toolTip(*entry, event->pos().x() - option.rect.left()), view, option.rect);
+    QToolTip::showText(event->globalPos(), toolTipAt(*entry, option.rect, event->pos()), view, option.rect);
     return true;
 }
 
@@ -175,45 +164,19 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
                               secondary(palette, selected));
     x += iconSize + 6;
 
-    int right = cell.right() - rowMargin;
+    int right = cell.right() + 1 - rowMargin;
     if (entry.isFolder() && !entry.disclosure) {
-        const QRectF chevron(right - 9, centerY - 5, 10, 10);
+        const QRectF chevron(right - 10, centerY - 5, 10, 10);
         SidebarSymbols::paint(*painter, QStringLiteral("chevron.right"), chevron, tertiary(palette, selected));
-        right -= 14;
+        right -= drillChevronWidth;
     }
-    std::optional<GitBadgeAppearance> badge;
-    if (entry.isFolder()) {
-        if (m_source.folderStatus)
-            if (const auto status = m_source.folderStatus(entry))
-                badge = GitBadgeAppearance::forFolder(*status, isDark(palette));
-    } else if (m_source.fileStatus) {
-        if (const auto status = m_source.fileStatus(entry))
-            badge = GitBadgeAppearance::forFile(*status, isDark(palette));
-    }
-    if (badge) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        if (badge->text.isEmpty()) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(badge->color);
-            painter->drawEllipse(QPointF(right - 4, centerY + 0.5), 3.5, 3.5);
-            right -= 14;
-        } else {
-            QFont font = option.font;
-            font.setBold(true);
-            font.setPointSizeF(font.pointSizeF() * 0.82);
-            painter->setFont(font);
-            const QFontMetrics metrics(font);
-            const int width = std::max(metrics.horizontalAdvance(badge->text) + 8, 16);
-            const QRectF pill(right - width, centerY - 7.5, width, 15);
-            QColor fill = badge->color;
-            fill.setAlphaF(selected ? 0.35 : 0.16);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(fill);
-            painter->drawRoundedRect(pill, 4, 4);
-            painter->setPen(selected ? primary : badge->color);
-            painter->drawText(pill, Qt::AlignCenter, badge->text);
-            right -= width + 6;
-        }
+    if (const std::optional<GitStatusBadge::Appearance> shown = badge(entry)) {
+        const QRect mark = badgeRect(entry, cell, *shown);
+        // The tints do not read on the selection colour: there the badge
+        // takes the selected text's colour, its shape still saying which.
+        GitStatusBadge::paint(*painter, *shown, mark, palette,
+                              selected ? std::optional<QColor>(primary) : std::nullopt);
+        right = mark.left() - 6;
     }
 
     painter->setFont(option.font);

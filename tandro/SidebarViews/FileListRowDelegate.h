@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandro/Git/GitFileStatus.h"
+#include "tandro/Git/GitStatusBadge.h"
 #include "tandro/Sidebar/FileListEntry.h"
 
 #include <QStyledItemDelegate>
@@ -8,15 +9,6 @@
 #include <functional>
 
 namespace tandro {
-
-// A git badge: a letter on a tinted pill for files, a dot for folders.
-struct GitBadgeAppearance {
-    QString text; // empty for the folder dot
-    QColor color;
-    friend bool operator==(const GitBadgeAppearance &, const GitBadgeAppearance &) = default;
-    static std::optional<GitBadgeAppearance> forFile(const GitFileStatus &status, bool darkBackground);
-    static std::optional<GitBadgeAppearance> forFolder(const GitFolderStatus &status, bool darkBackground);
-};
 
 // Draws one row of a folder listing: indentation, the tree's disclosure
 // column (chevron, spinner or warning), the file's icon, its name shortened
@@ -30,6 +22,7 @@ public:
     static constexpr int indentPerLevel = 16;
     static constexpr int disclosureWidth = 12;
     static constexpr int iconSize = 16;
+    static constexpr int drillChevronWidth = 14; // a drill-down folder's trailing chevron and its gap
 
     struct Source {
         std::function<const FileListEntry *(int row)> entry;
@@ -50,6 +43,15 @@ public:
     // The tooltip at `x` in a row's own coordinates: over a failed folder's
     // warning, why it shows; elsewhere the entry's whole name.
     static QString toolTip(const FileListEntry &entry, int x);
+    // The git badge of a row: none without a status source, a status or a change.
+    std::optional<GitStatusBadge::Appearance> badge(const FileListEntry &entry) const;
+    static std::optional<GitStatusBadge::Appearance> badge(const FileListEntry &entry, const Source &source);
+    // Where a row drawn in `cell` shows its badge: at the trailing edge,
+    // before a drill-down folder's chevron.
+    static QRect badgeRect(const FileListEntry &entry, const QRect &cell, const GitStatusBadge::Appearance &badge);
+    // The tooltip at `pos` of a row drawn in `cell`: over the badge, what
+    // the badge says; elsewhere as `toolTip`.
+    QString toolTipAt(const FileListEntry &entry, const QRect &cell, const QPoint &pos) const;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
     // Paints only the name cell (the folder listing adds its columns).

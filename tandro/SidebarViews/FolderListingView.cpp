@@ -197,12 +197,16 @@ void FolderListingView::bindSidebar(FileListModel *model, const QString &directo
     if (m_sidebar)
         disconnect(m_sidebar, nullptr, this, nullptr);
     m_sidebar = model;
-    const auto update = [this, directory, openFile, metadataRevision] {
+    m_inputs.openFile = std::move(openFile);
+    m_inputs.metadataRevision = metadataRevision;
+    // The document is read when the sidebar changes, not captured: it may
+    // have moved since (setDocument).
+    const auto update = [this, directory] {
         if (!m_sidebar)
             return;
         const SidebarDisplaySettings &settings = m_sidebar->display().settings();
         setInputs(Inputs{directory, settings.sortOrder, settings.showHiddenFiles, m_sidebar->listFilter(),
-                         m_sidebar->listingSource(directory), openFile, metadataRevision});
+                         m_sidebar->listingSource(directory), m_inputs.openFile, m_inputs.metadataRevision});
     };
     for (auto signal :
          {&FileListModel::entriesChanged, &FileListModel::entriesDirectoryChanged,
@@ -212,6 +216,16 @@ void FolderListingView::bindSidebar(FileListModel *model, const QString &directo
     connect(&model->display(), &SidebarDisplayState::settingsChanged, this, update);
     connect(&model->transient(), &SidebarTransientState::filterTextChanged, this, update);
     update();
+}
+
+void FolderListingView::setDocument(const std::optional<QString> &openFile, qint64 metadataRevision)
+{
+    if (openFile == m_inputs.openFile && metadataRevision == m_inputs.metadataRevision)
+        return;
+    Inputs next = m_inputs;
+    next.openFile = openFile;
+    next.metadataRevision = metadataRevision;
+    setInputs(next);
 }
 
 void FolderListingView::setInputs(const Inputs &inputs)

@@ -45,6 +45,10 @@ public:
     // Follows a sidebar model: its settings, filter and listing source.
     void bindSidebar(FileListModel *model, const QString &directory, std::optional<QString> openFile = {},
                      qint64 metadataRevision = 0);
+    // The window's document as it is now: kept in the listing under its
+    // current name (it may have been renamed), and a new revision of it
+    // reloads the details.
+    void setDocument(const std::optional<QString> &openFile, qint64 metadataRevision);
 
     // The rows shown; none while there is nothing to show yet (waiting for
     // the sidebar, or for a listing of this very folder).

@@ -440,9 +440,20 @@ void SidebarHeaderView::rebuildFilterAndControls()
             more->setPopupMode(QToolButton::InstantPopup);
             more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
             auto *menu = new QMenu(more);
+            // The sort orders are one choice among several: radio items in a
+            // group of their own, set apart from the hidden-files switch.
+            auto *sortOrders = new QActionGroup(menu);
+            sortOrders->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+            bool sortOrderBefore = false;
             for (const SidebarOverflowItem &item : controls.overflowItems) {
+                const bool sortOrder = item.change.kind == SidebarDisplayChange::Kind::setSortOrder;
+                if (sortOrderBefore && !sortOrder)
+                    menu->addSeparator();
+                sortOrderBefore = sortOrder;
                 QAction *action = menu->addAction(localized(item.titleKey));
                 action->setCheckable(true);
+                if (sortOrder)
+                    sortOrders->addAction(action);
                 action->setChecked(item.isChecked);
                 // Every choice is passed on, also the ticked sort order.
                 connect(action, &QAction::triggered, this,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
@@ -72,6 +73,29 @@ ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allows
     });
     // Hidden until first shown, so that nothing flashes open first.
     m_sidebar->setVisible(false);
+    m_splitter->installEventFilter(this);
+}
+
+int ViewerSplitView::fittedSidebarWidth(int total, int handle, int chosen)
+{
+    return std::clamp(total - handle - documentComfortWidth, minimumSidebarWidth, chosen);
+}
+
+void ViewerSplitView::fitSidebar()
+{
+    const int total = m_splitter->width();
+    const int sidebar = fittedSidebarWidth(total, m_splitter->handleWidth(), m_lastWidth);
+    m_splitter->setSizes({sidebar, qMax(0, total - m_splitter->handleWidth() - sidebar)});
+}
+
+bool ViewerSplitView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A splitter narrowed keeps its sidebar and narrows the document; here
+    // the sidebar gives way first, down to its minimum, and takes its
+    // chosen width back as the window widens again.
+    if (watched == m_splitter && event->type() == QEvent::Resize && m_sidebar->isVisible())
+        fitSidebar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ViewerSplitView::showEvent(QShowEvent *event)
@@ -90,8 +114,7 @@ void ViewerSplitView::applyCollapsed(bool collapsed)
         // The splitter spreads a size mismatch over both panes: lay out first
         // so that the sidebar gets its width exactly.
         layout()->activate();
-        const int total = m_splitter->width();
-        m_splitter->setSizes({m_lastWidth, qMax(0, total - m_lastWidth)});
+        fitSidebar();
     }
 }
 

@@ -46,6 +46,11 @@ public:
 
     static constexpr int minimumSidebarWidth = 200;
     static constexpr int maximumSidebarWidth = 480;
+    // The document's width below which the sidebar gives way, down to its
+    // minimum, before the document narrows further.
+    static constexpr int documentComfortWidth = 480;
+    // The sidebar's width in a split `total` wide, for the chosen width.
+    static int fittedSidebarWidth(int total, int handle, int chosen);
 
     // Revealing the sidebar takes the keyboard into this list; hiding it
     // drops a focus request still pending.
@@ -62,10 +67,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void performToggle();
     void applyCollapsed(bool collapsed);
+    void fitSidebar();
 
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebar = nullptr;

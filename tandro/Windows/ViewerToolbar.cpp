@@ -433,9 +433,11 @@ void ViewerToolbarController::applyDiffLayoutState(Item &item)
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    button->setEnabled(m_host->capabilities().canToggleDiffLayout);
+    const bool canToggle = m_host->capabilities().canToggleDiffLayout;
+    button->setEnabled(canToggle);
+    // Disabled, it never looks pressed: the layout only matters where a diff can show.
     setToggle(button, QStringLiteral("rectangle.split.2x1"),
-              m_host->diffLayout() == ViewerDiffBridge::Layout::sideBySide);
+              canToggle && m_host->diffLayout() == ViewerDiffBridge::Layout::sideBySide);
 }
 
 void ViewerToolbarController::applyLineNumbersState(Item &item)

@@ -281,9 +281,10 @@ GitDiffAvailability ViewerWindowController::gitDiffAvailability(const QString &f
                      : GitDiffAvailability::unknown;
 }
 
-QWidget *ViewerWindowController::makeFolderListing(const QString &folder, const std::optional<QString> &openFile)
+QWidget *ViewerWindowController::makeFolderListing(const QString &folder, const ViewerContentState &document)
 {
     QPointer<ViewerWindowController> self = this;
+    const std::optional<QString> openFile = document.filePath();
     FolderListingView *listing = WindowFolderListing::make(
         folder, openFile,
         [self](const QString &file) {
@@ -297,7 +298,13 @@ QWidget *ViewerWindowController::makeFolderListing(const QString &folder, const 
     // The sidebar's rows when it lists the same folder, and always its
     // order, hidden-file setting and filter.
     if (m_sidebar)
-        listing->bindSidebar(&m_sidebar->model(), folder, openFile);
+        listing->bindSidebar(&m_sidebar->model(), folder, openFile, document.contentRevision());
+    // The document renamed is listed under its new name, not kept under the
+    // old one; a new revision of it reloads the details.
+    const auto follow = [listing, &document] { listing->setDocument(document.filePath(), document.contentRevision()); };
+    connect(&document, &ViewerContentState::filePathChanged, listing, follow);
+    connect(&document, &ViewerContentState::contentRevisionChanged, listing, follow);
+    follow();
     return listing;
 }
 

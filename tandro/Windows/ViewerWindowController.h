@@ -126,7 +126,7 @@ public:
     std::optional<QString> relativePathForCopy(const QString &path) const override;
     QWidget *historyGestureWindow() const override;
     GitDiffAvailability gitDiffAvailability(const QString &file) const override;
-    QWidget *makeFolderListing(const QString &folder, const std::optional<QString> &openFile) override;
+    QWidget *makeFolderListing(const QString &folder, const ViewerContentState &document) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "tandro/Document/ViewerContentView.h"
 
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
@@ -12,12 +13,14 @@
 #include "tandro/Viewer/PresentationIntent.h"
 
 #include "tests/tandro/Document/DocumentFakes.h"
+#include "tests/tandro/PDF/PDFTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -174,6 +177,39 @@ TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
     EXPECT_EQ(stack.unsupportedView().messageText(), QStringLiteral("You do not have permission to read this file."));
 }
 
+// Every document that cannot be shown looks the same: icon, name and reason
+// on the canvas. A locked PDF or one without pages said so in one grey
+// sentence on the PDF view's grey instead.
+TEST_F(ContentViewTest, APDFThatShowsNoPagesSaysWhyAsARejectedFileDoes)
+{
+    auto view = makeView("/docs/a.pdf");
+    DocumentSurfaceStack &stack = view->surfaceStack();
+    struct Case {
+        const char *fixture;
+        const char *messageKey;
+    };
+    quint64 hash = 1;
+    for (const Case &c : {Case{"locked.pdf", "viewer.pdf.locked"}, Case{"zero-pages.pdf", "viewer.pdf.noPages"},
+                          Case{"one-page.pdf", nullptr}}) {
+        const QString path = QStringLiteral("/docs/") + QString::fromLatin1(c.fixture);
+        doc.store->openFile(path);
+        doc.loader.completeLast(ViewerLoadPipeline::BinaryData{std::nullopt, readFixture(c.fixture), ++hash, {}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return stack.pdfLayer()->appliedRevision() == int(doc.store->contentState().contentRevision()); },
+            10000))
+            << c.fixture;
+        settle();
+        if (!c.messageKey) {
+            EXPECT_FALSE(stack.unsupportedView().isVisibleTo(view.get())) << c.fixture;
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack.unsupportedView().isVisibleTo(view.get()); }, 5000))
+            << c.fixture;
+        EXPECT_EQ(stack.unsupportedView().nameText(), QString::fromLatin1(c.fixture));
+        EXPECT_EQ(stack.unsupportedView().messageText(), localized(c.messageKey));
+    }
+}
+
 TEST_F(ContentViewTest, ARefusedHTMLFileIsNotLoadedBehindItsMessage)
 {
     // HTML over the size limit: the page was told to load the file itself
@@ -199,7 +235,7 @@ TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)
 {
     QTemporaryDir dir;
     QStringList asked;
-    auto view = makeView("/docs/a.pdf", [&](const QString &folder, const std::optional<QString> &) {
+    auto view = makeView("/docs/a.pdf", [&](const QString &folder, const ViewerContentState &) {
         asked << folder;
         return new QLabel(folder);
     });
@@ -252,6 +288,32 @@ TEST_F(ContentViewTest, TheCanvasAndThePageFollowThePaletteWhileOpen)
         EXPECT_TRUE(QTest::qWaitFor([&] { return pageBackground() == step.page; }, 10000))
             << pageBackground().toStdString();
         EXPECT_EQ(view->palette().color(QPalette::Window), step.canvas);
+    }
+    QApplication::setPalette(light);
+}
+
+// Inside a window, as in the application, the canvas follows as well: only
+// top-level widgets hear of a new application palette.
+TEST_F(ContentViewTest, TheCanvasFollowsThePaletteInsideAWindow)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    ViewerContentView *view = makeView("/docs/a.pdf").release();
+    layout->addWidget(view);
+    window.resize(600, 400);
+    window.show();
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    const struct {
+        QPalette palette;
+        QColor canvas;
+    } steps[] = {{dark, QColor(30, 30, 30)}, {light, QColor(Qt::white)}, {dark, QColor(30, 30, 30)}};
+    for (const auto &step : steps) {
+        QApplication::setPalette(step.palette);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->palette().color(QPalette::Window) == step.canvas; }, 5000))
+            << view->palette().color(QPalette::Window).name().toStdString();
     }
     QApplication::setPalette(light);
 }

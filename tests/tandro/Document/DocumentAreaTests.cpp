@@ -160,9 +160,9 @@ public:
     std::optional<QString> relativePathForCopy(const QString &) const override { return std::nullopt; }
     QWidget *historyGestureWindow() const override { return nullptr; }
     GitDiffAvailability gitDiffAvailability(const QString &) const override { return GitDiffAvailability::unknown; }
-    QWidget *makeFolderListing(const QString &folder, const std::optional<QString> &openFile) override
+    QWidget *makeFolderListing(const QString &folder, const ViewerContentState &document) override
     {
-        listed.append({folder, openFile.value_or(QString())});
+        listed.append({folder, document.filePath().value_or(QString())});
         return new QWidget;
     }
 

@@ -15,6 +15,7 @@
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -530,6 +533,92 @@ TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
     menu->close();
 }
 
+// Rows carry the git status badge: the staged letter wins with a dot for the
+// unstaged change, a folder shows a bullet, and the badge says in its
+// tooltip and the row's accessible description what it means.
+TEST(SidebarListWidget, RowsShowTheGitStatusBadge)
+{
+    using Change = GitFileStatus::Change;
+    using Tint = GitStatusBadge::Tint;
+    ListFixture f;
+    const QString p = f.tree_.path("p");
+    GitStatusResult result;
+    result.repositoryRoot = p;
+    result.statuses.insert(p + "/x.md", GitFileStatus{Change::added, Change::modified, false, {}});
+    result.statuses.insert(p + "/y.md", GitFileStatus{std::nullopt, std::nullopt, true, {}});
+    result.statuses.insert(p + "/z.md", GitFileStatus{std::nullopt, Change::deleted, false, {}});
+    result.statuses.insert(p + "/a/s.md", GitFileStatus{Change::modified, std::nullopt, false, {}});
+    result.statuses.insert(p + "/a/u.md", GitFileStatus{std::nullopt, std::nullopt, true, {}});
+    f.model.setGitStatus(SidebarGitStatus::make(result));
+    f.list(
+        {folderRow(p + "/a"), fileRow(p + "/w.md"), fileRow(p + "/x.md"), fileRow(p + "/y.md"), fileRow(p + "/z.md")});
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    SidebarListWidget &list = *f.view.list();
+    const QImage shot = list.viewport()->grab().toImage();
+    const QPalette palette = list.palette();
+    // Whether some pixel of `area` has (nearly) the colour.
+    const auto shows = [&](const QRect &area, const QColor &color) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                        std::abs(c.blue() - color.blue()) <
+                    40)
+                    return true;
+            }
+        return false;
+    };
+
+    struct Case {
+        int row;
+        std::optional<GitStatusBadge::Appearance> badge;
+        const char *description;
+    };
+    const std::vector<Case> cases{
+        {0, GitStatusBadge::Appearance{QChar(0x2022), Tint::staged, Tint::untracked, "sidebar.gitStatus.folderChanges"},
+         "sidebar.gitStatus.folderChanges"},
+        {1, std::nullopt, nullptr},
+        {2, GitStatusBadge::Appearance{'A', Tint::staged, Tint::unstaged, "sidebar.gitStatus.stagedAndUnstaged"},
+         "sidebar.gitStatus.stagedAndUnstaged"},
+        {3, GitStatusBadge::Appearance{'?', Tint::untracked, std::nullopt, "sidebar.gitStatus.untracked"},
+         "sidebar.gitStatus.untracked"},
+        {4, GitStatusBadge::Appearance{'D', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"},
+         "sidebar.gitStatus.unstaged"},
+    };
+    for (const Case &c : cases) {
+        const FileListEntry &entry = *list.itemModel()->entryAt(c.row);
+        const QModelIndex index = list.itemModel()->index(c.row);
+        const QRect cell = list.visualRect(index);
+        const QString description = c.description ? localized(c.description) : QString();
+        EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), description) << entry.name().toStdString();
+        if (!c.badge) {
+            EXPECT_EQ(static_cast<FileListRowDelegate *>(list.itemDelegate())
+                          ->toolTipAt(entry, cell,
+                                      QPoint(cell.right() - FileListRowDelegate::rowMargin - 2, cell.center().y())),
+                      entry.name());
+            continue;
+        }
+        const QRect mark = FileListRowDelegate::badgeRect(entry, cell, *c.badge);
+        // The tooltip shown over the mark says what it means.
+        QHelpEvent help(QEvent::ToolTip, mark.center(), list.viewport()->mapToGlobal(mark.center()));
+        QApplication::sendEvent(list.viewport(), &help);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == description; }, 2000))
+            << entry.name().toStdString() << ": " << QToolTip::text().toStdString();
+        QToolTip::hideText();
+        // The character in its tint, and the dot (drawn first) in the accent's;
+        // the untracked grey is too faint in a thin glyph to be told apart.
+        if (c.badge->tint != Tint::untracked) {
+            EXPECT_TRUE(shows(mark, GitStatusBadge::color(c.badge->tint, palette))) << entry.name().toStdString();
+        }
+        if (c.badge->accent && *c.badge->accent != Tint::untracked) {
+            EXPECT_TRUE(shows(QRect(mark.left(), mark.top(), GitStatusBadge::dotSize + 1, mark.height()),
+                              GitStatusBadge::color(*c.badge->accent, palette)))
+                << entry.name().toStdString();
+        }
+    }
+}
+
 TEST(SidebarListWidget, DrillDownFoldersHaveNoChevronZone)
 {
     ListFixture f;
@@ -714,6 +803,36 @@ TEST(SidebarHeaderView, FilterKeystrokesLeaveThePathMenuAlone)
     EXPECT_EQ(header.filterField()->text(), QString()) << "the field still follows the model";
     header.toggleFilter();
     EXPECT_EQ(button->menu(), menu.data());
+}
+
+// The sort orders in the header's menu are one choice: radio items of one
+// exclusive group; showing hidden files stays a check box of its own.
+TEST(SidebarHeaderView, SortOrdersAreRadioItems)
+{
+    SampleTree t;
+    RecordingDelegate delegate;
+    FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
+    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    QMenu *menu = nullptr;
+    for (QToolButton *button : header.findChildren<QToolButton *>())
+        if (button->menu() && button->accessibleName() != localized("menu.view.comparisonTarget"))
+            menu = button->menu();
+    ASSERT_TRUE(menu);
+    QList<QAction *> items;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            items.append(action);
+    ASSERT_EQ(items.size(), 3);
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(items[i]->actionGroup()) << i;
+        EXPECT_EQ(items[i]->actionGroup(), items[0]->actionGroup());
+        EXPECT_TRUE(items[i]->actionGroup()->isExclusive());
+    }
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[2]->actionGroup()) << "hidden files is a switch of its own";
+    EXPECT_EQ(items[2]->text(), localized("menu.view.showHiddenFiles"));
+    items[1]->trigger();
+    EXPECT_EQ(delegate.take(), QStringList({QString("display %1").arg(int(SidebarDisplayChange::Kind::setSortOrder))}));
 }
 
 // The folder's name in the header never runs past its button: too little

@@ -204,11 +204,22 @@ TEST_F(ViewerToolbarTest, TogglesShowTheirStateAndTitlesFromTheHost)
     EXPECT_TRUE(button(T::lineNumbersItem)->isChecked());
     EXPECT_EQ(button(T::lineNumbersItem)->accessibleName(), "Hide Line Numbers");
 
-    // Line numbers that cannot be toggled never show as on.
+    // A toggle that cannot be toggled never shows as on, though its setting
+    // is (side by side stays chosen while a CSV, PDF or image tab shows).
+    struct Toggle {
+        QString item;
+        bool ViewerCapabilities::*can;
+    };
+    for (const Toggle &t : {Toggle{T::lineNumbersItem, &ViewerCapabilities::canToggleLineNumbers},
+                            Toggle{T::diffLayoutItem, &ViewerCapabilities::canToggleDiffLayout}}) {
+        host.caps.*t.can = false;
+        toolbar->refreshToolbarState();
+        EXPECT_FALSE(button(t.item)->isEnabled()) << t.item.toStdString();
+        EXPECT_FALSE(button(t.item)->isChecked()) << t.item.toStdString();
+        host.caps.*t.can = true;
+    }
     host.caps.canToggleLineNumbers = false;
     toolbar->refreshToolbarState();
-    EXPECT_FALSE(button(T::lineNumbersItem)->isEnabled());
-    EXPECT_FALSE(button(T::lineNumbersItem)->isChecked());
 
     // The bookmark switches its glyph and title with the state.
     QToolButton *bookmark = button(T::bookmarkItem);

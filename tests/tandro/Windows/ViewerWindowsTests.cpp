@@ -11,6 +11,7 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaces.h"
+#include "tandro/Document/ViewerContentView.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
@@ -23,6 +24,7 @@
 #include "tandro/Sidebar/SidebarGitStatus.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListView.h"
+#include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
@@ -842,6 +844,33 @@ TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
     manager.reset();
 }
 
+// A window narrowed takes the room from the sidebar first, down to its
+// minimum, before the document narrows; widened again, the sidebar gets its
+// chosen width back.
+TEST(ViewerSplitViewTest, TheSidebarGivesWayBeforeTheDocument)
+{
+    auto *sidebar = new QLabel("sidebar");
+    auto *content = new QLabel("content");
+    ViewerSplitView split(sidebar, content, true, false);
+    split.setSidebarWidth(300);
+    split.resize(1200, 500);
+    split.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+    const int handle = 1;
+    struct Case {
+        int window;
+        int sidebar;
+    };
+    const int comfort = ViewerSplitView::documentComfortWidth;
+    for (const Case &c : {Case{1200, 300}, Case{comfort + handle + 250, 250}, Case{640, 200}, Case{560, 200},
+                          Case{comfort + handle + 300, 300}, Case{1000, 300}}) {
+        split.resize(c.window, 500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return split.sidebarWidth() == c.sidebar; }, 2000))
+            << c.window << ": " << split.sidebarWidth();
+        EXPECT_EQ(content->width(), c.window - handle - split.sidebarWidth()) << c.window;
+    }
+}
+
 TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded)
 {
     auto *sidebar = new QLabel("sidebar");
@@ -1038,6 +1067,54 @@ TEST_F(ViewerWindowsTest, AFolderListingTakesTheKeyboardToTheSidebarList)
     controller->presentFolder(dir.filePath("sub"));
     ASSERT_TRUE(controller->presentedFolder());
     EXPECT_EQ(group->focusWidget(), controller->sidebar().view()->list());
+}
+
+// A listing of the shown file's folder follows the file: renamed, it is
+// listed under its new name and no row stands for the old path; saved anew,
+// the details of its row are read again.
+TEST_F(ViewerWindowsTest, AFolderListingFollowsTheShownFileRenamedAndSaved)
+{
+    defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("docs"));
+    const QString before = write("docs/notes.md", "# Notes\n");
+    write("docs/other.md", "# Other\n");
+    auto *controller =
+        static_cast<ViewerWindowController *>(manager->openViewer(before, {}, OpenDisposition::currentTab));
+    const ViewerContentState &content = controller->documentArea().store().contentState();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.contentRevision() > 0; }, 10000));
+    controller->presentFolder(dir.filePath("docs"));
+    auto *listing = qobject_cast<FolderListingView *>(controller->documentArea().contentView().folderListing());
+    ASSERT_TRUE(listing);
+    const auto names = [listing] {
+        QStringList shown;
+        for (const FileListEntry &entry : listing->displayedEntries().value_or(std::vector<FileListEntry>{}))
+            shown.append(entry.name());
+        shown.sort();
+        return shown;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names() == QStringList({"notes.md", "other.md"});
+        },
+        10000))
+        << names().join(", ").toStdString();
+
+    const QString after = dir.filePath("docs/renamed.md");
+    ASSERT_TRUE(QFile::rename(before, after));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.filePath() == after; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names() == QStringList({"other.md", "renamed.md"});
+        },
+        10000))
+        << names().join(", ").toStdString();
+
+    const QByteArray longer = QByteArray("# Renamed\n\n") + QByteArray(500, 'x') + "\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing->metadata().value(after).size.has_value(); }, 10000));
+    const qint64 revision = content.contentRevision();
+    write("docs/renamed.md", longer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content.contentRevision() > revision; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listing->metadata().value(after).size == qint64(longer.size()); }, 10000));
 }
 
 TEST_F(ViewerWindowsTest, ALinksCopiedPathIsTheSidebarsRepositoryRelativeOne)

@@ -1,0 +1,99 @@
+#include "TandroRenderKit/Process/DesktopAppearance.h"
+
+#include "TandroRenderKit/Process/WebEngineProcess.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace tandro {
+
+namespace {
+QPointer<DesktopAppearance> &sharedInstance()
+{
+    static QPointer<DesktopAppearance> instance;
+    return instance;
+}
+
+} // namespace
+
+DesktopAppearance::DesktopAppearance(std::unique_ptr<DesktopColorScheme> scheme, QObject *parent)
+    : QObject(parent), m_scheme(std::move(scheme))
+{
+    if (!sharedInstance())
+        sharedInstance() = this;
+    connect(m_scheme.get(), &DesktopColorScheme::preferenceChanged, this, &DesktopAppearance::apply);
+    apply();
+}
+
+DesktopAppearance *DesktopAppearance::shared()
+{
+    return sharedInstance();
+}
+
+bool DesktopAppearance::prefersDark() const
+{
+    switch (m_scheme->preference().value_or(ColorSchemePreference::noPreference)) {
+    case ColorSchemePreference::dark:
+        return true;
+    case ColorSchemePreference::light:
+        return false;
+    case ColorSchemePreference::noPreference:
+        break;
+    }
+    // No preference: the style's own palette decides (ours is only ever
+    // made over a light one).
+    return !m_switched && isDarkPalette(QGuiApplication::palette());
+}
+
+void DesktopAppearance::apply()
+{
+    const bool dark = prefersDark();
+    if (dark && !m_switched && !isDarkPalette(QGuiApplication::palette())) {
+        m_switched = true;
+        QApplication::setPalette(darkPalette(QGuiApplication::palette()));
+    } else if (!dark && m_switched) {
+        m_switched = false;
+        // An empty palette gives the style's and the platform's own back.
+        QApplication::setPalette(QPalette());
+    }
+}
+
+QPalette DesktopAppearance::darkPalette(const QPalette &light)
+{
+    QPalette dark;
+    const QColor text(0xe6, 0xe6, 0xe6);
+    const QColor window(0x2b, 0x2b, 0x2b);
+    const QColor base(0x1e, 0x1e, 0x1e);
+    const QColor button(0x35, 0x35, 0x35);
+    const QColor disabledText(0x80, 0x80, 0x80);
+    QColor accent = light.color(QPalette::Active, QPalette::Highlight);
+    // A pale or grey selection colour is lost on a dark base: take a blue one.
+    if (accent.hslSaturation() < 60 || accent.lightness() > 200)
+        accent = QColor(0x2f, 0x6f, 0xce);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::WindowText, disabled ? disabledText : text);
+        dark.setColor(group, QPalette::Base, disabled ? window : base);
+        dark.setColor(group, QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+        dark.setColor(group, QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
+        dark.setColor(group, QPalette::ToolTipText, text);
+        dark.setColor(group, QPalette::PlaceholderText, QColor(0x8c, 0x8c, 0x8c));
+        dark.setColor(group, QPalette::Text, disabled ? disabledText : text);
+        dark.setColor(group, QPalette::Button, button);
+        dark.setColor(group, QPalette::ButtonText, disabled ? disabledText : text);
+        dark.setColor(group, QPalette::BrightText, QColor(0xff, 0x6b, 0x6b));
+        dark.setColor(group, QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+        dark.setColor(group, QPalette::Midlight, QColor(0x3e, 0x3e, 0x3e));
+        dark.setColor(group, QPalette::Mid, QColor(0x25, 0x25, 0x25));
+        dark.setColor(group, QPalette::Dark, QColor(0x1a, 0x1a, 0x1a));
+        dark.setColor(group, QPalette::Shadow, QColor(0x0a, 0x0a, 0x0a));
+        dark.setColor(group, QPalette::Highlight, disabled ? QColor(0x4a, 0x4a, 0x4a) : accent);
+        dark.setColor(group, QPalette::HighlightedText, disabled ? disabledText : QColor(Qt::white));
+        dark.setColor(group, QPalette::Link, QColor(0x58, 0xa6, 0xff));
+        dark.setColor(group, QPalette::LinkVisited, QColor(0xa3, 0x71, 0xf7));
+    }
+    return dark;
+}
+
+} // namespace tandro
