@@ -305,7 +305,7 @@ bool ViewerWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type
 {
     Q_UNUSED(isMainFrame);
     if (!m_bridge) {
-        renderDiagnostic(QStringLiteral("surface: decidePolicy を cancel (観測者が解放済み)"));
+        renderDiagnostic(QStringLiteral("surface: navigation cancelled (its observer is gone)"));
         return false;
     }
     SurfaceNavigationRequest request;

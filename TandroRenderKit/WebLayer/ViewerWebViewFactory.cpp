@@ -124,15 +124,16 @@ void ViewerWebViewFactory::loadViewerHTML(RenderSurface *surface)
 {
     const QString page = TandroKitResources::viewerPagePath();
     if (page.isEmpty() || !QFileInfo::exists(page)) {
-        renderDiagnostic(
-            QStringLiteral("loadViewerHTML: viewer.html がバンドルに無い (%1)").arg(TandroKitResources::directory()));
+        renderDiagnostic(QStringLiteral("loadViewerHTML: viewer.html is not in the bundle (%1)")
+                             .arg(TandroKitResources::directory()));
         return;
     }
     const QString folder = QFileInfo(page).path();
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     surface->applyRemoteLoadPolicy([surface, page, folder, started] {
-        renderDiagnostic(QStringLiteral("遮断ポリシー完了 (%1 ms)").arg(started->nsecsElapsed() / 1e6, 0, 'f', 3));
+        renderDiagnostic(
+            QStringLiteral("remote-load policy in place (%1 ms)").arg(started->nsecsElapsed() / 1e6, 0, 'f', 3));
         surface->loadLocalFile(page, folder);
     });
 }

@@ -39,7 +39,7 @@ SurfaceNavigationDecision WebKitSurfaceEventBridge::decidePolicy(const SurfaceNa
 {
     auto navigation = m_navigation.lock();
     if (!navigation) {
-        renderDiagnostic(QStringLiteral("surface: decidePolicy を cancel (観測者が解放済み)"));
+        renderDiagnostic(QStringLiteral("surface: navigation cancelled (its observer is gone)"));
         return SurfaceNavigationDecision::cancel;
     }
     return navigation->surfaceShouldNavigate(request);
