@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,6 +51,15 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         menus << top->menu()->objectName();
     EXPECT_EQ(menus, (QStringList{"menu.file.title", "menu.edit.title", "menu.view.title", "menu.bookmarks.title",
                                   "menu.window.title", "menu.help.title"}));
+    // Alt and a letter opens each menu: every title marks one, none twice.
+    QSet<QChar> mnemonics;
+    for (const QAction *top : bar->actions()) {
+        const QString title = top->text();
+        const qsizetype mark = title.indexOf(QLatin1Char('&'));
+        ASSERT_TRUE(mark >= 0 && mark + 1 < title.size()) << title.toStdString();
+        EXPECT_TRUE(!mnemonics.contains(title.at(mark + 1).toLower())) << title.toStdString();
+        mnemonics.insert(title.at(mark + 1).toLower());
+    }
 
     struct Case {
         const char *name;
