@@ -10,6 +10,7 @@
 #include "tandro/Bookmarks/BookmarksMenuController.h"
 #include "tandro/Bookmarks/MissingBookmarksPruner.h"
 #include "tandro/Menus/MainMenuBuilder.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,27 +23,6 @@ using namespace tandro;
 using namespace tandro::test;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Base, QColor(0x23, 0x23, 0x26));
-    p.setColor(QPalette::AlternateBase, QColor(0x2f, 0x2f, 0x33));
-    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x39));
-    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
-    p.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x39));
-    p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
-    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7a, 0x7a, 0x80));
-    p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x2b, 0x2b, 0x2e));
-    return p;
-}
 
 class ShotMenuHost final : public BookmarksMenuHost {
 public:
@@ -78,7 +58,7 @@ TEST_F(BookmarkScreenshotTest, Pictures)
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QPalette light = QApplication::style()->standardPalette();
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : light);
+        QApplication::setPalette(dark ? test::darkWindowPalette() : light);
         const QString mode = dark ? "dark" : "light";
         BookmarkManagerModel model(store, &host, std::make_shared<DefaultFileReader>());
         model.reload();

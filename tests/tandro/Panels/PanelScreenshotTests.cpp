@@ -12,6 +12,7 @@
 #include "tandro/Updates/UpdateUI.h"
 #include "tandro/Updates/UpdateWindow.h"
 #include "tests/tandro/Menus/MenuFakes.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,26 +25,6 @@
 
 using namespace tandro;
 
-namespace {
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Base, QColor(0x23, 0x23, 0x26));
-    p.setColor(QPalette::AlternateBase, QColor(0x2f, 0x2f, 0x33));
-    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x39));
-    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
-    return p;
-}
-
-} // namespace
-
 TEST(PanelScreenshots, EveryPanelInLightAndDark)
 {
     const QString out = qEnvironmentVariable("TANDRO_PANEL_SHOTS");
@@ -52,7 +33,7 @@ TEST(PanelScreenshots, EveryPanelInLightAndDark)
     QDir().mkpath(out);
     const QPalette light = QApplication::style()->standardPalette();
     for (const auto &[name, palette] :
-         {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), darkPalette()}}) {
+         {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), test::darkWindowPalette()}}) {
         QApplication::setPalette(palette);
         const auto defaults = UserDefaults::makeInMemory();
         AppStores stores(*defaults);
@@ -103,7 +84,7 @@ TEST(PanelScreenshots, UpdateWindowQuestionAndLinkAlerts)
         return nullptr;
     };
     for (const auto &[name, palette] :
-         {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), darkPalette()}}) {
+         {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), test::darkWindowPalette()}}) {
         QApplication::setPalette(palette);
         const DesktopNotifications notifications;
         UpdateUI ui(notifications, QStringLiteral("0.1.0"));

@@ -12,6 +12,7 @@
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/SidebarViews/SidebarHeaderView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,24 +61,6 @@ public:
     SidebarNavigator *navigator = nullptr;
 };
 
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Base, QColor(0x23, 0x23, 0x26));
-    p.setColor(QPalette::AlternateBase, QColor(0x2f, 0x2f, 0x33));
-    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x39));
-    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
-    p.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x39));
-    p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
-    return p;
-}
-
 void write(const QString &path, const QByteArray &text = "text\n")
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -119,7 +102,7 @@ TEST(SidebarScreenshots, ListTreeFiltersAndFolderListing)
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QPalette light = QApplication::style()->standardPalette();
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : light);
+        QApplication::setPalette(dark ? test::darkWindowPalette() : light);
         const auto fileReader = std::make_shared<const DefaultFileReader>();
         auto index = std::make_shared<GitCommandFileIndex>(std::make_shared<const GitRepository>(fileReader));
         GitStatusStore store(

@@ -11,17 +11,17 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tests/tandro/Windows/WindowPages.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 using namespace tandro;
+using namespace tandro::test;
 
 namespace {
 
@@ -50,22 +50,6 @@ protected:
         auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(file.fileName(), {}, disposition));
         controller->documentWindow()->showWindow();
         return controller;
-    }
-    // What the window's page says of `expression` now.
-    static QString pageValue(ViewerWindowController *controller, const QString &expression)
-    {
-        auto *view = controller->documentWindow()->findChild<QWebEngineView *>();
-        if (!view)
-            return QStringLiteral("(no page)");
-        auto answer = std::make_shared<std::optional<QString>>();
-        view->page()->runJavaScript(expression, [answer](const QVariant &value) { *answer = value.toString(); });
-        if (!QTest::qWaitFor([&] { return answer->has_value(); }, 10000))
-            return QStringLiteral("(no answer)");
-        return answer->value_or(QStringLiteral("(no answer)"));
-    }
-    static bool pageShows(ViewerWindowController *controller, const QString &expression, const QString &expected)
-    {
-        return QTest::qWaitFor([&] { return pageValue(controller, expression) == expected; }, 20000);
     }
 
     QTemporaryDir dir;

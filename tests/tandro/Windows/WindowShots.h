@@ -40,6 +40,7 @@ inline QPalette darkWindowPalette()
     dark.setColor(QPalette::Shadow, QColor(0, 0, 0));
     dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
     dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
     dark.setColor(QPalette::PlaceholderText, QColor(154, 154, 160));
     dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 57));
     dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
