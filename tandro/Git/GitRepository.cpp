@@ -232,6 +232,10 @@ std::vector<GitWorktree> GitRepository::worktrees(const QString &rootPath) const
         result.push_back({root, false, branchNameAt(root)});
     }
     git_strarray_dispose(&names);
+    // git hands the linked worktrees over in the order its folder lists them,
+    // which differs between file systems: list them by path, as menus want.
+    std::sort(result.begin() + 1, result.end(),
+              [](const GitWorktree &a, const GitWorktree &b) { return a.root < b.root; });
     return result;
 }
 

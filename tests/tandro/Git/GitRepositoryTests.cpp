@@ -202,10 +202,12 @@ TEST(GitRepository, IdentityAndWorktrees)
     EXPECT_EQ(repository.repositoryIdentity(scratch.path("feature")),
               (RepositoryIdentity{"app (feature)", scratch.path("app")}));
 
+    // The main worktree first, then the linked ones by path, whatever order
+    // the file system lists them in.
     const std::vector<GitWorktree> expected{
         {scratch.path("app"), true, QString("main")},
-        {scratch.path("feature"), false, QString("feature")},
         {scratch.path("detached"), false, std::nullopt},
+        {scratch.path("feature"), false, QString("feature")},
     };
     EXPECT_EQ(repository.worktrees(scratch.path("app")), expected);
     EXPECT_EQ(repository.worktrees(scratch.path("feature")), expected);
@@ -214,7 +216,8 @@ TEST(GitRepository, IdentityAndWorktrees)
     QDir(scratch.path("feature")).removeRecursively();
     const auto afterDelete = repository.worktrees(scratch.path("app"));
     ASSERT_EQ(afterDelete.size(), 3u);
-    EXPECT_EQ(afterDelete[1].branch, std::nullopt);
+    EXPECT_EQ(afterDelete[2].root, scratch.path("feature"));
+    EXPECT_EQ(afterDelete[2].branch, std::nullopt);
 
     // A worktree whose main repository was deleted reads as nothing.
     QDir(scratch.path("app")).removeRecursively();
