@@ -195,7 +195,7 @@ void addStat(QCryptographicHash &hash, const QByteArray &path)
 // outcome is then not remembered): the base tree, the path's index entries,
 // the working file's mode and bytes, and the settings that filter it.
 std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree *tree, const QByteArray &relative,
-                                           const QString &workingFile, const QString &rootPath)
+                                           const QString &workingFile, const QString &rootPath, qint64 byteLimit)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView(reinterpret_cast<const char *>(git_tree_id(tree)->id), GIT_OID_RAWSZ));
@@ -226,7 +226,8 @@ std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree 
         return hash.result();
     }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // A file above the limit has no patch to remember, and is not read for one.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > byteLimit) {
         ::close(fd);
         return std::nullopt;
     }
@@ -323,7 +324,8 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
 
     // Remembered by file and target; the fingerprint says whether it still holds.
     const QString key = workingFile + QLatin1Char('\n') + QString::number(int(target));
-    const std::optional<QByteArray> before = patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath);
+    const std::optional<QByteArray> before =
+        patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath, m_byteLimit);
     if (before) {
         if (auto outcome = remembered(key, *before))
             return outcome;
@@ -336,7 +338,7 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
     GitFileDiff outcome = classify(repo, diff.get(), relativeBytes, workingFile, m_byteLimit);
     // A file written while its patch was made may be in the patch or not:
     // only an outcome made from what the fingerprint saw is remembered.
-    if (before && patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath) == before)
+    if (before && patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath, m_byteLimit) == before)
         remember(key, *before, outcome);
     return outcome;
 }
