@@ -91,9 +91,11 @@ void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirro
     if (mirror.diffState != diffState) {
         // A pending diff (first render of a file whose diff is loading) is
         // shown as loading rather than as a file without changes.
+        // The layout first: a patch that came with a new layout is built
+        // once, in it, not first in the old one.
+        evaluate(ViewerDiffBridge::layoutScript(diffState.layout), surface, "diffLayout");
         evaluate(ViewerDiffBridge::textScript(diffState.text, diffState.isPending, diffState.notice), surface,
                  "diffText");
-        evaluate(ViewerDiffBridge::layoutScript(diffState.layout), surface, "diffLayout");
     }
     if (mirror.truncation != request.truncation)
         evaluate(request.truncation.script(), surface, "truncation");

@@ -7,7 +7,9 @@
 
 #include <git2/sys/repository.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMutexLocker>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -176,7 +178,101 @@ void installSinglePathIndex(git_repository *repo, const QByteArray &relative)
     git_repository_set_index(repo, small.get());
 }
 
+void addStat(QCryptographicHash &hash, const QByteArray &path)
+{
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0) {
+        hash.addData("-");
+        return;
+    }
+    const qint64 fields[] = {qint64(info.st_dev),         qint64(info.st_ino),          qint64(info.st_size),
+                             qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
+                             qint64(info.st_ctim.tv_nsec)};
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(fields), sizeof fields));
+}
+
+// What one file's patch is made from, or none when it cannot be told (the
+// outcome is then not remembered): the base tree, the path's index entries,
+// the working file's mode and bytes, and the settings that filter it.
+std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree *tree, const QByteArray &relative,
+                                           const QString &workingFile, const QString &rootPath, qint64 byteLimit)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(git_tree_id(tree)->id), GIT_OID_RAWSZ));
+    hash.addData(relative);
+    git_index *rawIndex = nullptr;
+    if (git_repository_index(&rawIndex, repo) != 0 || !rawIndex)
+        return std::nullopt;
+    const GitIndexHandle index(rawIndex);
+    for (int stage = 0; stage <= 3; ++stage) {
+        const git_index_entry *entry = git_index_get_bypath(index.get(), relative.constData(), stage);
+        hash.addData(entry ? QByteArrayView("e") : QByteArrayView("n"));
+        if (entry) {
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(entry->id.id), GIT_OID_RAWSZ));
+            hash.addData(QByteArray::number(entry->mode));
+        }
+    }
+    // Attributes and configuration may filter the text; a change to their
+    // files (as far as cheaply seen) misses too.
+    const QByteArray gitDir(git_repository_path(repo));
+    addStat(hash, gitDir + "config");
+    addStat(hash, gitDir + "info/attributes");
+    addStat(hash, encodeFileName(rootPath) + "/.gitattributes");
+    // The working file by its bytes, not its times: two writes within one
+    // tick of the file system's clock leave the same times.
+    const int fd = ::open(encodeFileName(workingFile).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        hash.addData("missing");
+        return hash.result();
+    }
+    struct stat info;
+    // A file above the limit has no patch to remember, and is not read for one.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > byteLimit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    hash.addData(QByteArray::number(info.st_mode));
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.constData(), qsizetype(got)));
+    }
+    ::close(fd);
+    return hash.result();
+}
+
 } // namespace
+
+std::optional<GitFileDiff> GitDiffReader::remembered(const QString &key, const QByteArray &fingerprint) const
+{
+    QMutexLocker lock(&m_rememberedLock);
+    for (auto it = m_remembered.begin(); it != m_remembered.end(); ++it) {
+        if (it->key != key)
+            continue;
+        if (it->fingerprint != fingerprint)
+            return std::nullopt;
+        m_remembered.splice(m_remembered.begin(), m_remembered, it);
+        return m_remembered.front().outcome;
+    }
+    return std::nullopt;
+}
+
+void GitDiffReader::remember(const QString &key, const QByteArray &fingerprint, const GitFileDiff &outcome) const
+{
+    QMutexLocker lock(&m_rememberedLock);
+    m_remembered.remove_if([&](const Remembered &entry) { return entry.key == key; });
+    m_remembered.push_front({key, fingerprint, outcome});
+    while (m_remembered.size() > rememberedCount)
+        m_remembered.pop_back();
+}
 
 GitDiffReader::GitDiffReader(std::shared_ptr<const GitComparisonBaseResolving> comparisonBase, qint64 byteLimit)
     : m_comparisonBase(std::move(comparisonBase)), m_byteLimit(byteLimit)
@@ -226,11 +322,25 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
     char *pathspec[] = {const_cast<char *>(relativeBytes.constData())};
     options.pathspec = {pathspec, 1};
 
+    // Remembered by file and target; the fingerprint says whether it still holds.
+    const QString key = workingFile + QLatin1Char('\n') + QString::number(int(target));
+    const std::optional<QByteArray> before =
+        patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath, m_byteLimit);
+    if (before) {
+        if (auto outcome = remembered(key, *before))
+            return outcome;
+    }
+
     git_diff *rawDiff = nullptr;
     if (git_diff_tree_to_workdir_with_index(&rawDiff, repo, tree.get(), &options) != 0 || !rawDiff)
         return GitFileDiff::of(GitFileDiff::Kind::noChanges);
     GitDiffHandle diff(rawDiff);
-    return classify(repo, diff.get(), relativeBytes, workingFile, m_byteLimit);
+    GitFileDiff outcome = classify(repo, diff.get(), relativeBytes, workingFile, m_byteLimit);
+    // A file written while its patch was made may be in the patch or not:
+    // only an outcome made from what the fingerprint saw is remembered.
+    if (before && patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath, m_byteLimit) == before)
+        remember(key, *before, outcome);
+    return outcome;
 }
 
 } // namespace tandro

@@ -3,8 +3,11 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitComparisonTarget.h"
 
+#include <QByteArray>
+#include <QMutex>
 #include <QString>
 
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -44,8 +47,23 @@ public:
                                     GitComparisonTarget target) const override;
 
 private:
+    // A file's last outcomes by what they were made from: the base tree, the
+    // path's index entries and the working file's mode and bytes. A switch
+    // back to a diff of the same file finds its patch here instead of making
+    // it again; a change to any of them misses.
+    struct Remembered {
+        QString key;
+        QByteArray fingerprint;
+        GitFileDiff outcome;
+    };
+    static constexpr size_t rememberedCount = 4;
+    std::optional<GitFileDiff> remembered(const QString &key, const QByteArray &fingerprint) const;
+    void remember(const QString &key, const QByteArray &fingerprint, const GitFileDiff &outcome) const;
+
     std::shared_ptr<const GitComparisonBaseResolving> m_comparisonBase;
     qint64 m_byteLimit;
+    mutable QMutex m_rememberedLock;
+    mutable std::list<Remembered> m_remembered; // the latest first
 };
 
 } // namespace tandro

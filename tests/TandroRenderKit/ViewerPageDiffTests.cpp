@@ -616,6 +616,71 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
     }
 }
 
+// A long patch of several files, the long one first or last: once made it
+// names each file and holds each file's rows in order, inline and side by
+// side alike.
+TEST(ViewerPageDiff, ALongPatchOfSeveralFilesEndsWithEveryFile)
+{
+    QStringList longRows;
+    QStringList headers;
+    const QString longFile = longPatch(longRows, headers);
+    const QString shortFile =
+        "diff --git a/notes.txt b/notes.txt\n--- a/notes.txt\n+++ b/notes.txt\n@@ -1,2 +1,2 @@\n-one\n+uno\n two\n";
+    const QStringList shortRows{"-|1||one|", "+||1|uno|", " |2|2|two|"};
+    const struct {
+        const char *name;
+        QString patch;
+        QStringList files;
+        QStringList rows;
+    } cases[] = {
+        {"long first", longFile + shortFile, {"long.txt", "notes.txt"}, longRows + shortRows},
+        {"long last", shortFile + longFile, {"notes.txt", "long.txt"}, shortRows + longRows},
+    };
+    // The long file's side-by-side rows when its patch is shown alone.
+    int sideBySideLongRows = 0;
+    {
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
+        ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+        ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::sideBySide)));
+        sideBySideLongRows =
+            page.read("(() => { window.tandroViewer.setDiffText(" + ViewerScript::jsonArgument(longFile) +
+                      ", false); window.dispatchEvent(new Event('beforeprint'));"
+                      " return document.querySelectorAll('.tdiff-row').length; })()")
+                .toInt();
+        ASSERT_GT(sideBySideLongRows, 1000);
+    }
+    for (const auto &c : cases) {
+        for (const bool sideBySide : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (sideBySide ? ", side by side" : ", inline"));
+            ViewerPageFixture page;
+            ASSERT_TRUE(page.load());
+            ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
+            ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+            ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(sideBySide ? ViewerDiffBridge::Layout::sideBySide
+                                                                            : ViewerDiffBridge::Layout::inlineLayout)));
+            ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(c.patch)));
+            ASSERT_FALSE(page.run("await new Promise((done) => (function look() { requestAnimationFrame(() => "
+                                  "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());"));
+            EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-file-name'))"
+                                        ".map(h => h.textContent)")),
+                      c.files);
+            if (!sideBySide) {
+                EXPECT_EQ(strings(page.read(QString::fromLatin1(inlineRows))), c.rows);
+            } else {
+                // Each file's rows stand in their own file's section, as many
+                // as the file's patch alone makes.
+                const QString counts = page.read("Array.from(document.querySelectorAll('.tdiff-file')).map(s => "
+                                                 "s.querySelectorAll('.tdiff-row').length).join(',')")
+                                           .toString();
+                const QString longCount = QString::number(sideBySideLongRows);
+                EXPECT_EQ(counts, c.files.first() == "long.txt" ? longCount + ",2" : "2," + longCount);
+            }
+        }
+    }
+}
+
 // A diff asked for and not shown (its patch too large) is said over the
 // document, which stays in view; the next diff or none takes the note away.
 TEST(ViewerPageDiff, ADiffNotShownIsSaidOverTheDocument)

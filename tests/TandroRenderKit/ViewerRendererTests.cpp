@@ -93,8 +93,8 @@ TEST(ViewerScriptDispatcher, FirstRenderSendsEveryOptionThenPathScrollAndDocumen
     const QStringList expected = {
         ViewerBridge::lineNumbersScript(false),
         ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered),
-        ViewerDiffBridge::textScript(std::nullopt),
         ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout),
+        ViewerDiffBridge::textScript(std::nullopt),
         ViewerBridge::truncatedScript(false, 0, false),
         ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md")),
         ViewerBridge::restoreScrollPositionScript(120),

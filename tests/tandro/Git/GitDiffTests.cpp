@@ -9,6 +9,9 @@
 #include <atomic>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace tandro;
 using tandro::test::GitScratch;
 using Kind = GitFileDiff::Kind;
@@ -122,6 +125,53 @@ TEST(GitDiffReader, SizeLimit)
     binary[10] = '\0';
     scratch.write("app/a.md", binary);
     EXPECT_EQ(makeReader().diff(file, root, GitComparisonTarget::head), GitFileDiff::of(Kind::binary));
+}
+
+// One reader asked again after each change: a patch it remembers must never
+// outlive what it was made from.
+TEST(GitDiffReader, AnsweringAgainFollowsEveryChangeToTheFileOrTheBase)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "one\ntwo\n"}});
+    const QString file = scratch.path("app/a.md");
+    const QString root = scratch.path("app");
+    const GitDiffReader reader = makeReader();
+    const auto diff = [&] { return reader.diff(file, root, GitComparisonTarget::head); };
+    const auto patchHas = [&](const char *text) {
+        const auto outcome = diff();
+        return outcome && outcome->kind == Kind::diff && outcome->text.contains(QString::fromUtf8(text));
+    };
+
+    scratch.write("app/a.md", "one\nTWO\n");
+    ASSERT_TRUE(patchHas("+TWO\n"));
+    ASSERT_TRUE(patchHas("+TWO\n"));
+
+    // The same size, written back with the same modification time.
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    scratch.write("app/a.md", "one\nTwo\n");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    EXPECT_TRUE(patchHas("+Two\n")) << "a rewritten file";
+
+    scratch.git("app", {"commit", "-q", "-am", "two"});
+    EXPECT_EQ(diff(), GitFileDiff::of(Kind::noChanges)) << "committed: HEAD moved, the file did not";
+    scratch.write("app/a.md", "one\ntwo\n");
+    EXPECT_TRUE(patchHas("-Two\n+two\n"));
+    scratch.write("app/a.md", "one\nTwo\n");
+    EXPECT_EQ(diff(), GitFileDiff::of(Kind::noChanges)) << "back to the base";
+
+    scratch.git("app", {"checkout", "-q", "-b", "other"});
+    scratch.write("app/a.md", "three\n");
+    scratch.git("app", {"commit", "-q", "-am", "three"});
+    scratch.git("app", {"checkout", "-q", "-"});
+    scratch.git("app", {"reset", "-q", "--soft", "other"});
+    EXPECT_TRUE(patchHas("-three\n+one\n+Two\n")) << "HEAD moved to another commit, the file untouched";
+
+    scratch.git("app", {"add", "a.md"});
+    EXPECT_EQ(reader.diff(file, root, GitComparisonTarget::head)->kind, Kind::diff) << "staged: still against HEAD";
+    ASSERT_EQ(::unlink(QFile::encodeName(file).constData()), 0);
+    EXPECT_TRUE(patchHas("-three\n")) << "a removed file";
 }
 
 TEST(GitDiffReader, DecomposedNameFindsThePrecomposedEntry)

@@ -3,7 +3,7 @@
 // rendered diff) the patch is shown in place of the document; in rendered
 // mode Markdown and CSV get their changed blocks marked.
 
-import { buildDiffView, markAppended, markRenderedDiff, parsePatch, renderedChanges } from './diffView.js';
+import { buildDiffView, FIRST_ROWS, markAppended, markRenderedDiff, parsePatch, patchHead, renderedChanges } from './diffView.js';
 import { DomTextIndex } from './findEngine.js';
 import { state } from '../state.js';
 
@@ -27,7 +27,9 @@ export class DiffFeature {
     this.pending = false;
     this.said = null; // why no diff is shown, said over the document
     this.layout = 'inline';
-    this.parsed = null;
+    this.whole = null; // the parsed patch, made when first needed (see parsed)
+    this.head = null; // the parsed beginning of a long patch, for its first screen
+    this.patchId = 0; // raised by every new patch text
     this.view = null;
     this.notice = null;
     this.blocks = []; // elements, in document order
@@ -55,9 +57,29 @@ export class DiffFeature {
     this.text = next;
     this.said = said;
     this.pending = !!pending && next === null;
-    this.parsed = next === null ? null : parsePatch(next);
+    this.whole = null;
+    this.head = null;
+    this.patchId++;
     this.changes = null;
     this.apply();
+  }
+
+  // The parsed patch (null without one), parsed once when first needed.
+  get parsed() {
+    if (this.text === null) return null;
+    this.whole ??= parsePatch(this.text);
+    return this.whole;
+  }
+
+  // The parsed head of a long patch (its files' names and first screen),
+  // or null when the patch is short or already parsed whole.
+  patchHead() {
+    if (this.text === null || this.whole) return null;
+    if (this.head === null) {
+      const text = patchHead(this.text, 2 * FIRST_ROWS + 10);
+      this.head = text === null ? false : parsePatch(text);
+    }
+    return this.head || null;
   }
 
   setLayout(layout) {
@@ -122,7 +144,7 @@ export class DiffFeature {
   keepsView() {
     return (
       !!this.view?.isConnected &&
-      this.viewOf?.parsed === this.parsed &&
+      this.viewOf?.patchId === this.patchId &&
       this.viewOf?.layout === this.layout &&
       !this.pending &&
       !this.marksDocument()
@@ -155,7 +177,7 @@ export class DiffFeature {
       root.parentNode.insertBefore(this.notice, root);
       return this.notify();
     }
-    if (!this.parsed || !this.belongsToDocument()) return this.notify();
+    if (this.text === null || !this.belongsToDocument()) return this.notify();
     if (this.marksDocument()) {
       document.body.classList.add('tdiff-rendered');
       this.changes ??= renderedChanges(this.parsed);
@@ -165,9 +187,14 @@ export class DiffFeature {
     } else {
       // The first screen of a long patch is shown at once and the rest is
       // made in slices (see buildDiffView).
-      const { element, rows, rest, finish } = buildDiffView(this.parsed, this.layout, strings, { staged: true });
+      // A long patch's first screen is made from its head, before the
+      // whole of it is parsed.
+      const head = this.whole ? null : this.patchHead();
+      const { element, rows, rest, finish } = head
+        ? buildDiffView(head, this.layout, strings, { staged: true, whole: () => this.parsed })
+        : buildDiffView(this.parsed, this.layout, strings, { staged: true });
       this.view = element;
-      this.viewOf = { parsed: this.parsed, layout: this.layout };
+      this.viewOf = { patchId: this.patchId, layout: this.layout };
       root.parentNode.insertBefore(element, root.nextSibling);
       root.hidden = true;
       document.body.classList.add('tdiff-showing');
@@ -230,7 +257,9 @@ export class DiffFeature {
   belongsToDocument() {
     const docPath = this.host.docPath?.();
     if (!docPath) return true;
-    const named = this.parsed.files.flatMap((file) => [file.newPath, file.oldPath]).filter(Boolean);
+    const named = (this.patchHead() ?? this.parsed).files
+      .flatMap((file) => [file.newPath, file.oldPath])
+      .filter(Boolean);
     if (!named.length) return true;
     return named.some((path) => docPath === path || docPath.endsWith(`/${path}`));
   }

@@ -6,7 +6,7 @@
 // whose text the parser would not keep as written (a NUL) is made with DOM
 // calls and textContent; so is everything else.
 import { isInnermostBlock, SOURCE_LINE_SELECTOR, sourceLineOf, sourceLinesOf } from '../sourceLines.js';
-import { sliceClock } from '../render/slices.js';
+import { afterPaint, sliceClock } from '../render/slices.js';
 
 const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)$/;
 
@@ -111,6 +111,25 @@ function stripPathPrefix(path) {
   const p = path.split('\t')[0];
   if (p === '/dev/null') return null;
   return p.replace(/^[ab]\//, '');
+}
+
+// The beginning of a long patch, enough for its first screen: at least
+// `lines` lines, then up to the end of the change run it stopped in (a run's
+// removed and added lines are paired as a whole). Null when that is all of
+// it. What it parses to begins as the whole patch does.
+export function patchHead(text, lines) {
+  let end = -1;
+  for (let n = 0; n < lines; n++) {
+    end = text.indexOf('\n', end + 1);
+    if (end < 0) return null;
+  }
+  for (;;) {
+    const c = text[end + 1];
+    if (c !== '+' && c !== '-' && c !== '\\') break;
+    end = text.indexOf('\n', end + 1);
+    if (end < 0) return null;
+  }
+  return end + 1 < text.length ? text.slice(0, end + 1) : null;
 }
 
 // Change blocks: runs of consecutive added or removed lines inside a hunk.
@@ -457,17 +476,26 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
 // step, answering false when `isCurrent()` turned false on the way; what it
 // shows then is what the whole build shows; `finish()` makes what is left at
 // once (printing). `rows` is filled as rows are made: the first row of each
-// change block, by the block's index.
-export function buildDiffView(parsed, layout, strings, { staged = false } = {}) {
+// change block, by the block's index. Staged with `whole` (a function that
+// parses the whole patch), `parsed` is only the patch's head (patchHead):
+// the first screen is made from it, and the whole is parsed in the rest.
+export function buildDiffView(parsed, layout, strings, { staged = false, whole = null } = {}) {
   const sideBySide = layout === 'side-by-side';
   const view = el('div', `tdiff tdiff-${sideBySide ? 'side-by-side' : 'inline'}`);
   view.setAttribute('data-diff-layout', sideBySide ? 'side-by-side' : 'inline');
-  const blocks = changeBlocksOf(parsed);
-  const blockOf = new Map();
-  blocks.forEach((block, index) => {
-    const hunk = parsed.files[block.fileIndex].hunks[block.hunkIndex];
-    for (let i = block.first; i <= block.last; i++) blockOf.set(hunk.lines[i], index);
-  });
+  let blocks = [];
+  let blockOf = new Map();
+  // Blocks are numbered from the top, so a head numbers its blocks as the
+  // whole patch does.
+  const indexBlocks = (patch) => {
+    blocks = changeBlocksOf(patch);
+    blockOf = new Map();
+    blocks.forEach((block, index) => {
+      const hunk = patch.files[block.fileIndex].hunks[block.hunkIndex];
+      for (let i = block.first; i <= block.last; i++) blockOf.set(hunk.lines[i], index);
+    });
+  };
+  indexBlocks(parsed);
   const firstRows = [];
   const markBlock = (row, line) => {
     if (!line || !blockOf.has(line) || row.hasAttribute('data-change-block')) return;
@@ -530,20 +558,24 @@ export function buildDiffView(parsed, layout, strings, { staged = false } = {}) 
       firstRows[Number(row.getAttribute('data-change-block'))] ??= row;
     }
   };
-  // Parts after the first of each file, in document order, with the box
-  // each goes into its file's section with.
+  // Parts made later, in document order, each with where it goes: a box in
+  // its file's section, or (`direct`) its table straight into the section.
   const later = [];
-  if (parsed.files.length === 0) view.appendChild(el('div', 'tdiff-notice', strings.noChanges));
-  for (const file of parsed.files) {
-    const section = el('section', 'tdiff-file');
-    if (parsed.files.length > 1 || !file.hunks.length) section.appendChild(fileHeader(file, strings));
+  // Sections not in the view yet (files after a head), added when placed.
+  const pendingSections = [];
+  const numberWidthOf = (file) => `max(4.5em, calc(${String(lastLineNumber(file)).length}ch + 16px))`;
+  let firstNumberColumns = [];
+  // Plans one file's section: the first part made now (`now`) or later,
+  // the others later; parts ending at or before `made` exist already (and
+  // so does the header).
+  const planFile = (file, section, { now, made = 0, count }) => {
+    if (!made && (count > 1 || !file.hunks.length)) section.appendChild(fileHeader(file, strings));
     if (file.binary) {
       section.appendChild(el('div', 'tdiff-notice tdiff-binary', strings.binary));
-      view.appendChild(section);
-      continue;
+      return;
     }
     const rows = tableRows(file, sideBySide);
-    const numberWidth = `max(4.5em, calc(${String(lastLineNumber(file)).length}ch + 16px))`;
+    const numberWidth = numberWidthOf(file);
     const ends = [];
     // Where each part ends: the first after a screen's rows, then every PART_ROWS.
     for (let end = Math.min(rows.length, FIRST_ROWS); !ends.length || ends[ends.length - 1] < rows.length; ) {
@@ -552,12 +584,16 @@ export function buildDiffView(parsed, layout, strings, { staged = false } = {}) 
     }
     ends.forEach((to, index) => {
       const from = index ? ends[index - 1] : 0;
+      if (to <= made) return;
       const { table, body } = tableShell(sideBySide, numberWidth);
       if (to < rows.length) table.classList.add('tdiff-continued');
       const part = { rows, from, to, body };
       if (from === 0) {
-        section.appendChild(table);
-        fill(part);
+        if (now) {
+          section.appendChild(table);
+          fill(part);
+          firstNumberColumns = Array.from(table.querySelectorAll('col.tdiff-col-num'));
+        } else later.push({ ...part, section, box: table });
         return;
       }
       const box = el('div', 'tdiff-part');
@@ -565,23 +601,78 @@ export function buildDiffView(parsed, layout, strings, { staged = false } = {}) 
       box.appendChild(table);
       later.push({ ...part, section, box });
     });
-    view.appendChild(section);
+  };
+  // The head's one file: its first part now, the rest once the whole patch
+  // is parsed. Anything else is planned whole at once.
+  const fromHead =
+    staged &&
+    !!whole &&
+    parsed.files.length === 1 &&
+    !parsed.files[0].binary &&
+    tableRows(parsed.files[0], sideBySide).length > FIRST_ROWS;
+  if (whole && !fromHead) {
+    // A head that cannot stand for the whole's first screen: the whole now.
+    parsed = whole();
+    indexBlocks(parsed);
   }
+  let firstSection = null;
+  if (fromHead) {
+    firstSection = el('section', 'tdiff-file');
+    planFile(parsed.files[0], firstSection, { now: true, count: 1, made: 0 });
+    // Only the first part: the head's other rows are made from the whole.
+    later.length = 0;
+    view.appendChild(firstSection);
+  } else {
+    if (parsed.files.length === 0) view.appendChild(el('div', 'tdiff-notice', strings.noChanges));
+    for (const file of parsed.files) {
+      const section = el('section', 'tdiff-file');
+      planFile(file, section, { now: true, count: parsed.files.length });
+      view.appendChild(section);
+    }
+  }
+  let planned = !fromHead;
+  // The whole patch, parsed and planned after the head's first screen.
+  const planWhole = () => {
+    if (planned) return;
+    planned = true;
+    const all = whole();
+    indexBlocks(all);
+    const [first, ...others] = all.files;
+    if (all.files.length > 1) firstSection.insertBefore(fileHeader(first, strings), firstSection.firstChild);
+    const width = numberWidthOf(first);
+    for (const column of firstNumberColumns) column.style.width = width;
+    planFile(first, firstSection, { now: false, made: FIRST_ROWS, count: all.files.length });
+    for (const file of others) {
+      const section = el('section', 'tdiff-file');
+      planFile(file, section, { now: false, count: all.files.length });
+      pendingSections.push(section);
+    }
+  };
   let next = 0;
   let placed = false;
   // Every part not made yet, now, and the parts in place in one step.
   const finish = () => {
+    planWhole();
     while (next < later.length) fill(later[next++]);
     if (placed) return;
     placed = true;
     for (const part of later) part.section.appendChild(part.box);
+    for (const section of pendingSections) view.appendChild(section);
   };
-  if (!staged || !later.length) {
+  if (!staged || (!later.length && planned)) {
     finish();
-    return { element: view, blocks, rows: firstRows, rest: null, finish };
+    return { element: view, rows: firstRows, rest: null, finish };
   }
   const rest = async (isCurrent) => {
     const clock = sliceClock();
+    if (!planned) {
+      // The first screen is painted before the whole patch is parsed.
+      await afterPaint();
+      if (!isCurrent()) return false;
+      planWhole();
+      await clock.yield();
+      if (!isCurrent()) return false;
+    }
     while (next < later.length) {
       if (clock.due()) {
         await clock.yield();
@@ -594,7 +685,7 @@ export function buildDiffView(parsed, layout, strings, { staged = false } = {}) 
     finish();
     return true;
   };
-  return { element: view, blocks, rows: firstRows, rest, finish };
+  return { element: view, rows: firstRows, rest, finish };
 }
 
 // Source-line ranges of the rendered blocks. "data-source-line" holds the
