@@ -199,8 +199,25 @@ function appendChunk(chunk, type) {
   if (kind === 'md') drawDiagrams(root, state.renderGeneration, nodes);
 }
 
-defineCommand('render', render);
-defineCommand('appendChunk', appendChunk);
+// The text of the host's last render, under the key it gave: a switch
+// between the source and the rendered view draws it again without the host
+// sending megabytes the page already holds. An append changes the text and
+// drops it.
+let kept = null;
+defineCommand('render', (content, type, lang, key) => {
+  kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
+  return render(content, type, lang);
+});
+// Throws (before drawing anything) when the page keeps no text under `key`:
+// the host then sends the text.
+defineCommand('renderKept', (key, type, lang) => {
+  if (kept === null || kept.key !== key) throw new Error('no kept text');
+  return render(kept.text, type, lang);
+});
+defineCommand('appendChunk', (chunk, type) => {
+  kept = null;
+  appendChunk(chunk, type);
+});
 // The render that follows redraws the document; features hear of the switch at once.
 defineCommand('setViewMode', (mode) => {
   const next = mode === 'source' ? 'source' : 'rendered';
