@@ -69,8 +69,9 @@ async function render(content, type, lang, { inPlace = false } = {}) {
 
   let pending = null;
   let rest = null;
+  let finish = null;
   if (source) {
-    rest = renderCode(root, text, sourceLanguage(kind, state.lang)).rest;
+    ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang)));
   } else if (kind === 'md') {
     rest = renderMarkdown(aside ?? root, text).rest;
   } else if (kind === 'csv') {
@@ -91,17 +92,27 @@ async function render(content, type, lang, { inPlace = false } = {}) {
     // The first screen is painted before the rest fills in; until then the
     // features that need the whole document wait for "rendered".
     state.filling = true;
-    await afterPaint();
-    if (!isCurrent()) return false;
-    timings.firstScreen = performance.now();
-    // A document hidden under a view that stands in for it (a diff) fills in
-    // after that view is built: the reader waits for the view, not for it.
-    if (root.hidden && state.standIn) {
-      await state.standIn;
+    // Printing takes what is on the page: a view that can make the rest at
+    // once does so, also before its first slice ran.
+    const printNow = () => {
+      if (isCurrent()) finish();
+    };
+    if (finish) window.addEventListener('beforeprint', printNow);
+    try {
+      await afterPaint();
       if (!isCurrent()) return false;
+      timings.firstScreen = performance.now();
+      // A document hidden under a view that stands in for it (a diff) fills in
+      // after that view is built: the reader waits for the view, not for it.
+      if (root.hidden && state.standIn) {
+        await state.standIn;
+        if (!isCurrent()) return false;
+      }
+      if (!(await rest(isCurrent))) return false;
+      state.filling = false;
+    } finally {
+      if (finish) window.removeEventListener('beforeprint', printNow);
     }
-    if (!(await rest(isCurrent))) return false;
-    state.filling = false;
   }
   if (aside) {
     // In one step, where the reader was: no frame shows the old document gone.
