@@ -58,6 +58,21 @@ std::optional<QString> renderScript(const QString &content, const QString &type,
     return call("render", {content, type, optionalString(lang)});
 }
 
+std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang,
+                                    qint64 keepKey)
+{
+    if (!isRenderType(type))
+        return std::nullopt;
+    return call("render", {content, type, optionalString(lang), static_cast<double>(keepKey)});
+}
+
+std::optional<QString> renderKeptScript(qint64 key, const QString &type, const std::optional<QString> &lang)
+{
+    if (!isRenderType(type))
+        return std::nullopt;
+    return call("renderKept", {static_cast<double>(key), type, optionalString(lang)});
+}
+
 std::optional<QString> awaitRenderScript(const QString &content, const QString &type,
                                          const std::optional<QString> &lang)
 {

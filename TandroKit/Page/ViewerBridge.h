@@ -36,6 +36,18 @@ bool isRenderType(const QString &type);
 // "image": a data: URL; "pdf": a data: URL or bare base64 of the file.
 // Nothing for an unknown type.
 std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang);
+// The same render, the page keeping `content` under `keepKey` until the next
+// render or append, so that a later render of the same text need not send it
+// again (renderKeptScript).
+std::optional<QString> renderScript(const QString &content, const QString &type, const std::optional<QString> &lang,
+                                    qint64 keepKey);
+// Draws the text the page keeps under `key` again, as `type`: a switch
+// between the source and the rendered view sends no megabytes the page holds
+// already. A page that keeps no text under `key` (it was reloaded, say)
+// throws an error that holds keptTextMissing, and the render must be sent
+// with its text.
+std::optional<QString> renderKeptScript(qint64 key, const QString &type, const std::optional<QString> &lang);
+inline constexpr char keptTextMissing[] = "no kept text";
 // The same render as the body of an async function: it returns the page's
 // promise, which settles once the document is drawn.
 std::optional<QString> awaitRenderScript(const QString &content, const QString &type,

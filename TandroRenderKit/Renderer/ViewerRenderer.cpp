@@ -304,6 +304,7 @@ void ViewerRenderer::resolveReferences(const QVariant &body)
 
 void ViewerRenderer::pageDidLoad()
 {
+    scriptDispatcher().forgetKeptText();
     pageZoom().applyIfReady(true);
     m_readiness.markReady();
 }
@@ -350,6 +351,7 @@ void ViewerRenderer::recordDirectLoad(const QString &filePath, qint64 contentRev
 
 void ViewerRenderer::pageWillBeReplaced()
 {
+    scriptDispatcher().forgetKeptText();
     m_readiness.setReady(false);
     pageZoom().applied.reset();
 }

@@ -8,6 +8,8 @@
 #include "TandroRenderKit/Renderer/ViewerRendererHosts.h"
 #include "TandroRenderKit/Scripts/RenderableContent.h"
 
+#include <QPointer>
+
 namespace tandro {
 
 namespace {
@@ -58,15 +60,13 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
                                   .imageEmbedder = host->imageEmbedder(),
                                   .cancelled = m_renderCancel}),
                          host->hostObject(),
-                         [host, serial, surface, request,
+                         [this, host, serial, surface, request,
                           restoreFromPersistedPosition](const RenderableContent::Renderable &renderable) {
                              if (host->surfaceSerial() != serial)
                                  return;
                              if (request.generation != host->contentUpdateGeneration())
                                  return;
-                             const std::optional<QString> script =
-                                 ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang);
-                             if (!script)
+                             if (!ViewerBridge::isRenderType(renderable.type))
                                  return;
                              const DiffState diffState = host->diffState();
                              sendDisplayOptions(host->rendered(), surface, request, diffState);
@@ -74,9 +74,37 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
                              if (restoreFromPersistedPosition)
                                  evaluate(ViewerBridge::restoreScrollPositionScript(host->scrollPositionToRestore()),
                                           surface, "restoreScrollPosition");
-                             evaluate(*script, surface, "render");
+                             sendDocument(surface, serial, request.generation, renderable);
                              host->recordRendered(request, diffState);
                          });
+}
+
+void ViewerScriptDispatcher::sendDocument(RenderSurface *surface, quint64 serial, qint64 generation,
+                                          const RenderableContent::Renderable &renderable)
+{
+    if (m_kept && m_kept->surfaceSerial == serial && m_kept->text == renderable.content) {
+        ScriptDispatchHost *host = &m_host;
+        const QPointer<QObject> alive(host->hostObject()); // the dispatcher goes with it
+        // A page that lost the text (loaded anew unseen) gets it sent after all.
+        surface->evaluateScript(
+            *ViewerBridge::renderKeptScript(m_kept->key, renderable.type, renderable.lang),
+            [this, alive, host, surface, serial, generation, renderable](const std::optional<QString> &error) {
+                if (!error || !alive)
+                    return;
+                if (!error->contains(QLatin1String(ViewerBridge::keptTextMissing))) {
+                    qCCritical(lcViewerScript, "viewer script failed (renderKept): %s", qUtf8Printable(*error));
+                    return;
+                }
+                if (host->surfaceSerial() != serial || host->contentUpdateGeneration() != generation)
+                    return;
+                m_kept.reset();
+                sendDocument(surface, serial, generation, renderable);
+            });
+        return;
+    }
+    const qint64 key = ++m_lastKey;
+    m_kept = KeptText{serial, key, renderable.content};
+    evaluate(*ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang, key), surface, "render");
 }
 
 void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirror, RenderSurface *surface,
@@ -113,12 +141,14 @@ void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendReq
                                   .allowsSiblingFileReads = host->rendererFeatures().siblingFileReads,
                                   .imageEmbedder = host->imageEmbedder()}),
                          host->hostObject(),
-                         [host, serial, surface, request](const RenderableContent::Renderable &prepared) {
+                         [this, host, serial, surface, request](const RenderableContent::Renderable &prepared) {
                              if (host->surfaceSerial() != serial)
                                  return;
                              if (request.generation != host->contentUpdateGeneration())
                                  return;
                              evaluate(request.truncation.script(), surface, "truncation(append)");
+                             // The page's text grows: what it kept is no longer what it shows.
+                             m_kept.reset();
                              if (!prepared.content.isEmpty()) {
                                  if (const std::optional<QString> script = ViewerBridge::appendChunkScript(
                                          prepared.content, RenderableContent::renderType(request.fileType)))

@@ -2,9 +2,11 @@
 
 #include "TandroRenderKit/Planning/RenderValues.h"
 #include "TandroRenderKit/Renderer/RenderSurface.h"
+#include "TandroRenderKit/Scripts/RenderableContent.h"
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace tandro {
 
@@ -16,6 +18,10 @@ class ScriptDispatchHost;
 // shows. A render still being prepared is cancelled once a newer update
 // arrives or the dispatcher goes, so a slow stylesheet transform nobody waits
 // for stops and frees its thread.
+//
+// The page keeps the text of the last render sent with it; a render of the
+// same text (a switch between the source and the rendered view) asks the
+// page to draw what it keeps instead of sending the text again.
 class ViewerScriptDispatcher {
 public:
     explicit ViewerScriptDispatcher(ScriptDispatchHost &host) : m_host(host) {}
@@ -30,7 +36,19 @@ public:
     void applyRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
     void applyAppend(RenderSurface *surface, const AppendRequest &request);
 
+    // The page was (or is being) loaded anew and keeps no text.
+    void forgetKeptText() { m_kept.reset(); }
+
 private:
+    // The text the page keeps, under which key, on which surface.
+    struct KeptText {
+        quint64 surfaceSerial = 0;
+        qint64 key = 0;
+        QString text;
+    };
+
+    void sendDocument(RenderSurface *surface, quint64 serial, qint64 generation,
+                      const RenderableContent::Renderable &renderable);
     static void sendDisplayOptions(const RenderedStateMirror &rendered, RenderSurface *surface,
                                    const RenderRequest &request, const DiffState &diffState);
     static void evaluate(const QString &script, RenderSurface *surface, const char *label);
@@ -38,6 +56,8 @@ private:
     ScriptDispatchHost &m_host;
     // Shared with the preparation running off the main thread.
     std::shared_ptr<std::atomic<bool>> m_renderCancel;
+    std::optional<KeptText> m_kept;
+    qint64 m_lastKey = 0;
 };
 
 } // namespace tandro

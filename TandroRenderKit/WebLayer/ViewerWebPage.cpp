@@ -258,9 +258,15 @@ void ViewerWebPage::evaluateScript(const QString &script, ScriptCompletion compl
     // no value at all.
     // Joined, never through QString::arg: the script carries document text,
     // and "%1" in it must stay as written.
-    const QString wrapped = QStringLiteral("(function(){try{(function(){\n") + script +
-                            QStringLiteral("\n})();return {tandroOk:true};}"
-                                           "catch(e){return {tandroError:String((e&&e.message)||e)};}})()");
+    // One allocation: the script may carry a document of many megabytes.
+    const QLatin1String head("(function(){try{(function(){\n");
+    const QLatin1String tail("\n})();return {tandroOk:true};}"
+                             "catch(e){return {tandroError:String((e&&e.message)||e)};}})()");
+    QString wrapped;
+    wrapped.reserve(head.size() + script.size() + tail.size());
+    wrapped += head;
+    wrapped += script;
+    wrapped += tail;
     if (!completion) {
         runJavaScript(wrapped, QWebEngineScript::MainWorld);
         return;

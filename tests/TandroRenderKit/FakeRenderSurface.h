@@ -21,7 +21,7 @@ public:
     {
         scripts << script;
         if (completion)
-            completion(failing.contains(script) ? std::optional<QString>(QStringLiteral("page error")) : std::nullopt);
+            completion(failing.contains(script) ? std::optional<QString>(failure) : std::nullopt);
     }
     void callScript(const QString &script, ScriptCallCompletion completion) override
     {
@@ -55,6 +55,7 @@ public:
     QList<ScriptCallCompletion> pendingCalls;
     QList<Load> loads;
     QStringList failing;
+    QString failure = QStringLiteral("page error"); // what a failing script reports
     QStringList removedHandlers;
     std::optional<QUrl> url;
     double m_zoom = 1.0;

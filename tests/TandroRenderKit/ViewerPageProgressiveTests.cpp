@@ -217,6 +217,113 @@ TEST(ViewerPageProgressive, LongCodeAndCsvFillInAndKeepTheirLineNumbers)
                     .toBool());
 }
 
+namespace {
+
+// A long Markdown file seen as source: tabs, markup characters, carriage
+// returns, NUL, blank lines (where slices are cut) and no final newline.
+QString longSource(int lines, int uniqueLine = 0)
+{
+    QString text;
+    for (int i = 1; i <= lines; ++i) {
+        switch (i % 7) {
+        case 0:
+            text += QStringLiteral("\tindented\twith tabs ") + QString::number(i);
+            break;
+        case 1:
+            text += QStringLiteral("<b>markup</b> & \"quotes\" 'single' <!-- c --> </script> ") + QString::number(i);
+            break;
+        case 2:
+            text += QStringLiteral("a carriage return\r");
+            break;
+        case 3:
+            text += QStringLiteral("nul ") + QChar(0) + QStringLiteral(" inside ") + QString::number(i);
+            break;
+        case 4:
+            break;
+        case 5:
+            text += QStringLiteral("## Heading ") + QString::number(i);
+            break;
+        default:
+            text += QStringLiteral("[a link](https://example.com) **bold** _em_ `code`");
+            break;
+        }
+        if (i == uniqueLine)
+            text += QStringLiteral(" NeedleNearTheEnd");
+        if (i == lines)
+            text += QStringLiteral("the last line, unended");
+        if (i < lines)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+// The rows of the source view, in order, and whether the blocks hold them all.
+const char *sourceRows = "(() => { const rows = [...document.querySelectorAll('#tandro-document .tandro-line')];"
+                         " const counted = [...document.querySelectorAll('.tandro-code-block')]"
+                         ".reduce((n, b) => n + Number(b.dataset.lines), 0);"
+                         " return { rows: rows.map((r) => r.outerHTML), counted }; })()";
+
+} // namespace
+
+// A long source view shows its first lines at once and makes the rest in
+// slices apart from the page; once complete it is what the page makes in one
+// go (which it does when asked to print while the rest is still coming).
+TEST(ViewerPageProgressive, AStagedSourceViewEndsAsOneBuiltWhole)
+{
+    constexpr int lines = 3000;
+    const QString text = longSource(lines);
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    document.lang = QStringLiteral("markdown");
+    document.source = true;
+    ASSERT_TRUE(page.show(document));
+    const QJsonObject staged = page.read(QString::fromLatin1(sourceRows)).toObject();
+    const QJsonArray stagedRows = staged.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(stagedRows.size(), lines);
+    EXPECT_EQ(staged.value(QStringLiteral("counted")).toInt(), lines);
+    EXPECT_TRUE(stagedRows.last().toString().contains(QStringLiteral("data-line=\"3000\"")));
+
+    // Drawn again, and printed before any slice after the first screen ran.
+    const QJsonObject printed =
+        page.read("(() => { " + *ViewerBridge::renderScript(text, QStringLiteral("md"), QStringLiteral("markdown")) +
+                  " const first = document.querySelectorAll('#tandro-document .tandro-line').length;"
+                  " window.dispatchEvent(new Event('beforeprint'));"
+                  " return { first, whole: " +
+                  QString::fromLatin1(sourceRows) + " }; })()")
+            .toObject();
+    EXPECT_LT(printed.value(QStringLiteral("first")).toInt(), lines) << "the first screen comes first";
+    const QJsonObject whole = printed.value(QStringLiteral("whole")).toObject();
+    EXPECT_EQ(whole.value(QStringLiteral("counted")).toInt(), lines);
+    EXPECT_EQ(whole.value(QStringLiteral("rows")).toArray(), stagedRows);
+}
+
+// A search typed while a long source view still fills in waits for it and
+// finds a line near its end.
+TEST(ViewerPageProgressive, FindReachesTheEndOfAStagedSourceView)
+{
+    constexpr int lines = 3000;
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(page.send(
+        *ViewerBridge::renderScript(longSource(lines, lines - 2), QStringLiteral("md"), QStringLiteral("markdown"))));
+    ASSERT_TRUE(page.read("window.tandroViewer.lastRenderTimings().painted === null").toBool())
+        << "the search is typed while the view still fills in";
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    ASSERT_FALSE(page.run("const input = document.querySelector('.tbar-search .tfind-input');"
+                          " input.value = 'NeedleNearTheEnd'; input.dispatchEvent(new Event('input'));"
+                          " const started = Date.now();"
+                          " while (!document.querySelector('#tandro-document mark.tfind-match')"
+                          "        && Date.now() - started < 30000)"
+                          "   await new Promise((r) => setTimeout(r, 20));"));
+    EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
+    EXPECT_EQ(page.read("document.querySelector('mark.tfind-match').closest('.tandro-line').dataset.line").toString(),
+              QString::number(lines - 2));
+}
+
 // Appended chunks are tables of their own, so an append lays out only its
 // rows; the parts must read as one table: columns aligned with the header
 // (also after a longer value widens one), stripes alternating across the

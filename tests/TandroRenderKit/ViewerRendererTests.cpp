@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,19 @@ QString render(const QString &text, const QString &type = QStringLiteral("md"),
     return ViewerBridge::renderScript(text, type, lang).value_or(QString());
 }
 
+// The scripts sent, each render's key taken off: which key the page keeps a
+// text under is the dispatcher's own business.
+QStringList sent(const FakeRenderSurface &surface)
+{
+    static const QRegularExpression key(QStringLiteral(",\\d+\\);$"));
+    QStringList scripts = surface.scripts;
+    for (QString &script : scripts) {
+        if (script.startsWith(QLatin1String("window.tandroViewer.render(")))
+            script.replace(key, QStringLiteral(");"));
+    }
+    return scripts;
+}
+
 class RecordingHost : public QObject, public ViewerRendererHost {
 public:
     void resolveReferences(const QStringList &refs, std::function<void(const QMap<QString, QString> &)> reply) override
@@ -102,20 +116,20 @@ TEST(ViewerScriptDispatcher, FirstRenderSendsEveryOptionThenPathScrollAndDocumen
         ViewerBridge::applyZoomScript(1.0),
     };
     // The zoom went out at page load already; the update does not repeat it.
-    EXPECT_EQ(h.surface->scripts, expected.mid(0, expected.size() - 1));
+    EXPECT_EQ(sent(*h.surface), expected.mid(0, expected.size() - 1));
 
     // Only the text changed: the path and the document, nothing else.
     h.surface->scripts.clear();
     h.update(QStringLiteral("# two"), 2);
     ASSERT_TRUE(h.settle(2));
-    EXPECT_EQ(h.surface->scripts, (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md")),
-                                               render(QStringLiteral("# two"))}));
+    EXPECT_EQ(sent(*h.surface), (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md")),
+                                             render(QStringLiteral("# two"))}));
 
     // Another document restores the persisted scroll position.
     h.surface->scripts.clear();
     h.update(QStringLiteral("# b"), 3, QStringLiteral("/docs/b.md"));
     ASSERT_TRUE(h.settle(3));
-    EXPECT_EQ(h.surface->scripts,
+    EXPECT_EQ(sent(*h.surface),
               (QStringList{ViewerBridge::renderDocPathScript(QStringLiteral("/docs/b.md")),
                            ViewerBridge::restoreScrollPositionScript(120), render(QStringLiteral("# b"))}));
 }
@@ -134,9 +148,67 @@ TEST(ViewerScriptDispatcher, FailingScriptsAreLoggedAndTheRestStillGoes)
     const bool settled = h.settle(1);
     qInstallMessageHandler(previous);
     ASSERT_TRUE(settled);
-    EXPECT_EQ(h.surface->scripts.last(), render(QStringLiteral("# one")));
+    EXPECT_EQ(sent(*h.surface).last(), render(QStringLiteral("# one")));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged.first(), QStringLiteral("viewer script failed (renderDocPath): page error"));
+}
+
+// A switch between the source and the rendered view of the text the page
+// keeps sends no text: the page draws what it kept. Another text goes in
+// full, and so does the same text to a page loaded anew or to a page that
+// says it keeps none.
+TEST(ViewerScriptDispatcher, ASwitchOfTheTextThePageKeepsSendsNoText)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    const QString path = QStringLiteral("/docs/a.md");
+    const auto show = [&](const QString &text, qint64 revision, bool source) {
+        h.update(text, revision, path, source);
+        return waitUntil(
+            [&] {
+                return h.renderer.rendered().contentRevision == revision &&
+                       h.renderer.rendered().isSourceMode == source;
+            },
+            10000);
+    };
+    const auto last = [&] { return h.surface->scripts.last(); };
+    const auto inFull = [&](const QString &text) { return sent(*h.surface).last() == render(text); };
+    // The key of the last text sent in full.
+    const auto keptKey = [&] {
+        static const QRegularExpression key(QStringLiteral(",(\\d+)\\);$"));
+        for (qsizetype i = h.surface->scripts.size() - 1; i >= 0; --i) {
+            if (h.surface->scripts.at(i).startsWith(QLatin1String("window.tandroViewer.render(")))
+                return key.match(h.surface->scripts.at(i)).captured(1).toLongLong();
+        }
+        return qint64(-1);
+    };
+    const QString text = QStringLiteral("# kept\n\nbody\n");
+    const std::optional<QString> lang = FileType(path).renderLangArgument();
+
+    ASSERT_TRUE(show(text, 1, false));
+    EXPECT_TRUE(inFull(text));
+    ASSERT_TRUE(show(text, 1, true));
+    EXPECT_EQ(last(), *ViewerBridge::renderKeptScript(keptKey(), QStringLiteral("md"), lang));
+    ASSERT_TRUE(show(text, 1, false));
+    EXPECT_EQ(last(), *ViewerBridge::renderKeptScript(keptKey(), QStringLiteral("md"), lang));
+
+    const QString edited = QStringLiteral("# kept\n\nbody, edited\n");
+    ASSERT_TRUE(show(edited, 2, true));
+    EXPECT_TRUE(inFull(edited));
+    ASSERT_TRUE(show(edited, 2, false));
+    EXPECT_EQ(last(), *ViewerBridge::renderKeptScript(keptKey(), QStringLiteral("md"), lang));
+
+    // The page loaded again (its process restarted, say) keeps nothing.
+    h.pageLoaded();
+    ASSERT_TRUE(show(edited, 2, true));
+    EXPECT_TRUE(inFull(edited));
+
+    // A page that answers that it keeps no such text gets it sent.
+    h.surface->failure = QStringLiteral("Error: ") + QLatin1String(ViewerBridge::keptTextMissing);
+    h.surface->failing << *ViewerBridge::renderKeptScript(keptKey(), QStringLiteral("md"), lang);
+    ASSERT_TRUE(show(edited, 2, false));
+    EXPECT_EQ(h.surface->scripts.at(h.surface->scripts.size() - 2), h.surface->failing.last());
+    EXPECT_TRUE(inFull(edited));
 }
 
 TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)
@@ -155,9 +227,9 @@ TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)
     h.pageLoaded();
     ASSERT_TRUE(h.settle(3));
     QTest::qWait(100);
-    EXPECT_EQ(h.surface->scripts.count(render(QStringLiteral("# 3"))), 1);
-    EXPECT_FALSE(h.surface->scripts.contains(render(QStringLiteral("# 1"))));
-    EXPECT_FALSE(h.surface->scripts.contains(render(QStringLiteral("# 2"))));
+    EXPECT_EQ(sent(*h.surface).count(render(QStringLiteral("# 3"))), 1);
+    EXPECT_FALSE(sent(*h.surface).contains(render(QStringLiteral("# 1"))));
+    EXPECT_FALSE(sent(*h.surface).contains(render(QStringLiteral("# 2"))));
     EXPECT_EQ(h.renderer.contentUpdateGeneration(), 3);
 }
 
@@ -202,7 +274,7 @@ TEST(ViewerRenderer, RevealIsDeliveredOncePerIdentifier)
     QTest::qWait(50);
     const QString script = *ViewerBridge::revealLineScript(first);
     EXPECT_EQ(h.surface->scripts.count(script), 1);
-    EXPECT_EQ(h.surface->scripts.indexOf(script), h.surface->scripts.indexOf(render(QStringLiteral("# a"))) + 1)
+    EXPECT_EQ(sent(*h.surface).indexOf(script), sent(*h.surface).indexOf(render(QStringLiteral("# a"))) + 1)
         << "after the document it belongs to";
     // Nothing new to show: a new request goes with the update that follows it.
     h.renderer.reveal(LineRevealRequest{2, 10});
@@ -233,7 +305,7 @@ TEST(ViewerRenderer, RevealWaitsForItsOwnDocument)
     ASSERT_TRUE(waitUntil([&] { return h.renderer.rendered().diffState == DiffState::none(); }, 10000));
     const QString reveal = *ViewerBridge::revealLineScript(inSource);
     EXPECT_EQ(h.surface->scripts.count(reveal), 1);
-    EXPECT_GT(h.surface->scripts.indexOf(reveal), h.surface->scripts.indexOf(render(QStringLiteral("# a"))));
+    EXPECT_GT(sent(*h.surface).indexOf(reveal), sent(*h.surface).indexOf(render(QStringLiteral("# a"))));
 
     // Another file: updates still carrying the old file keep it waiting.
     h.surface->scripts.clear();
@@ -246,7 +318,7 @@ TEST(ViewerRenderer, RevealWaitsForItsOwnDocument)
     h.update(QStringLiteral("# b"), 3, b, true);
     ASSERT_TRUE(h.settle(3));
     EXPECT_EQ(h.surface->scripts.indexOf(*ViewerBridge::revealLineScript(inB)),
-              h.surface->scripts.indexOf(render(QStringLiteral("# b"))) + 1);
+              sent(*h.surface).indexOf(render(QStringLiteral("# b"))) + 1);
 }
 
 TEST(ViewerRenderer, RenameFollowsOnlyTheRenderedDocumentAlsoThroughALink)
@@ -315,7 +387,7 @@ TEST(ViewerRenderer, ANewSurfaceWaitsForItsOwnPage)
 
     h.pageLoaded();
     ASSERT_TRUE(h.settle(1));
-    EXPECT_TRUE(second->scripts.contains(render(QStringLiteral("# one")))) << "the new page shows the content in full";
+    EXPECT_TRUE(sent(*second).contains(render(QStringLiteral("# one")))) << "the new page shows the content in full";
 }
 
 TEST(ViewerRenderer, MoreLinesAreFetchedOneAtATimeAndAppended)

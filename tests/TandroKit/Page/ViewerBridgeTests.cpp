@@ -11,9 +11,12 @@
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroKit/Page/ViewerFindBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
+#include "TandroKit/Page/ViewerScript.h"
 
 #include "tests/support/NodeScriptRunner.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -112,6 +115,35 @@ TEST(ViewerBridgeTests, textArgumentsArriveUnchanged)
     }
     expectInertText(scripts);
     expectCalls(scripts, expected);
+}
+
+// A text argument is written in one pass of its own: it must read exactly as
+// the JSON writer (with the separators and "</" escaped) writes it, for every
+// UTF-16 unit, lone surrogates and pairs included.
+TEST(ViewerBridgeTests, aTextIsWrittenAsTheJsonWriterWritesIt)
+{
+    const auto reference = [](const QString &text) {
+        const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        QString written = QString::fromUtf8(json.mid(1, json.size() - 2));
+        written.replace(QChar(0x2028), QLatin1String("\\u2028"));
+        written.replace(QChar(0x2029), QLatin1String("\\u2029"));
+        written.replace(QLatin1String("</"), QLatin1String("<\\/"));
+        return written;
+    };
+    QString every;
+    for (int unit = 0; unit <= 0xffff; ++unit)
+        every += QChar(char16_t(unit));
+    const QStringList texts{
+        every,
+        QString::fromUtf8("pair \xF0\x9F\x98\x80 end"),
+        QStringLiteral("</") + QStringLiteral("<</") + QStringLiteral("/</"),
+        QString(QChar(0xd83d)) + QStringLiteral("</"),
+        QString(QChar(0xdc00)) + QChar(0xd800),
+        QStringLiteral("ends high ") + QChar(0xd800),
+        hostileStrings().join(QLatin1Char('|')),
+    };
+    for (const QString &text : texts)
+        EXPECT_EQ(ViewerScript::jsonArgument(text), reference(text)) << text.left(40).toStdString();
 }
 
 TEST(ViewerBridgeTests, startUpScriptsQueueUntilThePageRunsAndCallAtOnceAfterwards)

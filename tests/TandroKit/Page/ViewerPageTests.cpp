@@ -170,6 +170,40 @@ TEST(ViewerPageTests, sourceViewShowsTheTextAsNumberedLines)
     EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body h1')").toBool());
 }
 
+// The page keeps the text of a render under the host's key and draws it
+// again in the other view when asked by that key; under another key, or once
+// an append changed the text, it refuses before drawing anything.
+TEST(ViewerPageTests, aKeptTextIsDrawnAgainOnlyUnderItsKey)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    const QString text = fixture("document.md");
+    const QString lines = "Array.from(document.querySelectorAll('.tandro-lc')).map(function(e){return "
+                          "e.textContent}).join('\\n') + '\\n'";
+    ASSERT_TRUE(page.runAwaited("return " + *ViewerBridge::renderScript(text, "md", "markdown", 7)));
+    ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(page.runAwaited("return " + *ViewerBridge::renderKeptScript(7, "md", "markdown")));
+    EXPECT_EQ(page.evaluate(lines).toString(), text);
+    ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered)));
+    ASSERT_TRUE(page.runAwaited("return " + *ViewerBridge::renderKeptScript(7, "md", "markdown")));
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body h1')").toBool());
+
+    const auto refusal = [&](qint64 key) {
+        return page
+            .evaluate("(function(){try{" + *ViewerBridge::renderKeptScript(key, "md", "markdown") +
+                      "return 'drawn';}catch(e){return e.message;}})()")
+            .toString();
+    };
+    ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    EXPECT_EQ(refusal(8), QLatin1String(ViewerBridge::keptTextMissing));
+    EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body h1')").toBool()) << "nothing was drawn";
+    ASSERT_TRUE(page.run(*ViewerBridge::appendChunkScript("\nmore\n", "md")));
+    EXPECT_EQ(refusal(7), QLatin1String(ViewerBridge::keptTextMissing));
+    // A render without a key keeps nothing.
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", "markdown")));
+    EXPECT_EQ(refusal(7), QLatin1String(ViewerBridge::keptTextMissing));
+}
+
 // Chunks arrive cut at arbitrary points of a line for code, at line ends for
 // Markdown and CSV; what is shown is the whole text, and nothing is redrawn.
 TEST(ViewerPageTests, appendAddsLinesWithoutRedrawing)

@@ -69,8 +69,9 @@ async function render(content, type, lang, { inPlace = false } = {}) {
 
   let pending = null;
   let rest = null;
+  let finish = null;
   if (source) {
-    rest = renderCode(root, text, sourceLanguage(kind, state.lang)).rest;
+    ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang)));
   } else if (kind === 'md') {
     rest = renderMarkdown(aside ?? root, text).rest;
   } else if (kind === 'csv') {
@@ -91,17 +92,27 @@ async function render(content, type, lang, { inPlace = false } = {}) {
     // The first screen is painted before the rest fills in; until then the
     // features that need the whole document wait for "rendered".
     state.filling = true;
-    await afterPaint();
-    if (!isCurrent()) return false;
-    timings.firstScreen = performance.now();
-    // A document hidden under a view that stands in for it (a diff) fills in
-    // after that view is built: the reader waits for the view, not for it.
-    if (root.hidden && state.standIn) {
-      await state.standIn;
+    // Printing takes what is on the page: a view that can make the rest at
+    // once does so, also before its first slice ran.
+    const printNow = () => {
+      if (isCurrent()) finish();
+    };
+    if (finish) window.addEventListener('beforeprint', printNow);
+    try {
+      await afterPaint();
       if (!isCurrent()) return false;
+      timings.firstScreen = performance.now();
+      // A document hidden under a view that stands in for it (a diff) fills in
+      // after that view is built: the reader waits for the view, not for it.
+      if (root.hidden && state.standIn) {
+        await state.standIn;
+        if (!isCurrent()) return false;
+      }
+      if (!(await rest(isCurrent))) return false;
+      state.filling = false;
+    } finally {
+      if (finish) window.removeEventListener('beforeprint', printNow);
     }
-    if (!(await rest(isCurrent))) return false;
-    state.filling = false;
   }
   if (aside) {
     // In one step, where the reader was: no frame shows the old document gone.
@@ -199,8 +210,25 @@ function appendChunk(chunk, type) {
   if (kind === 'md') drawDiagrams(root, state.renderGeneration, nodes);
 }
 
-defineCommand('render', render);
-defineCommand('appendChunk', appendChunk);
+// The text of the host's last render, under the key it gave: a switch
+// between the source and the rendered view draws it again without the host
+// sending megabytes the page already holds. An append changes the text and
+// drops it.
+let kept = null;
+defineCommand('render', (content, type, lang, key) => {
+  kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
+  return render(content, type, lang);
+});
+// Throws (before drawing anything) when the page keeps no text under `key`:
+// the host then sends the text.
+defineCommand('renderKept', (key, type, lang) => {
+  if (kept === null || kept.key !== key) throw new Error('no kept text');
+  return render(kept.text, type, lang);
+});
+defineCommand('appendChunk', (chunk, type) => {
+  kept = null;
+  appendChunk(chunk, type);
+});
 // The render that follows redraws the document; features hear of the switch at once.
 defineCommand('setViewMode', (mode) => {
   const next = mode === 'source' ? 'source' : 'rendered';

@@ -28,7 +28,8 @@ function sliceEnd(lineStarts, text, from, size) {
 
 // Chunks of a long document do not end on a line break, so an append
 // continues the last line; the split keeps that line complete. A long text
-// shows its first lines at once; `rest(isCurrent)` adds the others in slices.
+// shows its first lines at once; `rest(isCurrent)` adds the others in slices,
+// and `finish()` all of them at once.
 export function renderCode(container, content, lang) {
   const view = document.createElement('div');
   view.className = 'tandro-code hljs';
@@ -51,23 +52,34 @@ export function renderCode(container, content, lang) {
   let next = sliceEnd(lineStarts, text, 0, FIRST_LINES);
   slice(0, next);
   // Built apart from the page and added in one step (see markdown.js).
+  const built = document.createElement('div');
+  let placed = false;
+  // Printing takes what is on the page: the lines not made yet are made at
+  // once, in one go, and everything is put in place.
+  const finish = () => {
+    if (next < lineStarts.length) slice(next, lineStarts.length, built);
+    next = lineStarts.length;
+    if (placed) return;
+    placed = true;
+    view.appendChild(contentsOf(built));
+  };
   const rest = async (isCurrent) => {
     const clock = sliceClock();
-    const built = document.createElement('div');
     while (next < lineStarts.length) {
       if (clock.due()) {
         await clock.yield();
         if (!isCurrent()) return false;
+        continue;
       }
       const to = sliceEnd(lineStarts, text, next, SLICE_LINES);
       slice(next, to, built);
       next = to;
     }
     if (!isCurrent()) return false;
-    view.appendChild(contentsOf(built));
+    finish();
     return true;
   };
-  return { view, rest };
+  return { view, rest, finish };
 }
 
 // A line that grows past this many characters through appends is not merged
