@@ -13,56 +13,6 @@ namespace tandro {
 using ViewerScript::call;
 using ViewerScript::startupCall;
 
-namespace {
-
-// `text` as a JSON string literal that is safe inside a script, written in
-// one pass: a whole-file patch is a megabyte, which the generic writer (to
-// UTF-8 and back, then three replaces) takes tens of milliseconds over.
-QString stringLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
-    out += QLatin1Char('"');
-    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype copied = 0;
-    const auto escape = [&](qsizetype at, QStringView replacement) {
-        out += QStringView(chars + copied, at - copied);
-        out += replacement;
-        copied = at + 1;
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = chars[i];
-        if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/' && c < 0x2028)
-            continue;
-        if (c == u'"')
-            escape(i, u"\\\"");
-        else if (c == u'\\')
-            escape(i, u"\\\\");
-        else if (c == u'/') {
-            // "</" never closes a script block: "<\/" means the same.
-            if (i > 0 && chars[i - 1] == u'<')
-                escape(i, u"\\/");
-        } else if (c == u'\n')
-            escape(i, u"\\n");
-        else if (c == u'\r')
-            escape(i, u"\\r");
-        else if (c == u'\t')
-            escape(i, u"\\t");
-        else if (c < 0x20 || c == 0x2028 || c == 0x2029)
-            escape(i, QString::asprintf("\\u%04x", unsigned(c)));
-        else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1]))
-            ++i;
-        else if (QChar::isSurrogate(c))
-            escape(i, u"\\ufffd"); // a lone half, as the UTF-8 round trip gives it
-    }
-    out += QStringView(chars + copied, size - copied);
-    out += QLatin1Char('"');
-    return out;
-}
-
-} // namespace
-
 QString ViewerCsvBridge::csvNumberGroupingScript(bool grouping)
 {
     return startupCall("setCsvNumberGrouping", {grouping});
@@ -97,7 +47,8 @@ QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, boo
         return call("setDiffText", {QJsonValue(QJsonValue::Null), false, *notice});
     if (!diffText)
         return call("setDiffText", {QJsonValue(QJsonValue::Null)});
-    return QStringLiteral("window.tandroViewer.setDiffText(") + stringLiteral(*diffText) + QStringLiteral(");");
+    // A megabyte of patch: the script writer writes text arguments in one pass.
+    return call("setDiffText", {QJsonValue(*diffText)});
 }
 
 QString ViewerDiffBridge::layoutScript(Layout layout)
