@@ -160,12 +160,30 @@ ViewerCapabilities DocumentArea::capabilities() const
 void DocumentArea::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_waitingToBeShown)
+    resumeWhenShown();
+}
+
+void DocumentArea::holdPage()
+{
+    m_pageHeld = true;
+}
+
+void DocumentArea::releasePage()
+{
+    if (!m_pageHeld)
+        return;
+    m_pageHeld = false;
+    resumeWhenShown();
+}
+
+void DocumentArea::resumeWhenShown()
+{
+    if (!m_waitingToBeShown || m_pageHeld)
         return;
     // On the next turn, and only if still shown: a window put together from
     // several tabs at once shows each for a moment before its selected one.
     QTimer::singleShot(0, this, [this] {
-        if (!m_waitingToBeShown || !isVisible())
+        if (!m_waitingToBeShown || m_pageHeld || !isVisible())
             return;
         m_waitingToBeShown = false;
         m_contentView->surfaceStack().resume();
