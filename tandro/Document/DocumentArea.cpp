@@ -15,7 +15,6 @@
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitStatusStore.h"
-#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ReferenceResolutionCoordinator.h"
@@ -342,11 +341,11 @@ void DocumentArea::followSurfaceReports()
     connect(renderer, &ViewerRenderer::referenceContextMenuRequested, this,
             [this](const QString &reference) { referenceCoordinator().handleContextMenu(reference); });
     connect(renderer, &ViewerRenderer::reloadRequested, this, [this] { m_store.loadContent(true); });
-    const PDFPreviewHost *pdf = stack.pdfLayer();
-    connect(pdf, &PDFPreviewHost::zoomChanged, this, [this](double zoom) {
+    connect(&stack, &DocumentSurfaceStack::pdfZoomChanged, this, [this](double zoom) {
         m_presenter->recordZoomChange(zoom, m_store.pendingPath().value_or(m_initialPath));
     });
-    connect(pdf, &PDFPreviewHost::rotationRequested, this, [this](int degrees) { m_presenter->rotate(degrees); });
+    connect(&stack, &DocumentSurfaceStack::pdfRotationRequested, this,
+            [this](int degrees) { m_presenter->rotate(degrees); });
 }
 
 void DocumentArea::loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)
