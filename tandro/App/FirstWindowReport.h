@@ -7,7 +7,8 @@ namespace tandro {
 class ViewerWindowController;
 
 // Tells once when a viewer window is on screen with its page drawn and its
-// sidebar listed: what a measurement of the start-up waits for.
+// sidebar listed: what a measurement of the start-up waits for, and the
+// windows behind a restored session's front one.
 namespace FirstWindowReport {
 void watch(ViewerWindowController *controller, std::function<void()> report);
 // The line the application writes to standard error when asked to

@@ -1,5 +1,8 @@
 #include "tandro/App/SessionRestorer.h"
 
+#include "tandro/App/FirstWindowReport.h"
+#include "tandro/Document/DocumentArea.h"
+
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Files/SupportedFileResolver.h"
 #include "TandroKit/Foundation/BlockingWork.h"
@@ -10,14 +13,17 @@
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
+#include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tandro {
 
@@ -73,9 +79,47 @@ void SessionRestorer::restoreLastSession(const CLIOpenOptions &options)
         m_activePathToRestore ? m_windowManager.viewerWindow(*m_activePathToRestore) : nullptr;
     if (!active)
         active = lastOpened;
-    if (active)
+    if (active) {
         active->showWindow();
+        holdPagesBehind(active);
+    }
     m_activePathToRestore.reset();
+}
+
+void SessionRestorer::holdPagesBehind(ViewerDocumentWindow *front)
+{
+    // Two pages built at once share the page engine, and the one in front
+    // draws later for it: the windows behind it build theirs once it is
+    // drawn. Until then they show the empty area of a tab not yet shown.
+    auto *frontController = dynamic_cast<ViewerWindowController *>(front->controller());
+    TabGroupWindow *frontGroup = TabGroupWindow::groupOf(front);
+    if (!frontController || !frontGroup)
+        return;
+    for (ViewerWindowControlling *controller : m_windowManager.allControllers()) {
+        auto *viewer = dynamic_cast<ViewerWindowController *>(controller);
+        ViewerDocumentWindow *window = viewer ? viewer->documentWindow() : nullptr;
+        if (!window || TabGroupWindow::groupOf(window) == frontGroup || !viewer->documentArea().isWaitingToBeShown())
+            continue;
+        viewer->documentArea().holdPage();
+        m_heldPages.append(&viewer->documentArea());
+    }
+    if (m_heldPages.isEmpty())
+        return;
+    FirstWindowReport::watch(frontController, [this, alive = QPointer<SessionRestorer>(this)] {
+        if (alive)
+            releasePagesBehind();
+    });
+    connect(frontController, &QObject::destroyed, this, &SessionRestorer::releasePagesBehind);
+    QTimer::singleShot(m_holdLimit, this, &SessionRestorer::releasePagesBehind);
+}
+
+void SessionRestorer::releasePagesBehind()
+{
+    const QList<QPointer<DocumentArea>> held = std::exchange(m_heldPages, {});
+    for (const QPointer<DocumentArea> &area : held) {
+        if (area)
+            area->releasePage();
+    }
 }
 
 SessionRestorer::Restored SessionRestorer::restoreLayout(const SessionLayout &layout,

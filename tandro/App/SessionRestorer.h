@@ -9,12 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace tandro {
 
+class DocumentArea;
 class FileReading;
 class ViewerDocumentWindow;
 class SessionStore;
@@ -24,7 +26,8 @@ class ViewerWindowManager;
 // that still exist, in their tab windows, in tab order, with the selected
 // tabs and the windows' frames, and the last active file in front; a file
 // no tab window named gets a window of its own. A tab that stays behind
-// another loads its document once it is first shown. Also reopens a recent
+// another loads its document once it is first shown; the windows behind the
+// one in front build their pages once it is drawn. Also reopens a recent
 // repository's last tab group, and describes the windows open now for the
 // session saved at quit. Main thread only.
 class SessionRestorer final : public QObject {
@@ -55,6 +58,11 @@ public:
                         const CLIOpenOptions &options);
     // The tab windows open now, the one active last first.
     SessionLayout currentSessionLayout() const;
+    // Whether pages of the windows behind still wait for the one in front.
+    bool holdsPagesBehind() const { return !m_heldPages.isEmpty(); }
+    // How long the windows behind wait at most for the one in front (one
+    // that never draws must not keep them empty).
+    void setHoldLimit(std::chrono::milliseconds limit) { m_holdLimit = limit; }
 
 private:
     struct Candidate {
@@ -74,6 +82,8 @@ private:
     ViewerDocumentWindow *restoreGroup(const SessionTabGroup &group, const QHash<QString, QString> &pathByKey,
                                        const CLIOpenOptions &options, QSet<QString> &opened);
     void openFallbackFile(const QString &root, const CLIOpenOptions &options);
+    void holdPagesBehind(ViewerDocumentWindow *front);
+    void releasePagesBehind();
 
     SessionStore &m_sessionStore;
     ViewerWindowManager &m_windowManager;
@@ -83,6 +93,8 @@ private:
     QStringList m_pathsToRestore;
     std::optional<SessionLayout> m_layoutToRestore;
     std::optional<QString> m_activePathToRestore;
+    QList<QPointer<DocumentArea>> m_heldPages;
+    std::chrono::milliseconds m_holdLimit{3000};
 };
 
 } // namespace tandro

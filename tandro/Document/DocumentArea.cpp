@@ -15,7 +15,6 @@
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitStatusStore.h"
-#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ReferenceResolutionCoordinator.h"
@@ -160,12 +159,30 @@ ViewerCapabilities DocumentArea::capabilities() const
 void DocumentArea::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_waitingToBeShown)
+    resumeWhenShown();
+}
+
+void DocumentArea::holdPage()
+{
+    m_pageHeld = true;
+}
+
+void DocumentArea::releasePage()
+{
+    if (!m_pageHeld)
+        return;
+    m_pageHeld = false;
+    resumeWhenShown();
+}
+
+void DocumentArea::resumeWhenShown()
+{
+    if (!m_waitingToBeShown || m_pageHeld)
         return;
     // On the next turn, and only if still shown: a window put together from
     // several tabs at once shows each for a moment before its selected one.
     QTimer::singleShot(0, this, [this] {
-        if (!m_waitingToBeShown || !isVisible())
+        if (!m_waitingToBeShown || m_pageHeld || !isVisible())
             return;
         m_waitingToBeShown = false;
         m_contentView->surfaceStack().resume();
@@ -324,11 +341,11 @@ void DocumentArea::followSurfaceReports()
     connect(renderer, &ViewerRenderer::referenceContextMenuRequested, this,
             [this](const QString &reference) { referenceCoordinator().handleContextMenu(reference); });
     connect(renderer, &ViewerRenderer::reloadRequested, this, [this] { m_store.loadContent(true); });
-    const PDFPreviewHost *pdf = stack.pdfLayer();
-    connect(pdf, &PDFPreviewHost::zoomChanged, this, [this](double zoom) {
+    connect(&stack, &DocumentSurfaceStack::pdfZoomChanged, this, [this](double zoom) {
         m_presenter->recordZoomChange(zoom, m_store.pendingPath().value_or(m_initialPath));
     });
-    connect(pdf, &PDFPreviewHost::rotationRequested, this, [this](int degrees) { m_presenter->rotate(degrees); });
+    connect(&stack, &DocumentSurfaceStack::pdfRotationRequested, this,
+            [this](int degrees) { m_presenter->rotate(degrees); });
 }
 
 void DocumentArea::loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply)

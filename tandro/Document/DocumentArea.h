@@ -103,6 +103,11 @@ public:
 
     // Whether the area still waits to be shown before it builds its page.
     bool isWaitingToBeShown() const { return m_waitingToBeShown; }
+    // A held area that waits to be shown goes on waiting after it shows,
+    // until released: the page engine serves another window first.
+    void holdPage();
+    void releasePage();
+    bool isPageHeld() const { return m_pageHeld; }
 
 signals:
     // The window shows another file (a switch or a step in its history).
@@ -132,6 +137,8 @@ private:
     void handleContentReloaded();
     void refreshGitContext();
     void updateTitle();
+    // Builds the page on the next turn if the area is shown then.
+    void resumeWhenShown();
     bool showFile(const QString &path);
     void recordHistory();
     ReferenceResolutionCoordinator &referenceCoordinator();
@@ -153,6 +160,7 @@ private:
     ReferenceResolutionCoordinator *m_referenceCoordinator = nullptr; // made on first use
     ReferenceMenuPresenter *m_referenceMenu = nullptr;                // made on first use
     bool m_waitingToBeShown = false;
+    bool m_pageHeld = false;
 };
 
 } // namespace tandro

@@ -20,18 +20,13 @@ DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
     : QWidget(parent), m_in(std::move(inputs)),
       m_webView(new ViewerWebView(&m_in.surfaces->web(), m_in.rendererHost, m_in.findOptions, m_in.headingJump, this)),
       m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView),
-      m_pdfHost(new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
-                                   m_in.findOptions)),
       m_waits(m_in.waits)
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(0);
     // Drawing order: page, PDF, status; all in one cell.
-    QWidget *pdf = m_pdfHost;
-    m_grid->addWidget(pdf, 0, 0);
     m_grid->addWidget(m_unsupported, 0, 0);
     m_grid->addWidget(m_loading, 0, 0);
-    pdf->hide();
     m_unsupported->hide();
     m_loading->hide();
 
@@ -48,14 +43,27 @@ DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
                         &ViewerStore::pdfRotationChanged})
         connect(&store, signal, this, schedule);
     connect(&store.lineNumbersSetting(), &ShowLineNumbersSetting::isEnabledChanged, this, schedule);
-    // A PDF's load ends after the evaluation that started it.
-    connect(m_pdfHost, &PDFPreviewHost::documentApplied, this, schedule);
     if (m_in.diffDisplayPreference)
         connect(m_in.diffDisplayPreference, &DiffDisplayPreference::layoutChanged, this, schedule);
     evaluate();
 }
 
 DocumentSurfaceStack::~DocumentSurfaceStack() = default;
+
+void DocumentSurfaceStack::makePDFLayer()
+{
+    // Made for the first PDF only: most windows never show one, and the
+    // layer's view starts a drawing thread of its own.
+    m_pdfHost = new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
+                                   m_in.findOptions);
+    m_grid->addWidget(m_pdfHost, 0, 0);
+    m_pdfHost->hide();
+    m_pdfHost->stackUnder(m_unsupported);
+    // A PDF's load ends after the evaluation that started it.
+    connect(m_pdfHost, &PDFPreviewHost::documentApplied, this, [this] { scheduleEvaluation(); });
+    connect(m_pdfHost, &PDFPreviewHost::zoomChanged, this, &DocumentSurfaceStack::pdfZoomChanged);
+    connect(m_pdfHost, &PDFPreviewHost::rotationRequested, this, &DocumentSurfaceStack::pdfRotationRequested);
+}
 
 void DocumentSurfaceStack::setDocumentVisible(bool visible)
 {
@@ -130,22 +138,27 @@ void DocumentSurfaceStack::evaluate()
         m_in.surfaces->web().webView()->setVisible(m_layers.web);
     }
 
-    // The PDF layer exists from the start; it loads a revision only while
-    // the window presents its document.
-    PDFPreviewInput pdf;
-    if (isPDF && !content.rejectReason())
-        pdf.data = content.data();
-    pdf.contentRevision = int(content.contentRevision());
-    pdf.isVisible = m_documentVisible;
-    pdf.initialZoom = m_in.store->zoom();
-    pdf.scrollPositionToRestore = m_in.store->scrollPositionToRestore();
-    pdf.rotation = m_in.store->pdfRotation();
-    m_pdfHost->update(pdf);
-    m_pdfHost->setVisible(m_layers.pdf);
+    // The PDF layer, once made, loads a revision only while the window
+    // presents its document.
+    if (!m_pdfHost && (isPDF || m_in.openingFileType.kind() == FileType::Kind::pdf))
+        makePDFLayer();
+    if (m_pdfHost) {
+        PDFPreviewInput pdf;
+        if (isPDF && !content.rejectReason())
+            pdf.data = content.data();
+        pdf.contentRevision = int(content.contentRevision());
+        pdf.isVisible = m_documentVisible;
+        pdf.initialZoom = m_in.store->zoom();
+        pdf.scrollPositionToRestore = m_in.store->scrollPositionToRestore();
+        pdf.rotation = m_in.store->pdfRotation();
+        m_pdfHost->update(pdf);
+        m_pdfHost->setVisible(m_layers.pdf);
+    }
 
     // A PDF that loaded but cannot show pages (locked, none) says so as any
     // document that cannot be shown does: icon, name and reason.
-    const bool pdfFailed = m_layers.pdf && m_documentVisible && m_pdfHost->loadFailure() != PDFLoadFailure::none &&
+    const bool pdfFailed = m_pdfHost && m_layers.pdf && m_documentVisible &&
+                           m_pdfHost->loadFailure() != PDFLoadFailure::none &&
                            m_pdfHost->appliedRevision() == int(content.contentRevision());
     if (m_layers.status == SurfaceLayers::Status::unsupported && content.rejectReason())
         m_unsupported->show(content.filePath(), *content.rejectReason(), content.rejectDetail());

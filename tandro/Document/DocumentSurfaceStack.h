@@ -24,9 +24,9 @@ class UnsupportedFileView;
 class ViewerRendererHost;
 class ViewerStore;
 
-// The layered surfaces of one window's document: the web page (made when
-// first needed, then kept), the PDF surface with its find, rotation and
-// page overlays, and on top the unsupported-file view or the loading
+// The layered surfaces of one window's document: the web page and the PDF
+// surface with its find, rotation and page overlays (each made when first
+// needed, then kept), and on top the unsupported-file view or the loading
 // indicator. Re-evaluated on the next turn of the main
 // loop after anything it shows changed. Main thread only.
 class DocumentSurfaceStack final : public QWidget {
@@ -66,20 +66,28 @@ public:
     ViewerStore &store() const { return *m_in.store; }
     ViewerWebView &webView() { return *m_webView; }
     UnsupportedFileView &unsupportedView() const { return *m_unsupported; }
+    // None until the window first has a PDF to show.
     PDFPreviewHost *pdfLayer() const { return m_pdfHost; }
 
     // What the page is given for the models' state.
     ContentUpdate contentUpdate() const;
 
+signals:
+    // The user zoomed the PDF with a gesture or Ctrl+wheel.
+    void pdfZoomChanged(double zoom);
+    // The PDF's rotation control asked for -90 or +90 degrees.
+    void pdfRotationRequested(int degrees);
+
 private:
     void scheduleEvaluation();
+    void makePDFLayer();
 
     Inputs m_in;
     ViewerWebView *m_webView;
     QGridLayout *m_grid;
     UnsupportedFileView *m_unsupported;
     LoadingIndicatorView *m_loading;
-    PDFPreviewHost *m_pdfHost;
+    PDFPreviewHost *m_pdfHost = nullptr;
     SurfaceLayers m_layers;
     bool m_documentVisible = true;
     bool m_evaluationScheduled = false;

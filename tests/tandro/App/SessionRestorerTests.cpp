@@ -116,6 +116,9 @@ TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuild
     const auto hasPage = [&](const QString &file) {
         return bool(controllerOf(file)->documentArea().documentCommands().surfaces().web().webView());
     };
+    // The window behind builds its page once the one in front is drawn,
+    // without anyone selecting it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasPage(files[5]); }, 30000));
     for (const QString &file : files) {
         ASSERT_TRUE(controllerOf(file)) << file.toStdString();
         const bool selected = file == files[1] || file == files[5];
@@ -126,6 +129,47 @@ TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuild
     TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(files[0]));
     group->selectWindow(windows().viewerWindow(files[0]));
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasPage(files[0]); }, 5000));
+}
+
+// The page engine serves the window in front alone: the windows behind it
+// build their pages only after it is drawn, and then by themselves.
+TEST_F(SessionRestorerTest, TheWindowsBehindBuildTheirPagesOnceTheOneInFrontIsDrawn)
+{
+    const QString front = write("front.md", "# Front document\n");
+    const QString behind = write("behind.md", "# Behind document\n");
+    const QString alone = write("alone.md", "# A window of its own\n");
+    // Only the front window's drawing may release them here.
+    delegate->sessionRestorer().setHoldLimit(std::chrono::minutes(10));
+    restore({front, behind, alone}, {SessionTabGroup{{front}, front, {}}, SessionTabGroup{{behind}, behind, {}}},
+            front);
+    SessionRestorer &restorer = delegate->sessionRestorer();
+    ASSERT_TRUE(controllerOf(front) && controllerOf(behind) && controllerOf(alone));
+    const auto hasPage = [&](const QString &file) {
+        return bool(controllerOf(file)->documentArea().documentCommands().surfaces().web().webView());
+    };
+    EXPECT_FALSE(controllerOf(front)->documentArea().isPageHeld());
+    for (const QString &held : {behind, alone})
+        EXPECT_TRUE(controllerOf(held)->documentArea().isPageHeld()) << held.toStdString();
+    ASSERT_TRUE(restorer.holdsPagesBehind());
+
+    // While they are held, neither window behind has a page, whatever
+    // happens in front.
+    bool builtWhileHeld = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!restorer.holdsPagesBehind())
+                return true;
+            builtWhileHeld = builtWhileHeld || hasPage(behind) || hasPage(alone);
+            return false;
+        },
+        60000));
+    EXPECT_FALSE(builtWhileHeld);
+    ViewerWindowController *frontController = controllerOf(front);
+    EXPECT_TRUE(hasPage(front));
+    EXPECT_GT(frontController->documentArea().store().contentState().contentRevision(), 0);
+    for (const auto &[file, text] : {std::pair{front, "Front document"}, std::pair{behind, "Behind document"},
+                                     std::pair{alone, "A window of its own"}})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(file).contains(text); }, 30000)) << file.toStdString();
 }
 
 // What a person sees of each tab window while the session comes back: where

@@ -9,6 +9,8 @@
 #include "tandro/Document/StatusViews.h"
 #include "tandro/Document/SurfaceLayers.h"
 #include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/PDF/PDFSurfaceView.h"
+#include "tandro/PDF/PDFViewProxy.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/PresentationIntent.h"
 
@@ -152,6 +154,32 @@ TEST_F(ContentViewTest, APDFWindowMakesNoPageUntilItShowsSomethingElseThenKeepsI
     ASSERT_TRUE(surfaces.web().webView()) << "the page stays";
     EXPECT_FALSE(surfaces.web().webView()->isVisibleTo(view.get()));
     EXPECT_TRUE(view->surfaceStack().pdfLayer()->isVisibleTo(view.get()));
+}
+
+// The PDF layer starts a drawing thread: a window makes it for its first
+// PDF only, above the page, and keeps it.
+TEST_F(ContentViewTest, ATextWindowMakesNoPDFLayerUntilItShowsAPDFThenKeepsIt)
+{
+    auto view = makeView("/docs/notes.md");
+    DocumentSurfaceStack &stack = view->surfaceStack();
+    doc.show("/docs/notes.md");
+    settle();
+    EXPECT_FALSE(stack.pdfLayer());
+    EXPECT_FALSE(surfaces.pdf().pdfView());
+
+    doc.show("/docs/b.pdf");
+    settle();
+    ASSERT_TRUE(stack.pdfLayer());
+    EXPECT_EQ(surfaces.pdf().pdfView(), stack.pdfLayer()->view());
+    EXPECT_TRUE(stack.pdfLayer()->isVisibleTo(view.get()));
+    const QWidgetList order = stack.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_LT(order.indexOf(surfaces.web().webView()), order.indexOf(stack.pdfLayer())) << "drawn over the page";
+    EXPECT_LT(order.indexOf(stack.pdfLayer()), order.indexOf(&stack.unsupportedView())) << "drawn under the notices";
+
+    doc.show("/docs/notes.md");
+    settle();
+    ASSERT_TRUE(stack.pdfLayer());
+    EXPECT_FALSE(stack.pdfLayer()->isVisibleTo(view.get()));
 }
 
 TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
