@@ -23,12 +23,21 @@ WebViewDocumentRenderer::WebViewDocumentRenderer(WebViewProxy *proxy, double zoo
     : m_proxy(proxy), m_zoomStep(zoomStep), m_minZoom(minZoom), m_maxZoom(maxZoom), m_defaultZoom(defaultZoom)
 {}
 
+namespace {
+
+void sendThrough(const WebViewProxy *proxy, const QString &script)
+{
+    if (!proxy || !proxy->webView())
+        return;
+    if (auto *page = qobject_cast<ViewerWebPage *>(proxy->webView()->page()))
+        page->evaluateScript(script, {});
+}
+
+} // namespace
+
 void WebViewDocumentRenderer::send(const QString &script) const
 {
-    if (!m_proxy || !m_proxy->webView())
-        return;
-    if (auto *page = qobject_cast<ViewerWebPage *>(m_proxy->webView()->page()))
-        page->evaluateScript(script, {});
+    sendThrough(m_proxy, script);
 }
 
 bool WebViewDocumentRenderer::isDirectHTMLMode() const
@@ -194,7 +203,16 @@ QStringList WebViewDocumentRenderer::jumpKindNames(const DocumentJumpKinds &kind
 
 void WebViewDocumentRenderer::applyJumpAvailability(const DocumentJumpKinds &kinds)
 {
-    send(ViewerJumpBridge::jumpAvailabilityScript(jumpKindNames(kinds)));
+    const QString script = ViewerJumpBridge::jumpAvailabilityScript(jumpKindNames(kinds));
+    // A window decides its jump kinds before its page has loaded, and a page
+    // still loading drops the script; nothing sends them again, so Jump To
+    // would do nothing. They wait for the page as content updates do.
+    ViewerRenderer *renderer = m_proxy ? m_proxy->renderer() : nullptr;
+    if (!renderer) {
+        send(script);
+        return;
+    }
+    renderer->runWhenReady([proxy = m_proxy, script] { sendThrough(proxy, script); });
 }
 
 void WebViewDocumentRenderer::noteRename(const QString &from, const QString &to)

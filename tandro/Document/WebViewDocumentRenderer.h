@@ -10,7 +10,8 @@ class WebViewProxy;
 
 // The web surface's side of the document commands and display settings: page
 // scripts sent at once (not held back until the page is ready, and not
-// replayed), or the view's own zoom while an HTML file is shown directly.
+// replayed; only the jump kinds wait for the page), or the view's own zoom
+// while an HTML file is shown directly.
 // Every operation takes the view from the proxy at the moment of the call;
 // without a view it does nothing.
 class WebViewDocumentRenderer final : public DocumentSurfaceOperating, public DocumentSurfaceSyncing {

@@ -28,6 +28,9 @@ PDFFindBar::PDFFindBar(PDFFindModel *model, QWidget *parent) : PDFFloatingPanel(
     QFont fieldFont = m_field->font();
     fieldFont.setPixelSize(13);
     m_field->setFont(fieldFont);
+    // A 20-pixel line, whatever the font's own metrics: the page's find bar
+    // gives its field the same, so that both bars stand equally tall.
+    m_field->setFixedHeight(20);
     m_matchCase = new PDFSymbolButton(QStringLiteral("textformat"), localized("viewer.pdf.find.matchCase"),
                                       QSize(20, 18), 8, group);
     m_matchCase->setObjectName(QStringLiteral("pdf-find-match-case"));

@@ -128,4 +128,13 @@ void PDFPreviewHost::resizeEvent(QResizeEvent *event)
     placeOverlays();
 }
 
+bool PDFPreviewHost::event(QEvent *event)
+{
+    // An overlay whose text grew or shrank (the find bar's counter, the page
+    // indicator) asks its parent for room: size it again in its corner.
+    if (event->type() == QEvent::LayoutRequest)
+        placeOverlays();
+    return QWidget::event(event);
+}
+
 } // namespace tandro

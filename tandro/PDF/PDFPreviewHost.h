@@ -66,6 +66,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void apply(const PDFDocument::Load &load, const PDFPreviewInput &input);

@@ -219,7 +219,11 @@ TEST(ViewerPageAppearance, ShotsLightDarkAndBack)
         {"code", code,
          "window.tandroViewer.toggleBarMode('search'); const field = document.querySelector('.tfind-input');"
          " field.value = 'int'; field.dispatchEvent(new Event('input'));"},
+        {"headings", md,
+         "window.tandroViewer.setJumpAvailability(['heading']); window.tandroViewer.toggleBarMode('heading');"},
         {"diff-inline", diff, ""},
+        {"change-blocks", diff,
+         "window.tandroViewer.setJumpAvailability(['changeBlock']); window.tandroViewer.toggleBarMode('changeBlock');"},
         {"diff-side-by-side", sideBySide, ""},
         {"html", html, ""},
         {"svg", svg, ""},

@@ -14,6 +14,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -224,6 +225,33 @@ TEST(PDFPreviewHost, TypingInTheFindFieldSearchesAndKeysStepAndClose)
     EXPECT_FALSE(f.findModel.isOpen());
     EXPECT_TRUE(f.findModel.matches().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view()->hasFocus(); }, 2000));
+}
+
+// The bar is placed when it opens, with an empty counter; a longer counter
+// later ("No matches") must widen it, not be cut off, and the bar keeps to
+// its corner.
+TEST(PDFPreviewHost, OverlaysGrowWithTheirTextAndKeepToTheirCorners)
+{
+    HostFixture f;
+    ASSERT_TRUE(f.show(revision(1, readFixture("text-pages.pdf"))));
+    f.findModel.open();
+    PDFFindBar *bar = f.host.findBar();
+    QLabel *counter = bar->findChild<QLabel *>();
+    ASSERT_NE(counter, nullptr);
+    const auto fits = [&](QWidget *overlay, QLabel *label) {
+        return label->width() >= label->sizeHint().width() && overlay->width() >= overlay->sizeHint().width();
+    };
+    for (const char *query : {"zzz", "abc", "zzz"}) {
+        SCOPED_TRACE(query);
+        f.findModel.setQuery(query);
+        f.findModel.restartSearch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.findModel.isSearching(); }, 5000));
+        EXPECT_EQ(counter->text(), f.findModel.countText());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fits(bar, counter); }, 2000))
+            << counter->width() << " < " << counter->sizeHint().width();
+        EXPECT_EQ(bar->geometry().right() + 1,
+                  f.view()->viewport()->geometry().right() + 1 - PDFFloatingPanel::outerPadding);
+    }
 }
 
 TEST(PDFPreviewHost, PageIndicatorClickTypeAndReturnJumps)

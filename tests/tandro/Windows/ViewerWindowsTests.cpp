@@ -728,6 +728,34 @@ TEST_F(ViewerWindowsTest, FindTakesTheKeyboardFromTheSidebar)
     Q_UNUSED(script);
 }
 
+// Jump To in a window just opened: the jump kinds the window offers reach
+// the page even when they were decided before the page could hear them.
+TEST_F(ViewerWindowsTest, JumpToOpensTheJumpBarOfAWindowJustOpened)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        const char *shown; // the page has drawn the file once this is on it
+        const char *bar;
+    } cases[] = {
+        {"outline.md", "# One\n\ntext\n\n## Two\n", "One", "heading"},
+        {"tool.py", "def alpha():\n    return 1\n", "alpha", "functionDefinition"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(c.name, c.text);
+        auto *controller =
+            static_cast<ViewerWindowController *>(manager->openViewer(path, {}, OpenDisposition::newWindow));
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->documentWindow()->window()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pageScript(*controller, "return document.body.innerText").contains(c.shown); }, 10000));
+        EXPECT_TRUE(controller->perform(ViewerCommand::documentJump));
+        const QString query = QStringLiteral("return !!document.querySelector('.tbar-%1')").arg(QLatin1String(c.bar));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageScript(*controller, query) == "true"; }, 5000));
+    }
+}
+
 // Pictures of a window on this repository: three tabs, the sidebar in the
 // list and then the tree, with git badges.
 TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)

@@ -57,6 +57,32 @@ function el(tag, className, text) {
   return node;
 }
 
+// The bars' symbols, drawn as lines in a 22 × 22 frame like those over a PDF.
+const SVG = 'http://www.w3.org/2000/svg';
+const SYMBOLS = {
+  'chevron.up': ['M6.6 13.2 L11 8.8 L15.4 13.2'],
+  'chevron.down': ['M6.6 8.8 L11 13.2 L15.4 8.8'],
+  xmark: ['M7.59 7.59 L14.41 14.41', 'M14.41 7.59 L7.59 14.41'],
+};
+
+function symbolButton(className, symbol, label) {
+  const button = el('button', `tbar-button ${className}`);
+  button.type = 'button';
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  const svg = document.createElementNS(SVG, 'svg');
+  svg.setAttribute('viewBox', '0 0 22 22');
+  svg.setAttribute('aria-hidden', 'true');
+  svg.setAttribute('data-symbol', symbol);
+  for (const d of SYMBOLS[symbol]) {
+    const path = document.createElementNS(SVG, 'path');
+    path.setAttribute('d', d);
+    svg.appendChild(path);
+  }
+  button.appendChild(svg);
+  return button;
+}
+
 function toggleButton(label, text, pressed) {
   const button = el('button', 'tbar-toggle', text);
   button.type = 'button';
@@ -199,15 +225,13 @@ export class BarController {
     });
     this.status = el('span', 'tbar-status tfind-status');
     this.status.setAttribute('aria-live', 'polite');
-    const previous = el('button', 'tbar-button tfind-previous', '‹');
-    previous.type = 'button';
-    previous.title = s.previous;
+    const previous = symbolButton('tfind-previous', 'chevron.up', s.previous);
     previous.addEventListener('click', () => this.findPrev());
-    const next = el('button', 'tbar-button tfind-next', '›');
-    next.type = 'button';
-    next.title = s.next;
+    const next = symbolButton('tfind-next', 'chevron.down', s.next);
     next.addEventListener('click', () => this.findNext());
-    row.append(input, ...toggles, this.status, previous, next, this.closeButton(s.close));
+    const field = el('div', 'tbar-field');
+    field.append(input, ...toggles);
+    row.append(field, this.status, previous, next, this.closeButton(s.close));
     this.bar.appendChild(row);
     input.addEventListener('input', () => {
       this.findQuery = input.value;
@@ -278,7 +302,9 @@ export class BarController {
     input.placeholder = { heading: s.headingPlaceholder, functionDefinition: s.functionPlaceholder, changeBlock: s.changeBlockPlaceholder }[mode];
     input.setAttribute('aria-label', input.placeholder);
     this.input = input;
-    row.appendChild(input);
+    const field = el('div', 'tbar-field');
+    field.appendChild(input);
+    row.appendChild(field);
     if (mode === 'heading') {
       const levels = el('span', 'tjump-levels');
       levels.title = s.levels;
@@ -289,18 +315,14 @@ export class BarController {
         button.addEventListener('click', () => this.toggleLevel(level));
         levels.appendChild(button);
       }
-      row.appendChild(levels);
+      field.appendChild(levels);
     }
     this.status = el('span', 'tbar-status tjump-status');
     row.appendChild(this.status);
     if (mode === 'changeBlock') {
-      const previous = el('button', 'tbar-button tjump-previous', '‹');
-      previous.type = 'button';
-      previous.title = s.previousChange;
+      const previous = symbolButton('tjump-previous', 'chevron.up', s.previousChange);
       previous.addEventListener('click', () => this.stepChangeBlock(-1));
-      const next = el('button', 'tbar-button tjump-next', '›');
-      next.type = 'button';
-      next.title = s.nextChange;
+      const next = symbolButton('tjump-next', 'chevron.down', s.nextChange);
       next.addEventListener('click', () => this.stepChangeBlock(1));
       row.append(previous, next);
     }
@@ -436,10 +458,7 @@ export class BarController {
   }
 
   closeButton(label) {
-    const button = el('button', 'tbar-button tbar-close', '×');
-    button.type = 'button';
-    button.title = label;
-    button.setAttribute('aria-label', label);
+    const button = symbolButton('tbar-close', 'xmark', label);
     button.addEventListener('click', () => this.close());
     return button;
   }
