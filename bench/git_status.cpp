@@ -6,13 +6,14 @@
 // by side; git runs with --no-optional-locks, so neither writes it.
 // one_save_to_badge_ms: one file of the 100,000 saved until the sidebar's
 // status of it (its badge, and so the changed-files filter) is right, along
-// the application's path: the file watcher's report, a status read through
-// the shared store, the sidebar's reading of the result on the main thread.
+// the application's path: the file watcher's report of the finished save, a
+// read of that file through the shared store, the sidebar's reading of the
+// result on the main thread.
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/GitIndexing/SuffixPathIndex.h"
 #include "TandroKit/Loading/FileReading.h"
-#include "tandro/FileWatching/FileWatching.h"
+#include "tandro/FileWatching/FileWatcher.h"
 #include "tandro/Git/GitDiffReader.h"
 #include "tandro/Git/GitStatusBadge.h"
 #include "tandro/Git/GitStatusPass.h"
@@ -314,7 +315,10 @@ bool waitUntil(const std::function<bool()> &done)
 }
 
 // Each iteration saves the file once, alternately changed and as committed,
-// and waits until the sidebar's status of it says so.
+// and waits until the sidebar's status of it says so: the watcher's report
+// of the finished save has the saved file read alone; the whole read that
+// follows its quiet period (the window's reload) is waited for untimed
+// before the next save.
 void BM_Library_OneSaveToBadge(benchmark::State &state)
 {
     auto &repos = repositories();
@@ -340,17 +344,29 @@ void BM_Library_OneSaveToBadge(benchmark::State &state)
     std::optional<QChar> shownBadge;
     double reported = 0;
     double reportedTotal = 0;
-    // The shown file's reload asks the sidebar for a fresh status.
-    const auto watch = defaultFileWatcherFactory()(file, [&] {
-        reported = double(sinceSave.nsecsElapsed()) / 1e6;
-        continueOnMainThread(store.statuses(folder, GitComparisonTarget::head, GitStatusRefreshPolicy::always),
-                             &context, [&](const GitStatusResult &result) {
-                                 const auto sidebar = SidebarGitStatus::make(result);
-                                 const auto status = sidebar ? sidebar->fileStatus(fileKey) : std::nullopt;
-                                 const auto badge = status ? GitStatusBadge::appearance(*status) : std::nullopt;
-                                 shownBadge = badge ? std::optional<QChar>(badge->character) : std::nullopt;
-                             });
-    });
+    int wholeReadsDone = 0;
+    const auto show = [&](const GitStatusResult &result) {
+        const auto sidebar = SidebarGitStatus::make(result);
+        const auto status = sidebar ? sidebar->fileStatus(fileKey) : std::nullopt;
+        const auto badge = status ? GitStatusBadge::appearance(*status) : std::nullopt;
+        shownBadge = badge ? std::optional<QChar>(badge->character) : std::nullopt;
+    };
+    FileWatcher watch(
+        file, kFileWatchDebounceDelay, kFileWatchRenameSettleDelay,
+        // The shown file's reload asks the sidebar for a whole read.
+        [&] {
+            continueOnMainThread(store.statuses(folder, GitComparisonTarget::head, GitStatusRefreshPolicy::always),
+                                 &context, [&](const GitStatusResult &result) {
+                                     show(result);
+                                     ++wholeReadsDone;
+                                 });
+        },
+        {},
+        // The finished save has the saved file read alone.
+        [&] {
+            reported = double(sinceSave.nsecsElapsed()) / 1e6;
+            continueOnMainThread(store.filesChanged(folder, GitComparisonTarget::head, {file}), &context, show);
+        });
     // Let the watch arm before the first save.
     QElapsedTimer settle;
     settle.start();
@@ -361,6 +377,7 @@ void BM_Library_OneSaveToBadge(benchmark::State &state)
     for (auto _ : state) {
         changed = !changed;
         const std::optional<QChar> expected = changed ? std::optional<QChar>('M') : std::nullopt;
+        const int wholeReadsBefore = wholeReadsDone;
         sinceSave.start();
         {
             QFile saved(file);
@@ -374,8 +391,15 @@ void BM_Library_OneSaveToBadge(benchmark::State &state)
         }
         total += double(sinceSave.nsecsElapsed()) / 1e6;
         reportedTotal += reported;
+        state.PauseTiming();
+        const bool settled = waitUntil([&] { return wholeReadsDone > wholeReadsBefore; });
+        state.ResumeTiming();
+        if (!settled || shownBadge != expected) {
+            state.SkipWithError("the whole read after the save disagreed with the quick one");
+            break;
+        }
     }
-    watch->stop();
+    watch.stop();
     state.counters["one_save_to_badge_ms"] = total / double(state.iterations());
     state.counters["watcher_report_ms"] = reportedTotal / double(state.iterations());
     // Leave the file as committed for the rows that follow.

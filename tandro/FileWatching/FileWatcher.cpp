@@ -31,7 +31,8 @@ bool pathExists(const QString &path)
 
 // Events on the file itself. IN_ATTRIB also covers a drop of the link count
 // (the file unlinked or replaced while something keeps it open).
-constexpr uint32_t kFileMask = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// IN_CLOSE_WRITE ends a save made in place: only the written report hears it.
+constexpr uint32_t kFileMask = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_CLOSE_WRITE;
 // Entries of the folder coming and going under the file's name; IN_ATTRIB
 // lets a file that could not be watched (no read permission) be picked up
 // when its permissions change.
@@ -98,6 +99,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
     Debouncer debouncer;
     ChangeHandler onChange;
     RenameHandler onRename;
+    WrittenHandler onWritten;
     bool stopped = false;
     uint64_t nextGeneration = 1;
 
@@ -207,6 +209,8 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
             const bool present = ::stat(encodeFileName(resolvedPath).constData(), &status) == 0;
             if (!present || status.st_ino != fileSource->inode || status.st_dev != fileSource->device)
                 startFileMonitor();
+            if (event.mask & IN_MOVED_TO)
+                reportWritten(); // a file written elsewhere and renamed over this one
             reportChange();
         } else if (event.mask & IN_DELETE) {
             cancelFileSource();
@@ -230,6 +234,10 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         }
         if (event.mask & IN_MOVE_SELF) {
             scheduleRenameResolution(generation);
+            return;
+        }
+        if (event.mask & IN_CLOSE_WRITE) {
+            reportWritten();
             return;
         }
         if (event.mask & IN_DELETE_SELF)
@@ -300,6 +308,14 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         });
     }
 
+    void reportWritten()
+    {
+        if (onWritten) {
+            const WrittenHandler callback = onWritten;
+            callback();
+        }
+    }
+
     void stop()
     {
         stopped = true;
@@ -308,11 +324,12 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         debouncer.cancel();
         onChange = [] {};
         onRename = nullptr;
+        onWritten = nullptr;
     }
 };
 
 FileWatcher::FileWatcher(const QString &path, double debounceDelay, double renameSettleDelay, ChangeHandler onChange,
-                         RenameHandler onRename)
+                         RenameHandler onRename, WrittenHandler onWritten)
     : m_deliveryContext(std::make_unique<QObject>())
 {
     // The context lives until the destructor has stopped the queue-side
@@ -328,17 +345,23 @@ FileWatcher::FileWatcher(const QString &path, double debounceDelay, double renam
                 context, [onRename, newPath] { onRename(newPath); }, Qt::QueuedConnection);
         };
     }
-    start(path, debounceDelay, renameSettleDelay, std::move(change), std::move(rename));
+    WrittenHandler written;
+    if (onWritten) {
+        written = [context, onWritten = std::move(onWritten)] {
+            QMetaObject::invokeMethod(context, onWritten, Qt::QueuedConnection);
+        };
+    }
+    start(path, debounceDelay, renameSettleDelay, std::move(change), std::move(rename), std::move(written));
 }
 
 FileWatcher::FileWatcher(OnWatchQueue, const QString &path, double debounceDelay, double renameSettleDelay,
                          ChangeHandler onChange, RenameHandler onRename)
 {
-    start(path, debounceDelay, renameSettleDelay, std::move(onChange), std::move(onRename));
+    start(path, debounceDelay, renameSettleDelay, std::move(onChange), std::move(onRename), {});
 }
 
 void FileWatcher::start(const QString &path, double debounceDelay, double renameSettleDelay, ChangeHandler onChange,
-                        RenameHandler onRename)
+                        RenameHandler onRename, WrittenHandler onWritten)
 {
     WatchQueue &queue = WatchQueue::shared();
     m_core = std::make_shared<Core>(queue, debounceDelay);
@@ -346,6 +369,7 @@ void FileWatcher::start(const QString &path, double debounceDelay, double rename
     m_core->renameSettleDelay = renameSettleDelay;
     m_core->onChange = onChange ? std::move(onChange) : ChangeHandler([] {});
     m_core->onRename = std::move(onRename);
+    m_core->onWritten = std::move(onWritten);
     // Taken here rather than when the queue gets to the arming, so that a
     // change between the owner's first read and the arming is not lost.
     const Snapshot before = snapshot(m_core->resolvedPath);

@@ -21,12 +21,17 @@ class FileWatcher final : public FileWatching {
 public:
     using ChangeHandler = std::function<void()>;
     using RenameHandler = std::function<void(const QString &newPath)>;
+    // The file was just written and closed, or another file was moved onto
+    // its path: its content is whole now. Told at once, without the quiet
+    // period, for readers that want the first sight of a save; the change
+    // report still follows the quiet period.
+    using WrittenHandler = std::function<void()>;
 
-    // Built on the main thread; both callbacks are delivered there, each
+    // Built on the main thread; the callbacks are delivered there, each
     // report as its own queued call. Without `onRename` a move is reported as
     // a change.
     FileWatcher(const QString &path, double debounceDelay, double renameSettleDelay, ChangeHandler onChange,
-                RenameHandler onRename = {});
+                RenameHandler onRename = {}, WrittenHandler onWritten = {});
 
     // Callbacks called directly on the watch queue's thread.
     struct OnWatchQueue {};
@@ -51,7 +56,7 @@ public:
 
 private:
     void start(const QString &path, double debounceDelay, double renameSettleDelay, ChangeHandler onChange,
-               RenameHandler onRename);
+               RenameHandler onRename, WrittenHandler onWritten);
 
     std::shared_ptr<Core> m_core;
     std::unique_ptr<QObject> m_deliveryContext; // main-thread receiver; deleting it drops queued reports

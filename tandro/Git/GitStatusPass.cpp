@@ -1802,6 +1802,42 @@ std::vector<GitStatusEntry> trackedChanges(const PassState &pass)
     return tracked;
 }
 
+// A path the quick read can tell by itself: a plain file name below the
+// working tree, not inside a git folder, and no file that changes how other
+// files are read.
+bool isPlainWorkingPath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.back() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view name = path.substr(start, slash - start);
+        if (name.empty() || name == "." || name == ".." || name == ".git")
+            return false;
+        start = slash + 1;
+    }
+    const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    return name != ".gitignore" && name != ".gitattributes" && name != ".gitmodules";
+}
+
+// The attribute files in the working tree that a file's folders hold: all
+// that can bear on how that file is stored.
+void collectAttributeFilesAbove(PassState &pass, std::string_view path)
+{
+    std::string_view folder = folderOf(path);
+    while (true) {
+        const std::string file =
+            folder.empty() ? std::string(".gitattributes") : std::string(folder) + "/.gitattributes";
+        struct stat info;
+        if (::fstatat(pass.rootFd.get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            pass.worktreeAttributeFiles.push_back(QByteArray::fromStdString(file));
+        if (folder.empty())
+            break;
+        folder = folderOf(folder);
+    }
+}
+
 } // namespace
 
 GitStatusPass::GitStatusPass(git_repository *repository, GitStatHashCache *cache, QString cacheKey, int threads,
@@ -1840,6 +1876,90 @@ std::optional<std::vector<GitStatusEntry>> GitStatusPass::run()
     for (FoundUntracked &found : pass.untracked)
         result.push_back(untrackedEntry(std::move(found)));
     return result;
+}
+
+std::optional<std::vector<GitStatusPass::PathState>> GitStatusPass::runForPaths(const std::vector<QByteArray> &paths)
+{
+    const char *workdir = git_repository_workdir(m_repository);
+    if (!workdir || paths.empty())
+        return std::nullopt;
+    for (const QByteArray &path : paths) {
+        if (!isPlainWorkingPath(std::string_view(path.constData(), size_t(path.size()))))
+            return std::nullopt;
+    }
+    PassState pass(m_repository, m_cache, m_cacheKey, m_threads, m_untracked, m_counters, workdir);
+    if (!readIndex(pass) || !readSettings(pass) || !openWorkingTree(pass))
+        return std::nullopt;
+    readIgnoreRules(pass);
+    if (pass.ignoreCase)
+        return std::nullopt;
+    listIndexEntries(pass);
+    if (std::any_of(pass.entries.begin(), pass.entries.end(), [](const git_index_entry *entry) {
+            return (entry->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) != 0;
+        }))
+        return std::nullopt;
+    applySparseCheckout(pass);
+    for (const QByteArray &path : paths)
+        collectAttributeFilesAbove(pass, std::string_view(path.constData(), size_t(path.size())));
+    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
+    pass.worktreeAttributeFiles.erase(
+        std::unique(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end()),
+        pass.worktreeAttributeFiles.end());
+    readCleanRules(pass);
+
+    const std::shared_ptr<const GitStatHashCache::Table> knownTable =
+        pass.cache ? pass.cache->table(pass.cacheKey, pass.cleanRules.stamp) : nullptr;
+    static const GitStatHashCache::Table nothingKnown;
+    const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown, ::time(nullptr)};
+    pass.states.resize(pass.entries.size());
+    const auto holdsTracked = [&](std::string_view folder) {
+        if (folder.empty())
+            return true;
+        const std::string prefix = std::string(folder) + '/';
+        const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), std::string_view(prefix));
+        return found != pass.paths.end() && found->starts_with(prefix);
+    };
+
+    std::vector<PathState> states;
+    for (const QByteArray &given : paths) {
+        const std::string_view path(given.constData(), size_t(given.size()));
+        PathState out;
+        out.path = given;
+        const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), path);
+        if (found != pass.paths.end() && *found == path) {
+            const size_t i = size_t(found - pass.paths.begin());
+            const git_index_entry &entry = *pass.entries[i];
+            const quint32 type = entry.mode & kTypeMask;
+            if (GIT_INDEX_ENTRY_STAGE(&entry) != 0 || pass.skipWorktree[i] || type == kGitlink || type == kSymlink)
+                return std::nullopt;
+            ChunkOutcome outcome;
+            checkRange(check, i, i + 1, pass.states, outcome);
+            const WorktreeState &state = pass.states[i];
+            if (state.becameRepository || state.change == 'S' || (state.mode & kTypeMask) == kSymlink)
+                return std::nullopt;
+            // Gone as a file but something else stands there (a folder): the
+            // whole read tells what it holds.
+            struct stat info;
+            if (state.change == 'D' && ::fstatat(pass.rootFd.get(), entry.path, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                return std::nullopt;
+            out.tracked = true;
+            out.worktree = state.change;
+            states.push_back(std::move(out));
+            continue;
+        }
+        // A tracked folder by that name, or a folder of nothing tracked
+        // (told as one entry, or not at all), is the whole read's to tell.
+        if (holdsTracked(path) || !holdsTracked(folderOf(path)))
+            return std::nullopt;
+        struct stat info;
+        if (::fstatat(pass.rootFd.get(), given.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))
+                return std::nullopt;
+            out.untracked = S_ISREG(info.st_mode) && !pass.ignoreRules->isIgnored(std::string(path), false);
+        }
+        states.push_back(std::move(out));
+    }
+    return states;
 }
 
 } // namespace tandro

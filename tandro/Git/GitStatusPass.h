@@ -78,6 +78,23 @@ public:
     // none when the index cannot be read.
     std::optional<std::vector<GitStatusEntry>> run();
 
+    // What the working tree holds at a few files, read with the same steps
+    // as run() but without looking at the rest of the tree. Only the working
+    // tree's side is read (HEAD against the index is as the last whole read
+    // found it while the index is unchanged). None when the paths need a
+    // whole read to be told right: a folder, a symbolic link, an ignore,
+    // attribute or submodule file, a path inside the git folder, a
+    // submodule, an unmerged or sparse entry, a file meant to be added
+    // (renames in the working tree pair with it), a file in a folder that
+    // holds nothing tracked, or a repository with core.ignorecase.
+    struct PathState {
+        QByteArray path;        // repository-relative, as given
+        bool tracked = false;   // the index holds it
+        char worktree = '.';    // tracked: '.', 'M', 'D' or 'T'
+        bool untracked = false; // not tracked: there, and not ignored
+    };
+    std::optional<std::vector<PathState>> runForPaths(const std::vector<QByteArray> &paths);
+
     const Counters &counters() const { return m_counters; }
     // After a successful run: the paths of the submodules the repository
     // knows (gitlinks of the index and of HEAD, paths in .gitmodules).

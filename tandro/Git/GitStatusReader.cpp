@@ -134,6 +134,74 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
     return snapshot;
 }
 
+std::optional<GitWorktreeUpdate> GitStatusReader::worktreeUpdate(const QString &rootPath,
+                                                                 const QStringList &filePaths) const
+{
+    const QString rootKey = pathKey(rootPath);
+    std::vector<QByteArray> relative;
+    relative.reserve(size_t(filePaths.size()));
+    for (const QString &file : filePaths) {
+        // A link's status lands on what it points to, unless that has one of
+        // its own: only a whole read can tell.
+        struct stat info;
+        if (::lstat(gitPathBytes(file).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return std::nullopt;
+        const QString key = pathKey(file);
+        if (!key.startsWith(rootKey + QLatin1Char('/')))
+            return std::nullopt;
+        relative.push_back(gitPathBytes(key.mid(rootKey.size() + 1)));
+    }
+    auto opened = GitLibrary::open(rootPath);
+    if (!opened.handle)
+        return std::nullopt;
+    // Compared with the index as it is now, and only with that one: a change
+    // of the index in between makes the update worthless.
+    const std::optional<QDateTime> before = indexFingerprint(rootPath);
+    GitStatusPass pass(opened.handle.get(), m_hashCache.get(), pathKey(standardizedPath(rootPath)), 1,
+                       GitStatusPass::UntrackedFiles::normal);
+    const auto states = pass.runForPaths(relative);
+    if (!states || indexFingerprint(rootPath) != before)
+        return std::nullopt;
+    GitWorktreeUpdate update;
+    update.indexFingerprint = before;
+    for (const GitStatusPass::PathState &state : *states) {
+        const QString path = gitPathString(state.path.constData());
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        // Keyed as the whole read keys a file that is no link.
+        const QString key = slash < 0 ? rootKey + QLatin1Char('/') + path
+                                      : pathKey(rootKey + QLatin1Char('/') + path.left(slash)) + path.mid(slash);
+        GitWorktreeUpdate::File file;
+        file.tracked = state.tracked;
+        file.worktreeChange = GitFileStatus::change(QChar::fromLatin1(state.worktree));
+        file.isUntracked = state.untracked;
+        update.files.insert(key, file);
+    }
+    return update;
+}
+
+bool GitWorktreeUpdate::applyTo(QHash<QString, GitFileStatus> &statuses) const
+{
+    QHash<QString, GitFileStatus> updated = statuses;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        GitFileStatus status = updated.value(it.key());
+        if (it->tracked) {
+            status.worktreeChange = it->worktreeChange;
+            status.isUntracked = false;
+        } else {
+            if (status.indexChange)
+                return false; // a staged deletion: git tells it and the untracked file apart
+            status.isUntracked = it->isUntracked;
+            status.worktreeChange.reset();
+        }
+        if (status.carriesSomething())
+            updated.insert(it.key(), status);
+        else
+            updated.remove(it.key());
+    }
+    statuses = std::move(updated);
+    return true;
+}
+
 bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &root, GitStatusSnapshot &snapshot,
                                          QStringList &submodules) const
 {

@@ -10,6 +10,29 @@
 
 namespace tandro {
 
+// The working tree's side of a few files, read again after they changed on
+// disk, to be laid over the last whole read of their repository.
+struct GitWorktreeUpdate {
+    struct File {
+        bool tracked = false;                                // the index holds it
+        std::optional<GitFileStatus::Change> worktreeChange; // tracked: against the index
+        bool isUntracked = false;                            // not tracked: there and not ignored
+        friend bool operator==(const File &, const File &) = default;
+    };
+    // Keyed as a snapshot keys its statuses.
+    QHash<QString, File> files;
+    // The index the files were compared with: the update holds only over a
+    // snapshot read from the same index.
+    std::optional<QDateTime> indexFingerprint;
+
+    // Lays the files over `statuses`: the working tree's side replaced, what
+    // the index and the branch hold kept. False, leaving `statuses` as it
+    // was, where that cannot be told without a whole read (an untracked
+    // file where the index records a staged change).
+    bool applyTo(QHash<QString, GitFileStatus> &statuses) const;
+    friend bool operator==(const GitWorktreeUpdate &, const GitWorktreeUpdate &) = default;
+};
+
 class GitStatusReading {
 public:
     virtual ~GitStatusReading() = default;
@@ -17,6 +40,15 @@ public:
     // none when the repository exists but cannot be opened.
     virtual std::optional<GitStatusSnapshot> status(const QString &rootPath, GitComparisonTarget target) const = 0;
     virtual std::optional<QDateTime> indexFingerprint(const QString &rootPath) const = 0;
+    // Blocking, any thread: the working tree's side of a few files (absolute
+    // paths) of the repository at `rootPath`. None when only a whole read
+    // can tell them; a reader that cannot read single files always says so.
+    virtual std::optional<GitWorktreeUpdate> worktreeUpdate(const QString &rootPath, const QStringList &filePaths) const
+    {
+        Q_UNUSED(rootPath);
+        Q_UNUSED(filePaths);
+        return std::nullopt;
+    }
 };
 
 // Reads a whole repository's status in one pass: working tree and index,
@@ -30,6 +62,8 @@ public:
 
     std::optional<GitStatusSnapshot> status(const QString &rootPath, GitComparisonTarget target) const override;
     std::optional<QDateTime> indexFingerprint(const QString &rootPath) const override;
+    std::optional<GitWorktreeUpdate> worktreeUpdate(const QString &rootPath,
+                                                    const QStringList &filePaths) const override;
 
 private:
     // False when the working tree could not be read; `submodules` then

@@ -60,11 +60,7 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
         promise->finish();
     };
 
-    RootResolver resolve = m_resolveRepositoryRoot;
-    const auto found = withBlockingWork(WorkPriority::utility, [resolve, directoryPath] {
-        return failedIfThrown([&] { return resolve(directoryPath); }, std::optional<QString>());
-    });
-    continueOnMainThread(found, this, [this, target, policy, deliver](const std::optional<QString> &root) {
+    resolveRoot(directoryPath, [this, target, policy, deliver](const std::optional<QString> &root) {
         if (!root) {
             deliver(GitStatusResult::empty());
             return;
@@ -107,16 +103,31 @@ void GitStatusStore::snapshot(const QString &root, GitComparisonTarget target, S
         return;
     }
     m_inFlight.insert(key, {std::move(done)});
+    const qint64 generation = ++m_generation;
+    m_wholeReadStarted.insert(key, generation);
 
     std::shared_ptr<const GitStatusReading> reader = m_reader;
     const auto read = withBlockingWork(WorkPriority::utility, [reader, root, target] {
         return failedIfThrown([&] { return reader->status(root, target); }, std::optional<GitStatusSnapshot>());
     });
-    continueOnMainThread(read, this, [this, key](std::optional<GitStatusSnapshot> snapshot) {
+    continueOnMainThread(read, this, [this, key, generation](std::optional<GitStatusSnapshot> snapshot) {
         const std::vector<SnapshotCallback> waiting = m_inFlight.take(key);
         // Everyone gets what the first caller gets: the fresh snapshot,
         // or the last good one when the repository could not be read.
         if (snapshot) {
+            // Files read alone after this read started are newer than what
+            // it saw of them, as long as the index is the same.
+            std::vector<LaidUpdate> &laid = m_laidUpdates[key];
+            std::sort(laid.begin(), laid.end(),
+                      [](const LaidUpdate &a, const LaidUpdate &b) { return a.generation < b.generation; });
+            std::erase_if(laid, [&](const LaidUpdate &laidUpdate) {
+                return laidUpdate.generation < generation ||
+                       laidUpdate.update.indexFingerprint != snapshot->indexFingerprint ||
+                       !laidUpdate.update.applyTo(snapshot->statuses);
+            });
+            if (laid.empty())
+                m_laidUpdates.remove(key);
+            m_wholePublished.insert(key, generation);
             m_cache.insert(key, *snapshot);
             emit cacheChanged();
         } else if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd()) {
@@ -125,6 +136,85 @@ void GitStatusStore::snapshot(const QString &root, GitComparisonTarget target, S
         for (const SnapshotCallback &callback : waiting)
             callback(snapshot);
     });
+}
+
+void GitStatusStore::resolveRoot(const QString &directoryPath, std::function<void(const std::optional<QString> &)> done)
+{
+    RootResolver resolve = m_resolveRepositoryRoot;
+    const auto found = withBlockingWork(WorkPriority::utility, [resolve, directoryPath] {
+        return failedIfThrown([&] { return resolve(directoryPath); }, std::optional<QString>());
+    });
+    continueOnMainThread(found, this, std::move(done));
+}
+
+QFuture<GitStatusResult> GitStatusStore::filesChanged(const QString &directoryPath, GitComparisonTarget target,
+                                                      const QStringList &filePaths)
+{
+    auto promise = std::make_shared<QPromise<GitStatusResult>>();
+    promise->start();
+    QFuture<GitStatusResult> future = promise->future();
+    const auto deliver = [promise](const GitStatusResult &value) {
+        promise->addResult(value);
+        promise->finish();
+    };
+    resolveRoot(directoryPath, [this, target, filePaths, deliver](const std::optional<QString> &root) {
+        if (!root) {
+            deliver(GitStatusResult::empty());
+            return;
+        }
+        readFilesAlone(*root, target, filePaths, deliver);
+    });
+    return future;
+}
+
+void GitStatusStore::readFilesAlone(const QString &root, GitComparisonTarget target, const QStringList &filePaths,
+                                    std::function<void(const GitStatusResult &)> deliver)
+{
+    const Key key{pathKey(root), target};
+    const auto readWhole = [this, root, target, deliver] {
+        snapshot(root, target, [root, deliver](const std::optional<GitStatusSnapshot> &snapshot) {
+            deliver(result(root, snapshot));
+        });
+    };
+    if (filePaths.isEmpty() || filePaths.size() > kMostFilesReadAlone || !m_cache.contains(key)) {
+        readWhole();
+        return;
+    }
+    const qint64 generation = ++m_generation;
+    std::shared_ptr<const GitStatusReading> reader = m_reader;
+    const auto read = withBlockingWork(WorkPriority::utility, [reader, root, filePaths] {
+        return failedIfThrown([&] { return reader->worktreeUpdate(root, filePaths); },
+                              std::optional<GitWorktreeUpdate>());
+    });
+    continueOnMainThread(
+        read, this, [this, key, root, generation, deliver, readWhole](const std::optional<GitWorktreeUpdate> &update) {
+            const auto cached = m_cache.find(key);
+            if (!update || cached == m_cache.end() || update->indexFingerprint != cached->indexFingerprint) {
+                readWhole();
+                return;
+            }
+            // A whole read that started later is in already: it saw the
+            // files as they are now or later.
+            if (m_wholePublished.value(key) > generation) {
+                deliver(result(root, *cached));
+                return;
+            }
+            // Nor does a file go back to what an earlier read of it saw.
+            GitWorktreeUpdate newest = *update;
+            for (const LaidUpdate &laid : m_laidUpdates.value(key)) {
+                if (laid.generation > generation) {
+                    for (auto it = laid.update.files.constBegin(); it != laid.update.files.constEnd(); ++it)
+                        newest.files.remove(it.key());
+                }
+            }
+            if (!newest.applyTo(cached->statuses)) {
+                readWhole();
+                return;
+            }
+            m_laidUpdates[key].push_back({generation, *update});
+            emit cacheChanged();
+            deliver(result(root, *cached));
+        });
 }
 
 GitIndexWatch::GitIndexWatch(FileWatcherFactory makeWatcher, std::function<void()> onChange)

@@ -42,6 +42,19 @@ public:
     QFuture<GitStatusResult> statuses(const QString &directoryPath, GitComparisonTarget target,
                                       GitStatusRefreshPolicy policy);
 
+    // Files of the repository that holds `directoryPath` changed on disk
+    // (absolute paths, as a file watcher tells them). Their working tree's
+    // side is read again at once and laid over the cached snapshot, which is
+    // published. Files that cannot be read alone (nothing cached yet, more
+    // than a few, a folder, a changed index) get a whole read instead.
+    // Callers follow with a whole read (`always`) as the safety net: it
+    // corrects what a read of single files cannot see, and what it read of
+    // them before the quick read started is laid over again. Never fails.
+    QFuture<GitStatusResult> filesChanged(const QString &directoryPath, GitComparisonTarget target,
+                                          const QStringList &filePaths);
+    // More changed files than this at once are read whole.
+    static constexpr qsizetype kMostFilesReadAlone = 16;
+
     qsizetype cachedSnapshotCount() const { return m_cache.size(); }
     // Requests waiting for a running read, all keys together.
     qsizetype waitingForReads() const
@@ -66,12 +79,29 @@ private:
     using SnapshotCallback = std::function<void(const std::optional<GitStatusSnapshot> &)>;
     void snapshot(const QString &root, GitComparisonTarget target, SnapshotCallback done);
     static GitStatusResult result(const QString &root, const std::optional<GitStatusSnapshot> &snapshot);
+    void resolveRoot(const QString &directoryPath, std::function<void(const std::optional<QString> &)> done);
+    void readFilesAlone(const QString &root, GitComparisonTarget target, const QStringList &filePaths,
+                        std::function<void(const GitStatusResult &)> deliver);
+
+    // A quick read's files, kept to be laid again over a whole read that
+    // started before it.
+    struct LaidUpdate {
+        qint64 generation = 0;
+        GitWorktreeUpdate update;
+    };
 
     std::shared_ptr<const GitStatusReading> m_reader;
     RootResolver m_resolveRepositoryRoot;
     QHash<Key, GitStatusSnapshot> m_cache;
     // Everyone waiting for the read running for a key.
     QHash<Key, std::vector<SnapshotCallback>> m_inFlight;
+    // Every read, whole or of a few files, takes the next number when it
+    // starts: what a key's cache shows of a file is never older than what
+    // it showed before.
+    qint64 m_generation = 0;
+    QHash<Key, qint64> m_wholeReadStarted; // the number of the key's last whole read
+    QHash<Key, qint64> m_wholePublished;   // the whole read in the key's cache
+    QHash<Key, std::vector<LaidUpdate>> m_laidUpdates;
 };
 
 // Watches the index file named by the last status result and calls back on

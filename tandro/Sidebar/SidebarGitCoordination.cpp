@@ -2,6 +2,8 @@
 
 #include "TandroKit/Foundation/BlockingWork.h"
 
+#include <QTimer>
+
 namespace tandro {
 
 SidebarGitReader::SidebarGitReader(std::shared_ptr<GitFileIndexing> fileIndex, QPointer<GitStatusStore> statusStore)
@@ -22,6 +24,14 @@ QFuture<GitStatusResult> SidebarGitReader::statuses(const QString &directory, Gi
     if (!m_statusStore)
         return QtFuture::makeReadyFuture(GitStatusResult::empty());
     return m_statusStore->statuses(directory, target, policy);
+}
+
+QFuture<GitStatusResult> SidebarGitReader::filesChanged(const QString &directory, GitComparisonTarget target,
+                                                        const QStringList &filePaths)
+{
+    if (!m_statusStore)
+        return QtFuture::makeReadyFuture(GitStatusResult::empty());
+    return m_statusStore->filesChanged(directory, target, filePaths);
 }
 
 SidebarGitStatusCoordinator::SidebarGitStatusCoordinator(FileListModel *model, std::shared_ptr<SidebarGitReading> git,
@@ -79,6 +89,21 @@ void SidebarGitStatusCoordinator::refresh(GitStatusRefreshPolicy policy)
     if (!m_model)
         return;
     applyWhenReady(beginRequest(m_model->currentDirectory(), policy));
+}
+
+void SidebarGitStatusCoordinator::refreshFiles(const QStringList &filePaths)
+{
+    if (!m_model)
+        return;
+    const QString directory = m_model->currentDirectory();
+    const GitComparisonTarget target = currentTarget();
+    ++m_sequence;
+    applyWhenReady(StatusRequest{directory, target, m_sequence, m_git->filesChanged(directory, target, filePaths)});
+    const qint64 asked = m_sequence;
+    QTimer::singleShot(int(kFileWatchDebounceDelay * 1000), this, [this, asked] {
+        if (m_sequence == asked)
+            refresh(GitStatusRefreshPolicy::always);
+    });
 }
 
 void SidebarGitStatusCoordinator::cancelPending()

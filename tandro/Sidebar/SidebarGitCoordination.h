@@ -22,6 +22,13 @@ public:
     virtual QFuture<GitRootLookup> repositoryRootLookup(const QString &directory) = 0;
     virtual QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
                                               GitStatusRefreshPolicy policy) = 0;
+    // After files changed on disk: their status read alone where it can be.
+    virtual QFuture<GitStatusResult> filesChanged(const QString &directory, GitComparisonTarget target,
+                                                  const QStringList &filePaths)
+    {
+        Q_UNUSED(filePaths);
+        return statuses(directory, target, GitStatusRefreshPolicy::always);
+    }
 };
 
 // Forwards to the application's git file index and shared status store.
@@ -34,6 +41,8 @@ public:
     // that caller; the store's joined read goes on for the others.
     QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
                                       GitStatusRefreshPolicy policy) override;
+    QFuture<GitStatusResult> filesChanged(const QString &directory, GitComparisonTarget target,
+                                          const QStringList &filePaths) override;
 
 private:
     std::shared_ptr<GitFileIndexing> m_fileIndex;
@@ -62,6 +71,10 @@ public:
     void applyWhenReady(const StatusRequest &request);
     void apply(const GitStatusResult &result, const StatusRequest &request);
     void refresh(GitStatusRefreshPolicy policy);
+    // Files changed on disk: their badges at once from a read of just them,
+    // then, after the watchers' quiet period and unless another request
+    // came meanwhile, a whole read (`always`) that corrects anything else.
+    void refreshFiles(const QStringList &filePaths);
     void cancelPending();
 
     qint64 sequence() const { return m_sequence; }

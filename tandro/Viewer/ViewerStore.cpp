@@ -16,9 +16,10 @@ namespace {
 ViewerStore::WatcherFactory defaultWatcherFactory()
 {
     return [](const QString &path, double debounceDelay, std::function<void()> onChange,
-              std::function<void(const QString &)> onRename) -> std::unique_ptr<FileWatching> {
+              std::function<void(const QString &)> onRename,
+              std::function<void()> onWritten) -> std::unique_ptr<FileWatching> {
         return std::make_unique<FileWatcher>(path, debounceDelay, kFileWatchRenameSettleDelay, std::move(onChange),
-                                             std::move(onRename));
+                                             std::move(onRename), std::move(onWritten));
     };
 }
 
@@ -65,6 +66,10 @@ void ViewerStore::openFile(const QString &path)
         [weak](const QString &newPath) {
             if (weak && !weak->m_isClosed)
                 weak->handleRename(newPath);
+        },
+        [weak] {
+            if (weak && !weak->m_isClosed && weak->m_pendingPath)
+                emit weak->fileWritten(*weak->m_pendingPath);
         }));
 }
 

@@ -30,11 +30,13 @@ class FileReading;
 class ContentLoader;
 class UserDefaults;
 
-// Builds a watch on `path` with the debounce delay, a change callback and a
-// rename callback (the file's new path, symlinks resolved).
+// Builds a watch on `path` with the debounce delay, a change callback, a
+// rename callback (the file's new path, symlinks resolved) and a callback
+// told at once when a save of the file is complete (FileWatcher's written
+// report).
 using ViewerStoreWatcherFactory = std::function<std::unique_ptr<FileWatching>(
     const QString &path, double debounceDelay, std::function<void()> onChange,
-    std::function<void(const QString &newPath)> onRename)>;
+    std::function<void(const QString &newPath)> onRename, std::function<void()> onWritten)>;
 
 // Everything a store can be given instead of its default.
 struct ViewerStoreEnvironment {
@@ -120,6 +122,9 @@ signals:
     void fileGone();
     // New content was applied.
     void contentReloaded();
+    // A save of the shown file is complete on disk, before the quiet period
+    // after which it is reloaded: for readers of the file's git status.
+    void fileWritten(const QString &path);
 
 private:
     using ChunkPromise = QPromise<std::optional<LoadMoreLinesResult>>;

@@ -196,6 +196,10 @@ void ViewerWindowController::connectDocumentArea()
         refreshChrome();
         m_sidebar->navigator().gitStatus().refresh(GitStatusRefreshPolicy::always);
     });
+    // The badge need not wait for the reload: the saved file alone is read
+    // at once, and the reload's whole read above follows.
+    connect(&store, &ViewerStore::fileWritten, this,
+            [this](const QString &path) { m_sidebar->navigator().gitStatus().refreshFiles({path}); });
     connect(m_document, &DocumentArea::presentationChanged, this, [this] {
         refreshChrome();
         retitle();

@@ -54,7 +54,7 @@ protected:
         if (followRenames)
             rename = [this](const QString &newPath) { renames.append(newPath); };
         watcher = std::make_unique<FileWatcher>(
-            path, 0.2, 0.2, [this] { ++changes; }, rename);
+            path, 0.2, 0.2, [this] { ++changes; }, rename, [this] { ++written; });
         // Let the watcher arm itself before the test changes anything.
         QTest::qWait(300);
     }
@@ -69,6 +69,7 @@ protected:
     QString file;
     std::unique_ptr<FileWatcher> watcher;
     int changes = 0;
+    int written = 0;
     QStringList renames;
 };
 
@@ -148,6 +149,38 @@ TEST_F(FileWatcherTest, SavesThatReplaceTheFileKeepTheWatch)
         EXPECT_TRUE(waitForChanges(1));
         watcher.reset();
         changes = 0;
+    }
+}
+
+// A finished save is told at once as written; the change report after the
+// quiet period still comes, once.
+TEST_F(FileWatcherTest, FinishedSavesAreToldAsWritten)
+{
+    struct Save {
+        const char *name;
+        std::function<void(const QString &)> perform;
+    };
+    const std::vector<Save> saves = {
+        {"written in place", [](const QString &path) { writeFile(path, "saved in place"); }},
+        {"appended to", [](const QString &path) { appendFile(path, " and more"); }},
+        {"temporary file renamed over the original",
+         [](const QString &path) {
+             writeFile(path + ".tmp", "saved");
+             ASSERT_TRUE(::rename(QFile::encodeName(path + ".tmp"), QFile::encodeName(path)) == 0);
+         }},
+    };
+    for (const Save &save : saves) {
+        SCOPED_TRACE(save.name);
+        writeFile(file, "original");
+        watch(file);
+        save.perform(file);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return written >= 1; }, kTimeoutMs));
+        ASSERT_TRUE(waitForChanges(1));
+        QTest::qWait(kQuietMs);
+        EXPECT_LE(changes, 2) << "one burst, one report (a scheduler hiccup may split it)";
+        watcher.reset();
+        changes = 0;
+        written = 0;
     }
 }
 

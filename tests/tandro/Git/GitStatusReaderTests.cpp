@@ -323,3 +323,168 @@ TEST(GitStatusReader, LinkedWorktreesAndUnusualNames)
     EXPECT_EQ(withOddName->statuses.size(), 1);
     EXPECT_TRUE(withOddName->statuses.constBegin()->isUntracked);
 }
+
+// A file read alone after it changed, laid over the whole read from before
+// the change, gives what a whole read after the change gives, and what git
+// reports; reading it writes nothing.
+TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
+{
+    struct Case {
+        const char *name;
+        std::function<void(GitScratch &)> before; // after the commit, before the first whole read
+        std::function<void(GitScratch &)> change;
+        const char *file;
+    };
+    const auto chmod = [](const QString &path, QFile::Permissions add) {
+        QFile::setPermissions(path, QFile::permissions(path) | add);
+    };
+    const std::vector<Case> cases{
+        {"modified", {}, [](GitScratch &s) { s.write("app/docs/a.md", "a\nchanged\n"); }, "docs/a.md"},
+        {"modified, same size and time as the index",
+         [](GitScratch &s) { setModificationTime(s.path("app/docs/a.md"), 1500000000); },
+         [](GitScratch &s) {
+             s.write("app/docs/a.md", "b\n");
+             setModificationTime(s.path("app/docs/a.md"), 1500000000);
+         },
+         "docs/a.md"},
+        {"reverted to clean", [](GitScratch &s) { s.write("app/docs/a.md", "a\nchanged\n"); },
+         [](GitScratch &s) { s.write("app/docs/a.md", "a\n"); }, "docs/a.md"},
+        {"new untracked file", {}, [](GitScratch &s) { s.write("app/docs/new.md", "n\n"); }, "docs/new.md"},
+        {"new file at the top", {}, [](GitScratch &s) { s.write("app/top.md", "t\n"); }, "top.md"},
+        {"ignored file", {}, [](GitScratch &s) { s.write("app/docs/debug.log", "l\n"); }, "docs/debug.log"},
+        {"ignored by a folder's rule",
+         {},
+         [](GitScratch &s) { s.write("app/docs/notes.tmp", "t\n"); },
+         "docs/notes.tmp"},
+        {"deleted", {}, [](GitScratch &s) { QFile::remove(s.path("app/docs/a.md")); }, "docs/a.md"},
+        {"untracked file deleted", [](GitScratch &s) { s.write("app/docs/new.md", "n\n"); },
+         [](GitScratch &s) { QFile::remove(s.path("app/docs/new.md")); }, "docs/new.md"},
+        {"mode change", {}, [&](GitScratch &s) { chmod(s.path("app/docs/a.md"), QFile::ExeOwner); }, "docs/a.md"},
+        {"staged, then changed again",
+         [](GitScratch &s) {
+             s.write("app/docs/a.md", "staged\n");
+             s.git("app", {"add", "docs/a.md"});
+         },
+         [](GitScratch &s) { s.write("app/docs/a.md", "staged\nand more\n"); }, "docs/a.md"},
+        {"staged, then changed back to the staged content",
+         [](GitScratch &s) {
+             s.write("app/docs/a.md", "staged\n");
+             s.git("app", {"add", "docs/a.md"});
+             s.write("app/docs/a.md", "staged\nand more\n");
+         },
+         [](GitScratch &s) { s.write("app/docs/a.md", "staged\n"); }, "docs/a.md"},
+        {"line ends that an attribute file not yet added makes clean",
+         [](GitScratch &s) { s.write("app/docs/.gitattributes", "*.txt text eol=crlf\n"); },
+         [](GitScratch &s) { s.write("app/docs/lines.txt", "one\r\ntwo\r\n"); }, "docs/lines.txt"},
+        {"changed on the branch as well",
+         [](GitScratch &s) {
+             s.git("app", {"checkout", "-q", "-b", "topic"});
+             s.write("app/docs/b.md", "b on the branch\n");
+             s.git("app", {"commit", "-q", "-am", "branch"});
+         },
+         [](GitScratch &s) { s.write("app/docs/b.md", "b edited\n"); }, "docs/b.md"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{"docs/a.md", "a\n"},
+                                       {"docs/b.md", "b\n"},
+                                       {"docs/lines.txt", "one\ntwo\n"},
+                                       {"docs/.gitignore", "*.tmp\n"},
+                                       {".gitignore", "*.log\n"}});
+        if (c.before)
+            c.before(scratch);
+        const QString root = scratch.path("app");
+        const GitStatusReader reader = makeReader();
+        const auto before = reader.status(root, GitComparisonTarget::defaultBranch);
+        ASSERT_TRUE(before.has_value());
+        c.change(scratch);
+
+        const QByteArrayList stamp = tandro::test::gitFolderStamp(scratch.path("app/.git"));
+        const auto update = reader.worktreeUpdate(root, {root + "/" + c.file});
+        EXPECT_EQ(tandro::test::gitFolderStamp(scratch.path("app/.git")), stamp);
+        ASSERT_TRUE(update.has_value());
+        EXPECT_EQ(update->indexFingerprint, before->indexFingerprint);
+        QHash<QString, GitFileStatus> laid = before->statuses;
+        ASSERT_TRUE(update->applyTo(laid));
+
+        const auto after = reader.status(root, GitComparisonTarget::defaultBranch);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(laid, after->statuses);
+        QHash<QString, GitFileStatus> fromGit =
+            statusesFromGit(pathKey(root), scratch.gitBytes("app", {"--no-optional-locks", "status", "--porcelain=v2",
+                                                                    "-z", "--untracked-files=all"}));
+        for (auto it = laid.constBegin(); it != laid.constEnd(); ++it) {
+            GitFileStatus withoutBranch = *it;
+            withoutBranch.branchChange.reset();
+            if (withoutBranch.carriesSomething()) {
+                EXPECT_EQ(fromGit.value(it.key()), withoutBranch) << it.key().toStdString();
+            }
+        }
+        EXPECT_EQ(laid.size() - std::count_if(laid.cbegin(), laid.cend(),
+                                              [](const GitFileStatus &s) {
+                                                  return !s.indexChange && !s.worktreeChange && !s.isUntracked;
+                                              }),
+                  fromGit.size());
+    }
+}
+
+// What a read of single files cannot tell is left to a whole read.
+TEST(GitStatusReader, FilesThatNeedAWholeReadAreNotReadAlone)
+{
+    struct Case {
+        const char *name;
+        std::function<void(GitScratch &)> change;
+        QStringList files; // relative to the repository, or absolute
+    };
+    const std::vector<Case> cases{
+        {"a folder", [](GitScratch &s) { s.write("app/docs/sub/x.md", "x\n"); }, {"docs/sub"}},
+        {"a tracked folder", {}, {"docs"}},
+        {"an ignore file", [](GitScratch &s) { s.write("app/docs/.gitignore", "*.md\n"); }, {"docs/.gitignore"}},
+        {"an attribute file", [](GitScratch &s) { s.write("app/.gitattributes", "*.md -text\n"); }, {".gitattributes"}},
+        {"the index", {}, {".git/index"}},
+        {"a file in a folder of nothing tracked",
+         [](GitScratch &s) { s.write("app/fresh/new.md", "n\n"); },
+         {"fresh/new.md"}},
+        {"a symbolic link", [](GitScratch &s) { QFile::link("docs/a.md", s.path("app/link.md")); }, {"link.md"}},
+        {"a file meant to be added somewhere",
+         [](GitScratch &s) {
+             s.write("app/docs/later.md", "l\n");
+             s.git("app", {"add", "-N", "docs/later.md"});
+             s.write("app/docs/a.md", "changed\n");
+         },
+         {"docs/a.md"}},
+        {"a file outside the repository", [](GitScratch &s) { s.write("elsewhere.md", "e\n"); }, {"../elsewhere.md"}},
+        {"a tracked file a folder replaced",
+         [](GitScratch &s) {
+             QFile::remove(s.path("app/docs/a.md"));
+             s.write("app/docs/a.md/inner.md", "i\n");
+         },
+         {"docs/a.md"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{"docs/a.md", "a\n"}, {"docs/b.md", "b\n"}});
+        if (c.change)
+            c.change(scratch);
+        const QString root = scratch.path("app");
+        QStringList files;
+        for (const QString &file : c.files)
+            files << root + "/" + file;
+        EXPECT_FALSE(makeReader().worktreeUpdate(root, files).has_value());
+    }
+}
+
+// An untracked file where the index holds a staged deletion: git tells the
+// two apart, one status per path cannot; the whole read decides.
+TEST(GitStatusReader, AnUpdateThatCannotBeLaidLeavesTheStatusesAlone)
+{
+    GitWorktreeUpdate update;
+    update.files.insert("/repo/gone.md", {false, std::nullopt, true});
+    QHash<QString, GitFileStatus> statuses{{"/repo/gone.md", status(Change::deleted, std::nullopt)},
+                                           {"/repo/other.md", status(std::nullopt, Change::modified)}};
+    const auto before = statuses;
+    EXPECT_FALSE(update.applyTo(statuses));
+    EXPECT_EQ(statuses, before);
+}

@@ -49,15 +49,45 @@ public:
         std::lock_guard guard(lock);
         fingerprint = value;
     }
+    // Gives `update` (over the current fingerprint) for any files.
+    std::optional<GitWorktreeUpdate> worktreeUpdate(const QString &, const QStringList &) const override
+    {
+        ++updateReads;
+        while (holdUpdate.load())
+            QThread::msleep(5);
+        std::lock_guard guard(lock);
+        std::optional<GitWorktreeUpdate> given = update;
+        if (given && !given->indexFingerprint)
+            given->indexFingerprint = fingerprint;
+        return given;
+    }
+    void setUpdate(std::optional<GitWorktreeUpdate> value)
+    {
+        std::lock_guard guard(lock);
+        update = std::move(value);
+    }
 
     mutable std::atomic<int> reads{0};
     mutable std::atomic<int> fingerprintReads{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> fail{false};
     std::atomic<bool> throws{false};
-    mutable std::mutex lock; // guards fingerprint
+    mutable std::atomic<int> updateReads{0};
+    std::atomic<bool> holdUpdate{false};
+    mutable std::mutex lock; // guards fingerprint and update
     std::optional<QDateTime> fingerprint = QDateTime::fromSecsSinceEpoch(1000);
+    std::optional<GitWorktreeUpdate> update;
 };
+
+GitWorktreeUpdate updateOf(const QString &key, GitWorktreeUpdate::File file)
+{
+    GitWorktreeUpdate update;
+    update.files.insert(key, file);
+    return update;
+}
+
+const GitWorktreeUpdate::File modifiedFile{true, GitFileStatus::Change::modified, false};
+const GitWorktreeUpdate::File cleanFile{true, std::nullopt, false};
 
 GitStatusResult waitFor(QFuture<GitStatusResult> future)
 {
@@ -260,4 +290,95 @@ TEST(GitIndexWatch, StartsReplacesAndStops)
     watch.update(std::nullopt);
     EXPECT_EQ(log.events.last(), "stop " + dir.path() + "/other");
     EXPECT_EQ(watch.watchedPath(), std::nullopt);
+}
+
+// A changed file read alone is laid over the cached snapshot and published
+// without a whole read; where it cannot be, a whole read stands in.
+TEST(GitStatusStore, ChangedFilesAreLaidOverTheCache)
+{
+    Fixture f;
+    QSignalSpy changes(f.store.get(), &GitStatusStore::cacheChanged);
+    const QString file = f.path("repo/sub/a.md");
+    // Nothing cached yet: a whole read.
+    waitFor(f.store->filesChanged(f.path("repo"), Target::head, {file}));
+    EXPECT_EQ(f.reader->reads, 1);
+    EXPECT_EQ(f.reader->updateReads, 0);
+
+    f.reader->setUpdate(updateOf(file, modifiedFile));
+    const GitStatusResult quick = waitFor(f.store->filesChanged(f.path("repo/sub"), Target::head, {file}));
+    EXPECT_EQ(f.reader->reads, 1);
+    EXPECT_EQ(quick.statuses.value(file).worktreeChange, GitFileStatus::Change::modified);
+    EXPECT_TRUE(quick.statuses.contains(f.path("repo/read1-2"))); // the rest as the whole read left it
+    EXPECT_EQ(quick.repositoryRoot, f.path("repo"));
+    EXPECT_EQ(changes.count(), 2);
+    // Published: every window's next look at the cache sees it.
+    EXPECT_EQ(waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::onlyIfIndexChanged)), quick);
+    f.reader->setUpdate(updateOf(file, cleanFile));
+    EXPECT_FALSE(waitFor(f.store->filesChanged(f.path("repo"), Target::head, {file})).statuses.contains(file));
+
+    struct Fallback {
+        const char *name;
+        std::function<void()> arrange;
+        QStringList files;
+    };
+    const std::vector<Fallback> fallbacks{
+        {"more files than are read alone", [] {},
+         [&] {
+             QStringList many;
+             for (int i = 0; i <= GitStatusStore::kMostFilesReadAlone; ++i)
+                 many << f.path("repo/f" + QString::number(i));
+             return many;
+         }()},
+        {"no file given", [] {}, {}},
+        {"the reader cannot read them alone", [&] { f.reader->setUpdate(std::nullopt); }, {file}},
+        {"read against another index",
+         [&] {
+             GitWorktreeUpdate other = updateOf(file, modifiedFile);
+             other.indexFingerprint = QDateTime::fromSecsSinceEpoch(5000);
+             f.reader->setUpdate(other);
+         },
+         {file}},
+    };
+    for (const Fallback &fallback : fallbacks) {
+        SCOPED_TRACE(fallback.name);
+        fallback.arrange();
+        const int reads = f.reader->reads;
+        const GitStatusResult result = waitFor(f.store->filesChanged(f.path("repo"), Target::head, fallback.files));
+        EXPECT_EQ(f.reader->reads, reads + 1);
+        EXPECT_TRUE(result.statuses.contains(f.path("repo/read") + QString::number(reads + 1) + "-2"));
+    }
+}
+
+// What the cache shows of a file is never older than what it showed: a
+// whole read that started before a file was read alone keeps the newer
+// reading of it, one that started after wins, and a quick read overtaken by
+// a later whole read is dropped.
+TEST(GitStatusStore, TheNewestReadOfAFileWins)
+{
+    Fixture f;
+    const QString file = f.path("repo/a.md");
+    waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::always));
+
+    // A whole read running from before the save finishes after the quick read.
+    f.reader->hold = true;
+    auto earlier = f.store->statuses(f.path("repo"), Target::head, Policy::always);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.reader->reads == 2; }, 20000));
+    f.reader->setUpdate(updateOf(file, modifiedFile));
+    EXPECT_TRUE(waitFor(f.store->filesChanged(f.path("repo"), Target::head, {file})).statuses.contains(file));
+    f.reader->hold = false;
+    EXPECT_TRUE(waitFor(earlier).statuses.contains(file));
+
+    // The safety net: a whole read that started after it wins.
+    const GitStatusResult later = waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::always));
+    EXPECT_FALSE(later.statuses.contains(file));
+    EXPECT_EQ(waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::onlyIfIndexChanged)), later);
+
+    // A quick read that a whole read overtakes is not laid.
+    f.reader->holdUpdate = true;
+    auto overtaken = f.store->filesChanged(f.path("repo"), Target::head, {file});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.reader->updateReads == 2; }, 20000));
+    const GitStatusResult whole = waitFor(f.store->statuses(f.path("repo"), Target::head, Policy::always));
+    f.reader->holdUpdate = false;
+    EXPECT_EQ(waitFor(overtaken), whole);
+    EXPECT_FALSE(whole.statuses.contains(file));
 }

@@ -6,6 +6,7 @@
 
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,43 @@ TEST(SidebarGitStatusCoordinator, SequencesTargetsAndTheIndexWatch)
     sidebar.navigator->cancelPendingWork();
     late->result.finish(resultFor(p, {{p + "/late.md", modified()}}));
     EXPECT_FALSE(sidebar.model().gitStatus());
+}
+
+// A saved file's badge comes from a read of just that file; a whole read
+// follows as the safety net and wins, unless another request came first.
+TEST(SidebarGitStatusCoordinator, ChangedFilesFirstThenAWholeRead)
+{
+    SampleTree tree;
+    const QString p = tree.path("p");
+    Sidebar sidebar(p, tree.path(""));
+    sidebar.model().setEntries({}, p, false);
+    sidebar.attach();
+    SidebarGitStatusCoordinator &git = sidebar.navigator->gitStatus();
+
+    git.refreshFiles({p + "/x.md"});
+    const auto quick = sidebar.git->statusCalls.back();
+    EXPECT_EQ(quick->changedFiles, QStringList{p + "/x.md"});
+    quick->result.finish(resultFor(p, {{p + "/x.md", modified()}}));
+    EXPECT_TRUE(sidebar.model().gitStatus()->files.contains(p + "/x.md"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.git->statusCalls.size() == 2; }, 20000));
+    const auto whole = sidebar.git->statusCalls.back();
+    EXPECT_TRUE(whole->changedFiles.isEmpty());
+    EXPECT_EQ(whole->policy, GitStatusRefreshPolicy::always);
+    whole->result.finish(resultFor(p, {{p + "/y.md", modified()}}));
+    EXPECT_FALSE(sidebar.model().gitStatus()->files.contains(p + "/x.md"));
+    EXPECT_TRUE(sidebar.model().gitStatus()->files.contains(p + "/y.md"));
+
+    // A whole read asked for meanwhile (the reload) is the safety net: the
+    // quick read adds none of its own. Observed through a third request
+    // made well after the quiet period.
+    git.refreshFiles({p + "/x.md"});
+    git.refresh(GitStatusRefreshPolicy::always);
+    const size_t calls = sidebar.git->statusCalls.size();
+    QTimer later;
+    later.setSingleShot(true);
+    later.start(int(kFileWatchDebounceDelay * 1000) * 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !later.isActive(); }, 20000));
+    EXPECT_EQ(sidebar.git->statusCalls.size(), calls);
 }
 
 TEST(SidebarBaseDirectoryResolver, KindsAndOvertakenLookups)

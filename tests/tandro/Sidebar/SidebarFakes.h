@@ -97,6 +97,7 @@ public:
         GitComparisonTarget target;
         GitStatusRefreshPolicy policy;
         ManualFuture<GitStatusResult> result;
+        QStringList changedFiles; // a request after files changed on disk
     };
     struct RootCall {
         QString directory;
@@ -112,7 +113,15 @@ public:
     QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
                                       GitStatusRefreshPolicy policy) override
     {
-        auto call = std::make_shared<StatusCall>(StatusCall{directory, target, policy, {}});
+        auto call = std::make_shared<StatusCall>(StatusCall{directory, target, policy, {}, {}});
+        statusCalls.push_back(call);
+        return call->result.future();
+    }
+    QFuture<GitStatusResult> filesChanged(const QString &directory, GitComparisonTarget target,
+                                          const QStringList &filePaths) override
+    {
+        auto call =
+            std::make_shared<StatusCall>(StatusCall{directory, target, GitStatusRefreshPolicy::always, {}, filePaths});
         statusCalls.push_back(call);
         return call->result.future();
     }

@@ -158,14 +158,17 @@ public:
         std::function<void()> onChange;
         std::function<void(const QString &)> onRename;
         std::shared_ptr<bool> stopped; // set when the store stops the watch
+        std::function<void()> onWritten;
     };
 
     auto factory()
     {
         return [this](const QString &path, double debounceDelay, std::function<void()> onChange,
-                      std::function<void(const QString &)> onRename) -> std::unique_ptr<FileWatching> {
+                      std::function<void(const QString &)> onRename,
+                      std::function<void()> onWritten) -> std::unique_ptr<FileWatching> {
             auto watch = std::make_unique<TrackedWatch>();
-            made.push_back(Made{path, debounceDelay, std::move(onChange), std::move(onRename), watch->stopped});
+            made.push_back(Made{path, debounceDelay, std::move(onChange), std::move(onRename), watch->stopped,
+                                std::move(onWritten)});
             return watch;
         };
     }

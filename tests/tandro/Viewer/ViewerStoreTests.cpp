@@ -182,6 +182,26 @@ TEST_F(ViewerStoreTest, RenameFollowsTheFileAndReloadsIt)
     EXPECT_FALSE(*watchers.made[0].stopped);
 }
 
+// A finished save is passed on at once, naming the shown file (after a
+// rename, its new path); the reload waits for the change report.
+TEST_F(ViewerStoreTest, AFinishedSaveIsToldAtOnce)
+{
+    QStringList written;
+    QObject::connect(store.get(), &ViewerStore::fileWritten, [&](const QString &path) { written << path; });
+    store->openFile("/docs/a.md");
+    loader.completeLast(test::wholeText("text", 1));
+    const size_t loads = loader.requests.size();
+    watchers.made[0].onWritten();
+    EXPECT_EQ(written, QStringList{"/docs/a.md"});
+    EXPECT_EQ(loader.requests.size(), loads);
+    watchers.made[0].onRename("/elsewhere/b.md");
+    watchers.made[0].onWritten();
+    EXPECT_EQ(written.last(), "/elsewhere/b.md");
+    store->close();
+    watchers.made[0].onWritten();
+    EXPECT_EQ(written.size(), 2);
+}
+
 TEST_F(ViewerStoreTest, ReopenStopsTheOldWatchResetsTheDiffAndCancelsTheWatchdog)
 {
     store->openFile("/docs/a.md");

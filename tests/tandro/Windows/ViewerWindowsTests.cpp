@@ -64,6 +64,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 using namespace tandro;
 
 namespace {
@@ -440,10 +443,39 @@ TEST_F(ViewerWindowsTest, EditingTheShownFileBringsItsGitStatusUpToDate)
     scratch.makeRepository("repo", {{"notes.md", "# Notes\n"}, {"other.md", "# Other\n"}});
     const QString md = scratch.path("repo/notes.md");
     const auto fileReader = std::make_shared<const DefaultFileReader>();
-    GitStatusStore statusStore(
+    // The real reader, noting the saved files it is asked to read alone.
+    struct NotingReader final : GitStatusReading {
+        explicit NotingReader(std::shared_ptr<const GitStatusReader> reader) : reader(std::move(reader)) {}
+        std::optional<GitStatusSnapshot> status(const QString &root, GitComparisonTarget target) const override
+        {
+            return reader->status(root, target);
+        }
+        std::optional<QDateTime> indexFingerprint(const QString &root) const override
+        {
+            return reader->indexFingerprint(root);
+        }
+        std::optional<GitWorktreeUpdate> worktreeUpdate(const QString &root, const QStringList &files) const override
+        {
+            {
+                const std::lock_guard guard(lock);
+                readAlone += files;
+            }
+            return reader->worktreeUpdate(root, files);
+        }
+        QStringList filesReadAlone() const
+        {
+            const std::lock_guard guard(lock);
+            return readAlone;
+        }
+        std::shared_ptr<const GitStatusReader> reader;
+        mutable std::mutex lock;
+        mutable QStringList readAlone;
+    };
+    const auto reader = std::make_shared<const NotingReader>(
         std::make_shared<const GitStatusReader>(std::make_shared<const GitRepository>(fileReader),
-                                                std::make_shared<const GitComparisonBaseResolver>(), fileReader),
-        [index = fileIndex](const QString &directory) { return index->repositoryRootForDirectory(directory); });
+                                                std::make_shared<const GitComparisonBaseResolver>(), fileReader));
+    GitStatusStore statusStore(
+        reader, [index = fileIndex](const QString &directory) { return index->repositoryRootForDirectory(directory); });
     services.gitStatusStore = &statusStore;
     manager = makeViewerWindowManager(services, &bookmarks);
     auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
@@ -466,6 +498,15 @@ TEST_F(ViewerWindowsTest, EditingTheShownFileBringsItsGitStatusUpToDate)
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.contentState().contentRevision() > revision; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(changed, 10000));
     EXPECT_TRUE(diffButton->isEnabled());
+    // The finished save had the file read alone, besides the reload's whole
+    // read.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList files = reader->filesReadAlone();
+            return std::any_of(files.begin(), files.end(),
+                               [&](const QString &file) { return pathKey(file) == pathKey(md); });
+        },
+        10000));
 
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (qobject_cast<TabGroupWindow *>(top))
