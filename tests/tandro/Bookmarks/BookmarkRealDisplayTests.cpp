@@ -154,7 +154,14 @@ TEST_F(BookmarkRealDisplayTest, PruningADeletedFileAfterAnsweringTheAlert)
     EXPECT_EQ(listed, a);
     EXPECT_FALSE(store.isBookmarked(a));
     EXPECT_TRUE(store.isBookmarked(b));
-    // The manager shows it once a window of ours comes to the front.
+    // The manager shows it once a window of ours comes to the front. The
+    // alert's closing may already have handed the focus back before the
+    // removal, so another window takes the front first, then the manager.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 5000));
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->list()->itemFor(BookmarkRow::bookmark(a)); }, 3000));
 }
