@@ -54,15 +54,15 @@ PageDocument calcDiff(bool sideBySide)
 const char *inlineRows =
     "Array.from(document.querySelectorAll('.tdiff-inline .tdiff-row')).map(r => ["
     "r.classList.contains('tdiff-add') ? '+' : r.classList.contains('tdiff-del') ? '-' : ' ',"
-    "r.children[0].textContent, r.children[1].textContent, r.querySelector('.tdiff-code').textContent,"
-    "r.querySelector('.tdiff-noeol') ? 'noeol' : ''].join('|'))";
+    "r.children[0].getAttribute('data-n') ?? '', r.children[1].getAttribute('data-n') ?? '',"
+    "r.querySelector('.tdiff-code').textContent, r.querySelector('[data-noeol]') ? 'noeol' : ''].join('|'))";
 
 // Each row of the side-by-side view as "left kind|old|text|right kind|new|text".
 const char *sideBySideRows =
     "Array.from(document.querySelectorAll('.tdiff-side-by-side .tdiff-row')).map(r => {"
     "  const side = (cell, number) => [cell.classList.contains('tdiff-empty') ? 'empty'"
     "    : cell.classList.contains('tdiff-add') ? 'add' : cell.classList.contains('tdiff-del') ? 'del' : 'ctx',"
-    "    number.textContent, cell.querySelector('.tdiff-code')?.textContent ?? ''];"
+    "    number.getAttribute('data-n') ?? '', cell.classList.contains('tdiff-code') ? cell.textContent : ''];"
     "  return [...side(r.children[1], r.children[0]), ...side(r.children[3], r.children[2])].join('|'); })";
 
 } // namespace
@@ -85,8 +85,13 @@ TEST(ViewerPageDiff, InlineShowsChangedAddedRemovedLinesAndMissingFinalNewline)
     EXPECT_EQ(
         strings(page.read("Array.from(document.querySelectorAll('.tdiff-word')).slice(0, 2).map(w => w.textContent)")),
         (QStringList{"a + b", "b + a"}));
-    EXPECT_EQ(page.read("document.querySelector('.tdiff-noeol').textContent").toString(),
-              localized("viewer.ui.diffNoNewline"));
+    // Numbers, markers and the notice are drawn, not text: what the cells draw.
+    EXPECT_EQ(page.read("getComputedStyle(document.querySelector('[data-noeol]'), '::after').content").toString(),
+              QStringLiteral("\"⏎̸ %1\"").arg(localized("viewer.ui.diffNoNewline")));
+    EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-row')).slice(1, 4).map(r =>"
+                                " [r.children[0], r.children[1], r.children[2]].map(c =>"
+                                " getComputedStyle(c, '::before').content).join('|'))")),
+              (QStringList{"\"2\"|\"2\"|none", "\"3\"|none|\"-\"", "none|\"3\"|\"+\""}));
     // The diff stands in for the document's own source view.
     EXPECT_TRUE(page.read("document.getElementById('tandro-document').hidden").toBool());
 
@@ -109,7 +114,7 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_EQ(rows[11], "del|13|    return 0;|add|13|    return a * b;");
     EXPECT_EQ(rows[12], "del|14|}|add|14|}");
     EXPECT_TRUE(
-        page.read("!!document.querySelectorAll('.tdiff-row')[12].querySelector('.tdiff-right .tdiff-noeol')").toBool());
+        page.read("!!document.querySelectorAll('.tdiff-row')[12].querySelector('.tdiff-right [data-noeol]')").toBool());
     page.grab().save(QStringLiteral("/tmp/tandro-diff-side-by-side.png"));
 
     // Unequal runs: removed lines face empty cells, added lines too.
@@ -134,7 +139,7 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
 // boxes start inside a word.
 const char *addedLineWraps = R"JS(
 Array.from(document.querySelectorAll('.tdiff-text.tdiff-add, .tdiff-row.tdiff-add .tdiff-text')).map((cell) => {
-  const code = cell.querySelector('.tdiff-code');
+  const code = cell;
   const text = code.textContent;
   const range = document.createRange();
   const boxes = [];
@@ -162,7 +167,11 @@ Array.from(document.querySelectorAll('.tdiff-text.tdiff-add, .tdiff-row.tdiff-ad
     textOnFirstLine: boxes[first].top <= boxes[0].top + 1,
     textLeft: boxes[first].left,
     continuationLeft,
-    markerRight: cell.querySelector('.tdiff-marker').getBoundingClientRect().right,
+    // The marker is drawn before the cell's text, in its margin.
+    markerRight: (() => {
+      const marker = getComputedStyle(cell, '::before');
+      return marker.content === '"+"' ? cell.getBoundingClientRect().left + parseFloat(marker.left) + parseFloat(marker.width) : NaN;
+    })(),
     insideWords,
   };
 })

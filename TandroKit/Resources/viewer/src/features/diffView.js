@@ -243,14 +243,12 @@ function el(tag, className, text) {
   return node;
 }
 
-// Line numbers, markers and notices are not the file's text: find skips them.
-function unsearchable(node) {
-  node.setAttribute('data-find-skip', '');
-  return node;
-}
-
+// A line number is the cell's drawn content, not its text: it is neither
+// found nor copied, and the cell holds no node.
 function lineNumberCell(n) {
-  return unsearchable(el('td', 'tdiff-num', n === null || n === undefined ? '' : String(n)));
+  const cell = el('td', 'tdiff-num');
+  if (n !== null && n !== undefined) cell.setAttribute('data-n', String(n));
+  return cell;
 }
 
 // Columns of a line's indentation, tabs to the next stop of the page's
@@ -262,9 +260,6 @@ export function indentColumns(indent) {
   return columns;
 }
 
-// The line's text into `code`: its indentation kept whole (a line never
-// wraps right after it), the changed part `word` ([start, end), or none)
-// marked.
 // The pieces of a line's text: its indentation, the changed part `word`
 // ([start, end), or none) and the rest, as [from, to) pairs.
 function codeSegments(text, word, indentLength) {
@@ -293,27 +288,28 @@ function appendCodeText(code, text, word, indentLength) {
   }
 }
 
-// A line's cell: the marker in the cell's margin, the text in a column of its
-// own. A long line wraps inside that column, as an editor wraps it: its
-// continuation lines start a little right of where its text starts.
-function textCell(line, span, strings) {
+// A line's cell: the marker drawn in the cell's margin, the text one node
+// (the indentation and changed words apart only where a line has them). A
+// long line wraps inside the text's column, as an editor wraps it: its
+// continuation lines start a little right of where its text starts. The
+// missing final newline's notice is drawn too, so neither it nor the marker
+// is found or copied. Side by side the text is a block of its own: a copy
+// of rows gives each cell's line on a line of its own.
+function textCell(line, span, strings, sideBySide) {
   const cell = el('td', 'tdiff-text');
   if (!line) {
     cell.classList.add('tdiff-empty');
     return cell;
   }
-  const marker = line.kind === 'add' ? '+' : line.kind === 'del' ? '-' : ' ';
-  cell.appendChild(unsearchable(el('span', 'tdiff-marker', marker)));
-  const column = el('span', 'tdiff-wrap');
-  const code = el('span', 'tdiff-code');
+  cell.classList.add('tdiff-code');
   const indent = /^[ \t]*/.exec(line.text)[0];
   const indentLength = indent.length < line.text.length ? indent.length : 0;
-  if (indentLength) column.style.setProperty('--tdiff-indent', `${indentColumns(indent)}ch`);
+  if (indentLength) cell.style.setProperty('--tdiff-indent', `${indentColumns(indent)}ch`);
   const word = span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length) ? span : null;
+  let code = cell;
+  if (sideBySide) code = cell.appendChild(el('span', 'tdiff-line'));
   appendCodeText(code, line.text, word, indentLength);
-  column.appendChild(code);
-  if (line.noNewline) column.appendChild(unsearchable(el('span', 'tdiff-noeol', strings.noNewline)));
-  cell.appendChild(column);
+  if (line.noNewline) code.setAttribute('data-noeol', strings.noNewline);
   return cell;
 }
 
@@ -404,33 +400,37 @@ function textHtml(text) {
   return String(text).replace(/[&<>\r]/g, (c) => TEXT_REFERENCES[c]);
 }
 
+// Attribute text: as text, with its quote escaped too.
+function attributeHtml(text) {
+  return textHtml(text).replace(/"/g, '&quot;');
+}
+
 // The HTML of a line's cell, as textCell() makes it.
-function textCellHtml(line, span, strings, extraClasses = '') {
+function textCellHtml(line, span, strings, extraClasses = '', sideBySide = false) {
   if (!line) return `<td class="tdiff-text tdiff-empty${extraClasses}"></td>`;
-  const marker = line.kind === 'add' ? '+' : line.kind === 'del' ? '-' : ' ';
   const text = line.text;
   const indent = /^[ \t]*/.exec(text)[0];
   const indentLength = indent.length < text.length ? indent.length : 0;
-  const style = indentLength ? ` style="--tdiff-indent: ${indentColumns(indent)}ch;"` : '';
   const word = span && span[0] < span[1] && (span[0] > 0 || span[1] < text.length) ? span : null;
-  let code = '';
-  for (const [from, to] of codeSegments(text, word, indentLength)) {
-    let piece = textHtml(text.slice(from, to));
-    if (word && from >= word[0] && to <= word[1]) piece = `<span class="tdiff-word">${piece}</span>`;
-    if (to <= indentLength) piece = `<span class="tdiff-indent">${piece}</span>`;
-    code += piece;
+  const style = indentLength ? ` style="--tdiff-indent:${indentColumns(indent)}ch"` : '';
+  const noeol = line.noNewline ? ` data-noeol="${attributeHtml(strings.noNewline)}"` : '';
+  let code;
+  if (!word && !indentLength) code = textHtml(text);
+  else {
+    code = '';
+    for (const [from, to] of codeSegments(text, word, indentLength)) {
+      let piece = textHtml(text.slice(from, to));
+      if (word && from >= word[0] && to <= word[1]) piece = `<span class="tdiff-word">${piece}</span>`;
+      if (to <= indentLength) piece = `<span class="tdiff-indent">${piece}</span>`;
+      code += piece;
+    }
   }
-  const noeol = line.noNewline
-    ? `<span class="tdiff-noeol" data-find-skip="">${textHtml(strings.noNewline)}</span>`
-    : '';
-  return (
-    `<td class="tdiff-text${extraClasses}"><span class="tdiff-marker" data-find-skip="">${marker}</span>` +
-    `<span class="tdiff-wrap"${style}><span class="tdiff-code">${code}</span>${noeol}</span></td>`
-  );
+  if (sideBySide) return `<td class="tdiff-text tdiff-code${extraClasses}"${style}><span class="tdiff-line"${noeol}>${code}</span></td>`;
+  return `<td class="tdiff-text tdiff-code${extraClasses}"${style}${noeol}>${code}</td>`;
 }
 
 function numberCellHtml(n) {
-  return `<td class="tdiff-num" data-find-skip="">${n === null || n === undefined ? '' : n}</td>`;
+  return n === null || n === undefined ? '<td class="tdiff-num"></td>' : `<td class="tdiff-num" data-n="${n}"></td>`;
 }
 
 function blockAttribute(index) {
@@ -452,9 +452,9 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
     const block = blockOf(left) ?? blockOf(right);
     return (
       `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo)}` +
-      textCellHtml(left, left && spans.get(left), strings, ` ${kindClass(left)} tdiff-left`) +
+      textCellHtml(left, left && spans.get(left), strings, ` ${kindClass(left)} tdiff-left`, true) +
       numberCellHtml(right?.newNo) +
-      textCellHtml(right, right && spans.get(right), strings, ` ${kindClass(right)} tdiff-right`) +
+      textCellHtml(right, right && spans.get(right), strings, ` ${kindClass(right)} tdiff-right`, true) +
       '</tr>'
     );
   }
@@ -515,11 +515,11 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
       const { left: leftLine, right: rightLine, spans } = entry;
       const row = el('tr', 'tdiff-row');
       row.appendChild(lineNumberCell(leftLine?.oldNo));
-      const left = textCell(leftLine, leftLine && spans.get(leftLine), strings);
+      const left = textCell(leftLine, leftLine && spans.get(leftLine), strings, true);
       left.classList.add(kindClass(leftLine), 'tdiff-left');
       row.appendChild(left);
       row.appendChild(lineNumberCell(rightLine?.newNo));
-      const right = textCell(rightLine, rightLine && spans.get(rightLine), strings);
+      const right = textCell(rightLine, rightLine && spans.get(rightLine), strings, true);
       right.classList.add(kindClass(rightLine), 'tdiff-right');
       row.appendChild(right);
       markBlock(row, leftLine);
