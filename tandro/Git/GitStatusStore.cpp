@@ -27,6 +27,17 @@ template <typename T, typename F> T failedIfThrown(F &&read, T failed)
     return failed;
 }
 
+// A future for one result, and the call that delivers it.
+std::pair<QFuture<GitStatusResult>, std::function<void(const GitStatusResult &)>> promisedResult()
+{
+    auto promise = std::make_shared<QPromise<GitStatusResult>>();
+    promise->start();
+    return {promise->future(), [promise](const GitStatusResult &value) {
+                promise->addResult(value);
+                promise->finish();
+            }};
+}
+
 } // namespace
 
 GitStatusStore::GitStatusStore(std::shared_ptr<const GitStatusReading> reader, RootResolver resolveRepositoryRoot,
@@ -52,13 +63,7 @@ GitStatusResult GitStatusStore::result(const QString &root, const std::optional<
 QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, GitComparisonTarget target,
                                                   GitStatusRefreshPolicy policy)
 {
-    auto promise = std::make_shared<QPromise<GitStatusResult>>();
-    promise->start();
-    QFuture<GitStatusResult> future = promise->future();
-    const auto deliver = [promise](const GitStatusResult &value) {
-        promise->addResult(value);
-        promise->finish();
-    };
+    auto [future, deliver] = promisedResult();
 
     resolveRoot(directoryPath, [this, target, policy, deliver](const std::optional<QString> &root) {
         if (!root) {
@@ -150,13 +155,7 @@ void GitStatusStore::resolveRoot(const QString &directoryPath, std::function<voi
 QFuture<GitStatusResult> GitStatusStore::filesChanged(const QString &directoryPath, GitComparisonTarget target,
                                                       const QStringList &filePaths)
 {
-    auto promise = std::make_shared<QPromise<GitStatusResult>>();
-    promise->start();
-    QFuture<GitStatusResult> future = promise->future();
-    const auto deliver = [promise](const GitStatusResult &value) {
-        promise->addResult(value);
-        promise->finish();
-    };
+    auto [future, deliver] = promisedResult();
     resolveRoot(directoryPath, [this, target, filePaths, deliver](const std::optional<QString> &root) {
         if (!root) {
             deliver(GitStatusResult::empty());
