@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/RegularFile.h"
 #include "tandro/Git/GitIndexFile.h"
 #include "tandro/Git/GitLibrary.h"
 
@@ -220,32 +221,20 @@ std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree 
     addStat(hash, encodeFileName(rootPath) + "/.gitattributes");
     // The working file by its bytes, not its times: two writes within one
     // tick of the file system's clock leave the same times.
-    const int fd = ::open(encodeFileName(workingFile).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = RegularFile::openForReading(encodeFileName(workingFile));
     if (fd < 0) {
         hash.addData("missing");
         return hash.result();
     }
     struct stat info;
+    const bool stated = ::fstat(fd, &info) == 0;
     // A file above the limit has no patch to remember, and is not read for one.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > byteLimit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    hash.addData(QByteArray::number(info.st_mode));
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        hash.addData(QByteArrayView(chunk.constData(), qsizetype(got)));
-    }
+    const RegularFile::Read read = RegularFile::readDescriptor(fd, byteLimit);
     ::close(fd);
+    if (!stated || !read.bytes)
+        return std::nullopt;
+    hash.addData(QByteArray::number(info.st_mode));
+    hash.addData(*read.bytes);
     return hash.result();
 }
 

@@ -109,7 +109,6 @@ void GitStatusStore::snapshot(const QString &root, GitComparisonTarget target, S
     }
     m_inFlight.insert(key, {std::move(done)});
     const qint64 generation = ++m_generation;
-    m_wholeReadStarted.insert(key, generation);
 
     std::shared_ptr<const GitStatusReading> reader = m_reader;
     const auto read = withBlockingWork(WorkPriority::utility, [reader, root, target] {

@@ -99,8 +99,7 @@ private:
     // starts: what a key's cache shows of a file is never older than what
     // it showed before.
     qint64 m_generation = 0;
-    QHash<Key, qint64> m_wholeReadStarted; // the number of the key's last whole read
-    QHash<Key, qint64> m_wholePublished;   // the whole read in the key's cache
+    QHash<Key, qint64> m_wholePublished; // the whole read in the key's cache
     QHash<Key, std::vector<LaidUpdate>> m_laidUpdates;
 };
 

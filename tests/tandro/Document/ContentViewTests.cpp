@@ -39,6 +39,15 @@ using Status = SurfaceLayers::Status;
 
 namespace {
 
+// The least palette that reads as dark: a dark window with light text.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    return dark;
+}
+
 TEST(SurfaceLayersTest, VisibilityByContentState)
 {
     struct Case {
@@ -299,9 +308,7 @@ TEST_F(ContentViewTest, TheCanvasAndThePageFollowThePaletteWhileOpen)
         return QTest::qWaitFor([&] { return answer->has_value(); }, 5000) ? **answer : QString();
     };
     const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(40, 40, 40));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    const QPalette dark = darkPalette();
     const struct {
         QPalette palette;
         QColor canvas;
@@ -331,9 +338,7 @@ TEST_F(ContentViewTest, TheCanvasFollowsThePaletteInsideAWindow)
     window.resize(600, 400);
     window.show();
     const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(40, 40, 40));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    const QPalette dark = darkPalette();
     const struct {
         QPalette palette;
         QColor canvas;
