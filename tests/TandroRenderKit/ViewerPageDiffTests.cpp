@@ -114,7 +114,7 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_EQ(rows[11], "del|13|    return 0;|add|13|    return a * b;");
     EXPECT_EQ(rows[12], "del|14|}|add|14|}");
     EXPECT_TRUE(
-        page.read("!!document.querySelectorAll('.tdiff-row')[12].querySelector('.tdiff-right [data-noeol]')").toBool());
+        page.read("!!document.querySelectorAll('.tdiff-row')[12].children[3].querySelector('[data-noeol]')").toBool());
     page.grab().save(QStringLiteral("/tmp/tandro-diff-side-by-side.png"));
 
     // Unequal runs: removed lines face empty cells, added lines too.
@@ -133,12 +133,41 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_TRUE(guideRows.contains("empty|||add|20|## Notes"));
 }
 
+// What a copy of rows gives: each line once inline; side by side each
+// cell's line on a line of its own, context and changed rows alike, with no
+// line numbers, markers or tabs between the cells.
+TEST(ViewerPageDiff, CopiedRowsGiveEachCellsLineOnALineOfItsOwn)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    // The selection's text, from the third character of row `from` to the end
+    // of row `to`.
+    const QString selected = QStringLiteral(
+        "(() => { const rows = document.querySelectorAll('.tdiff-row');"
+        " const start = document.createTreeWalker(rows[%1].querySelector('.tdiff-code'), NodeFilter.SHOW_TEXT);"
+        " const cells = rows[%2].querySelectorAll('.tdiff-code'); const end = cells[cells.length - 1];"
+        " const range = document.createRange(); range.setStart(start.nextNode(), 2);"
+        " range.setEnd(end, end.childNodes.length);"
+        " getSelection().removeAllRanges(); getSelection().addRange(range); return getSelection().toString(); })()");
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    EXPECT_EQ(page.read(selected.arg(0).arg(3)).toString().toStdString(),
+              std::string("t add(int a, int b)\n{\n    return a + b;\n    return b + a;"));
+    ASSERT_TRUE(page.show(calcDiff(true)));
+    // Context, a changed pair, context.
+    EXPECT_EQ(
+        page.read(selected.arg(0).arg(3)).toString().toStdString(),
+        std::string("t add(int a, int b)\nint add(int a, int b)\n{\n{\n    return a + b;\n    return b + a;\n}\n}"));
+    // A changed pair, then context.
+    EXPECT_EQ(page.read(selected.arg(9).arg(10)).toString().toStdString(),
+              std::string("t old_helper(void)\nint mul(int a, int b)\n{\n{"));
+}
+
 // How the added lines of the diff wrap, one object per line: whether the
 // first line box holds text (not the indentation alone), where the text and
 // the continuation lines start, where the marker ends, and how many line
 // boxes start inside a word.
 const char *addedLineWraps = R"JS(
-Array.from(document.querySelectorAll('.tdiff-text.tdiff-add, .tdiff-row.tdiff-add .tdiff-text')).map((cell) => {
+Array.from(document.querySelectorAll('.tdiff-code.tdiff-add, .tdiff-row.tdiff-add .tdiff-code')).map((cell) => {
   const code = cell;
   const text = code.textContent;
   const range = document.createRange();
@@ -217,6 +246,12 @@ TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndent
             EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
         }
         EXPECT_EQ(lines[1].toObject()["insideWords"].toInt(), 0) << "the sentence breaks between words";
+        // A short line facing a wrapped one keeps its background down the row.
+        EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tdiff-row > td')).filter(cell =>"
+                            " Math.abs(cell.getBoundingClientRect().height"
+                            " - cell.parentElement.getBoundingClientRect().height) > 1).length")
+                      .toInt(),
+                  0);
         page.grab().save(QStringLiteral("/tmp/tandro-diff-wrap-%1.png").arg(sideBySide ? "side-by-side" : "inline"));
     }
 }

@@ -293,28 +293,33 @@ function appendCodeText(code, text, word, indentLength) {
 // long line wraps inside the text's column, as an editor wraps it: its
 // continuation lines start a little right of where its text starts. The
 // missing final newline's notice is drawn too, so neither it nor the marker
-// is found or copied. Side by side the text is a block of its own: a copy
-// of rows gives each cell's line on a line of its own.
+// is found or copied. A copy of side-by-side rows gives each cell's line on
+// a line of its own: a context line's cells are blocks themselves (CSS), a
+// changed line's text a block inside its cell, which keeps the cell's
+// background as tall as the row.
 function textCell(line, span, strings, sideBySide) {
-  const cell = el('td', 'tdiff-text');
-  if (!line) {
-    cell.classList.add('tdiff-empty');
-    return cell;
-  }
-  cell.classList.add('tdiff-code');
+  if (!line) return el('td', 'tdiff-empty');
+  const cell = el('td', sideBySide ? cellClass(line) : 'tdiff-code');
   const indent = /^[ \t]*/.exec(line.text)[0];
   const indentLength = indent.length < line.text.length ? indent.length : 0;
   if (indentLength) cell.style.setProperty('--tdiff-indent', `${indentColumns(indent)}ch`);
   const word = span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length) ? span : null;
   let code = cell;
-  if (sideBySide) code = cell.appendChild(el('span', 'tdiff-line'));
+  if (sideBySide && line.kind !== 'context') code = cell.appendChild(el('span', 'tdiff-line'));
   appendCodeText(code, line.text, word, indentLength);
   if (line.noNewline) code.setAttribute('data-noeol', strings.noNewline);
   return cell;
 }
 
+// Context is no class: nearly every row of a long patch is context, and
+// each class costs the parser.
 function kindClass(line) {
-  return !line ? 'tdiff-none' : line.kind === 'add' ? 'tdiff-add' : line.kind === 'del' ? 'tdiff-del' : 'tdiff-ctx';
+  return line.kind === 'add' ? 'tdiff-add' : line.kind === 'del' ? 'tdiff-del' : '';
+}
+
+// A side-by-side cell's classes: its line's kind is the cell's.
+function cellClass(line) {
+  return line.kind === 'context' ? 'tdiff-code' : `tdiff-code ${kindClass(line)}`;
 }
 
 function fileHeader(file, strings) {
@@ -406,8 +411,8 @@ function attributeHtml(text) {
 }
 
 // The HTML of a line's cell, as textCell() makes it.
-function textCellHtml(line, span, strings, extraClasses = '', sideBySide = false) {
-  if (!line) return `<td class="tdiff-text tdiff-empty${extraClasses}"></td>`;
+function textCellHtml(line, span, strings, sideBySide = false) {
+  if (!line) return '<td class="tdiff-empty"></td>';
   const text = line.text;
   const indent = /^[ \t]*/.exec(text)[0];
   const indentLength = indent.length < text.length ? indent.length : 0;
@@ -425,8 +430,9 @@ function textCellHtml(line, span, strings, extraClasses = '', sideBySide = false
       code += piece;
     }
   }
-  if (sideBySide) return `<td class="tdiff-text tdiff-code${extraClasses}"${style}><span class="tdiff-line"${noeol}>${code}</span></td>`;
-  return `<td class="tdiff-text tdiff-code${extraClasses}"${style}${noeol}>${code}</td>`;
+  if (!sideBySide) return `<td class="tdiff-code"${style}${noeol}>${code}</td>`;
+  if (line.kind === 'context') return `<td class="tdiff-code"${style}${noeol}>${code}</td>`;
+  return `<td class="${cellClass(line)}"${style}><span class="tdiff-line"${noeol}>${code}</span></td>`;
 }
 
 function numberCellHtml(n) {
@@ -450,18 +456,24 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
     const { left, right, spans } = entry;
     if (left?.text.includes('\0') || right?.text.includes('\0')) return null;
     const block = blockOf(left) ?? blockOf(right);
+    if (left === right) {
+      // A context line: its text is written once and used on both sides.
+      const cell = textCellHtml(left, undefined, strings, true);
+      return `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left.oldNo)}${cell}${numberCellHtml(left.newNo)}${cell}</tr>`;
+    }
     return (
       `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo)}` +
-      textCellHtml(left, left && spans.get(left), strings, ` ${kindClass(left)} tdiff-left`, true) +
+      textCellHtml(left, left && spans.get(left), strings, true) +
       numberCellHtml(right?.newNo) +
-      textCellHtml(right, right && spans.get(right), strings, ` ${kindClass(right)} tdiff-right`, true) +
+      textCellHtml(right, right && spans.get(right), strings, true) +
       '</tr>'
     );
   }
   const { line, spans } = entry;
   if (line.text.includes('\0')) return null;
+  const kind = kindClass(line);
   return (
-    `<tr class="tdiff-row ${kindClass(line)}"${blockAttribute(blockOf(line))}>` +
+    `<tr class="tdiff-row${kind ? ` ${kind}` : ''}"${blockAttribute(blockOf(line))}>` +
     numberCellHtml(line.oldNo) +
     numberCellHtml(line.newNo) +
     textCellHtml(line, spans.get(line), strings) +
@@ -515,19 +527,16 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
       const { left: leftLine, right: rightLine, spans } = entry;
       const row = el('tr', 'tdiff-row');
       row.appendChild(lineNumberCell(leftLine?.oldNo));
-      const left = textCell(leftLine, leftLine && spans.get(leftLine), strings, true);
-      left.classList.add(kindClass(leftLine), 'tdiff-left');
-      row.appendChild(left);
+      row.appendChild(textCell(leftLine, leftLine && spans.get(leftLine), strings, true));
       row.appendChild(lineNumberCell(rightLine?.newNo));
-      const right = textCell(rightLine, rightLine && spans.get(rightLine), strings, true);
-      right.classList.add(kindClass(rightLine), 'tdiff-right');
-      row.appendChild(right);
+      row.appendChild(textCell(rightLine, rightLine && spans.get(rightLine), strings, true));
       markBlock(row, leftLine);
       markBlock(row, rightLine);
       return row;
     }
     const { line, spans } = entry;
-    const row = el('tr', `tdiff-row ${kindClass(line)}`);
+    const row = el('tr', 'tdiff-row');
+    if (line.kind !== 'context') row.classList.add(kindClass(line));
     row.appendChild(lineNumberCell(line.oldNo));
     row.appendChild(lineNumberCell(line.newNo));
     row.appendChild(textCell(line, spans.get(line), strings));
