@@ -642,6 +642,15 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
         ASSERT_FALSE(page.run("await new Promise((done) => (function look() { requestAnimationFrame(() => "
                               "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());"));
         const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
+        // Every change block can be gone to, those of the parts made later too.
+        ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
+        ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+        const int blocks = page.read("new Set(Array.from(document.querySelectorAll('.tdiff [data-change-block]'),"
+                                     " (row) => row.getAttribute('data-change-block'))).size")
+                               .toInt();
+        EXPECT_GT(blocks, 40);
+        EXPECT_EQ(page.read("document.querySelectorAll('.tjump-item').length").toInt(), blocks);
+        ASSERT_FALSE(page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
         if (!sideBySide) {
             EXPECT_EQ(strings(page.read(QString::fromLatin1(inlineRows))), expectedRows);
             EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-hunk-header'))"

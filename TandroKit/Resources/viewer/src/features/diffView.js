@@ -401,8 +401,10 @@ function tableShell(sideBySide, numberWidth) {
 // escaped, a carriage return as a reference (the parser would read it as a
 // line feed).
 const TEXT_REFERENCES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '\r': '&#13;' };
+const MARKUP = /[&<>\r]/;
 function textHtml(text) {
-  return String(text).replace(/[&<>\r]/g, (c) => TEXT_REFERENCES[c]);
+  const string = String(text);
+  return MARKUP.test(string) ? string.replace(/[&<>\r]/g, (c) => TEXT_REFERENCES[c]) : string;
 }
 
 // Attribute text: as text, with its quote escaped too.
@@ -412,7 +414,7 @@ function attributeHtml(text) {
 
 // The HTML of a line's cell, as textCell() makes it.
 function textCellHtml(line, span, strings, sideBySide = false) {
-  if (!line) return '<td class="tdiff-empty"></td>';
+  if (!line) return '<td class="tdiff-empty">';
   const text = line.text;
   const indent = /^[ \t]*/.exec(text)[0];
   const indentLength = indent.length < text.length ? indent.length : 0;
@@ -430,13 +432,12 @@ function textCellHtml(line, span, strings, sideBySide = false) {
       code += piece;
     }
   }
-  if (!sideBySide) return `<td class="tdiff-code"${style}${noeol}>${code}</td>`;
-  if (line.kind === 'context') return `<td class="tdiff-code"${style}${noeol}>${code}</td>`;
-  return `<td class="${cellClass(line)}"${style}><span class="tdiff-line"${noeol}>${code}</span></td>`;
+  if (!sideBySide || line.kind === 'context') return `<td class="tdiff-code"${style}${noeol}>${code}`;
+  return `<td class="${cellClass(line)}"${style}><span class="tdiff-line"${noeol}>${code}</span>`;
 }
 
 function numberCellHtml(n) {
-  return n === null || n === undefined ? '<td class="tdiff-num"></td>' : `<td class="tdiff-num" data-n="${n}"></td>`;
+  return n === null || n === undefined ? '<td class="tdiff-num">' : `<td class="tdiff-num" data-n="${n}">`;
 }
 
 function blockAttribute(index) {
@@ -445,7 +446,9 @@ function blockAttribute(index) {
 
 // The HTML of one table row, as the DOM calls before it made it; null when
 // the row's text holds what the parser would not keep (then it is made with
-// DOM calls). `blockOf(line)` is the change block a line belongs to.
+// DOM calls). `blockOf(line)` is the change block a line belongs to. Its
+// cells and the row are left open: the next row or the end of the text
+// closes them, and the parser reads less.
 export function rowHtml(entry, sideBySide, strings, blockOf) {
   if (entry.hunk) {
     if (entry.hunk.header.includes('\0')) return null;
@@ -459,14 +462,13 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
     if (left === right) {
       // A context line: its text is written once and used on both sides.
       const cell = textCellHtml(left, undefined, strings, true);
-      return `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left.oldNo)}${cell}${numberCellHtml(left.newNo)}${cell}</tr>`;
+      return `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left.oldNo)}${cell}${numberCellHtml(left.newNo)}${cell}`;
     }
     return (
       `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo)}` +
       textCellHtml(left, left && spans.get(left), strings, true) +
       numberCellHtml(right?.newNo) +
-      textCellHtml(right, right && spans.get(right), strings, true) +
-      '</tr>'
+      textCellHtml(right, right && spans.get(right), strings, true)
     );
   }
   const { line, spans } = entry;
@@ -476,8 +478,7 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
     `<tr class="tdiff-row${kind ? ` ${kind}` : ''}"${blockAttribute(blockOf(line))}>` +
     numberCellHtml(line.oldNo) +
     numberCellHtml(line.newNo) +
-    textCellHtml(line, spans.get(line), strings) +
-    '</tr>'
+    textCellHtml(line, spans.get(line), strings)
   );
 }
 
@@ -543,10 +544,17 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
     markBlock(row, line);
     return row;
   };
-  const blockIndex = (line) => (line ? blockOf.get(line) : undefined);
+  // Whether the rows written since the last fill began hold a change block.
+  let blocksWritten = false;
+  const blockIndex = (line) => {
+    const index = line ? blockOf.get(line) : undefined;
+    if (index !== undefined) blocksWritten = true;
+    return index;
+  };
   const template = document.createElement('template');
   const fill = (part) => {
     let html = '';
+    blocksWritten = false;
     const flush = () => {
       if (!html) return;
       template.innerHTML = html;
@@ -563,6 +571,7 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
       part.body.appendChild(makeRow(part.rows[i]));
     }
     flush();
+    if (!blocksWritten) return;
     for (const row of part.body.querySelectorAll('tr[data-change-block]')) {
       firstRows[Number(row.getAttribute('data-change-block'))] ??= row;
     }
