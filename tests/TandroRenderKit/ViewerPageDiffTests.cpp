@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tandro;
 using namespace tandro::test;
 
@@ -162,12 +164,12 @@ TEST(ViewerPageDiff, CopiedRowsGiveEachCellsLineOnALineOfItsOwn)
               std::string("t old_helper(void)\nint mul(int a, int b)\n{\n{"));
 }
 
-// How the added lines of the diff wrap, one object per line: whether the
+// How the lines of the cells `%1` selects wrap, one object per line: whether the
 // first line box holds text (not the indentation alone), where the text and
 // the continuation lines start, where the marker ends, and how many line
 // boxes start inside a word.
-const char *addedLineWraps = R"JS(
-Array.from(document.querySelectorAll('.tdiff-code.tdiff-add, .tdiff-row.tdiff-add .tdiff-code')).map((cell) => {
+const char *lineWraps = R"JS(
+Array.from(document.querySelectorAll('%1')).map((cell) => {
   const code = cell;
   const text = code.textContent;
   const range = document.createRange();
@@ -218,19 +220,21 @@ TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndent
     const QString sentence = QStringLiteral(
         "message = \"a sentence of short words that goes on and on until it has to wrap at least twice\"");
     PageDocument document;
-    document.content = QStringLiteral("def f():\n        %1\n    %2\n").arg(token, sentence);
+    document.content = QStringLiteral("def f():\n        %1\n    %2\n    %2\n").arg(token, sentence);
     document.type = QStringLiteral("code");
     document.lang = QStringLiteral("python");
     document.source = true;
-    document.diffText = QStringLiteral("--- a/f.py\n+++ b/f.py\n@@ -1,3 +1,3 @@\n def f():\n-        x\n+        %1\n"
-                                       "-    y\n+    %2\n")
+    document.diffText = QStringLiteral("--- a/f.py\n+++ b/f.py\n@@ -1,4 +1,4 @@\n def f():\n-        x\n+        %1\n"
+                                       "-    y\n+    %2\n     %2\n")
                             .arg(token, sentence);
     document.path = QStringLiteral("/work/repo/f.py");
     for (const bool sideBySide : {false, true}) {
         SCOPED_TRACE(sideBySide ? "side by side" : "inline");
         document.sideBySide = sideBySide;
         ASSERT_TRUE(page.show(document));
-        const QJsonArray lines = page.read(QString::fromLatin1(addedLineWraps)).toArray();
+        const QJsonArray lines = page.read(QString::fromLatin1(lineWraps).arg(QStringLiteral(
+                                               ".tdiff-code.tdiff-add, .tdiff-row.tdiff-add .tdiff-code")))
+                                     .toArray();
         ASSERT_EQ(lines.size(), 2);
         const double ch = page.read("(() => { const probe = document.createElement('span');"
                                     " probe.style.font = getComputedStyle(document.querySelector('.tdiff-code')).font;"
@@ -246,6 +250,22 @@ TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndent
             EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
         }
         EXPECT_EQ(lines[1].toObject()["insideWords"].toInt(), 0) << "the sentence breaks between words";
+        // A context line wraps as a changed one does, on each side.
+        const QJsonArray context =
+            page.read(QString::fromLatin1(lineWraps).arg(QStringLiteral(".tdiff-row:not(.tdiff-add, .tdiff-del) >"
+                                                                        " .tdiff-code:not(.tdiff-add, .tdiff-del)")))
+                .toArray();
+        ASSERT_EQ(context.size(), sideBySide ? 4 : 2);
+        for (const QJsonValue &value : context) {
+            const QJsonObject line = value.toObject();
+            if (line["lines"].toInt() == 1)
+                continue; // "def f():"
+            EXPECT_TRUE(line["textOnFirstLine"].toBool());
+            EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
+        }
+        EXPECT_EQ(std::count_if(context.begin(), context.end(),
+                                [](const QJsonValue &line) { return line.toObject()["lines"].toInt() >= 2; }),
+                  sideBySide ? 2 : 1);
         // A short line facing a wrapped one keeps its background down the row.
         EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tdiff-row > td')).filter(cell =>"
                             " Math.abs(cell.getBoundingClientRect().height"
