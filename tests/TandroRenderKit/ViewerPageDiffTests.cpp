@@ -501,6 +501,15 @@ TEST(ViewerPageDiff, FindSearchesTheDiffTextButNotItsLineNumbers)
     EXPECT_EQ(page.read(status).toString(), "1 of 2");
     ASSERT_FALSE(page.run(search.arg(QStringLiteral("'+'"))));
     EXPECT_EQ(page.read(status).toString(), "1 of 4"); // "a + b", "b + a" and one per hunk header
+
+    // Side by side a context line is found on each side, each hit marked in its cell.
+    ASSERT_TRUE(page.show(calcDiff(true)));
+    ASSERT_FALSE(page.run(search.arg(QStringLiteral("'return'"))));
+    EXPECT_EQ(page.read(status).toString(), "1 of 6");
+    EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tdiff-row > .tdiff-code mark'),"
+                        " (mark) => mark.textContent).join('|')")
+                  .toString(),
+              "return|return|return|return|return|return");
 }
 
 // Chunks appended to a rendered diff are marked as the whole text would be,
