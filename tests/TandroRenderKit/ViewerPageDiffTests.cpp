@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tandro;
 using namespace tandro::test;
 
@@ -114,7 +116,7 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_EQ(rows[11], "del|13|    return 0;|add|13|    return a * b;");
     EXPECT_EQ(rows[12], "del|14|}|add|14|}");
     EXPECT_TRUE(
-        page.read("!!document.querySelectorAll('.tdiff-row')[12].querySelector('.tdiff-right [data-noeol]')").toBool());
+        page.read("!!document.querySelectorAll('.tdiff-row')[12].children[3].querySelector('[data-noeol]')").toBool());
     page.grab().save(QStringLiteral("/tmp/tandro-diff-side-by-side.png"));
 
     // Unequal runs: removed lines face empty cells, added lines too.
@@ -133,12 +135,41 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     EXPECT_TRUE(guideRows.contains("empty|||add|20|## Notes"));
 }
 
-// How the added lines of the diff wrap, one object per line: whether the
+// What a copy of rows gives: each line once inline; side by side each
+// cell's line on a line of its own, context and changed rows alike, with no
+// line numbers, markers or tabs between the cells.
+TEST(ViewerPageDiff, CopiedRowsGiveEachCellsLineOnALineOfItsOwn)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    // The selection's text, from the third character of row `from` to the end
+    // of row `to`.
+    const QString selected = QStringLiteral(
+        "(() => { const rows = document.querySelectorAll('.tdiff-row');"
+        " const start = document.createTreeWalker(rows[%1].querySelector('.tdiff-code'), NodeFilter.SHOW_TEXT);"
+        " const cells = rows[%2].querySelectorAll('.tdiff-code'); const end = cells[cells.length - 1];"
+        " const range = document.createRange(); range.setStart(start.nextNode(), 2);"
+        " range.setEnd(end, end.childNodes.length);"
+        " getSelection().removeAllRanges(); getSelection().addRange(range); return getSelection().toString(); })()");
+    ASSERT_TRUE(page.show(calcDiff(false)));
+    EXPECT_EQ(page.read(selected.arg(0).arg(3)).toString().toStdString(),
+              std::string("t add(int a, int b)\n{\n    return a + b;\n    return b + a;"));
+    ASSERT_TRUE(page.show(calcDiff(true)));
+    // Context, a changed pair, context.
+    EXPECT_EQ(
+        page.read(selected.arg(0).arg(3)).toString().toStdString(),
+        std::string("t add(int a, int b)\nint add(int a, int b)\n{\n{\n    return a + b;\n    return b + a;\n}\n}"));
+    // A changed pair, then context.
+    EXPECT_EQ(page.read(selected.arg(9).arg(10)).toString().toStdString(),
+              std::string("t old_helper(void)\nint mul(int a, int b)\n{\n{"));
+}
+
+// How the lines of the cells `%1` selects wrap, one object per line: whether the
 // first line box holds text (not the indentation alone), where the text and
 // the continuation lines start, where the marker ends, and how many line
 // boxes start inside a word.
-const char *addedLineWraps = R"JS(
-Array.from(document.querySelectorAll('.tdiff-text.tdiff-add, .tdiff-row.tdiff-add .tdiff-text')).map((cell) => {
+const char *lineWraps = R"JS(
+Array.from(document.querySelectorAll('%1')).map((cell) => {
   const code = cell;
   const text = code.textContent;
   const range = document.createRange();
@@ -189,19 +220,21 @@ TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndent
     const QString sentence = QStringLiteral(
         "message = \"a sentence of short words that goes on and on until it has to wrap at least twice\"");
     PageDocument document;
-    document.content = QStringLiteral("def f():\n        %1\n    %2\n").arg(token, sentence);
+    document.content = QStringLiteral("def f():\n        %1\n    %2\n    %2\n").arg(token, sentence);
     document.type = QStringLiteral("code");
     document.lang = QStringLiteral("python");
     document.source = true;
-    document.diffText = QStringLiteral("--- a/f.py\n+++ b/f.py\n@@ -1,3 +1,3 @@\n def f():\n-        x\n+        %1\n"
-                                       "-    y\n+    %2\n")
+    document.diffText = QStringLiteral("--- a/f.py\n+++ b/f.py\n@@ -1,4 +1,4 @@\n def f():\n-        x\n+        %1\n"
+                                       "-    y\n+    %2\n     %2\n")
                             .arg(token, sentence);
     document.path = QStringLiteral("/work/repo/f.py");
     for (const bool sideBySide : {false, true}) {
         SCOPED_TRACE(sideBySide ? "side by side" : "inline");
         document.sideBySide = sideBySide;
         ASSERT_TRUE(page.show(document));
-        const QJsonArray lines = page.read(QString::fromLatin1(addedLineWraps)).toArray();
+        const QJsonArray lines = page.read(QString::fromLatin1(lineWraps).arg(QStringLiteral(
+                                               ".tdiff-code.tdiff-add, .tdiff-row.tdiff-add .tdiff-code")))
+                                     .toArray();
         ASSERT_EQ(lines.size(), 2);
         const double ch = page.read("(() => { const probe = document.createElement('span');"
                                     " probe.style.font = getComputedStyle(document.querySelector('.tdiff-code')).font;"
@@ -217,6 +250,28 @@ TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndent
             EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
         }
         EXPECT_EQ(lines[1].toObject()["insideWords"].toInt(), 0) << "the sentence breaks between words";
+        // A context line wraps as a changed one does, on each side.
+        const QJsonArray context =
+            page.read(QString::fromLatin1(lineWraps).arg(QStringLiteral(".tdiff-row:not(.tdiff-add, .tdiff-del) >"
+                                                                        " .tdiff-code:not(.tdiff-add, .tdiff-del)")))
+                .toArray();
+        ASSERT_EQ(context.size(), sideBySide ? 4 : 2);
+        for (const QJsonValue &value : context) {
+            const QJsonObject line = value.toObject();
+            if (line["lines"].toInt() == 1)
+                continue; // "def f():"
+            EXPECT_TRUE(line["textOnFirstLine"].toBool());
+            EXPECT_NEAR(line["continuationLeft"].toDouble(), line["textLeft"].toDouble() + 2 * ch, 1.5);
+        }
+        EXPECT_EQ(std::count_if(context.begin(), context.end(),
+                                [](const QJsonValue &line) { return line.toObject()["lines"].toInt() >= 2; }),
+                  sideBySide ? 2 : 1);
+        // A short line facing a wrapped one keeps its background down the row.
+        EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tdiff-row > td')).filter(cell =>"
+                            " Math.abs(cell.getBoundingClientRect().height"
+                            " - cell.parentElement.getBoundingClientRect().height) > 1).length")
+                      .toInt(),
+                  0);
         page.grab().save(QStringLiteral("/tmp/tandro-diff-wrap-%1.png").arg(sideBySide ? "side-by-side" : "inline"));
     }
 }
@@ -446,6 +501,15 @@ TEST(ViewerPageDiff, FindSearchesTheDiffTextButNotItsLineNumbers)
     EXPECT_EQ(page.read(status).toString(), "1 of 2");
     ASSERT_FALSE(page.run(search.arg(QStringLiteral("'+'"))));
     EXPECT_EQ(page.read(status).toString(), "1 of 4"); // "a + b", "b + a" and one per hunk header
+
+    // Side by side a context line is found on each side, each hit marked in its cell.
+    ASSERT_TRUE(page.show(calcDiff(true)));
+    ASSERT_FALSE(page.run(search.arg(QStringLiteral("'return'"))));
+    EXPECT_EQ(page.read(status).toString(), "1 of 6");
+    EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tdiff-row > .tdiff-code mark'),"
+                        " (mark) => mark.textContent).join('|')")
+                  .toString(),
+              "return|return|return|return|return|return");
 }
 
 // Chunks appended to a rendered diff are marked as the whole text would be,
@@ -607,6 +671,15 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
         ASSERT_FALSE(page.run("await new Promise((done) => (function look() { requestAnimationFrame(() => "
                               "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());"));
         const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
+        // Every change block can be gone to, those of the parts made later too.
+        ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
+        ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+        const int blocks = page.read("new Set(Array.from(document.querySelectorAll('.tdiff [data-change-block]'),"
+                                     " (row) => row.getAttribute('data-change-block'))).size")
+                               .toInt();
+        EXPECT_GT(blocks, 40);
+        EXPECT_EQ(page.read("document.querySelectorAll('.tjump-item').length").toInt(), blocks);
+        ASSERT_FALSE(page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
         if (!sideBySide) {
             EXPECT_EQ(strings(page.read(QString::fromLatin1(inlineRows))), expectedRows);
             EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-hunk-header'))"

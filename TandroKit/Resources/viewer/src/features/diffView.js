@@ -293,28 +293,33 @@ function appendCodeText(code, text, word, indentLength) {
 // long line wraps inside the text's column, as an editor wraps it: its
 // continuation lines start a little right of where its text starts. The
 // missing final newline's notice is drawn too, so neither it nor the marker
-// is found or copied. Side by side the text is a block of its own: a copy
-// of rows gives each cell's line on a line of its own.
+// is found or copied. A copy of side-by-side rows gives each cell's line on
+// a line of its own: a context line's cells are blocks themselves (CSS), a
+// changed line's text a block inside its cell, which keeps the cell's
+// background as tall as the row.
 function textCell(line, span, strings, sideBySide) {
-  const cell = el('td', 'tdiff-text');
-  if (!line) {
-    cell.classList.add('tdiff-empty');
-    return cell;
-  }
-  cell.classList.add('tdiff-code');
+  if (!line) return el('td', 'tdiff-empty');
+  const cell = el('td', sideBySide ? cellClass(line) : 'tdiff-code');
   const indent = /^[ \t]*/.exec(line.text)[0];
   const indentLength = indent.length < line.text.length ? indent.length : 0;
   if (indentLength) cell.style.setProperty('--tdiff-indent', `${indentColumns(indent)}ch`);
   const word = span && span[0] < span[1] && (span[0] > 0 || span[1] < line.text.length) ? span : null;
   let code = cell;
-  if (sideBySide) code = cell.appendChild(el('span', 'tdiff-line'));
+  if (sideBySide && line.kind !== 'context') code = cell.appendChild(el('span', 'tdiff-line'));
   appendCodeText(code, line.text, word, indentLength);
   if (line.noNewline) code.setAttribute('data-noeol', strings.noNewline);
   return cell;
 }
 
+// Context is no class: nearly every row of a long patch is context, and
+// each class costs the parser.
 function kindClass(line) {
-  return !line ? 'tdiff-none' : line.kind === 'add' ? 'tdiff-add' : line.kind === 'del' ? 'tdiff-del' : 'tdiff-ctx';
+  return line.kind === 'add' ? 'tdiff-add' : line.kind === 'del' ? 'tdiff-del' : '';
+}
+
+// A side-by-side cell's classes: its line's kind is the cell's.
+function cellClass(line) {
+  return line.kind === 'context' ? 'tdiff-code' : `tdiff-code ${kindClass(line)}`;
 }
 
 function fileHeader(file, strings) {
@@ -396,8 +401,10 @@ function tableShell(sideBySide, numberWidth) {
 // escaped, a carriage return as a reference (the parser would read it as a
 // line feed).
 const TEXT_REFERENCES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '\r': '&#13;' };
+const MARKUP = /[&<>\r]/;
 function textHtml(text) {
-  return String(text).replace(/[&<>\r]/g, (c) => TEXT_REFERENCES[c]);
+  const string = String(text);
+  return MARKUP.test(string) ? string.replace(/[&<>\r]/g, (c) => TEXT_REFERENCES[c]) : string;
 }
 
 // Attribute text: as text, with its quote escaped too.
@@ -406,8 +413,8 @@ function attributeHtml(text) {
 }
 
 // The HTML of a line's cell, as textCell() makes it.
-function textCellHtml(line, span, strings, extraClasses = '', sideBySide = false) {
-  if (!line) return `<td class="tdiff-text tdiff-empty${extraClasses}"></td>`;
+function textCellHtml(line, span, strings, sideBySide = false) {
+  if (!line) return '<td class="tdiff-empty">';
   const text = line.text;
   const indent = /^[ \t]*/.exec(text)[0];
   const indentLength = indent.length < text.length ? indent.length : 0;
@@ -425,12 +432,12 @@ function textCellHtml(line, span, strings, extraClasses = '', sideBySide = false
       code += piece;
     }
   }
-  if (sideBySide) return `<td class="tdiff-text tdiff-code${extraClasses}"${style}><span class="tdiff-line"${noeol}>${code}</span></td>`;
-  return `<td class="tdiff-text tdiff-code${extraClasses}"${style}${noeol}>${code}</td>`;
+  if (!sideBySide || line.kind === 'context') return `<td class="tdiff-code"${style}${noeol}>${code}`;
+  return `<td class="${cellClass(line)}"${style}><span class="tdiff-line"${noeol}>${code}</span>`;
 }
 
 function numberCellHtml(n) {
-  return n === null || n === undefined ? '<td class="tdiff-num"></td>' : `<td class="tdiff-num" data-n="${n}"></td>`;
+  return n === null || n === undefined ? '<td class="tdiff-num">' : `<td class="tdiff-num" data-n="${n}">`;
 }
 
 function blockAttribute(index) {
@@ -439,7 +446,9 @@ function blockAttribute(index) {
 
 // The HTML of one table row, as the DOM calls before it made it; null when
 // the row's text holds what the parser would not keep (then it is made with
-// DOM calls). `blockOf(line)` is the change block a line belongs to.
+// DOM calls). `blockOf(line)` is the change block a line belongs to. Its
+// cells and the row are left open: the next row or the end of the text
+// closes them, and the parser reads less.
 export function rowHtml(entry, sideBySide, strings, blockOf) {
   if (entry.hunk) {
     if (entry.hunk.header.includes('\0')) return null;
@@ -450,22 +459,26 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
     const { left, right, spans } = entry;
     if (left?.text.includes('\0') || right?.text.includes('\0')) return null;
     const block = blockOf(left) ?? blockOf(right);
+    if (left === right) {
+      // A context line: its text is written once and used on both sides.
+      const cell = textCellHtml(left, undefined, strings, true);
+      return `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left.oldNo)}${cell}${numberCellHtml(left.newNo)}${cell}`;
+    }
     return (
       `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo)}` +
-      textCellHtml(left, left && spans.get(left), strings, ` ${kindClass(left)} tdiff-left`, true) +
+      textCellHtml(left, left && spans.get(left), strings, true) +
       numberCellHtml(right?.newNo) +
-      textCellHtml(right, right && spans.get(right), strings, ` ${kindClass(right)} tdiff-right`, true) +
-      '</tr>'
+      textCellHtml(right, right && spans.get(right), strings, true)
     );
   }
   const { line, spans } = entry;
   if (line.text.includes('\0')) return null;
+  const kind = kindClass(line);
   return (
-    `<tr class="tdiff-row ${kindClass(line)}"${blockAttribute(blockOf(line))}>` +
+    `<tr class="tdiff-row${kind ? ` ${kind}` : ''}"${blockAttribute(blockOf(line))}>` +
     numberCellHtml(line.oldNo) +
     numberCellHtml(line.newNo) +
-    textCellHtml(line, spans.get(line), strings) +
-    '</tr>'
+    textCellHtml(line, spans.get(line), strings)
   );
 }
 
@@ -515,29 +528,33 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
       const { left: leftLine, right: rightLine, spans } = entry;
       const row = el('tr', 'tdiff-row');
       row.appendChild(lineNumberCell(leftLine?.oldNo));
-      const left = textCell(leftLine, leftLine && spans.get(leftLine), strings, true);
-      left.classList.add(kindClass(leftLine), 'tdiff-left');
-      row.appendChild(left);
+      row.appendChild(textCell(leftLine, leftLine && spans.get(leftLine), strings, true));
       row.appendChild(lineNumberCell(rightLine?.newNo));
-      const right = textCell(rightLine, rightLine && spans.get(rightLine), strings, true);
-      right.classList.add(kindClass(rightLine), 'tdiff-right');
-      row.appendChild(right);
+      row.appendChild(textCell(rightLine, rightLine && spans.get(rightLine), strings, true));
       markBlock(row, leftLine);
       markBlock(row, rightLine);
       return row;
     }
     const { line, spans } = entry;
-    const row = el('tr', `tdiff-row ${kindClass(line)}`);
+    const row = el('tr', 'tdiff-row');
+    if (line.kind !== 'context') row.classList.add(kindClass(line));
     row.appendChild(lineNumberCell(line.oldNo));
     row.appendChild(lineNumberCell(line.newNo));
     row.appendChild(textCell(line, spans.get(line), strings));
     markBlock(row, line);
     return row;
   };
-  const blockIndex = (line) => (line ? blockOf.get(line) : undefined);
+  // Whether the rows written since the last fill began hold a change block.
+  let blocksWritten = false;
+  const blockIndex = (line) => {
+    const index = line ? blockOf.get(line) : undefined;
+    if (index !== undefined) blocksWritten = true;
+    return index;
+  };
   const template = document.createElement('template');
   const fill = (part) => {
     let html = '';
+    blocksWritten = false;
     const flush = () => {
       if (!html) return;
       template.innerHTML = html;
@@ -554,6 +571,7 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
       part.body.appendChild(makeRow(part.rows[i]));
     }
     flush();
+    if (!blocksWritten) return;
     for (const row of part.body.querySelectorAll('tr[data-change-block]')) {
       firstRows[Number(row.getAttribute('data-change-block'))] ??= row;
     }
