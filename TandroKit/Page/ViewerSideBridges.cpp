@@ -51,6 +51,16 @@ QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, boo
     return call("setDiffText", {QJsonValue(*diffText)});
 }
 
+QString ViewerDiffBridge::textScript(const QString &diffText, qint64 keepKey)
+{
+    return call("setDiffText", {diffText, false, QJsonValue(QJsonValue::Null), static_cast<double>(keepKey)});
+}
+
+QString ViewerDiffBridge::keptTextScript(qint64 key)
+{
+    return call("setDiffKept", {static_cast<double>(key)});
+}
+
 QString ViewerDiffBridge::layoutScript(Layout layout)
 {
     return call("setDiffLayout", {storedValue(layout)});
