@@ -111,13 +111,20 @@ void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirro
                                                 quint64 serial, const RenderRequest &request,
                                                 const DiffState &diffState)
 {
+    // A patch that goes, goes before the view changes: in the new view the
+    // page would show it again (marked over rendered text) only to take it
+    // away.
+    const bool patchGoes = mirror.diffState && mirror.diffState->text && !diffState.text;
+    if (patchGoes)
+        sendDiff(surface, serial, mirror.diffState, diffState);
     if (mirror.showLineNumbers != request.showLineNumbers)
         evaluate(ViewerBridge::lineNumbersScript(request.showLineNumbers), surface, "lineNumbers");
     if (mirror.isSourceMode != request.isSourceMode)
         evaluate(ViewerBridge::viewModeScript(request.isSourceMode ? ViewerBridge::ViewMode::source
                                                                    : ViewerBridge::ViewMode::rendered),
                  surface, "viewMode");
-    sendDiff(surface, serial, mirror.diffState, diffState);
+    if (!patchGoes)
+        sendDiff(surface, serial, mirror.diffState, diffState);
     if (mirror.truncation != request.truncation)
         evaluate(request.truncation.script(), surface, "truncation");
 }

@@ -321,6 +321,41 @@ TEST(ViewerScriptDispatcher, APatchThePageKeepsIsSentAsItsKey)
     EXPECT_TRUE(keyInFull(rebased));
 }
 
+// A patch that goes with the view goes first, before the page changes its
+// view; one that comes with the view comes after it.
+TEST(ViewerScriptDispatcher, APatchLeavesBeforeTheViewChangesAndComesAfter)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    const QString path = QStringLiteral("/docs/a.md");
+    const DiffState patch(QStringLiteral("--- a/a.md\n+++ b/a.md\n@@ -1 +1 @@\n-# a\n+# b\n"),
+                          ViewerDiffBridge::Layout::inlineLayout);
+    const QString source = ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source);
+    const QString rendered = ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered);
+    const auto show = [&](bool isSource, const DiffState &diff) {
+        h.surface->scripts.clear();
+        h.shown.diffState = diff;
+        h.update(QStringLiteral("# b\n"), 1, path, isSource);
+        return waitUntil(
+            [&] { return h.renderer.rendered().isSourceMode == isSource && h.renderer.rendered().diffState == diff; },
+            10000);
+    };
+    ASSERT_TRUE(show(false, DiffState::none()));
+    ASSERT_TRUE(show(true, patch));
+    const auto patchSent = [&] {
+        for (qsizetype i = 0; i < h.surface->scripts.size(); ++i) {
+            if (h.surface->scripts.at(i).startsWith(QLatin1String("window.tandroViewer.setDiffText(\"")))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    EXPECT_GT(patchSent(), h.surface->scripts.indexOf(source));
+    ASSERT_TRUE(show(false, DiffState::none()));
+    const qsizetype gone = h.surface->scripts.indexOf(ViewerDiffBridge::textScript(std::nullopt));
+    ASSERT_GE(gone, 0);
+    EXPECT_LT(gone, h.surface->scripts.indexOf(rendered));
+}
+
 TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)
 {
     RendererHarness h;
