@@ -48,7 +48,7 @@ QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, boo
     if (!diffText)
         return call("setDiffText", {QJsonValue(QJsonValue::Null)});
     // A megabyte of patch: the script writer writes text arguments in one pass.
-    return call("setDiffText", {QJsonValue(*diffText)});
+    return call("setDiffText", {*diffText});
 }
 
 QString ViewerDiffBridge::textScript(const QString &diffText, qint64 keepKey)
