@@ -137,12 +137,15 @@ TEST_F(DocumentAreaTest, AFileChangedAfterASwitchBackToItsDiffShowsTheNewPatch)
     window->presenter().setDisplayMode(M::source);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return pageScript(*window, "return !document.querySelector('.tdiff')") == "true"; }, 20000));
+    EXPECT_TRUE(pageText(*window).contains("A new line.")) << "the source view is back";
+    shoot(*window, "source-after-diff");
     window->presenter().setDisplayMode(M::diff);
     ASSERT_TRUE(diffShows("A new line."));
 
     scratch.write("repo/notes.md", "# Notes\n\nA newer line.\n\nThe end.\n");
     EXPECT_TRUE(diffShows("A newer line."));
     EXPECT_TRUE(window->store().diffContent().patch().contains("+A newer line."));
+    shoot(*window, "diff-after-change");
 }
 
 TEST_F(DocumentAreaTest, AnUnreadableFileShowsWhy)
