@@ -195,20 +195,28 @@ struct ModeStep {
     QString complete;
 };
 
+// The checks run every frame, so each looks in as little of the page as it
+// can: a whole-page query walks a long document hidden under a diff on every
+// frame and slows what is measured. The diff view sits beside the document.
 const QString viewIs = "document.body.dataset.view === '%1'";
-const QString noDiffView = "!document.querySelector('.tdiff')";
-const QString diffRows = "document.querySelector('.tdiff[data-diff-layout=\"%1\"] .tdiff-row')";
+const QString documentRoot = "document.getElementById('tandro-document')";
+const QString diffView = "Array.prototype.find.call(" + documentRoot +
+                         ".parentNode.children, function (e) { return e.classList.contains('tdiff'); })";
+const QString noDiffView = "!" + diffView;
+const QString diffRows =
+    "(function (v) { return !!v && v.dataset.diffLayout === '%1' && !!v.querySelector('.tdiff-row'); })(" + diffView +
+    ")";
 // A diff still being built is marked busy.
-const QString diffDone = "!document.querySelector('.tdiff[aria-busy]')";
+const QString diffDone = "!(" + diffView + " || document.body).hasAttribute('aria-busy')";
 const QString renderPainted = "(window.tandroViewer.lastRenderTimings() || {}).painted != null";
 
 std::vector<ModeStep> modeCycle()
 {
     using L = ViewerDiffBridge::Layout;
     const QString sourceFirst =
-        viewIs.arg("source") + " && " + noDiffView + " && document.querySelector('#tandro-document .tandro-line')";
-    const QString renderedFirst = viewIs.arg("rendered") + " && " + noDiffView +
-                                  " && document.querySelector('#tandro-document .markdown-body > *')";
+        viewIs.arg("source") + " && " + noDiffView + " && " + documentRoot + ".querySelector('.tandro-line')";
+    const QString renderedFirst =
+        viewIs.arg("rendered") + " && " + noDiffView + " && " + documentRoot + ".querySelector('.markdown-body > *')";
     const QString inlineFirst = diffRows.arg("inline");
     const QString sideFirst = diffRows.arg("side-by-side");
     return {

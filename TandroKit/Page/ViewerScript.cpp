@@ -88,18 +88,21 @@ void appendJsonArgument(QString &out, const QJsonValue &value)
     out += text;
 }
 
-void appendArguments(QString &out, std::initializer_list<QJsonValue> arguments)
+void appendArguments(QString &out, std::initializer_list<Argument> arguments)
 {
     bool first = true;
-    for (const QJsonValue &argument : arguments) {
+    for (const Argument &argument : arguments) {
         if (!first)
             out += QLatin1Char(',');
         first = false;
-        appendJsonArgument(out, argument);
+        if (argument.isText())
+            appendJsonString(out, argument.text());
+        else
+            appendJsonArgument(out, argument.value());
     }
 }
 
-QString argumentList(std::initializer_list<QJsonValue> arguments)
+QString argumentList(std::initializer_list<Argument> arguments)
 {
     QString list;
     appendArguments(list, arguments);
@@ -115,7 +118,7 @@ QString jsonArgument(const QJsonValue &value)
     return text;
 }
 
-QString call(const char *function, std::initializer_list<QJsonValue> arguments)
+QString call(const char *function, std::initializer_list<Argument> arguments)
 {
     // Written into one string: a document's text is copied once.
     QString script = QStringLiteral("window.tandroViewer.") + QLatin1String(function) + QLatin1Char('(');
@@ -124,7 +127,7 @@ QString call(const char *function, std::initializer_list<QJsonValue> arguments)
     return script;
 }
 
-QString startupCall(const char *function, std::initializer_list<QJsonValue> arguments)
+QString startupCall(const char *function, std::initializer_list<Argument> arguments)
 {
     return QStringLiteral("(function(v,c){if(v&&v.isReady){v[c[0]].apply(v,c[1]);}else{"
                           "(window.tandroViewerStartup=window.tandroViewerStartup||[]).push(c);}})"

@@ -48,7 +48,17 @@ QString ViewerDiffBridge::textScript(const std::optional<QString> &diffText, boo
     if (!diffText)
         return call("setDiffText", {QJsonValue(QJsonValue::Null)});
     // A megabyte of patch: the script writer writes text arguments in one pass.
-    return call("setDiffText", {QJsonValue(*diffText)});
+    return call("setDiffText", {*diffText});
+}
+
+QString ViewerDiffBridge::textScript(const QString &diffText, qint64 keepKey)
+{
+    return call("setDiffText", {diffText, false, QJsonValue(QJsonValue::Null), static_cast<double>(keepKey)});
+}
+
+QString ViewerDiffBridge::keptTextScript(qint64 key)
+{
+    return call("setDiffKept", {static_cast<double>(key)});
 }
 
 QString ViewerDiffBridge::layoutScript(Layout layout)

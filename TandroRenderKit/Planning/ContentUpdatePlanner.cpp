@@ -60,6 +60,14 @@ UpdatePlan ContentUpdatePlanner::plan(const ContentUpdate &input, std::optional<
     if (candidate == rendered)
         return UpdatePlans::Skip{};
 
+    // The diff comes or goes over the document the page shows (a switch
+    // between the source view and the diff), or changes its layout: the
+    // page keeps the document rather than drawing it again under the diff.
+    RenderedStateMirror sameDiff = candidate;
+    sameDiff.diffState = rendered.diffState;
+    if (rendered.diffState && sameDiff == rendered)
+        return UpdatePlans::Diff{};
+
     return UpdatePlans::Render{RenderRequest::from(input), isSwitch(input, rendered)};
 }
 

@@ -150,12 +150,16 @@ struct Render {
     bool restoreFromPersistedPosition = false;
     friend bool operator==(const Render &, const Render &) = default;
 };
+// Only the diff over the document changed: the page keeps its document.
+struct Diff {
+    friend bool operator==(const Diff &, const Diff &) = default;
+};
 struct Skip {
     friend bool operator==(const Skip &, const Skip &) = default;
 };
 } // namespace UpdatePlans
 
 using UpdatePlan = std::variant<UpdatePlans::DirectHTMLLoad, UpdatePlans::ExitDirectThenRender, UpdatePlans::Append,
-                                UpdatePlans::Render, UpdatePlans::Skip>;
+                                UpdatePlans::Render, UpdatePlans::Diff, UpdatePlans::Skip>;
 
 } // namespace tandro

@@ -164,6 +164,8 @@ void ViewerRenderer::execute(const UpdatePlan &plan, const ContentUpdate &input,
         scriptDispatcher().applyAppend(surface, append->request);
     } else if (const auto *render = std::get_if<UpdatePlans::Render>(&plan)) {
         scheduleRender(surface, render->request, render->restoreFromPersistedPosition);
+    } else if (std::holds_alternative<UpdatePlans::Diff>(plan)) {
+        scriptDispatcher().applyDiff(surface, input.generation, input.filePath);
     }
 }
 
@@ -333,6 +335,12 @@ void ViewerRenderer::recordAppended(const AppendRequest &request)
     m_rendered.filePath = request.filePath;
     m_rendered.truncation = request.truncation;
     revealInShownDocument(request.generation, request.filePath);
+}
+
+void ViewerRenderer::recordDiff(const DiffState &diffState, qint64 generation, const std::optional<QString> &filePath)
+{
+    m_rendered.diffState = diffState;
+    revealInShownDocument(generation, filePath);
 }
 
 double ViewerRenderer::desiredPageZoom() const

@@ -155,6 +155,7 @@ private:
     QObject *hostObject() override { return this; }
     void recordRendered(const RenderRequest &request, const DiffState &diffState) override;
     void recordAppended(const AppendRequest &request) override;
+    void recordDiff(const DiffState &diffState, qint64 generation, const std::optional<QString> &filePath) override;
     // DirectHTMLHost
     double desiredPageZoom() const override;
     void reportDirectHTMLMode(bool active) override;

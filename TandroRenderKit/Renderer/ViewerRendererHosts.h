@@ -89,6 +89,8 @@ public:
     virtual const RenderedStateMirror &rendered() const = 0;
     virtual void recordRendered(const RenderRequest &request, const DiffState &diffState) = 0;
     virtual void recordAppended(const AppendRequest &request) = 0;
+    // The diff alone was sent over the document of update `generation`.
+    virtual void recordDiff(const DiffState &diffState, qint64 generation, const std::optional<QString> &filePath) = 0;
 
 protected:
     ~ScriptDispatchHost() = default;

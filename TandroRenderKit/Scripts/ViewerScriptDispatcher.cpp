@@ -69,7 +69,7 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
                              if (!ViewerBridge::isRenderType(renderable.type))
                                  return;
                              const DiffState diffState = host->diffState();
-                             sendDisplayOptions(host->rendered(), surface, request, diffState);
+                             sendDisplayOptions(host->rendered(), surface, serial, request, diffState);
                              evaluate(ViewerBridge::renderDocPathScript(request.filePath), surface, "renderDocPath");
                              if (restoreFromPersistedPosition)
                                  evaluate(ViewerBridge::restoreScrollPositionScript(host->scrollPositionToRestore()),
@@ -108,25 +108,87 @@ void ViewerScriptDispatcher::sendDocument(RenderSurface *surface, quint64 serial
 }
 
 void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirror, RenderSurface *surface,
-                                                const RenderRequest &request, const DiffState &diffState)
+                                                quint64 serial, const RenderRequest &request,
+                                                const DiffState &diffState)
 {
+    // A patch that goes, goes before the view changes: in the new view the
+    // page would show it again (marked over rendered text) only to take it
+    // away.
+    const bool patchGoes = mirror.diffState && mirror.diffState->text && !diffState.text;
+    if (patchGoes)
+        sendDiff(surface, serial, mirror.diffState, diffState);
     if (mirror.showLineNumbers != request.showLineNumbers)
         evaluate(ViewerBridge::lineNumbersScript(request.showLineNumbers), surface, "lineNumbers");
     if (mirror.isSourceMode != request.isSourceMode)
         evaluate(ViewerBridge::viewModeScript(request.isSourceMode ? ViewerBridge::ViewMode::source
                                                                    : ViewerBridge::ViewMode::rendered),
                  surface, "viewMode");
-    if (mirror.diffState != diffState) {
-        // A pending diff (first render of a file whose diff is loading) is
-        // shown as loading rather than as a file without changes.
-        // The layout first: a patch that came with a new layout is built
-        // once, in it, not first in the old one.
-        evaluate(ViewerDiffBridge::layoutScript(diffState.layout), surface, "diffLayout");
-        evaluate(ViewerDiffBridge::textScript(diffState.text, diffState.isPending, diffState.notice), surface,
-                 "diffText");
-    }
+    if (!patchGoes)
+        sendDiff(surface, serial, mirror.diffState, diffState);
     if (mirror.truncation != request.truncation)
         evaluate(request.truncation.script(), surface, "truncation");
+}
+
+void ViewerScriptDispatcher::sendDiff(RenderSurface *surface, quint64 serial, const std::optional<DiffState> &shown,
+                                      const DiffState &diffState)
+{
+    if (shown == diffState)
+        return;
+    const bool newLayout = !shown || shown->layout != diffState.layout;
+    // A pending diff (first render of a file whose diff is loading) is shown
+    // as loading rather than as a file without changes.
+    const bool newText = !shown || shown->text != diffState.text || shown->isPending != diffState.isPending ||
+                         shown->notice != diffState.notice;
+    // A patch that comes with a new layout is built once, in it: the layout
+    // first. A patch that goes is not built again in the new layout first.
+    if (newText && !diffState.text)
+        sendDiffText(surface, serial, diffState);
+    if (newLayout)
+        evaluate(ViewerDiffBridge::layoutScript(diffState.layout), surface, "diffLayout");
+    if (newText && diffState.text)
+        sendDiffText(surface, serial, diffState);
+}
+
+void ViewerScriptDispatcher::sendDiffText(RenderSurface *surface, quint64 serial, const DiffState &diffState)
+{
+    if (!diffState.text) {
+        evaluate(ViewerDiffBridge::textScript(std::nullopt, diffState.isPending, diffState.notice), surface,
+                 "diffText");
+        return;
+    }
+    const QString &text = *diffState.text;
+    if (m_keptPatch && m_keptPatch->surfaceSerial == serial && m_keptPatch->text == text) {
+        ScriptDispatchHost *host = &m_host;
+        const QPointer<QObject> alive(host->hostObject()); // the dispatcher goes with it
+        // A page that lost the patch (loaded anew unseen) gets it sent after
+        // all, unless a later update took the page to something else since.
+        surface->evaluateScript(ViewerDiffBridge::keptTextScript(m_keptPatch->key),
+                                [this, alive, host, surface, serial, diffState](const std::optional<QString> &error) {
+                                    if (!error || !alive)
+                                        return;
+                                    if (!error->contains(QLatin1String(ViewerDiffBridge::keptPatchMissing))) {
+                                        qCCritical(lcViewerScript, "viewer script failed (diffKept): %s",
+                                                   qUtf8Printable(*error));
+                                        return;
+                                    }
+                                    if (host->surfaceSerial() != serial || host->diffState().text != diffState.text)
+                                        return;
+                                    m_keptPatch.reset();
+                                    sendDiffText(surface, serial, diffState);
+                                });
+        return;
+    }
+    const qint64 key = ++m_lastKey;
+    m_keptPatch = KeptText{serial, key, text};
+    evaluate(ViewerDiffBridge::textScript(text, key), surface, "diffText");
+}
+
+void ViewerScriptDispatcher::applyDiff(RenderSurface *surface, qint64 generation,
+                                       const std::optional<QString> &filePath)
+{
+    const DiffState diffState = m_host.diffState();
+    sendDiff(surface, m_host.surfaceSerial(), m_host.rendered().diffState, diffState);
+    m_host.recordDiff(diffState, generation, filePath);
 }
 
 void ViewerScriptDispatcher::applyAppend(RenderSurface *surface, const AppendRequest &request)

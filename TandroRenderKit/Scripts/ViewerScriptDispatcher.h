@@ -21,7 +21,9 @@ class ScriptDispatchHost;
 //
 // The page keeps the text of the last render sent with it; a render of the
 // same text (a switch between the source and the rendered view) asks the
-// page to draw what it keeps instead of sending the text again.
+// page to draw what it keeps instead of sending the text again. So with the
+// last patch: showing it again (back to the diff, another layout) sends its
+// key.
 class ViewerScriptDispatcher {
 public:
     explicit ViewerScriptDispatcher(ScriptDispatchHost &host) : m_host(host) {}
@@ -35,9 +37,16 @@ public:
 
     void applyRender(RenderSurface *surface, const RenderRequest &request, bool restoreFromPersistedPosition);
     void applyAppend(RenderSurface *surface, const AppendRequest &request);
+    // Only the diff over the document changed: sends it alone, the page
+    // keeping the document it shows.
+    void applyDiff(RenderSurface *surface, qint64 generation, const std::optional<QString> &filePath);
 
-    // The page was (or is being) loaded anew and keeps no text.
-    void forgetKeptText() { m_kept.reset(); }
+    // The page was (or is being) loaded anew and keeps no text or patch.
+    void forgetKeptText()
+    {
+        m_kept.reset();
+        m_keptPatch.reset();
+    }
 
 private:
     // The text the page keeps, under which key, on which surface.
@@ -49,14 +58,19 @@ private:
 
     void sendDocument(RenderSurface *surface, quint64 serial, qint64 generation,
                       const RenderableContent::Renderable &renderable);
-    static void sendDisplayOptions(const RenderedStateMirror &rendered, RenderSurface *surface,
-                                   const RenderRequest &request, const DiffState &diffState);
+    void sendDisplayOptions(const RenderedStateMirror &rendered, RenderSurface *surface, quint64 serial,
+                            const RenderRequest &request, const DiffState &diffState);
+    // What of `diffState` the page does not show yet (`shown`).
+    void sendDiff(RenderSurface *surface, quint64 serial, const std::optional<DiffState> &shown,
+                  const DiffState &diffState);
+    void sendDiffText(RenderSurface *surface, quint64 serial, const DiffState &diffState);
     static void evaluate(const QString &script, RenderSurface *surface, const char *label);
 
     ScriptDispatchHost &m_host;
     // Shared with the preparation running off the main thread.
     std::shared_ptr<std::atomic<bool>> m_renderCancel;
     std::optional<KeptText> m_kept;
+    std::optional<KeptText> m_keptPatch;
     qint64 m_lastKey = 0;
 };
 

@@ -193,10 +193,10 @@ void addStat(QCryptographicHash &hash, const QByteArray &path)
 }
 
 // What one file's patch is made from, or none when it cannot be told (the
-// outcome is then not remembered): the base tree, the path's index entries,
-// the working file's mode and bytes, and the settings that filter it.
-std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree *tree, const QByteArray &relative,
-                                           const QString &workingFile, const QString &rootPath, qint64 byteLimit)
+// outcome is then not remembered).
+std::optional<GitDiffReader::Fingerprint> patchFingerprint(git_repository *repo, const git_tree *tree,
+                                                           const QByteArray &relative, const QString &workingFile,
+                                                           const QString &rootPath, qint64 byteLimit)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView(reinterpret_cast<const char *>(git_tree_id(tree)->id), GIT_OID_RAWSZ));
@@ -224,7 +224,7 @@ std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree 
     const int fd = RegularFile::openForReading(encodeFileName(workingFile));
     if (fd < 0) {
         hash.addData("missing");
-        return hash.result();
+        return GitDiffReader::Fingerprint{hash.result(), {}};
     }
     struct stat info;
     const bool stated = ::fstat(fd, &info) == 0;
@@ -234,13 +234,12 @@ std::optional<QByteArray> patchFingerprint(git_repository *repo, const git_tree 
     if (!stated || !read.bytes)
         return std::nullopt;
     hash.addData(QByteArray::number(info.st_mode));
-    hash.addData(*read.bytes);
-    return hash.result();
+    return GitDiffReader::Fingerprint{hash.result(), *read.bytes};
 }
 
 } // namespace
 
-std::optional<GitFileDiff> GitDiffReader::remembered(const QString &key, const QByteArray &fingerprint) const
+std::optional<GitFileDiff> GitDiffReader::remembered(const QString &key, const Fingerprint &fingerprint) const
 {
     QMutexLocker lock(&m_rememberedLock);
     for (auto it = m_remembered.begin(); it != m_remembered.end(); ++it) {
@@ -254,7 +253,7 @@ std::optional<GitFileDiff> GitDiffReader::remembered(const QString &key, const Q
     return std::nullopt;
 }
 
-void GitDiffReader::remember(const QString &key, const QByteArray &fingerprint, const GitFileDiff &outcome) const
+void GitDiffReader::remember(const QString &key, const Fingerprint &fingerprint, const GitFileDiff &outcome) const
 {
     QMutexLocker lock(&m_rememberedLock);
     m_remembered.remove_if([&](const Remembered &entry) { return entry.key == key; });
@@ -313,7 +312,7 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
 
     // Remembered by file and target; the fingerprint says whether it still holds.
     const QString key = workingFile + QLatin1Char('\n') + QString::number(int(target));
-    const std::optional<QByteArray> before =
+    const std::optional<Fingerprint> before =
         patchFingerprint(repo, tree.get(), relativeBytes, workingFile, rootPath, m_byteLimit);
     if (before) {
         if (auto outcome = remembered(key, *before))

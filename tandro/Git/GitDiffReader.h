@@ -46,19 +46,28 @@ public:
     std::optional<GitFileDiff> diff(const QString &filePath, const QString &rootPath,
                                     GitComparisonTarget target) const override;
 
+    // What one file's patch is made from: a digest of the base tree, the
+    // path's index entries, the working file's mode and the settings that
+    // filter it, and the working file's bytes themselves, compared whole
+    // (cheaper than hashing a megabyte on every switch to the diff).
+    struct Fingerprint {
+        QByteArray digest;
+        QByteArray workingBytes;
+        friend bool operator==(const Fingerprint &, const Fingerprint &) = default;
+    };
+
 private:
-    // A file's last outcomes by what they were made from: the base tree, the
-    // path's index entries and the working file's mode and bytes. A switch
-    // back to a diff of the same file finds its patch here instead of making
-    // it again; a change to any of them misses.
+    // A file's last outcomes by what they were made from. A switch back to a
+    // diff of the same file finds its patch here instead of making it again;
+    // a change to any of it misses.
     struct Remembered {
         QString key;
-        QByteArray fingerprint;
+        Fingerprint fingerprint;
         GitFileDiff outcome;
     };
     static constexpr size_t rememberedCount = 4;
-    std::optional<GitFileDiff> remembered(const QString &key, const QByteArray &fingerprint) const;
-    void remember(const QString &key, const QByteArray &fingerprint, const GitFileDiff &outcome) const;
+    std::optional<GitFileDiff> remembered(const QString &key, const Fingerprint &fingerprint) const;
+    void remember(const QString &key, const Fingerprint &fingerprint, const GitFileDiff &outcome) const;
 
     std::shared_ptr<const GitComparisonBaseResolving> m_comparisonBase;
     qint64 m_byteLimit;

@@ -60,11 +60,6 @@ TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
         {"line numbers", [](ContentUpdate &in) { in.showLineNumbers = true; }, false},
         {"new text", [](ContentUpdate &in) { in.contentRevision = 2; }, false},
         {"truncation", [](ContentUpdate &in) { in.truncation = TruncationState(true, 10, false); }, false},
-        {"diff",
-         [](ContentUpdate &in) {
-             in.diffState = DiffState(QStringLiteral("@@"), ViewerDiffBridge::Layout::sideBySide);
-         },
-         false},
         {"source view", [](ContentUpdate &in) { in.isSourceMode = true; }, true},
         {"another file", [](ContentUpdate &in) { in.filePath = QStringLiteral("/docs/b.md"); }, true},
         {"no file", [](ContentUpdate &in) { in.filePath.reset(); }, true},
@@ -77,6 +72,49 @@ TEST(ContentUpdatePlanner, RendersSkipsAndRestoresByWhatChanged)
         EXPECT_EQ(restores(p), c.restore) << c.name;
         EXPECT_EQ(std::get<Render>(p).request, RenderRequest::from(changed)) << c.name;
     }
+}
+
+// The diff coming, going or changing its layout over the document the page
+// shows leaves the document as it is; with anything else of the document
+// changing, or on a page that shows nothing yet, the document is drawn.
+TEST(ContentUpdatePlanner, ADiffAloneLeavesTheDocumentItIsShownOver)
+{
+    using L = ViewerDiffBridge::Layout;
+    const DiffState patch(QStringLiteral("@@ -1 +1 @@\n-a\n+b\n"), L::inlineLayout);
+    const DiffState sideBySide(patch.text, L::sideBySide);
+    const DiffState other(QStringLiteral("@@ -1 +1 @@\n-a\n+c\n"), L::inlineLayout);
+    struct Case {
+        const char *name;
+        DiffState shown;
+        DiffState next;
+        std::function<void(ContentUpdate &)> alsoChange;
+        bool drawsDocument;
+    };
+    const auto nothing = [](ContentUpdate &) {};
+    const Case cases[] = {
+        {"the diff comes", DiffState::none(), patch, nothing, false},
+        {"the diff goes", patch, DiffState::none(), nothing, false},
+        {"another layout", patch, sideBySide, nothing, false},
+        {"another patch", patch, other, nothing, false},
+        {"a notice instead", patch, DiffState::withNotice(QStringLiteral("too large")), nothing, false},
+        {"and new text", DiffState::none(), patch, [](ContentUpdate &in) { in.contentRevision = 2; }, true},
+        {"and the other view", patch, DiffState::none(), [](ContentUpdate &in) { in.isSourceMode = true; }, true},
+        {"and another file", DiffState::none(), patch,
+         [](ContentUpdate &in) { in.filePath = QStringLiteral("/docs/b.md"); }, true},
+    };
+    for (const Case &c : cases) {
+        ContentUpdate before = input();
+        before.diffState = c.shown;
+        ContentUpdate next = before;
+        next.diffState = c.next;
+        c.alsoChange(next);
+        const UpdatePlan p = plan(next, renderedFrom(before));
+        EXPECT_EQ(std::holds_alternative<Render>(p), c.drawsDocument) << c.name;
+        EXPECT_EQ(std::holds_alternative<Diff>(p), !c.drawsDocument) << c.name;
+    }
+    ContentUpdate first = input();
+    first.diffState = patch;
+    EXPECT_TRUE(std::holds_alternative<Render>(plan(first, {}))) << "nothing shown yet";
 }
 
 TEST(ContentUpdatePlanner, PendingDiffHoldsWhatIsShownButNotTheFirstRender)

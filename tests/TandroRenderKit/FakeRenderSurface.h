@@ -5,6 +5,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 namespace tandro::test {
 
 // A surface that records what the renderer asks of it, in order.
@@ -20,8 +23,22 @@ public:
     void evaluateScript(const QString &script, ScriptCompletion completion = {}) override
     {
         scripts << script;
-        if (completion)
-            completion(failing.contains(script) ? std::optional<QString>(failure) : std::nullopt);
+        if (!completion)
+            return;
+        const std::optional<QString> outcome =
+            failing.contains(script) ? std::optional<QString>(failure) : std::nullopt;
+        if (defersCompletions)
+            deferred << [completion, outcome] { completion(outcome); };
+        else
+            completion(outcome);
+    }
+    // Answers the scripts sent while completions were deferred, as the page
+    // would later on.
+    void completeDeferred()
+    {
+        const QList<std::function<void()>> answers = std::exchange(deferred, {});
+        for (const auto &answer : answers)
+            answer();
     }
     void callScript(const QString &script, ScriptCallCompletion completion) override
     {
@@ -56,6 +73,8 @@ public:
     QList<Load> loads;
     QStringList failing;
     QString failure = QStringLiteral("page error"); // what a failing script reports
+    bool defersCompletions = false;
+    QList<std::function<void()>> deferred;
     QStringList removedHandlers;
     std::optional<QUrl> url;
     double m_zoom = 1.0;

@@ -107,8 +107,8 @@ TEST(ViewerScriptDispatcher, FirstRenderSendsEveryOptionThenPathScrollAndDocumen
     const QStringList expected = {
         ViewerBridge::lineNumbersScript(false),
         ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered),
-        ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout),
         ViewerDiffBridge::textScript(std::nullopt),
+        ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout),
         ViewerBridge::truncatedScript(false, 0, false),
         ViewerBridge::renderDocPathScript(QStringLiteral("/docs/a.md")),
         ViewerBridge::restoreScrollPositionScript(120),
@@ -209,6 +209,151 @@ TEST(ViewerScriptDispatcher, ASwitchOfTheTextThePageKeepsSendsNoText)
     ASSERT_TRUE(show(edited, 2, false));
     EXPECT_EQ(h.surface->scripts.at(h.surface->scripts.size() - 2), h.surface->failing.last());
     EXPECT_TRUE(inFull(edited));
+}
+
+// The diff alone coming, going or changing its layout over the document the
+// page shows sends no document. A patch the page keeps goes as its key; a
+// new patch goes in full, and so does the same patch to a page loaded anew or
+// to a page that says it keeps none, unless a later update took the diff
+// away meanwhile.
+TEST(ViewerScriptDispatcher, APatchThePageKeepsIsSentAsItsKey)
+{
+    using L = ViewerDiffBridge::Layout;
+    RendererHarness h;
+    h.pageLoaded();
+    const QString path = QStringLiteral("/docs/a.md");
+    const auto show = [&](qint64 revision, const DiffState &diff) {
+        h.shown.diffState = diff;
+        h.update(QStringLiteral("text %1\n").arg(revision), revision, path, true);
+        return waitUntil(
+            [&] {
+                return h.renderer.rendered().contentRevision == revision && h.renderer.rendered().diffState == diff;
+            },
+            10000);
+    };
+    // The key `patch` was last sent in full under, or none.
+    const auto keyInFull = [&](const QString &patch) -> std::optional<qint64> {
+        static const QRegularExpression key(QStringLiteral(",(\\d+)\\);$"));
+        for (qsizetype i = h.surface->scripts.size() - 1; i >= 0; --i) {
+            const QString &script = h.surface->scripts.at(i);
+            const QRegularExpressionMatch match = key.match(script);
+            if (match.hasMatch() && script == ViewerDiffBridge::textScript(patch, match.captured(1).toLongLong()))
+                return match.captured(1).toLongLong();
+        }
+        return std::nullopt;
+    };
+    const QString first = QStringLiteral("--- a/a.md\n+++ b/a.md\n@@ -1 +1 @@\n-text 0\n+text 1\n");
+    const QString changed = QStringLiteral("--- a/a.md\n+++ b/a.md\n@@ -1 +1 @@\n-text 0\n+text 2\n");
+    const QString rebased = QStringLiteral("--- a/a.md\n+++ b/a.md\n@@ -1 +1 @@\n-text 1\n+text 2\n");
+
+    ASSERT_TRUE(show(1, DiffState(first, L::inlineLayout)));
+    const std::optional<qint64> firstKey = keyInFull(first);
+    ASSERT_TRUE(firstKey);
+
+    const struct {
+        const char *name;
+        DiffState diff;
+        QStringList scripts;
+    } alone[] = {
+        {"the diff goes", DiffState::none(), {ViewerDiffBridge::textScript(std::nullopt)}},
+        {"the diff comes back", DiffState(first, L::inlineLayout), {ViewerDiffBridge::keptTextScript(*firstKey)}},
+        {"another layout", DiffState(first, L::sideBySide), {ViewerDiffBridge::layoutScript(L::sideBySide)}},
+        {"the diff goes from the other layout",
+         DiffState::none(),
+         {ViewerDiffBridge::textScript(std::nullopt), ViewerDiffBridge::layoutScript(L::inlineLayout)}},
+        {"and comes back", DiffState(first, L::inlineLayout), {ViewerDiffBridge::keptTextScript(*firstKey)}},
+    };
+    for (const auto &step : alone) {
+        h.surface->scripts.clear();
+        ASSERT_TRUE(show(1, step.diff)) << step.name;
+        EXPECT_EQ(h.surface->scripts, step.scripts) << step.name;
+    }
+
+    // The file changed after a switch that sent the key: its new patch goes
+    // in full, under another key, with the new text.
+    h.surface->scripts.clear();
+    ASSERT_TRUE(show(2, DiffState(changed, L::inlineLayout)));
+    const std::optional<qint64> changedKey = keyInFull(changed);
+    ASSERT_TRUE(changedKey);
+    EXPECT_NE(*changedKey, *firstKey);
+    EXPECT_FALSE(h.surface->scripts.contains(ViewerDiffBridge::keptTextScript(*firstKey)));
+    EXPECT_EQ(sent(*h.surface).last(), render(QStringLiteral("text 2\n")));
+    // Another patch of the same text (the base moved): in full as well.
+    h.surface->scripts.clear();
+    ASSERT_TRUE(show(2, DiffState(rebased, L::inlineLayout)));
+    ASSERT_EQ(h.surface->scripts.size(), 1);
+    EXPECT_TRUE(keyInFull(rebased));
+
+    // The page loaded again keeps nothing.
+    h.pageLoaded();
+    ASSERT_TRUE(show(2, DiffState::none()));
+    h.surface->scripts.clear();
+    ASSERT_TRUE(show(2, DiffState(rebased, L::inlineLayout)));
+    ASSERT_EQ(h.surface->scripts.size(), 1);
+    const std::optional<qint64> reloadedKey = keyInFull(rebased);
+    ASSERT_TRUE(reloadedKey);
+
+    // A page that answers that it keeps no such patch gets it sent.
+    h.surface->failure = QStringLiteral("Error: ") + QLatin1String(ViewerDiffBridge::keptPatchMissing);
+    h.surface->failing << ViewerDiffBridge::keptTextScript(*reloadedKey);
+    ASSERT_TRUE(show(2, DiffState::none()));
+    h.surface->scripts.clear();
+    ASSERT_TRUE(show(2, DiffState(rebased, L::inlineLayout)));
+    ASSERT_EQ(h.surface->scripts.size(), 2);
+    EXPECT_EQ(h.surface->scripts.first(), ViewerDiffBridge::keptTextScript(*reloadedKey));
+    const std::optional<qint64> resentKey = keyInFull(rebased);
+    ASSERT_TRUE(resentKey);
+
+    // An answer that comes after the diff was taken away sends nothing; one
+    // that comes while the patch is still wanted sends it.
+    h.surface->failing << ViewerDiffBridge::keptTextScript(*resentKey);
+    h.surface->defersCompletions = true;
+    ASSERT_TRUE(show(2, DiffState::none()));
+    ASSERT_TRUE(show(2, DiffState(rebased, L::inlineLayout)));
+    ASSERT_TRUE(show(2, DiffState::none()));
+    h.surface->scripts.clear();
+    h.surface->completeDeferred();
+    EXPECT_TRUE(h.surface->scripts.isEmpty());
+    ASSERT_TRUE(show(2, DiffState(rebased, L::inlineLayout)));
+    h.surface->scripts.clear();
+    h.surface->completeDeferred();
+    ASSERT_EQ(h.surface->scripts.size(), 1);
+    EXPECT_TRUE(keyInFull(rebased));
+}
+
+// A patch that goes with the view goes first, before the page changes its
+// view; one that comes with the view comes after it.
+TEST(ViewerScriptDispatcher, APatchLeavesBeforeTheViewChangesAndComesAfter)
+{
+    RendererHarness h;
+    h.pageLoaded();
+    const QString path = QStringLiteral("/docs/a.md");
+    const DiffState patch(QStringLiteral("--- a/a.md\n+++ b/a.md\n@@ -1 +1 @@\n-# a\n+# b\n"),
+                          ViewerDiffBridge::Layout::inlineLayout);
+    const QString source = ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source);
+    const QString rendered = ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered);
+    const auto show = [&](bool isSource, const DiffState &diff) {
+        h.surface->scripts.clear();
+        h.shown.diffState = diff;
+        h.update(QStringLiteral("# b\n"), 1, path, isSource);
+        return waitUntil(
+            [&] { return h.renderer.rendered().isSourceMode == isSource && h.renderer.rendered().diffState == diff; },
+            10000);
+    };
+    ASSERT_TRUE(show(false, DiffState::none()));
+    ASSERT_TRUE(show(true, patch));
+    const auto patchSent = [&] {
+        for (qsizetype i = 0; i < h.surface->scripts.size(); ++i) {
+            if (h.surface->scripts.at(i).startsWith(QLatin1String("window.tandroViewer.setDiffText(\"")))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    EXPECT_GT(patchSent(), h.surface->scripts.indexOf(source));
+    ASSERT_TRUE(show(false, DiffState::none()));
+    const qsizetype gone = h.surface->scripts.indexOf(ViewerDiffBridge::textScript(std::nullopt));
+    ASSERT_GE(gone, 0);
+    EXPECT_LT(gone, h.surface->scripts.indexOf(rendered));
 }
 
 TEST(ViewerRenderer, UpdatesWaitForThePageAndOnlyTheNewestIsRendered)

@@ -101,6 +101,8 @@ TEST(ViewerBridgeTests, textArgumentsArriveUnchanged)
         expected << Call{QStringLiteral("renameDocPath"), {text, text + QStringLiteral("2")}};
         scripts << ViewerDiffBridge::textScript(text);
         expected << Call{QStringLiteral("setDiffText"), {text}};
+        scripts << ViewerDiffBridge::textScript(text, 5);
+        expected << Call{QStringLiteral("setDiffText"), {text, false, QJsonValue::Null, 5}};
         scripts << ViewerJumpBridge::toggleBarModeScript(text);
         expected << Call{QStringLiteral("toggleBarMode"), {text}};
         scripts << ViewerJumpBridge::showBarModeScript(text);
@@ -205,6 +207,7 @@ TEST(ViewerBridgeTests, commandScriptsMakeTheirCalls)
         ViewerBridge::zoomResetScript(),
         ViewerDiffBridge::textScript(std::nullopt),
         ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::sideBySide),
+        ViewerDiffBridge::keptTextScript(9007199254740991LL),
         ViewerFindBridge::findNextScript(),
         ViewerFindBridge::findPrevScript(),
         ViewerCsvBridge::applyCsvNumberFormatScript(true, CsvNegativeStyle::red),
@@ -227,6 +230,7 @@ TEST(ViewerBridgeTests, commandScriptsMakeTheirCalls)
         {QStringLiteral("zoomReset"), {}},
         {QStringLiteral("setDiffText"), {QJsonValue::Null}},
         {QStringLiteral("setDiffLayout"), {QStringLiteral("side-by-side")}},
+        {QStringLiteral("setDiffKept"), {9007199254740991.0}},
         {QStringLiteral("findNext"), {}},
         {QStringLiteral("findPrev"), {}},
         {QStringLiteral("applyCsvNumberFormat"), {true, QStringLiteral("red")}},

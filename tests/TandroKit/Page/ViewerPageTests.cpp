@@ -2,6 +2,7 @@
 // messages out.
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerCsvBridge.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroKit/Page/ViewerXSLTBridge.h"
 
 #include "tests/support/TestSupport.h"
@@ -202,6 +203,42 @@ TEST(ViewerPageTests, aKeptTextIsDrawnAgainOnlyUnderItsKey)
     // A render without a key keeps nothing.
     ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", "markdown")));
     EXPECT_EQ(refusal(7), QLatin1String(ViewerBridge::keptTextMissing));
+}
+
+// The page keeps the last patch sent with a key, also while no diff is shown,
+// and shows it again when asked by that key; under another key, or on a page
+// loaded anew, it refuses and leaves what it shows as it was.
+TEST(ViewerPageTests, aKeptPatchIsShownAgainOnlyUnderItsKey)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    const QString patch = QStringLiteral("--- a/f.txt\n+++ b/f.txt\n@@ -1,2 +1,2 @@\n one\n-two\n+zwei\n");
+    const QString rows = "Array.from(document.querySelectorAll('.tdiff .tdiff-code')).map(function(e){return "
+                         "e.textContent}).join('|')";
+    const QString documentShown = "!document.getElementById('tandro-document').hidden";
+    ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript("one\nzwei\n", "code", QStringLiteral("plaintext"))));
+    ASSERT_TRUE(page.run(ViewerDiffBridge::textScript(patch, 3)));
+    const QString shown = page.evaluate(rows).toString();
+    EXPECT_EQ(shown, "one|two|zwei");
+    ASSERT_TRUE(page.run(ViewerDiffBridge::textScript(std::nullopt)));
+    EXPECT_EQ(page.evaluate(rows).toString(), "");
+    EXPECT_TRUE(page.evaluate(documentShown).toBool());
+    ASSERT_TRUE(page.run(ViewerDiffBridge::keptTextScript(3)));
+    EXPECT_EQ(page.evaluate(rows).toString(), shown);
+    EXPECT_FALSE(page.evaluate(documentShown).toBool());
+
+    const auto refusal = [&](qint64 key) {
+        return page
+            .evaluate("(function(){try{" + ViewerDiffBridge::keptTextScript(key) +
+                      "return 'shown';}catch(e){return e.message;}})()")
+            .toString();
+    };
+    ASSERT_TRUE(page.run(ViewerDiffBridge::textScript(std::nullopt)));
+    EXPECT_EQ(refusal(4), QLatin1String(ViewerDiffBridge::keptPatchMissing));
+    EXPECT_EQ(page.evaluate(rows).toString(), "") << "nothing was shown";
+    ASSERT_TRUE(page.load());
+    EXPECT_EQ(refusal(3), QLatin1String(ViewerDiffBridge::keptPatchMissing));
 }
 
 // Chunks arrive cut at arbitrary points of a line for code, at line ends for

@@ -113,6 +113,41 @@ TEST_F(DocumentAreaTest, ShowsTheGitDiffOfItsFileInBothDiffModes)
     EXPECT_TRUE(window->store().diffContent().isUnavailable());
 }
 
+// A switch back to the diff shows the patch the page kept; once the file
+// changed, the diff shows the new patch, never the kept one.
+TEST_F(DocumentAreaTest, AFileChangedAfterASwitchBackToItsDiffShowsTheNewPatch)
+{
+    GitScratch scratch;
+    scratch.makeRepository("repo", {{"notes.md", "# Notes\n\nAn old line.\n\nThe end.\n"}});
+    scratch.write("repo/notes.md", "# Notes\n\nA new line.\n\nThe end.\n");
+    auto window = open(scratch.path("repo/notes.md"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->store().contentState().contentRevision() > 0; }, 10000));
+    const auto diffShows = [&](const char *text) {
+        return QTest::qWaitFor(
+            [&] {
+                return pageScript(*window, QStringLiteral("const view = document.querySelector('.tdiff');"
+                                                          "return !!view && view.textContent.includes('%1');")
+                                               .arg(QLatin1String(text))) == "true";
+            },
+            20000);
+    };
+
+    window->presenter().setDisplayMode(M::diff);
+    ASSERT_TRUE(diffShows("A new line."));
+    window->presenter().setDisplayMode(M::source);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(*window, "return !document.querySelector('.tdiff')") == "true"; }, 20000));
+    EXPECT_TRUE(pageText(*window).contains("A new line.")) << "the source view is back";
+    shoot(*window, "source-after-diff");
+    window->presenter().setDisplayMode(M::diff);
+    ASSERT_TRUE(diffShows("A new line."));
+
+    scratch.write("repo/notes.md", "# Notes\n\nA newer line.\n\nThe end.\n");
+    EXPECT_TRUE(diffShows("A newer line."));
+    EXPECT_TRUE(window->store().diffContent().patch().contains("+A newer line."));
+    shoot(*window, "diff-after-change");
+}
+
 TEST_F(DocumentAreaTest, AnUnreadableFileShowsWhy)
 {
     QTemporaryDir dir;

@@ -57,7 +57,20 @@ export function installFeatures() {
 
   const banner = new TruncationBanner({ contentRoot: documentRoot, post, hostFeatures: () => state.hostFeatures });
 
-  defineCommand('setDiffText', (text, pending, notice) => diff.setText(text, pending, notice));
+  // The host's last patch, under the key it gave: a switch back to the diff
+  // or to another layout sends the key, not the megabytes the page holds.
+  // Kept while no diff is shown; another patch with a key replaces it.
+  let keptPatch = null;
+  defineCommand('setDiffText', (text, pending, notice, key) => {
+    if (typeof text === 'string' && typeof key === 'number') keptPatch = { key, text };
+    diff.setText(text, pending, notice);
+  });
+  // Throws (before changing anything) when the page keeps no patch under
+  // `key`: the host then sends the patch.
+  defineCommand('setDiffKept', (key) => {
+    if (keptPatch === null || keptPatch.key !== key) throw new Error('no kept patch');
+    diff.setText(keptPatch.text);
+  });
   defineCommand('setDiffLayout', (layout) => diff.setLayout(layout));
   defineCommand('setInitialFindOptions', (options) => bars.setInitialFindOptions(options));
   defineCommand('setFindStrings', (table) => {
