@@ -58,3 +58,43 @@ export function contentsOf(element) {
   range.selectNodeContents(element);
   return range.extractContents();
 }
+
+// Takes a large subtree off the page without a long task. It leaves at once:
+// hidden (find and copy pass it by), laid out and painted no more, taking no
+// room, its boxes kept rather than torn down now; after the next frame it is
+// removed a piece at a time in short slices.
+const LEAVING_BUDGET_MS = 6;
+const leaving = [];
+
+export function discard(element) {
+  element.removeAttribute('id');
+  element.className = 'tandro-leaving';
+  element.hidden = true;
+  element.setAttribute('data-find-skip', '');
+  element.setAttribute('aria-hidden', 'true');
+  leaving.push(element);
+  if (leaving.length === 1) removeLeaving();
+}
+
+// The next piece to remove: the last child of the first element, down the
+// last children, that has more than a few (a part of a diff, a block of
+// source lines); the element itself once it is empty.
+function lastPiece(element) {
+  let node = element;
+  while (node.childElementCount > 0 && node.childElementCount <= 4) node = node.lastElementChild;
+  return node.childElementCount > 0 ? node.lastElementChild : node;
+}
+
+async function removeLeaving() {
+  await afterPaint();
+  const clock = sliceClock(LEAVING_BUDGET_MS);
+  while (leaving.length) {
+    if (clock.due()) {
+      await clock.yield();
+      continue;
+    }
+    const piece = lastPiece(leaving[0]);
+    piece.remove();
+    if (piece === leaving[0]) leaving.shift();
+  }
+}
