@@ -226,7 +226,8 @@ export class DiffFeature {
       // made in slices (see buildDiffView).
       // A long patch's first screen is made from its head, before the
       // whole of it is parsed.
-      const head = this.whole ? null : this.patchHead();
+      // A patch parsed whole already (a new layout) stands for its own head.
+      const head = this.whole ?? this.patchHead();
       const { element, rows, rest, finish } = head
         ? buildDiffView(head, this.layout, strings, {
             staged: true,

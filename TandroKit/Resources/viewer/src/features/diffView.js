@@ -675,12 +675,14 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
   };
   // The head's one file: its first part now, the rest once the whole patch
   // is parsed. Anything else is planned whole at once.
-  const fromHead =
-    staged &&
-    !!whole &&
-    parsed.files.length === 1 &&
-    !parsed.files[0].binary &&
-    tableRows(parsed.files[0], sideBySide).length > FIRST_ROWS;
+  // Only the rows the first part needs are made now (the head may be the
+  // whole patch, parsed already).
+  const headRows =
+    staged && !!whole && parsed.files.length === 1 && !parsed.files[0].binary
+      ? tableRowsMaker(parsed.files[0], sideBySide)
+      : null;
+  headRows?.step(FIRST_ROWS + 1);
+  const fromHead = !!headRows && headRows.rows.length > FIRST_ROWS;
   if (whole && !fromHead) {
     // A head that cannot stand for the whole's first screen: the whole now.
     parsed = whole();
@@ -689,7 +691,7 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
   let firstSection = null;
   if (fromHead) {
     firstSection = el('section', 'tdiff-file');
-    planFile(parsed.files[0], firstSection, { now: true, count: 1, made: 0 });
+    planFile(parsed.files[0], firstSection, { now: true, count: 1, made: 0, madeRows: headRows.rows });
     // Only the first part: the head's other rows are made from the whole.
     later.length = 0;
     view.appendChild(firstSection);
