@@ -63,7 +63,6 @@ export function contentsOf(element) {
 // hidden (find and copy pass it by), laid out and painted no more, taking no
 // room, its boxes kept rather than torn down now; after the next frame it is
 // removed a piece at a time in short slices.
-const LEAVING_BUDGET_MS = 6;
 const leaving = [];
 
 export function discard(element) {
@@ -87,7 +86,7 @@ function lastPiece(element) {
 
 async function removeLeaving() {
   await afterPaint();
-  const clock = sliceClock(LEAVING_BUDGET_MS);
+  const clock = sliceClock();
   while (leaving.length) {
     if (clock.due()) {
       await clock.yield();
