@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { changeBlocksOf, parsePatch, patchParser } from '../../../../TandroKit/Resources/viewer/src/features/diffView.js';
+import { changeBlocksOf, parsePatch, patchParser, tableRowsMaker } from '../../../../TandroKit/Resources/viewer/src/features/diffView.js';
 
 const patch = [
   'diff --git a/notes.md b/notes.md',
@@ -79,5 +79,23 @@ test('a patch parsed a few lines at a time parses as it does in one go', () => {
     const parser = patchParser(several);
     while (!parser.step(count));
     assert.deepEqual(parser.patch, whole, `${count} lines a step`);
+  }
+});
+
+test("a file's rows made a few at a time are its rows made in one go, a step making as many as asked", () => {
+  const lines = ['--- a/long.md', '+++ b/long.md', '@@ -1,40 +1,40 @@'];
+  for (let i = 1; i <= 40; i++) lines.push(i % 10 === 0 ? `-old ${i}\n+new ${i}` : ` same ${i}`);
+  lines.push('@@ -60,2 +60,1 @@', '-gone', ' kept');
+  const [file] = parsePatch(`${lines.join('\n')}\n`).files;
+  for (const sideBySide of [false, true]) {
+    const all = tableRowsMaker(file, sideBySide);
+    assert.equal(all.step(Infinity), true);
+    for (const count of [1, 5, 25]) {
+      const maker = tableRowsMaker(file, sideBySide);
+      assert.equal(maker.step(count), false);
+      assert.ok(maker.rows.length >= count, `${count} asked, ${maker.rows.length} made`);
+      while (!maker.step(count));
+      assert.deepEqual(maker.rows, all.rows, `${count} a step`);
+    }
   }
 });

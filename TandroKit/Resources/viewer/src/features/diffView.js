@@ -392,10 +392,10 @@ function tableRows(file, sideBySide) {
   return rows;
 }
 
-// tableRows in steps: `step(count)` adds the rows of about `count` more
-// lines (a hunk's runs are paired as it starts) and answers whether all are
+// tableRows in steps: `step(count)` adds the rows of `count` more lines or
+// pairs (a hunk's runs are paired as it starts) and answers whether all are
 // there; `rows` grows meanwhile.
-function tableRowsMaker(file, sideBySide) {
+export function tableRowsMaker(file, sideBySide) {
   const rows = [];
   let hunkIndex = 0;
   let entries = null; // the current hunk's lines or pairs
@@ -411,7 +411,6 @@ function tableRowsMaker(file, sideBySide) {
         spans = pairedSpans(hunk, pairs);
         entries = sideBySide ? pairs : hunk.lines;
         at = 0;
-        left -= entries.length;
       }
       const end = Math.min(entries.length, at + left);
       left -= end - at;
