@@ -378,18 +378,9 @@ export const STEP_LINES = 2000;
 // lines (inline) or pairs of lines (side by side), each with its changed
 // words.
 function tableRows(file, sideBySide) {
-  const rows = [];
-  for (const hunk of file.hunks) {
-    rows.push({ hunk });
-    const pairs = sideBySideRows(hunk);
-    const spans = pairedSpans(hunk, pairs);
-    if (sideBySide) {
-      for (const pair of pairs) rows.push({ left: pair.left, right: pair.right, spans });
-    } else {
-      for (const line of hunk.lines) rows.push({ line, spans });
-    }
-  }
-  return rows;
+  const maker = tableRowsMaker(file, sideBySide);
+  maker.step(Infinity);
+  return maker.rows;
 }
 
 // tableRows in steps: `step(count)` adds the rows of `count` more lines or
