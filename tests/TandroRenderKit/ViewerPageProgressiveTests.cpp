@@ -259,7 +259,7 @@ QString longSource(int lines, int uniqueLine = 0)
 
 // The rows of the source view, in order, and whether the blocks hold them all.
 const char *sourceRows = "(() => { const rows = [...document.querySelectorAll('#tandro-document .tandro-line')];"
-                         " const counted = [...document.querySelectorAll('#tandro-document .tandro-code-block')]"
+                         " const counted = [...document.querySelectorAll('.tandro-code-block')]"
                          ".reduce((n, b) => n + Number(b.dataset.lines), 0);"
                          " return { rows: rows.map((r) => r.outerHTML), counted }; })()";
 

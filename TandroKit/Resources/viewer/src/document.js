@@ -9,7 +9,7 @@ import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
 import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
-import { afterPaint, discard } from './render/slices.js';
+import { afterPaint, discard, SMALL_TEXT } from './render/slices.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
@@ -34,12 +34,16 @@ function countLines(text) {
 
 // An empty document root in place of `root`: the old one goes with what it
 // holds (see discard), so a long document costs the next one no teardown.
-function emptyRoot(root) {
+function emptyRoot(root, textLength) {
   if (!root.firstChild) return root;
+  if (textLength <= SMALL_TEXT) {
+    root.replaceChildren();
+    return root;
+  }
   const fresh = root.cloneNode(false);
   // The old one gives up the id first: two at once would cost the next
   // look-up by id a walk over the whole page.
-  discard(root);
+  discard(root, textLength);
   root.after(fresh);
   return fresh;
 }
@@ -53,6 +57,7 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   const text = typeof content === 'string' ? content : '';
   const kind = KNOWN_TYPES.includes(type) ? type : 'code';
   const generation = ++state.renderGeneration;
+  const shownLength = typeof state.content === 'string' ? state.content.length : 0;
   state.filling = false;
   queuedAppends.length = 0;
   const timings = { started: performance.now() };
@@ -69,17 +74,18 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   const source = showsSource(kind);
   const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
   const isCurrent = () => generation === state.renderGeneration;
+  document.body.dataset.renderType = kind;
+  document.body.dataset.view = source ? 'source' : 'rendered';
   // A document hidden under a view that stands in for it (a diff being
   // built) is drawn after that view, old one taken down and all: the reader
   // waits for the view, not for it.
-  document.body.dataset.renderType = kind;
-  document.body.dataset.view = source ? 'source' : 'rendered';
   while (root.hidden && state.standIn && !aside) {
     state.filling = true;
     await state.standIn;
     if (!isCurrent()) return false;
+    state.filling = false;
   }
-  if (!aside) root = emptyRoot(root);
+  if (!aside) root = emptyRoot(root, shownLength);
   // A document with diagrams loads their library while its text is parsed
   // and shown.
   if (kind === 'mmd') preloadDiagrams([diagramKeyword(text)]);

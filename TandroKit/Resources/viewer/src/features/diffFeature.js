@@ -143,7 +143,7 @@ export class DiffFeature {
     this.generation++;
     this.stopBuilding();
     // Off the page at once, torn down after the next frame.
-    if (this.view) discard(this.view);
+    if (this.view) discard(this.view, this.viewOf?.textLength);
     this.view = null;
     this.viewOf = null;
     this.notice?.remove();
@@ -236,7 +236,7 @@ export class DiffFeature {
           })
         : buildDiffView(this.parsed, this.layout, strings, { staged: true });
       this.view = element;
-      this.viewOf = { patchId: this.patchId, layout: this.layout };
+      this.viewOf = { patchId: this.patchId, layout: this.layout, textLength: this.text.length };
       // Before the document hidden under it: a look for the view's rows
       // (find, the jump bar) meets them before the document's many nodes.
       root.parentNode.insertBefore(element, root);

@@ -65,7 +65,16 @@ export function contentsOf(element) {
 // removed a piece at a time in short slices.
 const leaving = [];
 
-export function discard(element) {
+// Text of up to this many characters makes a subtree removed at once.
+export const SMALL_TEXT = 256 * 1024;
+
+// `textLength`: about how much text the subtree shows; a small one is
+// simply removed.
+export function discard(element, textLength = Infinity) {
+  if (textLength <= SMALL_TEXT) {
+    element.remove();
+    return;
+  }
   element.removeAttribute('id');
   element.className = 'tandro-leaving';
   element.hidden = true;
