@@ -712,7 +712,7 @@ TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
     ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
     ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
     ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout)));
-    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(patch, false)));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(patch))));
     ASSERT_FALSE(page.run(whenBuilt));
 
     const QJsonValue first =
