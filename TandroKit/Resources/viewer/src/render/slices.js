@@ -59,10 +59,12 @@ export function contentsOf(element) {
   return range.extractContents();
 }
 
-// Takes a large subtree off the page without a long task. It leaves at once:
-// hidden (find and copy pass it by), laid out and painted no more, taking no
-// room, its boxes kept rather than torn down now; after the next frame it is
-// removed a piece at a time in short slices.
+// Takes a large subtree off the page without a long task in front of the
+// next view. It leaves at once: hidden (find and copy pass it by), laid out
+// and painted no more, taking no room, its boxes kept rather than torn down
+// now. Two frames later, once the new view's first screen is on screen, it is
+// removed in one step: taken apart piece by piece, it cost the new view's
+// completion several times what one removal costs.
 const leaving = [];
 
 // Text of up to this many characters makes a subtree removed at once.
@@ -84,25 +86,8 @@ export function discard(element, textLength = Infinity) {
   if (leaving.length === 1) removeLeaving();
 }
 
-// The next piece to remove: the last child of the first element, down the
-// last children, that has more than a few (a part of a diff, a block of
-// source lines); the element itself once it is empty.
-function lastPiece(element) {
-  let node = element;
-  while (node.childElementCount > 0 && node.childElementCount <= 4) node = node.lastElementChild;
-  return node.childElementCount > 0 ? node.lastElementChild : node;
-}
-
 async function removeLeaving() {
   await afterPaint();
-  const clock = sliceClock();
-  while (leaving.length) {
-    if (clock.due()) {
-      await clock.yield();
-      continue;
-    }
-    const piece = lastPiece(leaving[0]);
-    piece.remove();
-    if (piece === leaving[0]) leaving.shift();
-  }
+  await afterPaint();
+  while (leaving.length) leaving.shift().remove();
 }
