@@ -698,6 +698,42 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
     }
 }
 
+// A long patch already parsed, shown in the other layout, is again shown a
+// screen at a time and ends as the whole one in that layout.
+TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
+{
+    QStringList expectedRows;
+    QStringList headers;
+    const QString patch = longPatch(expectedRows, headers);
+    const QString whenBuilt = "await new Promise((done) => (function look() { requestAnimationFrame(() => "
+                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());";
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout)));
+    ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(patch))));
+    ASSERT_FALSE(page.run(whenBuilt));
+
+    const QJsonValue first =
+        page.read("(() => { " + ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::sideBySide) +
+                  " return [!!document.querySelector('.tdiff-side-by-side[aria-busy]'),"
+                  " document.querySelectorAll('.tdiff-side-by-side .tdiff-row').length]; })()");
+    EXPECT_TRUE(first.toArray().at(0).toBool());
+    EXPECT_GT(first.toArray().at(1).toInt(), 20);
+    EXPECT_LT(first.toArray().at(1).toInt(), expectedRows.size() / 2);
+    ASSERT_FALSE(page.run(whenBuilt));
+    const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
+    const QString whole =
+        page.read("(() => { window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
+                  ViewerScript::jsonArgument(patch) +
+                  ", false); window.dispatchEvent(new Event('beforeprint'));"
+                  " return document.querySelector('.tdiff:not([aria-busy])').outerHTML; })()")
+            .toString();
+    EXPECT_FALSE(whole.isEmpty());
+    EXPECT_EQ(staged, whole);
+}
+
 // A long patch of several files, the long one first or last: once made it
 // names each file and holds each file's rows in order, inline and side by
 // side alike.

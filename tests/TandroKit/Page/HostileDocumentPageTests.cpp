@@ -100,7 +100,7 @@ TEST(HostileDocumentPage, csvColumnsAreDrawnInBatches)
     // A narrow table shows no note.
     ASSERT_TRUE(page.runAwaited(
         *ViewerBridge::awaitRenderScript(QStringLiteral("a,b\n1,2\n"), QStringLiteral("csv"), QStringLiteral("csv"))));
-    EXPECT_FALSE(page.evaluate("!!document.querySelector('.tandro-csv-columns')").toBool());
+    EXPECT_FALSE(page.evaluate("!!document.querySelector('#tandro-document .tandro-csv-columns')").toBool());
 }
 
 // A password-protected PDF is not a damaged one: the message says which.

@@ -241,6 +241,45 @@ TEST(ViewerPageTests, aKeptPatchIsShownAgainOnlyUnderItsKey)
     EXPECT_EQ(refusal(3), QLatin1String(ViewerDiffBridge::keptPatchMissing));
 }
 
+// A kept text asked for as the page shows it already (the source under a
+// diff that comes or goes) stays as it is; drawn as anything else, or for
+// another path, it is drawn again.
+TEST(ViewerPageTests, aKeptTextShownAlreadyIsNotDrawnAgain)
+{
+    const QString text = fixture("document.md");
+    struct Case {
+        const char *name;
+        QString before; // a command sent before the kept render
+        std::optional<QString> lang;
+        bool redrawn;
+    };
+    const std::vector<Case> cases = {
+        {"the same view", QString(), QStringLiteral("markdown"), false},
+        {"line numbers shown", ViewerBridge::lineNumbersScript(true), QStringLiteral("markdown"), false},
+        {"another path", ViewerBridge::renderDocPathScript(QStringLiteral("/elsewhere/other.md")),
+         QStringLiteral("markdown"), true},
+        {"another language", QString(), QStringLiteral("plaintext"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPageHarness page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.run(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+        ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/document.md"))));
+        ASSERT_TRUE(page.runAwaited("return " + *ViewerBridge::renderScript(text, "md", "markdown", 7)));
+        ASSERT_TRUE(page.run("window.__first = document.querySelector('.tandro-line'); 0"));
+        if (!c.before.isEmpty()) {
+            ASSERT_TRUE(page.run(c.before));
+        }
+        ASSERT_TRUE(page.runAwaited("return " + *ViewerBridge::renderKeptScript(7, "md", c.lang)));
+        EXPECT_EQ(page.evaluate("window.__first !== document.querySelector('.tandro-line')").toBool(), c.redrawn);
+        EXPECT_EQ(page.evaluate("Array.from(document.querySelectorAll('.tandro-lc')).map(function(e){return "
+                                "e.textContent}).join('\\n') + '\\n'")
+                      .toString(),
+                  text);
+    }
+}
+
 // Chunks arrive cut at arbitrary points of a line for code, at line ends for
 // Markdown and CSV; what is shown is the whole text, and nothing is redrawn.
 TEST(ViewerPageTests, appendAddsLinesWithoutRedrawing)

@@ -9,7 +9,7 @@ import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
 import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
-import { afterPaint } from './render/slices.js';
+import { afterPaint, discard, SMALL_TEXT } from './render/slices.js';
 
 const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
 const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
@@ -32,6 +32,22 @@ function countLines(text) {
   return count;
 }
 
+// An empty document root in place of `root`: the old one goes with what it
+// holds (see discard), so a long document costs the next one no teardown.
+function emptyRoot(root, textLength) {
+  if (!root.firstChild) return root;
+  if (textLength <= SMALL_TEXT) {
+    root.replaceChildren();
+    return root;
+  }
+  const fresh = root.cloneNode(false);
+  // The old one gives up the id first: two at once would cost the next
+  // look-up by id a walk over the whole page.
+  discard(root, textLength);
+  root.after(fresh);
+  return fresh;
+}
+
 // Draws `content` as `type`. Returns a promise that settles when everything,
 // diagrams and PDF pages included, is drawn; "painted" fires as soon as the
 // text itself is on screen. `inPlace` (Markdown drawn again over itself)
@@ -41,6 +57,7 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   const text = typeof content === 'string' ? content : '';
   const kind = KNOWN_TYPES.includes(type) ? type : 'code';
   const generation = ++state.renderGeneration;
+  const shownLength = typeof state.content === 'string' ? state.content.length : 0;
   state.filling = false;
   queuedAppends.length = 0;
   const timings = { started: performance.now() };
@@ -53,10 +70,22 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   releaseObjectUrls();
   forgetPendingWork();
   forgetDiagrams();
-  const root = documentRoot();
+  let root = documentRoot();
   const source = showsSource(kind);
   const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
-  if (!aside) root.replaceChildren();
+  const isCurrent = () => generation === state.renderGeneration;
+  document.body.dataset.renderType = kind;
+  document.body.dataset.view = source ? 'source' : 'rendered';
+  // A document hidden under a view that stands in for it (a diff being
+  // built) is drawn after that view, old one taken down and all: the reader
+  // waits for the view, not for it.
+  while (root.hidden && state.standIn && !aside) {
+    state.filling = true;
+    await state.standIn;
+    if (!isCurrent()) return false;
+    state.filling = false;
+  }
+  if (!aside) root = emptyRoot(root, shownLength);
   // A document with diagrams loads their library while its text is parsed
   // and shown.
   if (kind === 'mmd') preloadDiagrams([diagramKeyword(text)]);
@@ -64,8 +93,6 @@ async function render(content, type, lang, { inPlace = false } = {}) {
     const keywords = markdownDiagramKeywords(text);
     if (keywords.size) preloadDiagrams(keywords);
   }
-  document.body.dataset.renderType = kind;
-  document.body.dataset.view = source ? 'source' : 'rendered';
 
   let pending = null;
   let rest = null;
@@ -87,7 +114,6 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   } else if (kind === 'pdf') {
     pending = renderPdf(root, text, generation);
   }
-  const isCurrent = () => generation === state.renderGeneration;
   if (rest) {
     // The first screen is painted before the rest fills in; until then the
     // features that need the whole document wait for "rendered".
@@ -217,14 +243,48 @@ function appendChunk(chunk, type) {
 let kept = null;
 defineCommand('render', (content, type, lang, key) => {
   kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
-  return render(content, type, lang);
+  return keepingRender(content, type, lang);
 });
 // Throws (before drawing anything) when the page keeps no text under `key`:
-// the host then sends the text.
+// the host then sends the text. The kept text drawn as the page shows it
+// already (the source under a diff that comes or goes) stays as it is:
+// drawing a megabyte again costs the switch a frame or two.
 defineCommand('renderKept', (key, type, lang) => {
   if (kept === null || kept.key !== key) throw new Error('no kept text');
-  return render(kept.text, type, lang);
+  if (shows(type, lang)) {
+    emit('kept', { root: documentRoot(), generation: state.renderGeneration });
+    return Promise.resolve(true);
+  }
+  return keepingRender(kept.text, type, lang);
 });
+
+// How the kept text was last drawn: by which render, as what, where.
+let drawn = null;
+function keepingRender(content, type, lang) {
+  const promise = render(content, type, lang);
+  drawn = kept && {
+    generation: state.renderGeneration,
+    type: state.type,
+    lang: state.lang,
+    view: document.body.dataset.view,
+    docPath: state.docPath,
+  };
+  return promise;
+}
+
+// Whether the page draws the kept text as `type` and `lang` in the current
+// view, for the current path (relative links and images), already.
+function shows(type, lang) {
+  const kind = KNOWN_TYPES.includes(type) ? type : 'code';
+  return (
+    drawn !== null &&
+    drawn.generation === state.renderGeneration &&
+    drawn.type === kind &&
+    drawn.lang === (typeof lang === 'string' ? lang : null) &&
+    drawn.view === (showsSource(kind) ? 'source' : 'rendered') &&
+    drawn.docPath === state.docPath
+  );
+}
 defineCommand('appendChunk', (chunk, type) => {
   kept = null;
   appendChunk(chunk, type);

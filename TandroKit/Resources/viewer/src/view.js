@@ -63,6 +63,8 @@ function applyPendingScroll() {
   pendingScroll = null;
 }
 on('laidOut', applyPendingScroll);
+// A document kept as shown takes a position sent for its render all the same.
+on('kept', applyPendingScroll);
 
 // Line reveal: each request once, by its identifier; a line not shown yet
 // waits for the render or append that brings it. The host sends a request
@@ -103,6 +105,7 @@ defineCommand('revealLine', (id, line) => {
   tryReveal();
 });
 on('laidOut', tryReveal);
+on('kept', tryReveal);
 on('appended', tryReveal);
 
 // Fonts. Sizes come in points; CSS pixels are 1/96 inch.

@@ -3,8 +3,19 @@
 // rendered diff) the patch is shown in place of the document; in rendered
 // mode Markdown and CSV get their changed blocks marked.
 
-import { buildDiffView, FIRST_ROWS, markAppended, markRenderedDiff, parsePatch, patchHead, renderedChanges } from './diffView.js';
+import {
+  buildDiffView,
+  FIRST_ROWS,
+  markAppended,
+  markRenderedDiff,
+  parsePatch,
+  patchHead,
+  patchParser,
+  renderedChanges,
+  STEP_LINES,
+} from './diffView.js';
 import { DomTextIndex } from './findEngine.js';
+import { discard } from '../render/slices.js';
 import { state } from '../state.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
@@ -28,6 +39,7 @@ export class DiffFeature {
     this.said = null; // why no diff is shown, said over the document
     this.layout = 'inline';
     this.whole = null; // the parsed patch, made when first needed (see parsed)
+    this.parser = null; // a parse of it in slices, under way (see parseInSlices)
     this.head = null; // the parsed beginning of a long patch, for its first screen
     this.patchId = 0; // raised by every new patch text
     this.view = null;
@@ -59,6 +71,7 @@ export class DiffFeature {
     this.pending = !!pending && next === null;
     this.whole = null;
     this.head = null;
+    this.parser = null;
     this.patchId++;
     this.changes = null;
     this.apply();
@@ -67,8 +80,28 @@ export class DiffFeature {
   // The parsed patch (null without one), parsed once when first needed.
   get parsed() {
     if (this.text === null) return null;
+    if (!this.whole && this.parser?.patchId === this.patchId) {
+      this.parser.step(Infinity);
+      this.whole = this.parser.patch;
+    }
     this.whole ??= parsePatch(this.text);
+    this.parser = null;
     return this.whole;
+  }
+
+  // The parsed patch, parsed in slices: `pause()` is awaited between them
+  // and stops the parse (null) by answering false; a parse stopped so goes
+  // on where it was the next time.
+  async parseInSlices(pause) {
+    const patchId = this.patchId;
+    if (this.text === null || this.whole) return this.parsed;
+    if (this.parser?.patchId !== patchId) this.parser = { patchId, ...patchParser(this.text) };
+    const parser = this.parser;
+    while (!parser.step(STEP_LINES)) {
+      if (!(await pause()) || patchId !== this.patchId) return null;
+    }
+    if (patchId !== this.patchId) return null;
+    return this.parsed;
   }
 
   // The parsed head of a long patch (its files' names and first screen),
@@ -108,10 +141,11 @@ export class DiffFeature {
   // diff never leaves a stale mark.
   undo() {
     this.generation++;
-    this.view?.remove();
+    this.stopBuilding();
+    // Off the page at once, torn down after the next frame.
+    if (this.view) discard(this.view, this.viewOf?.textLength);
     this.view = null;
     this.viewOf = null;
-    this.stopBuilding();
     this.notice?.remove();
     this.notice = null;
     const root = this.host.contentRoot();
@@ -178,6 +212,9 @@ export class DiffFeature {
       return this.notify();
     }
     if (this.text === null || !this.belongsToDocument()) return this.notify();
+    // Switched to the rendered view, the page still shows the source until
+    // the render that follows: that render's document is the one marked.
+    if (this.marksDocument() && document.body.dataset.view !== 'rendered') return this.notify();
     if (this.marksDocument()) {
       document.body.classList.add('tdiff-rendered');
       this.changes ??= renderedChanges(this.parsed);
@@ -189,13 +226,20 @@ export class DiffFeature {
       // made in slices (see buildDiffView).
       // A long patch's first screen is made from its head, before the
       // whole of it is parsed.
-      const head = this.whole ? null : this.patchHead();
+      // A patch parsed whole already (a new layout) stands for its own head.
+      const head = this.whole ?? this.patchHead();
       const { element, rows, rest, finish } = head
-        ? buildDiffView(head, this.layout, strings, { staged: true, whole: () => this.parsed })
+        ? buildDiffView(head, this.layout, strings, {
+            staged: true,
+            whole: () => this.parsed,
+            parseWhole: (pause) => this.parseInSlices(pause),
+          })
         : buildDiffView(this.parsed, this.layout, strings, { staged: true });
       this.view = element;
-      this.viewOf = { patchId: this.patchId, layout: this.layout };
-      root.parentNode.insertBefore(element, root.nextSibling);
+      this.viewOf = { patchId: this.patchId, layout: this.layout, textLength: this.text.length };
+      // Before the document hidden under it: a look for the view's rows
+      // (find, the jump bar) meets them before the document's many nodes.
+      root.parentNode.insertBefore(element, root);
       root.hidden = true;
       document.body.classList.add('tdiff-showing');
       this.blocks = rows.filter(Boolean);

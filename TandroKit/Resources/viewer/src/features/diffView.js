@@ -13,6 +13,15 @@ const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)$/;
 // Parses unified patch text into files, hunks and lines. Tolerant: unknown
 // header lines are skipped, a truncated hunk keeps what it has.
 export function parsePatch(text) {
+  const parser = patchParser(text);
+  parser.step(Infinity);
+  return parser.patch;
+}
+
+// A parser that goes through the patch `count` lines per `step(count)`, so a
+// long patch is parsed in slices; `step` answers whether it is through and
+// `patch` is what parsePatch answers, once it is.
+export function patchParser(text) {
   const files = [];
   let file = null;
   let hunk = null;
@@ -29,7 +38,15 @@ export function parsePatch(text) {
   };
   const lines = String(text ?? '').split('\n');
   if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
-  for (const raw of lines) {
+  let next = 0;
+  const step = (count) => {
+    const end = Math.min(lines.length, next + count);
+    for (; next < end; next++) parseLine(lines[next]);
+    return next >= lines.length;
+  };
+  // One line, in a function of its own: called many times by short slices,
+  // it is optimized as a whole rather than in the middle of a long loop.
+  const parseLine = (raw) => {
     const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
     if (hunk) {
       // Inside a hunk the header's counts say which lines belong to it, so
@@ -49,19 +66,19 @@ export function parsePatch(text) {
       } else if (marker === '\\') {
         const previous = hunk.lines[hunk.lines.length - 1];
         if (previous) previous.noNewline = true;
-        continue;
+        return;
       } else {
         hunk = null;
       }
       if (hunk) {
         if (oldLeft <= 0 && newLeft <= 0) hunk = null;
-        continue;
+        return;
       }
     }
     if (line.startsWith('\\') && lastHunk) {
       const previous = lastHunk.lines[lastHunk.lines.length - 1];
       if (previous) previous.noNewline = true;
-      continue;
+      return;
     }
     const git = /^diff --git a\/(.*) b\/(.*)$/.exec(line);
     if (git || (line.startsWith('--- ') && (!file || file.hunks.length > 0 || file.binary || file.sawOldHeader))) {
@@ -73,7 +90,7 @@ export function parsePatch(text) {
         file.oldPath = stripPathPrefix(line.slice(4));
         file.sawOldHeader = true;
       }
-      continue;
+      return;
     }
     if (!file) startFile();
     const m = HUNK_HEADER.exec(line);
@@ -94,7 +111,7 @@ export function parsePatch(text) {
       file.hunks.push(hunk);
       lastHunk = hunk;
       if (oldLeft <= 0 && newLeft <= 0) hunk = null;
-      continue;
+      return;
     }
     if (line.startsWith('--- ')) {
       file.oldPath = stripPathPrefix(line.slice(4));
@@ -103,8 +120,8 @@ export function parsePatch(text) {
     else if (line.startsWith('new file mode')) file.isNew = true;
     else if (line.startsWith('deleted file mode')) file.isDeleted = true;
     else if (line.startsWith('Binary files ') || line === 'GIT binary patch') file.binary = true;
-  }
-  return { files };
+  };
+  return { patch: { files }, step };
 }
 
 function stripPathPrefix(path) {
@@ -354,23 +371,47 @@ function pairedSpans(hunk, pairs = sideBySideRows(hunk)) {
 export const PART_ROWS = 250;
 // The first part, shown at once: a screen's rows and some.
 export const FIRST_ROWS = 100;
+// Lines of a long patch parsed, or made into rows, between looks at the clock.
+export const STEP_LINES = 2000;
 
 // A file's rows in order, before any element is made: hunk headers, and
 // lines (inline) or pairs of lines (side by side), each with its changed
 // words.
 function tableRows(file, sideBySide) {
+  const maker = tableRowsMaker(file, sideBySide);
+  maker.step(Infinity);
+  return maker.rows;
+}
+
+// tableRows in steps: `step(count)` adds the rows of `count` more lines or
+// pairs (a hunk's runs are paired as it starts) and answers whether all are
+// there; `rows` grows meanwhile.
+export function tableRowsMaker(file, sideBySide) {
   const rows = [];
-  for (const hunk of file.hunks) {
-    rows.push({ hunk });
-    const pairs = sideBySideRows(hunk);
-    const spans = pairedSpans(hunk, pairs);
-    if (sideBySide) {
-      for (const pair of pairs) rows.push({ left: pair.left, right: pair.right, spans });
-    } else {
-      for (const line of hunk.lines) rows.push({ line, spans });
+  let hunkIndex = 0;
+  let entries = null; // the current hunk's lines or pairs
+  let spans = null;
+  let at = 0;
+  const step = (count) => {
+    for (let left = count; left > 0; ) {
+      if (entries === null) {
+        if (hunkIndex >= file.hunks.length) return true;
+        const hunk = file.hunks[hunkIndex++];
+        rows.push({ hunk });
+        const pairs = sideBySideRows(hunk);
+        spans = pairedSpans(hunk, pairs);
+        entries = sideBySide ? pairs : hunk.lines;
+        at = 0;
+      }
+      const end = Math.min(entries.length, at + left);
+      left -= end - at;
+      if (sideBySide) for (; at < end; at++) rows.push({ left: entries[at].left, right: entries[at].right, spans });
+      else for (; at < end; at++) rows.push({ line: entries[at], spans });
+      if (at >= entries.length) entries = null;
     }
-  }
-  return rows;
+    return entries === null && hunkIndex >= file.hunks.length;
+  };
+  return { rows, step };
 }
 
 function lastLineNumber(file) {
@@ -491,8 +532,10 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
 // once (printing). `rows` is filled as rows are made: the first row of each
 // change block, by the block's index. Staged with `whole` (a function that
 // parses the whole patch), `parsed` is only the patch's head (patchHead):
-// the first screen is made from it, and the whole is parsed in the rest.
-export function buildDiffView(parsed, layout, strings, { staged = false, whole = null } = {}) {
+// the first screen is made from it, and the whole is parsed in the rest, by
+// `parseWhole(pause)` when given (it awaits `pause()` now and then, and
+// stops with null when that answers false).
+export function buildDiffView(parsed, layout, strings, { staged = false, whole = null, parseWhole = null } = {}) {
   const sideBySide = layout === 'side-by-side';
   const view = el('div', `tdiff tdiff-${sideBySide ? 'side-by-side' : 'inline'}`);
   view.setAttribute('data-diff-layout', sideBySide ? 'side-by-side' : 'inline');
@@ -586,13 +629,13 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
   // Plans one file's section: the first part made now (`now`) or later,
   // the others later; parts ending at or before `made` exist already (and
   // so does the header).
-  const planFile = (file, section, { now, made = 0, count }) => {
+  const planFile = (file, section, { now, made = 0, count, madeRows = null }) => {
     if (!made && (count > 1 || !file.hunks.length)) section.appendChild(fileHeader(file, strings));
     if (file.binary) {
       section.appendChild(el('div', 'tdiff-notice tdiff-binary', strings.binary));
       return;
     }
-    const rows = tableRows(file, sideBySide);
+    const rows = madeRows ?? tableRows(file, sideBySide);
     const numberWidth = numberWidthOf(file);
     const ends = [];
     // Where each part ends: the first after a screen's rows, then every PART_ROWS.
@@ -622,12 +665,14 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
   };
   // The head's one file: its first part now, the rest once the whole patch
   // is parsed. Anything else is planned whole at once.
-  const fromHead =
-    staged &&
-    !!whole &&
-    parsed.files.length === 1 &&
-    !parsed.files[0].binary &&
-    tableRows(parsed.files[0], sideBySide).length > FIRST_ROWS;
+  // Only the rows the first part needs are made now (the head may be the
+  // whole patch, parsed already).
+  const headRows =
+    staged && !!whole && parsed.files.length === 1 && !parsed.files[0].binary
+      ? tableRowsMaker(parsed.files[0], sideBySide)
+      : null;
+  headRows?.step(FIRST_ROWS + 1);
+  const fromHead = !!headRows && headRows.rows.length > FIRST_ROWS;
   if (whole && !fromHead) {
     // A head that cannot stand for the whole's first screen: the whole now.
     parsed = whole();
@@ -636,7 +681,7 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
   let firstSection = null;
   if (fromHead) {
     firstSection = el('section', 'tdiff-file');
-    planFile(parsed.files[0], firstSection, { now: true, count: 1, made: 0 });
+    planFile(parsed.files[0], firstSection, { now: true, count: 1, made: 0, madeRows: headRows.rows });
     // Only the first part: the head's other rows are made from the whole.
     later.length = 0;
     view.appendChild(firstSection);
@@ -649,22 +694,48 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
     }
   }
   let planned = !fromHead;
-  // The whole patch, parsed and planned after the head's first screen.
-  const planWhole = () => {
+  // The whole patch, parsed and planned after the head's first screen
+  // (`rowsOf`: the rows of files made already, by file).
+  const planWhole = (parsedWhole = null, rowsOf = null) => {
     if (planned) return;
     planned = true;
-    const all = whole();
+    const all = parsedWhole ?? whole();
     indexBlocks(all);
     const [first, ...others] = all.files;
     if (all.files.length > 1) firstSection.insertBefore(fileHeader(first, strings), firstSection.firstChild);
     const width = numberWidthOf(first);
     for (const column of firstNumberColumns) column.style.width = width;
-    planFile(first, firstSection, { now: false, made: FIRST_ROWS, count: all.files.length });
+    const count = all.files.length;
+    planFile(first, firstSection, { now: false, made: FIRST_ROWS, count, madeRows: rowsOf?.get(first) });
     for (const file of others) {
       const section = el('section', 'tdiff-file');
-      planFile(file, section, { now: false, count: all.files.length });
+      planFile(file, section, { now: false, count, madeRows: rowsOf?.get(file) });
       pendingSections.push(section);
     }
+  };
+  // planWhole in slices: the patch parsed (`parseWhole`, when given) and the
+  // rows made a few thousand lines at a time, so no long task holds up the
+  // frames after the first screen. Answers false when dropped on the way.
+  const planWholeInSlices = async (clock, isCurrent) => {
+    const pause = async () => {
+      if (!clock.due()) return true;
+      await clock.yield();
+      return isCurrent() && !planned;
+    };
+    const all = parseWhole ? await parseWhole(pause) : whole();
+    if (!isCurrent()) return false;
+    // Planned meanwhile (printing made everything at once).
+    if (!all || planned) return planned;
+    const rowsOf = new Map();
+    for (const file of all.files) {
+      if (file.binary) continue;
+      const maker = tableRowsMaker(file, sideBySide);
+      while (!maker.step(STEP_LINES)) if (!(await pause())) return isCurrent();
+      rowsOf.set(file, maker.rows);
+    }
+    if (!(await pause())) return isCurrent();
+    planWhole(all, rowsOf);
+    return true;
   };
   let next = 0;
   let placed = false;
@@ -682,15 +753,13 @@ export function buildDiffView(parsed, layout, strings, { staged = false, whole =
     return { element: view, rows: firstRows, rest: null, finish };
   }
   const rest = async (isCurrent) => {
-    const clock = sliceClock();
     if (!planned) {
       // The first screen is painted before the whole patch is parsed.
       await afterPaint();
       if (!isCurrent()) return false;
-      planWhole();
-      await clock.yield();
-      if (!isCurrent()) return false;
     }
+    const clock = sliceClock();
+    if (!planned && !(await planWholeInSlices(clock, isCurrent))) return false;
     while (next < later.length) {
       if (clock.due()) {
         await clock.yield();

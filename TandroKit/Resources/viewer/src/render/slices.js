@@ -58,3 +58,36 @@ export function contentsOf(element) {
   range.selectNodeContents(element);
   return range.extractContents();
 }
+
+// Takes a large subtree off the page without a long task in front of the
+// next view. It leaves at once: hidden (find and copy pass it by), laid out
+// and painted no more, taking no room, its boxes kept rather than torn down
+// now. Two frames later, once the new view's first screen is on screen, it is
+// removed in one step: taken apart piece by piece, it cost the new view's
+// completion several times what one removal costs.
+const leaving = [];
+
+// Text of up to this many characters makes a subtree removed at once.
+export const SMALL_TEXT = 256 * 1024;
+
+// `textLength`: about how much text the subtree shows; a small one is
+// simply removed.
+export function discard(element, textLength = Infinity) {
+  if (textLength <= SMALL_TEXT) {
+    element.remove();
+    return;
+  }
+  element.removeAttribute('id');
+  element.className = 'tandro-leaving';
+  element.hidden = true;
+  element.setAttribute('data-find-skip', '');
+  element.setAttribute('aria-hidden', 'true');
+  leaving.push(element);
+  if (leaving.length === 1) removeLeaving();
+}
+
+async function removeLeaving() {
+  await afterPaint();
+  await afterPaint();
+  while (leaving.length) leaving.shift().remove();
+}
