@@ -642,6 +642,18 @@ QString longPatch(QStringList &rows, QStringList &headers)
            "\n" + second;
 }
 
+// The patch sent again and made whole at once, as printing makes it: what a
+// view made in stages must end as.
+QString wholeDiffHtml(ViewerPageFixture &page, const QString &patch)
+{
+    return page
+        .read("(() => { window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
+              ViewerScript::jsonArgument(patch) +
+              ", false); window.dispatchEvent(new Event('beforeprint'));"
+              " return document.querySelector('.tdiff:not([aria-busy])').outerHTML; })()")
+        .toString();
+}
+
 } // namespace
 
 // A long patch is shown a screen at a time while the rest is made apart from
@@ -687,12 +699,7 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
                       headers);
         }
 
-        const QString whole =
-            page.read("(() => { window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
-                      ViewerScript::jsonArgument(patch) +
-                      ", false); window.dispatchEvent(new Event('beforeprint'));"
-                      " return document.querySelector('.tdiff:not([aria-busy])').outerHTML; })()")
-                .toString();
+        const QString whole = wholeDiffHtml(page, patch);
         EXPECT_FALSE(whole.isEmpty());
         EXPECT_EQ(staged, whole);
     }
@@ -724,12 +731,7 @@ TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
     EXPECT_LT(first.toArray().at(1).toInt(), expectedRows.size() / 2);
     ASSERT_FALSE(page.run(whenBuilt));
     const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
-    const QString whole =
-        page.read("(() => { window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
-                  ViewerScript::jsonArgument(patch) +
-                  ", false); window.dispatchEvent(new Event('beforeprint'));"
-                  " return document.querySelector('.tdiff:not([aria-busy])').outerHTML; })()")
-            .toString();
+    const QString whole = wholeDiffHtml(page, patch);
     EXPECT_FALSE(whole.isEmpty());
     EXPECT_EQ(staged, whole);
 }
