@@ -22,6 +22,26 @@ QFuture<RenderableContent::Renderable> prepare(RenderableContent::Input input)
         return RenderableContent::make(input, reader);
     });
 }
+
+// Evaluates a script that shows what the page keeps. A page that answers it
+// keeps nothing under that key (`missing`: loaded anew unseen) has `resend`
+// called, to send the text after all; `context` gone (the host's object,
+// which the dispatcher goes with) drops the answer.
+template <typename Resend>
+void evaluateKept(RenderSurface *surface, const QString &script, QObject *context, const char *missing,
+                  const char *label, Resend resend)
+{
+    const QPointer<QObject> alive(context);
+    surface->evaluateScript(script, [alive, missing, label, resend](const std::optional<QString> &error) {
+        if (!error || !alive)
+            return;
+        if (!error->contains(QLatin1String(missing))) {
+            qCCritical(lcViewerScript, "viewer script failed (%s): %s", label, qUtf8Printable(*error));
+            return;
+        }
+        resend();
+    });
+}
 } // namespace
 
 ViewerScriptDispatcher::~ViewerScriptDispatcher()
@@ -79,32 +99,30 @@ void ViewerScriptDispatcher::applyRender(RenderSurface *surface, const RenderReq
                          });
 }
 
+bool ViewerScriptDispatcher::pageKeeps(std::optional<KeptText> &kept, quint64 serial, const QString &text)
+{
+    if (kept && kept->surfaceSerial == serial && kept->text == text)
+        return true;
+    kept = KeptText{serial, ++m_lastKey, text};
+    return false;
+}
+
 void ViewerScriptDispatcher::sendDocument(RenderSurface *surface, quint64 serial, qint64 generation,
                                           const RenderableContent::Renderable &renderable)
 {
-    if (m_kept && m_kept->surfaceSerial == serial && m_kept->text == renderable.content) {
-        ScriptDispatchHost *host = &m_host;
-        const QPointer<QObject> alive(host->hostObject()); // the dispatcher goes with it
-        // A page that lost the text (loaded anew unseen) gets it sent after all.
-        surface->evaluateScript(
-            *ViewerBridge::renderKeptScript(m_kept->key, renderable.type, renderable.lang),
-            [this, alive, host, surface, serial, generation, renderable](const std::optional<QString> &error) {
-                if (!error || !alive)
-                    return;
-                if (!error->contains(QLatin1String(ViewerBridge::keptTextMissing))) {
-                    qCCritical(lcViewerScript, "viewer script failed (renderKept): %s", qUtf8Printable(*error));
-                    return;
-                }
-                if (host->surfaceSerial() != serial || host->contentUpdateGeneration() != generation)
-                    return;
-                m_kept.reset();
-                sendDocument(surface, serial, generation, renderable);
-            });
+    if (!pageKeeps(m_kept, serial, renderable.content)) {
+        evaluate(*ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang, m_kept->key),
+                 surface, "render");
         return;
     }
-    const qint64 key = ++m_lastKey;
-    m_kept = KeptText{serial, key, renderable.content};
-    evaluate(*ViewerBridge::renderScript(renderable.content, renderable.type, renderable.lang, key), surface, "render");
+    evaluateKept(surface, *ViewerBridge::renderKeptScript(m_kept->key, renderable.type, renderable.lang),
+                 m_host.hostObject(), ViewerBridge::keptTextMissing, "renderKept",
+                 [this, surface, serial, generation, renderable] {
+                     if (m_host.surfaceSerial() != serial || m_host.contentUpdateGeneration() != generation)
+                         return;
+                     m_kept.reset();
+                     sendDocument(surface, serial, generation, renderable);
+                 });
 }
 
 void ViewerScriptDispatcher::sendDisplayOptions(const RenderedStateMirror &mirror, RenderSurface *surface,
@@ -157,30 +175,18 @@ void ViewerScriptDispatcher::sendDiffText(RenderSurface *surface, quint64 serial
         return;
     }
     const QString &text = *diffState.text;
-    if (m_keptPatch && m_keptPatch->surfaceSerial == serial && m_keptPatch->text == text) {
-        ScriptDispatchHost *host = &m_host;
-        const QPointer<QObject> alive(host->hostObject()); // the dispatcher goes with it
-        // A page that lost the patch (loaded anew unseen) gets it sent after
-        // all, unless a later update took the page to something else since.
-        surface->evaluateScript(ViewerDiffBridge::keptTextScript(m_keptPatch->key),
-                                [this, alive, host, surface, serial, diffState](const std::optional<QString> &error) {
-                                    if (!error || !alive)
-                                        return;
-                                    if (!error->contains(QLatin1String(ViewerDiffBridge::keptPatchMissing))) {
-                                        qCCritical(lcViewerScript, "viewer script failed (diffKept): %s",
-                                                   qUtf8Printable(*error));
-                                        return;
-                                    }
-                                    if (host->surfaceSerial() != serial || host->diffState().text != diffState.text)
-                                        return;
-                                    m_keptPatch.reset();
-                                    sendDiffText(surface, serial, diffState);
-                                });
+    if (!pageKeeps(m_keptPatch, serial, text)) {
+        evaluate(ViewerDiffBridge::textScript(text, m_keptPatch->key), surface, "diffText");
         return;
     }
-    const qint64 key = ++m_lastKey;
-    m_keptPatch = KeptText{serial, key, text};
-    evaluate(ViewerDiffBridge::textScript(text, key), surface, "diffText");
+    // Sent after all unless a later update took the page to something else.
+    evaluateKept(surface, ViewerDiffBridge::keptTextScript(m_keptPatch->key), m_host.hostObject(),
+                 ViewerDiffBridge::keptPatchMissing, "diffKept", [this, surface, serial, diffState] {
+                     if (m_host.surfaceSerial() != serial || m_host.diffState().text != diffState.text)
+                         return;
+                     m_keptPatch.reset();
+                     sendDiffText(surface, serial, diffState);
+                 });
 }
 
 void ViewerScriptDispatcher::applyDiff(RenderSurface *surface, qint64 generation,

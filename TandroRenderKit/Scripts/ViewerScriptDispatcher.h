@@ -56,6 +56,9 @@ private:
         QString text;
     };
 
+    // Whether the page keeps `text` as `kept` says; if not, `kept` becomes
+    // `text` under a new key, to be sent with it.
+    bool pageKeeps(std::optional<KeptText> &kept, quint64 serial, const QString &text);
     void sendDocument(RenderSurface *surface, quint64 serial, qint64 generation,
                       const RenderableContent::Renderable &renderable);
     void sendDisplayOptions(const RenderedStateMirror &rendered, RenderSurface *surface, quint64 serial,

@@ -258,17 +258,12 @@ defineCommand('renderKept', (key, type, lang) => {
   return keepingRender(kept.text, type, lang);
 });
 
-// How the kept text was last drawn: by which render, as what, where.
+// Which render drew the kept text, and for which path: how it drew it is
+// the page's state of that render (type, language, view).
 let drawn = null;
 function keepingRender(content, type, lang) {
   const promise = render(content, type, lang);
-  drawn = kept && {
-    generation: state.renderGeneration,
-    type: state.type,
-    lang: state.lang,
-    view: document.body.dataset.view,
-    docPath: state.docPath,
-  };
+  drawn = kept && { generation: state.renderGeneration, docPath: state.docPath };
   return promise;
 }
 
@@ -279,10 +274,10 @@ function shows(type, lang) {
   return (
     drawn !== null &&
     drawn.generation === state.renderGeneration &&
-    drawn.type === kind &&
-    drawn.lang === (typeof lang === 'string' ? lang : null) &&
-    drawn.view === (showsSource(kind) ? 'source' : 'rendered') &&
-    drawn.docPath === state.docPath
+    drawn.docPath === state.docPath &&
+    state.type === kind &&
+    state.lang === (typeof lang === 'string' ? lang : null) &&
+    document.body.dataset.view === (showsSource(kind) ? 'source' : 'rendered')
   );
 }
 defineCommand('appendChunk', (chunk, type) => {
