@@ -37,7 +37,6 @@ public:
     // Stores exactly this list (repeats dropped, capped from the end); an
     // empty list clears it but leaves a stored value behind.
     void replaceAll(const QStringList &paths);
-    void replaceAllWithURLs(const QStringList &paths) { replaceAll(paths); }
 
 private:
     void change(const std::function<void(QStringList &)> &edit);

@@ -77,10 +77,6 @@ public:
     void setRendererFeatures(RendererFeatures features) { m_rendererFeatures = features; }
 
     std::shared_ptr<const MarkdownImageEmbedder> imageEmbedder() const override { return m_imageEmbedder; }
-    void setImageEmbedder(std::shared_ptr<const MarkdownImageEmbedder> embedder)
-    {
-        m_imageEmbedder = std::move(embedder);
-    }
 
     // From the last update.
     double scrollPositionToRestore() const override { return m_scrollPositionToRestore; }
@@ -114,7 +110,6 @@ public:
     qint64 contentUpdateGeneration() const override { return m_contentUpdateGeneration; }
     const RenderedStateMirror &rendered() const override { return m_rendered; }
     const std::optional<PendingAppend> &pendingAppend() const { return m_pendingAppend; }
-    std::optional<qint64> deliveredRevealID() const { return m_deliveredRevealID; }
     const ViewerReadinessGate &readiness() const { return m_readiness; }
     // Runs the work once the page is ready (at once when it is).
     void runWhenReady(std::function<void()> work) { m_readiness.run(std::move(work)); }

@@ -52,7 +52,6 @@ public:
     void removeMessageHandlers(const QStringList &names);
 
     void setEventBridge(WebKitSurfaceEventBridge *bridge);
-    WebKitSurfaceEventBridge *eventBridge() const { return m_bridge; }
     void setMessageHandler(WebKitSurfaceEventBridge *handler);
 
     void evaluateScript(const QString &script, ScriptCompletion completion);

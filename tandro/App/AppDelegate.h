@@ -67,10 +67,7 @@ public:
     DocumentOpener &documentOpener() { return *m_documentOpener; }
     SessionRestorer &sessionRestorer() { return *m_sessionRestorer; }
     AppCLIRequestReceiver &cliRequestReceiver() { return *m_cliRequestReceiver; }
-    HostedPanelPresenter &hostedPanels() { return *m_hostedPanels; }
-    CLIShimCoordinator &commandLineLink() { return *m_cliShim; }
     AppUpdaterController &updater() { return *m_updater; }
-    UpdateUI &updateUI() { return *m_updateUI; }
 
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
@@ -138,7 +135,6 @@ public:
     // Brings the main window forward.
     void activate() override;
 
-    MainMenuCoordinator &mainMenu() { return *m_mainMenu; }
     // What the main menu asks of the application.
     bool offers(MainMenuCommand command) const override;
     void perform(MainMenuCommand command, ViewerDocumentWindow *front) override;

@@ -105,7 +105,6 @@ void BookmarkManagerView::openPrompt(const BookmarkManagerPrompt &prompt, const 
 {
     m_draft = draft;
     m_prompt = prompt;
-    emit promptChanged();
     showPromptDialog();
 }
 
@@ -120,7 +119,6 @@ void BookmarkManagerView::setPrompting(bool prompting)
         dialog->close();
         dialog->deleteLater();
     }
-    emit promptChanged();
 }
 
 void BookmarkManagerView::showPromptDialog()

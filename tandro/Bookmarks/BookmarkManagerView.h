@@ -64,7 +64,6 @@ public:
     // Shows a prompt with `draft` in its field.
     void openPrompt(const BookmarkManagerPrompt &prompt, const QString &draft);
     QString promptTitle() const;
-    bool isPrompting() const { return m_prompt.has_value(); }
     // False dismisses the prompt; true changes nothing.
     void setPrompting(bool prompting);
     // Commits a prompt with the current draft.
@@ -99,7 +98,6 @@ public:
 
 signals:
     void selectionChanged();
-    void promptChanged();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

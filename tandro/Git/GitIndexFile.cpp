@@ -479,34 +479,6 @@ bool GitIndexFile::forEachPath(const QByteArray &path, const std::function<void(
                         [&](const unsigned char *, const char *entryPath, size_t length) { visit(entryPath, length); });
 }
 
-std::optional<GitIndexFile::Lookup> GitIndexFile::lookUp(const QByteArray &path, const std::vector<std::string> &paths,
-                                                         const std::vector<std::string> &folders)
-{
-    Lookup found;
-    found.folderHoldsEntries.assign(folders.size(), false);
-    const bool read = forEachEntry(
-        path, [](size_t, size_t) {},
-        [&](const unsigned char *fixed, const char *entryPath, size_t length) {
-            const std::string_view name(entryPath, length);
-            for (const std::string &wanted : paths) {
-                if (wanted == name) {
-                    found.entries.emplace_back(std::string(name), entryFrom(fixed));
-                    break;
-                }
-            }
-            for (size_t f = 0; f < folders.size(); ++f) {
-                if (!found.folderHoldsEntries[f] && name.size() > folders[f].size() && name[folders[f].size()] == '/' &&
-                    name.starts_with(folders[f]))
-                    found.folderHoldsEntries[f] = true;
-            }
-        });
-    if (!read)
-        return std::nullopt;
-    for (auto &[entryPath, entry] : found.entries)
-        entry.path = entryPath.c_str();
-    return found;
-}
-
 bool GitIndexFile::forEachEntry(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
                                 const std::function<void(const unsigned char *, const char *, size_t)> &visit)
 {

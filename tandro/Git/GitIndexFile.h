@@ -35,16 +35,6 @@ public:
     static bool forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
                             const std::function<void(const char *, size_t)> &visit);
 
-    // Only the entries of some paths, and whether the index holds anything
-    // below some folders (repository-relative, no trailing slash), from one
-    // walk of the mapped file. None where forEachPath() gives false.
-    struct Lookup {
-        std::deque<std::pair<std::string, git_index_entry>> entries; // each entry's path is its own string
-        std::vector<bool> folderHoldsEntries;
-    };
-    static std::optional<Lookup> lookUp(const QByteArray &path, const std::vector<std::string> &paths,
-                                        const std::vector<std::string> &folders);
-
     GitIndexFile(GitIndexFile &&) = default;
     GitIndexFile &operator=(GitIndexFile &&) = default;
     GitIndexFile(const GitIndexFile &) = delete;

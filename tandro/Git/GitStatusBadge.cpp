@@ -1,8 +1,5 @@
 #include "tandro/Git/GitStatusBadge.h"
 
-#include "TandroKit/Foundation/Strings.h"
-
-#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -102,48 +99,6 @@ void GitStatusBadge::paint(QPainter &painter, const Appearance &appearance, cons
     const QRectF textRect(x, rect.top(), metrics.horizontalAdvance(appearance.character), rect.height());
     painter.drawText(textRect, Qt::AlignCenter, QString(appearance.character));
     painter.restore();
-}
-
-GitStatusBadgeView::GitStatusBadgeView(const Appearance &appearance, QWidget *parent)
-    : QWidget(parent), m_appearance(appearance)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    applyDescription();
-}
-
-void GitStatusBadgeView::setAppearance(const Appearance &appearance)
-{
-    if (m_appearance == appearance)
-        return;
-    m_appearance = appearance;
-    applyDescription();
-    updateGeometry();
-    update();
-}
-
-void GitStatusBadgeView::applyDescription()
-{
-    const QString description = localized(m_appearance.descriptionKey);
-    setToolTip(description);
-    setAccessibleName(description);
-}
-
-QSize GitStatusBadgeView::sizeHint() const
-{
-    return GitStatusBadge::size(m_appearance);
-}
-
-void GitStatusBadgeView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    GitStatusBadge::paint(painter, m_appearance, rect(), palette());
-}
-
-void GitStatusBadgeView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(event);
 }
 
 } // namespace tandro

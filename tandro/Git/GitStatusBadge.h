@@ -5,8 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QRectF>
+#include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -50,31 +51,5 @@ constexpr int dotSize = 4;
 constexpr int spacing = 2;
 
 } // namespace GitStatusBadge
-
-// Draws one badge: the dot (4 by 4) when there is an accent, 2 points of
-// space, then the character in a small semibold monospaced font.
-class GitStatusBadgeView : public QWidget {
-    Q_OBJECT
-public:
-    explicit GitStatusBadgeView(const GitStatusBadge::Appearance &appearance, QWidget *parent = nullptr);
-
-    const GitStatusBadge::Appearance &appearance() const { return m_appearance; }
-    void setAppearance(const GitStatusBadge::Appearance &appearance);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    static constexpr int dotSize = GitStatusBadge::dotSize;
-    static constexpr int spacing = GitStatusBadge::spacing;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void applyDescription();
-
-    GitStatusBadge::Appearance m_appearance;
-};
 
 } // namespace tandro

@@ -82,7 +82,6 @@ void QuickOpenPanelController::present(QWidget *anchorWindow)
     m_panel->show();
     m_panel->raise();
     m_panel->field()->setFocus(Qt::PopupFocusReason);
-    emit panelShownChanged(true);
 }
 
 void QuickOpenPanelController::position()
@@ -110,7 +109,6 @@ void QuickOpenPanelController::dismiss()
     panel->hide();
     // Its model may be the sender of what led here.
     panel->deleteLater();
-    emit panelShownChanged(false);
 }
 
 bool QuickOpenPanelController::eventFilter(QObject *watched, QEvent *event)

@@ -56,9 +56,6 @@ public:
     // (the field and the notices).
     static int listHeightLimit(int anchorHeight, int chrome);
 
-signals:
-    void panelShownChanged(bool shown);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

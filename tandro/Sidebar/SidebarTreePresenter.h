@@ -42,7 +42,6 @@ public:
     const SidebarExpansion &expansion() const { return m_expansion; }
     const DirectoryListing &lastListing() const { return m_lastListing; }
     bool isRebuildPending() const { return m_pendingRebuild.isActive(); }
-    qsizetype runningChildLoads() const { return m_childTasks.size(); }
 
 private:
     struct Reveal {

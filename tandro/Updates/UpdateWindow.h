@@ -24,7 +24,6 @@ public:
 
     QString headline() const;
     QString detail() const;
-    QPushButton *releaseNotesButton() const { return m_releaseNotes; }
 
 signals:
     void automaticChecksChanged(bool on);

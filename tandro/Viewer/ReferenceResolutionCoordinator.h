@@ -46,8 +46,6 @@ public:
     // `reply` runs once on the main thread.
     void resolveReferences(const QStringList &hrefs, std::function<void(const QMap<QString, QString> &)> reply);
 
-    QFuture<void> pendingOpenReferenceTask() const { return m_pendingOpenReferenceTask; }
-
 private:
     std::shared_ptr<GitFileIndexing> m_gitIndex;
     TrackedPathResolver m_resolver;

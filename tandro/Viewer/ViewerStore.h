@@ -84,7 +84,6 @@ public:
     const ShowLineNumbersSetting &lineNumbersSetting() const { return m_lineNumbersSetting; }
     const std::shared_ptr<const FileReading> &fileReader() const { return m_fileReader; }
     FileWatching *fileWatcher() const { return m_fileWatcher.get(); }
-    int loadGeneration() const { return m_loadGeneration; }
     bool isFileGonePending() const { return m_fileGoneWatchdog.isPending(); }
 
     ViewerDisplayMode displayMode() const { return m_displayMode; }

@@ -20,7 +20,6 @@ public:
     explicit HistoryButtonView(QWidget *parent = nullptr);
 
     // The step of a plain click: -1 for back, +1 for forward.
-    int primaryOffset() const { return m_primaryOffset; }
     void setPrimaryOffset(int offset) { m_primaryOffset = offset; }
     const QList<HistoryEntry> &entries() const { return m_entries; }
     void setEntries(const QList<HistoryEntry> &entries) { m_entries = entries; }

@@ -31,7 +31,6 @@ public:
 
     void start();
     void stop();
-    bool isStarted() const { return m_started; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

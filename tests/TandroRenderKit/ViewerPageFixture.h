@@ -52,7 +52,6 @@ public:
     // Lets the page run its timers and frames for a while.
     void settle(int milliseconds = 100);
 
-    QStringList messageNames() const { return m_messages->names(); }
     QList<QPair<QString, QVariant>> messages() const { return m_messages->messages; }
     int messageCount(const QString &name) const;
     QImage grab();

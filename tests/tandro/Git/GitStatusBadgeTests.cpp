@@ -68,22 +68,24 @@ TEST(GitStatusBadge, FolderBadges)
         EXPECT_EQ(GitStatusBadge::appearanceForFolder(c.status), c.expected) << c.name;
 }
 
-TEST(GitStatusBadgeView, DrawsTheDotBeforeTheLetterAndDescribesItself)
+TEST(GitStatusBadge, DrawsTheDotBeforeTheLetterInTintsThatRead)
 {
-    GitStatusBadgeView plain(Appearance{'M', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"});
-    GitStatusBadgeView dotted(Appearance{'A', Tint::staged, Tint::unstaged, "sidebar.gitStatus.stagedAndUnstaged"});
-    EXPECT_EQ(dotted.sizeHint().width(),
-              plain.sizeHint().width() + GitStatusBadgeView::dotSize + GitStatusBadgeView::spacing);
-    EXPECT_EQ(plain.toolTip(), "Modified");
-    EXPECT_EQ(plain.accessibleName(), "Modified");
-    EXPECT_FALSE(dotted.toolTip().isEmpty());
-    EXPECT_NE(dotted.toolTip(), "sidebar.gitStatus.stagedAndUnstaged");
+    const Appearance plain{'M', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"};
+    const Appearance dotted{'A', Tint::staged, Tint::unstaged, "sidebar.gitStatus.stagedAndUnstaged"};
+    EXPECT_EQ(GitStatusBadge::size(dotted).width(),
+              GitStatusBadge::size(plain).width() + GitStatusBadge::dotSize + GitStatusBadge::spacing);
 
     // The dot sits left of the letter in the accent's colour.
-    dotted.resize(dotted.sizeHint());
-    const QImage image = dotted.grab().toImage();
-    const QColor accent = GitStatusBadge::color(Tint::unstaged, dotted.palette());
-    const QRgb centre = image.pixel(GitStatusBadgeView::dotSize / 2, image.height() / 2);
+    const QSize size = GitStatusBadge::size(dotted);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const QPalette standard;
+    {
+        QPainter painter(&image);
+        GitStatusBadge::paint(painter, dotted, QRectF(QPointF(0, 0), size), standard);
+    }
+    const QColor accent = GitStatusBadge::color(Tint::unstaged, standard);
+    const QRgb centre = image.pixel(GitStatusBadge::dotSize / 2, image.height() / 2);
     EXPECT_LT(std::abs(qRed(centre) - accent.red()) + std::abs(qGreen(centre) - accent.green()), 90);
 
     // Tints differ from each other in light and dark palettes.
