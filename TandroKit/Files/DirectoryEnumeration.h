@@ -47,25 +47,4 @@ std::optional<DirectoryContents> sortedContents(const QString &folder, bool show
                                                 const FileReading &fileReader);
 } // namespace DirectoryEnumeration
 
-// Merges two lists already sorted by compareFileNames of their names into
-// one sorted list; between equal names the element of the first list comes
-// first.
-template <typename T, typename NameOf>
-std::vector<T> mergedByFileName(const std::vector<T> &first, const std::vector<T> &second, NameOf &&name)
-{
-    std::vector<T> out;
-    out.reserve(first.size() + second.size());
-    auto a = first.begin();
-    auto b = second.begin();
-    while (a != first.end() && b != second.end()) {
-        if (compareFileNames(name(*b), name(*a)) < 0)
-            out.push_back(*b++);
-        else
-            out.push_back(*a++);
-    }
-    out.insert(out.end(), a, first.end());
-    out.insert(out.end(), b, second.end());
-    return out;
-}
-
 } // namespace tandro

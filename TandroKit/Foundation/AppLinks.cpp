@@ -31,11 +31,6 @@ QUrl AppLinks::help()
     return QUrl(siteOrigin() + QStringLiteral("/help/"));
 }
 
-QUrl AppLinks::sourceRepository()
-{
-    return QUrl(withoutTrailingSlashes(QStringLiteral(TANDRO_SOURCE_URL)));
-}
-
 QUrl AppLinks::issues()
 {
     return QUrl(withoutTrailingSlashes(QStringLiteral(TANDRO_SOURCE_URL)) + QStringLiteral("/issues"));

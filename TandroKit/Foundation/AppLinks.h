@@ -19,8 +19,7 @@ inline constexpr const char *developFeedPath = "/appcast-develop.xml";
 
 QUrl homepage();         // the site itself
 QUrl help();             // the site's help pages
-QUrl sourceRepository(); // the source code
-QUrl issues();           // the source repository's issue tracker
+QUrl issues(); // the source repository's issue tracker
 QUrl company();          // the maker's page
 
 } // namespace AppLinks

@@ -37,15 +37,6 @@ QString storedValue(ViewMode mode)
     return mode == ViewMode::source ? QStringLiteral("source") : QStringLiteral("rendered");
 }
 
-std::optional<ViewMode> viewModeFromStoredValue(const QString &text)
-{
-    if (text == QLatin1String("rendered"))
-        return ViewMode::rendered;
-    if (text == QLatin1String("source"))
-        return ViewMode::source;
-    return std::nullopt;
-}
-
 bool isRenderType(const QString &type)
 {
     return renderTypeFromWireName(type).has_value();

@@ -26,7 +26,6 @@ enum class ViewMode {
     source,
 };
 QString storedValue(ViewMode mode); // "rendered", "source"
-std::optional<ViewMode> viewModeFromStoredValue(const QString &text);
 
 // Whether `type` is the wire name of a render type (RenderType.h).
 bool isRenderType(const QString &type);

@@ -33,15 +33,6 @@ QString name(ViewerBridgeMessage message)
     return {};
 }
 
-std::optional<ViewerBridgeMessage> fromName(const QString &text)
-{
-    for (ViewerBridgeMessage message : allCases()) {
-        if (name(message) == text)
-            return message;
-    }
-    return std::nullopt;
-}
-
 QStringList handlerNames(bool interactivePage)
 {
     QStringList names;

@@ -23,7 +23,6 @@ enum class ViewerBridgeMessage {
 namespace ViewerBridgeMessages {
 QList<ViewerBridgeMessage> allCases();
 QString name(ViewerBridgeMessage message);
-std::optional<ViewerBridgeMessage> fromName(const QString &name);
 // The names to register for a page: all seven with the interactive page, the
 // three display reports without it.
 QStringList handlerNames(bool interactivePage);

@@ -105,14 +105,7 @@ QStringList ViewerWebViewFactory::userScriptSources(const Options &options)
 
 QStringList ViewerWebViewFactory::messageHandlerNames(const RendererFeatures &features)
 {
-    QStringList names;
-    const QList<ViewerBridgeMessage> all = ViewerBridgeMessages::allCases();
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (!features.interactivePage && i >= 3)
-            break;
-        names << ViewerBridgeMessages::name(all[i]);
-    }
-    return names;
+    return ViewerBridgeMessages::handlerNames(features.interactivePage);
 }
 
 QWebEngineView *ViewerWebViewFactory::makeWebView(const Options &options, WebKitSurfaceEventBridge *messageHandler)

@@ -12,15 +12,6 @@ QString rawValue(SortOrder order)
     return order == SortOrder::alphabetical ? QStringLiteral("alphabetical") : QStringLiteral("foldersFirst");
 }
 
-std::optional<SortOrder> sortOrderFromRawValue(const QString &raw)
-{
-    if (raw == QLatin1String("foldersFirst"))
-        return SortOrder::foldersFirst;
-    if (raw == QLatin1String("alphabetical"))
-        return SortOrder::alphabetical;
-    return std::nullopt;
-}
-
 QString parentPath(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -16,8 +16,6 @@ namespace tandro {
 enum class SortOrder { foldersFirst, alphabetical };
 inline constexpr std::array<SortOrder, 2> allSortOrders{SortOrder::foldersFirst, SortOrder::alphabetical};
 QString rawValue(SortOrder order);
-// Exact, case-sensitive match of a raw value; anything else gives none.
-std::optional<SortOrder> sortOrderFromRawValue(const QString &raw);
 
 // The disclosure of a folder row in the tree layout.
 class SidebarDisclosureState {

@@ -197,11 +197,4 @@ FolderListingSource FileListModel::listingSource(const QString &folder) const
     return FolderListingSourceResolver::resolve(folder, listing, [this] { return listSnapshot().filtered(); });
 }
 
-void FileListModel::restoreTableSelection()
-{
-    QPointer<FileListModel> self(this);
-    m_tableFocuser.restoreSelection(
-        [self]() -> std::optional<qsizetype> { return self ? self->selectedRow() : std::nullopt; });
-}
-
 } // namespace tandro

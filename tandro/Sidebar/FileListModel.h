@@ -83,7 +83,6 @@ public:
     FileListFilter listFilter() const;
     FileListSnapshot listSnapshot() const;
     FolderListingSource listingSource(const QString &folder) const;
-    void restoreTableSelection();
 
 signals:
     void currentDirectoryChanged();

@@ -282,53 +282,6 @@ std::optional<FileListEntry> FileListSnapshot::parent(const QString &url) const
     return std::nullopt;
 }
 
-namespace SidebarTreeFilter {
-
-std::vector<FileListEntry> keepingAncestors(const std::vector<FileListEntry> &filtered,
-                                            const std::vector<FileListEntry> &all)
-{
-    if (filtered.size() == all.size())
-        return filtered;
-    bool nested = false;
-    for (const FileListEntry &row : all) {
-        if (row.depth >= 1) {
-            nested = true;
-            break;
-        }
-    }
-    if (!nested)
-        return filtered;
-    QSet<QString> matching;
-    matching.reserve(qsizetype(filtered.size()));
-    for (const FileListEntry &row : filtered)
-        matching.insert(row.url);
-    QSet<QString> keep = matching;
-    std::vector<const QString *> lastAtDepth;
-    for (const FileListEntry &row : all) {
-        const size_t depth = size_t(std::max(row.depth, 0));
-        if (lastAtDepth.size() <= depth)
-            lastAtDepth.resize(depth + 1, nullptr);
-        lastAtDepth[depth] = &row.url;
-        if (row.depth >= 1 && matching.contains(row.url)) {
-            for (size_t d = 0; d < depth; ++d) {
-                if (lastAtDepth[d])
-                    keep.insert(*lastAtDepth[d]);
-            }
-        }
-    }
-    if (keep.size() <= matching.size())
-        return filtered;
-    std::vector<FileListEntry> out;
-    out.reserve(size_t(keep.size()));
-    for (const FileListEntry &row : all) {
-        if (keep.contains(row.url))
-            out.push_back(row);
-    }
-    return out;
-}
-
-} // namespace SidebarTreeFilter
-
 namespace SidebarDisclosureResolver {
 
 bool resolveInPlace(std::vector<FileListEntry> &rows)

@@ -75,13 +75,6 @@ private:
     std::shared_ptr<const std::vector<bool>> m_matching;
 };
 
-namespace SidebarTreeFilter {
-// The full rows that passed the filter or lead to one that did; rows are
-// recognised by url.
-std::vector<FileListEntry> keepingAncestors(const std::vector<FileListEntry> &filtered,
-                                            const std::vector<FileListEntry> &all);
-} // namespace SidebarTreeFilter
-
 namespace SidebarDisclosureResolver {
 // Marks expanded folders left without a child row as emptied by the filter.
 std::vector<FileListEntry> resolving(std::vector<FileListEntry> rows);

@@ -23,14 +23,6 @@ void SidebarTableFocuser::requestFocus()
     }
 }
 
-void SidebarTableFocuser::restoreSelection(RowProvider row)
-{
-    QTimer::singleShot(0, this, [this, row = std::move(row)] {
-        if (SidebarTable *t = table())
-            t->selectOnlyRow(row());
-    });
-}
-
 void SidebarTableFocuser::attemptPendingScroll()
 {
     QTimer::singleShot(0, this, [this] {

@@ -15,8 +15,6 @@ public:
     virtual bool isInWindow() const = 0;
     virtual void takeKeyboardFocus() = 0;
     virtual void scrollToRow(qsizetype row) = 0;
-    // None deselects every row.
-    virtual void selectOnlyRow(std::optional<qsizetype> row) = 0;
 };
 
 // Gives the sidebar's table focus and keeps its highlighted row in step with
@@ -36,8 +34,6 @@ public:
     void requestFocus();
     bool isFocusPending() const { return m_focusPending; }
     void clearFocusPending() { m_focusPending = false; }
-
-    void restoreSelection(RowProvider row);
 
     void setPendingScroll(RowProvider scroll) { m_pendingScroll = std::move(scroll); }
     bool hasPendingScroll() const { return bool(m_pendingScroll); }

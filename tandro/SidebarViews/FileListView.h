@@ -40,7 +40,6 @@ public:
     bool isInWindow() const override;
     void takeKeyboardFocus() override;
     void scrollToRow(qsizetype row) override;
-    void selectOnlyRow(std::optional<qsizetype> row) override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +57,8 @@ private:
     void report(const FileListEntry &entry);
     bool move(const std::optional<FileListEntry> &entry);
     void syncSelectionFromModel();
+    // None deselects every row.
+    void selectOnlyRow(std::optional<qsizetype> row);
     void updateEmptyState();
 
     QPointer<FileListModel> m_model;

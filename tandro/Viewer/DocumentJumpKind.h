@@ -15,7 +15,6 @@ inline constexpr std::array<DocumentJumpKind, 3> allDocumentJumpKinds{
     DocumentJumpKind::heading, DocumentJumpKind::changeBlock, DocumentJumpKind::functionDefinition};
 
 QString rawValue(DocumentJumpKind kind);
-std::optional<DocumentJumpKind> documentJumpKindFromRaw(const QString &raw);
 
 inline size_t qHash(DocumentJumpKind kind, size_t seed = 0) noexcept
 {

@@ -84,7 +84,6 @@ void ViewerContentState::noteIndicatorInputs(bool before)
 void ViewerContentState::setChunkSession(std::shared_ptr<ChunkedTextReading> session)
 {
     m_chunkSession = std::move(session);
-    emit chunkSessionChanged();
 }
 
 void ViewerContentState::setLoading(bool loading)

@@ -19,8 +19,8 @@ namespace tandro {
 // file is not shown, truncation and line counts of a streamed text and the
 // reader of its remaining lines. The window's store is the only writer; the
 // views observe it. Main thread only. Setters notify only on a real change;
-// `content` and `contentRevision` notify on every append and increment,
-// `chunkSession` on every assignment.
+// `content` and `contentRevision` notify on every append and increment;
+// `chunkSession` is read by whoever loads more lines and does not notify.
 class ViewerContentState : public QObject {
     Q_OBJECT
 
@@ -95,7 +95,6 @@ signals:
     void isLoadingChanged();
     void filePathChanged();
     void hasDeclaredHTMLCharsetChanged();
-    void chunkSessionChanged();
     void showsLoadingIndicatorChanged();
 
 private:

@@ -20,15 +20,6 @@ QString rawValue(ViewerDisplayMode mode)
     return {};
 }
 
-std::optional<ViewerDisplayMode> viewerDisplayModeFromRaw(const QString &raw)
-{
-    for (const ViewerDisplayMode mode : allViewerDisplayModes) {
-        if (rawValue(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
-}
-
 bool showsDiff(ViewerDisplayMode mode)
 {
     return mode == ViewerDisplayMode::diff || mode == ViewerDisplayMode::renderedDiff;
@@ -108,15 +99,6 @@ QString rawValue(DocumentJumpKind kind)
         return QStringLiteral("functionDefinition");
     }
     return {};
-}
-
-std::optional<DocumentJumpKind> documentJumpKindFromRaw(const QString &raw)
-{
-    for (const DocumentJumpKind kind : allDocumentJumpKinds) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
 }
 
 } // namespace tandro

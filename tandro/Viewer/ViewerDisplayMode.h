@@ -17,7 +17,6 @@ inline constexpr std::array<ViewerDisplayMode, 4> allViewerDisplayModes{
     ViewerDisplayMode::rendered, ViewerDisplayMode::source, ViewerDisplayMode::diff, ViewerDisplayMode::renderedDiff};
 
 QString rawValue(ViewerDisplayMode mode);
-std::optional<ViewerDisplayMode> viewerDisplayModeFromRaw(const QString &raw);
 
 bool showsDiff(ViewerDisplayMode mode);
 // On the source side: the text itself is shown (source, diff).

@@ -144,17 +144,6 @@ TEST(DirectoryEnumeration, ListingOrderIsTheNaturalOrder)
     EXPECT_EQ(listed, expected);
 }
 
-TEST(DirectoryEnumeration, MergedByFileName)
-{
-    const std::vector<QString> folders{"/r/alpha", "/r/docs", "/r/zeta"};
-    const std::vector<QString> files{"/r/Beta.md", "/r/docs", "/r/readme.md"};
-    const auto merged = mergedByFileName(folders, files, [](const QString &p) { return QFileInfo(p).fileName(); });
-    EXPECT_EQ(merged,
-              (std::vector<QString>{"/r/alpha", "/r/Beta.md", "/r/docs", "/r/docs", "/r/readme.md", "/r/zeta"}));
-    EXPECT_TRUE(
-        mergedByFileName(std::vector<QString>{}, std::vector<QString>{}, [](const QString &p) { return p; }).empty());
-}
-
 TEST(WildcardMatcher, Patterns)
 {
     struct Case {

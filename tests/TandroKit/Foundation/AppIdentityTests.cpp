@@ -67,8 +67,7 @@ TEST(AppBundle, KnowsTheRunningExecutableAndTheSiteAddresses)
     const QUrl feed(AppLinks::siteOrigin() + QLatin1String(AppLinks::developFeedPath));
     EXPECT_TRUE(feed.isValid());
     EXPECT_EQ(feed.path(), QStringLiteral("/appcast-develop.xml"));
-    for (const QUrl &link : {AppLinks::homepage(), AppLinks::help(), AppLinks::issues(), AppLinks::company(),
-                             AppLinks::sourceRepository()}) {
+    for (const QUrl &link : {AppLinks::homepage(), AppLinks::help(), AppLinks::issues(), AppLinks::company()}) {
         EXPECT_TRUE(link.isValid()) << link.toString().toStdString();
         EXPECT_EQ(link.scheme(), QStringLiteral("https")) << link.toString().toStdString();
     }

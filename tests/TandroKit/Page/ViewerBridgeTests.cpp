@@ -285,8 +285,7 @@ TEST(ViewerBridgeTests, valuesKeepTheirStoredForms)
                            "referenceContextMenu", "loadMoreLines", "resolveReferences"}));
     EXPECT_EQ(ViewerBridgeMessages::handlerNames(false),
               QStringList({"zoomChanged", "findOptionsChanged", "jumpLevelsChanged"}));
-    EXPECT_EQ(ViewerBridgeMessages::fromName(QStringLiteral("loadMoreLines")), ViewerBridgeMessage::loadMoreLines);
-    EXPECT_FALSE(ViewerBridgeMessages::fromName(QStringLiteral("LoadMoreLines")));
+    EXPECT_EQ(ViewerBridgeMessages::name(ViewerBridgeMessage::loadMoreLines), QStringLiteral("loadMoreLines"));
 
     for (CsvNegativeStyle style : CsvNegativeStyles::allCases())
         EXPECT_EQ(CsvNegativeStyles::fromStoredValue(CsvNegativeStyles::storedValue(style)), style);
@@ -299,8 +298,7 @@ TEST(ViewerBridgeTests, valuesKeepTheirStoredForms)
                   ViewerDiffBridge::Layout::inlineLayout)
             << text;
 
-    EXPECT_EQ(ViewerBridge::viewModeFromStoredValue(QStringLiteral("source")), ViewerBridge::ViewMode::source);
-    EXPECT_FALSE(ViewerBridge::viewModeFromStoredValue(QStringLiteral("diff")));
+    EXPECT_EQ(ViewerBridge::storedValue(ViewerBridge::ViewMode::source), QStringLiteral("source"));
 
     EXPECT_EQ(openDisposition(Qt::NoModifier), OpenDisposition::currentTab);
     EXPECT_EQ(openDisposition(Qt::ShiftModifier), OpenDisposition::currentTab);

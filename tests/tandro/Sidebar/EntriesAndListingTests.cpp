@@ -100,10 +100,8 @@ TEST(FileListEntryIndex, FirstRowPerKeyWins)
 
 TEST(SortOrder, RawValuesAreExact)
 {
-    EXPECT_EQ(sortOrderFromRawValue("foldersFirst"), SortOrder::foldersFirst);
-    EXPECT_EQ(sortOrderFromRawValue("alphabetical"), SortOrder::alphabetical);
-    for (const char *raw : {"FoldersFirst", "Alphabetical", ""})
-        EXPECT_FALSE(sortOrderFromRawValue(raw)) << raw;
+    EXPECT_EQ(rawValue(SortOrder::foldersFirst), "foldersFirst");
+    EXPECT_EQ(rawValue(SortOrder::alphabetical), "alphabetical");
 }
 
 TEST(SidebarDisplayDefaults, ReadsFallbacksAndRecordsAllFourKeys)

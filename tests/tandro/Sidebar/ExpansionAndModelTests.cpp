@@ -191,16 +191,14 @@ struct RecordingTable final : QObject, SidebarTable {
     bool isInWindow() const override { return inWindow; }
     void takeKeyboardFocus() override { ++focused; }
     void scrollToRow(qsizetype row) override { scrolled.push_back(row); }
-    void selectOnlyRow(std::optional<qsizetype> row) override { selected.push_back(row); }
     bool inWindow = true;
     int focused = 0;
     std::vector<qsizetype> scrolled;
-    std::vector<std::optional<qsizetype>> selected;
 };
 
 } // namespace
 
-TEST(SidebarTableFocuser, PendingFocusScrollAndRestore)
+TEST(SidebarTableFocuser, PendingFocusAndScroll)
 {
     FileListModel model("/o", {}, std::nullopt, SidebarDisplaySettings{});
     model.tableFocuser().requestFocus();
@@ -220,12 +218,6 @@ TEST(SidebarTableFocuser, PendingFocusScrollAndRestore)
     model.setSelection(std::nullopt);
     drainMainLoop();
     EXPECT_EQ(table.scrolled.size(), 1u);
-
-    model.setSelection(QString("/o/1.md"));
-    model.restoreTableSelection();
-    drainMainLoop();
-    ASSERT_FALSE(table.selected.empty());
-    EXPECT_EQ(table.selected.back(), qsizetype(0));
 }
 
 TEST(FolderListingSource, SharesTheSidebarsRowsOnlyForItsOwnLoadedFolder)

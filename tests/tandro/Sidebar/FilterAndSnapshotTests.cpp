@@ -6,7 +6,11 @@
 #include "tandro/Sidebar/GitDiffAvailabilityRule.h"
 #include "tandro/Sidebar/SidebarGitStatus.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tandro;
 using namespace tandro::test;
@@ -143,6 +147,51 @@ TEST(FileListFilter, NameAndChangedFilesRules)
 
 namespace {
 
+// The full rows that passed the filter or lead to one that did, rows
+// recognised by url: what FileListSnapshot::make keeps, the plain way.
+std::vector<FileListEntry> keepingAncestors(const std::vector<FileListEntry> &filtered,
+                                            const std::vector<FileListEntry> &all)
+{
+    if (filtered.size() == all.size())
+        return filtered;
+    bool nested = false;
+    for (const FileListEntry &row : all) {
+        if (row.depth >= 1) {
+            nested = true;
+            break;
+        }
+    }
+    if (!nested)
+        return filtered;
+    QSet<QString> matching;
+    matching.reserve(qsizetype(filtered.size()));
+    for (const FileListEntry &row : filtered)
+        matching.insert(row.url);
+    QSet<QString> keep = matching;
+    std::vector<const QString *> lastAtDepth;
+    for (const FileListEntry &row : all) {
+        const size_t depth = size_t(std::max(row.depth, 0));
+        if (lastAtDepth.size() <= depth)
+            lastAtDepth.resize(depth + 1, nullptr);
+        lastAtDepth[depth] = &row.url;
+        if (row.depth >= 1 && matching.contains(row.url)) {
+            for (size_t d = 0; d < depth; ++d) {
+                if (lastAtDepth[d])
+                    keep.insert(*lastAtDepth[d]);
+            }
+        }
+    }
+    if (keep.size() <= matching.size())
+        return filtered;
+    std::vector<FileListEntry> out;
+    out.reserve(size_t(keep.size()));
+    for (const FileListEntry &row : all) {
+        if (keep.contains(row.url))
+            out.push_back(row);
+    }
+    return out;
+}
+
 // A (folder, expanded), A/x.md, A/B (folder, expanded), A/B/y.md, C.md
 std::vector<FileListEntry> treeRows()
 {
@@ -153,7 +202,7 @@ std::vector<FileListEntry> treeRows()
 FileListSnapshot snapshotOf(const std::vector<FileListEntry> &rows, const QString &pattern)
 {
     const std::vector<FileListEntry> filtered = FileListFilter{pattern, {}, {}}.apply(rows, "/t");
-    return FileListSnapshot(SidebarDisclosureResolver::resolving(SidebarTreeFilter::keepingAncestors(filtered, rows)),
+    return FileListSnapshot(SidebarDisclosureResolver::resolving(keepingAncestors(filtered, rows)),
                             filtered);
 }
 
@@ -223,7 +272,7 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
                                     c.selected};
         const std::vector<FileListEntry> filtered = filter.apply(rows, "/t");
         const std::vector<FileListEntry> visible =
-            SidebarDisclosureResolver::resolving(SidebarTreeFilter::keepingAncestors(filtered, rows));
+            SidebarDisclosureResolver::resolving(keepingAncestors(filtered, rows));
         const FileListSnapshot made =
             FileListSnapshot::make(std::make_shared<const std::vector<FileListEntry>>(rows), filter, "/t");
         EXPECT_EQ(made.visible(), visible);

@@ -5,6 +5,7 @@
 #include "tandro/Viewer/ViewerDisplayMode.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,13 +35,10 @@ TEST(ViewerDisplayModeTest, RawValuesSidesAndSegments)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.raw);
         EXPECT_EQ(rawValue(row.mode), QString::fromLatin1(row.raw));
-        EXPECT_EQ(viewerDisplayModeFromRaw(QString::fromLatin1(row.raw)), row.mode);
         EXPECT_EQ(showsDiff(row.mode), row.showsDiff);
         EXPECT_EQ(isSourceMode(row.mode), row.isSource);
         EXPECT_EQ(ModeSegments::index(row.mode), row.segment);
     }
-    for (const char *unknown : {"", "Rendered", "preview", "rendered-diff"})
-        EXPECT_FALSE(viewerDisplayModeFromRaw(QString::fromLatin1(unknown))) << unknown;
 }
 
 TEST(ViewerDisplayModeTest, DiffToggleTakesTheFirstSelectableCandidate)
@@ -68,12 +66,13 @@ TEST(ViewerDisplayModeTest, DiffToggleTakesTheFirstSelectableCandidate)
     }
 }
 
-TEST(DocumentJumpKindTest, RawValuesRoundTrip)
+TEST(DocumentJumpKindTest, RawValuesAreDistinct)
 {
+    QSet<QString> raw;
     for (const DocumentJumpKind kind : allDocumentJumpKinds)
-        EXPECT_EQ(documentJumpKindFromRaw(rawValue(kind)), kind);
+        raw.insert(rawValue(kind));
+    EXPECT_EQ(raw.size(), qsizetype(std::size(allDocumentJumpKinds)));
     EXPECT_EQ(rawValue(DocumentJumpKind::changeBlock), "changeBlock");
-    EXPECT_FALSE(documentJumpKindFromRaw("function"));
 }
 
 TEST(ViewerDiffContentTest, EqualityByCaseAndText)

@@ -160,7 +160,7 @@ TEST(ViewerContentStateTest, FailedChunkKeepsTheTextAndDropsTheReader)
     EXPECT_TRUE(state.loadFailed());
     EXPECT_TRUE(state.isTruncated());
     EXPECT_EQ(state.content(), "a\n");
-    EXPECT_EQ(recorder.emitted(), (QStringList{"chunkSessionChanged", "loadFailedChanged"}));
+    EXPECT_EQ(recorder.emitted(), QStringList{"loadFailedChanged"});
 }
 
 TEST(ViewerContentStateTest, LoadingIndicatorShowsForEmptyNonPDFContent)
@@ -190,8 +190,8 @@ TEST(ViewerContentStateTest, SettersNotifyOnlyOnRealChange)
     ViewerContentState state;
     test::SignalRecorder recorder(&state);
     state.setLoading(false);
-    state.cancelLoading(); // isLoading unchanged; the session is assigned (always notifies)
-    EXPECT_EQ(recorder.emitted(), QStringList{"chunkSessionChanged"});
+    state.cancelLoading(); // isLoading unchanged
+    EXPECT_TRUE(recorder.emitted().isEmpty());
     recorder.clear();
     state.setLoading(true);
     state.setLoading(true);
