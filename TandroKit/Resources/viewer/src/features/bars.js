@@ -3,6 +3,7 @@
 // time; the host toggles a mode, Escape closes it, and a jump kind the host
 // has not made available is never opened.
 
+import { el } from './element.js';
 import { FindEngine } from './findEngine.js';
 import {
   HEADING_LEVELS,
@@ -48,13 +49,6 @@ export const JUMP_STRING_DEFAULTS = {
 
 function format(template, values) {
   return String(template).replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
-}
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 // The bars' symbols, drawn as lines in a 22 × 22 frame like those over a PDF.

@@ -3,17 +3,9 @@
 // rendered diff) the patch is shown in place of the document; in rendered
 // mode Markdown and CSV get their changed blocks marked.
 
-import {
-  buildDiffView,
-  FIRST_ROWS,
-  markAppended,
-  markRenderedDiff,
-  parsePatch,
-  patchHead,
-  patchParser,
-  renderedChanges,
-  STEP_LINES,
-} from './diffView.js';
+import { parsePatch, patchHead, patchParser } from './diffPatch.js';
+import { buildDiffView, FIRST_ROWS, STEP_LINES } from './diffView.js';
+import { markAppended, markRenderedDiff, renderedChanges } from './renderedDiff.js';
 import { DomTextIndex } from './findEngine.js';
 import { discard } from '../render/slices.js';
 import { state } from '../state.js';
