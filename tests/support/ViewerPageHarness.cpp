@@ -1,6 +1,7 @@
 #include "tests/support/ViewerPageHarness.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"
+#include "TandroKit/Page/ViewerBridge.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -193,6 +194,7 @@ ViewerPageHarness::ViewerPageHarness(const QStringList &startupScripts, const QS
     d->view->resize(1000, 760);
     QWebEngineScriptCollection &scripts = d->page->scripts();
     scripts.insert(documentCreationScript(QStringLiteral("harness-messages"), messageStandIn(handlerNames)));
+    scripts.insert(documentCreationScript(QStringLiteral("harness-strings"), ViewerBridge::stringsScript()));
     for (int i = 0; i < startupScripts.size(); ++i)
         scripts.insert(documentCreationScript(QStringLiteral("startup-%1").arg(i), startupScripts.at(i)));
     d->view->show();

@@ -12,16 +12,6 @@ import { state } from '../state.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
 
-export const DIFF_STRING_DEFAULTS = {
-  binary: 'Binary file: no text changes to show',
-  noNewline: 'No newline at end of file',
-  noChanges: 'No changes',
-  pending: 'Loading changes…',
-  newFile: 'new file',
-  deletedFile: 'deleted',
-  removedLines: 'Removed lines',
-};
-
 export class DiffFeature {
   // host: { contentRoot(), renderType(), viewMode(), docPath(), strings(), built() }
   constructor(host) {
@@ -48,7 +38,7 @@ export class DiffFeature {
   }
 
   get strings() {
-    return { ...DIFF_STRING_DEFAULTS, ...(this.host.strings?.() ?? {}) };
+    return this.host.strings();
   }
 
   // text: patch text or null (no diff); pending: a diff is wanted but not
