@@ -71,8 +71,9 @@ public:
         : navigation(std::make_shared<NullNavigation>()), messages(std::make_shared<NullMessages>()),
           bridge(navigation, messages)
     {
-        QWebEngineView *view = ViewerWebViewFactory::makeWebView({ViewerBridge::hostFeaturesScript(true, true, true)},
-                                                                 ViewerBridgeMessages::handlerNames(true), &bridge);
+        QWebEngineView *view = ViewerWebViewFactory::makeWebView(
+            {ViewerBridge::stringsScript(), ViewerBridge::hostFeaturesScript(true, true, true)},
+            ViewerBridgeMessages::handlerNames(true), &bridge);
         surface = std::make_unique<WebKitRenderSurface>(view);
         surface->page()->setEventBridge(&bridge);
         view->resize(1000, 700);

@@ -15,7 +15,9 @@ struct RenderTypeRow {
     bool appendsTextChunks;
 };
 
-// Every render type once, in the enumeration's order.
+// Every render type once, in the enumeration's order. The page lists the
+// same wire names (TandroKit/Resources/viewer/src/renderTypes.js), and a node
+// test compares the two.
 constexpr RenderTypeRow kRenderTypes[] = {
     {RenderType::markdown, "md", true}, {RenderType::mermaid, "mmd", true}, {RenderType::code, "code", true},
     {RenderType::csv, "csv", true},     {RenderType::svg, "svg", false},    {RenderType::image, "image", false},

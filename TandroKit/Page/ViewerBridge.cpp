@@ -30,6 +30,10 @@ double finiteOr(double value, double fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
+// The areas of the string table the page shows, each under "viewer.<area>.":
+// the page keeps no texts of its own.
+constexpr const char *kPageStringAreas[] = {"ui", "image", "banner", "find", "jump"};
+
 } // namespace
 
 QString storedValue(ViewMode mode)
@@ -187,19 +191,14 @@ QString codeFontSizeScript(const std::optional<double> &points)
     return startupCall("setCodeFontSize", {optionalNumber(points)});
 }
 
-QString uiStringsScript()
+QString stringsScript()
 {
-    return startupCall("setUiStrings", {ViewerScript::stringTable(QStringLiteral("viewer.ui."))});
-}
-
-QString bannerStringsScript()
-{
-    return startupCall("setBannerStrings", {ViewerScript::stringTable(QStringLiteral("viewer.banner."))});
-}
-
-QString imageStringsScript()
-{
-    return startupCall("setImageStrings", {ViewerScript::stringTable(QStringLiteral("viewer.image."))});
+    QJsonObject areas;
+    for (const char *area : kPageStringAreas) {
+        const QString name = QString::fromLatin1(area);
+        areas.insert(name, ViewerScript::stringTable(QStringLiteral("viewer.%1.").arg(name)));
+    }
+    return startupCall("setStrings", {areas});
 }
 
 QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActivation)

@@ -82,9 +82,9 @@ QString initialZoomScript(double zoom);
 QString systemFontSizeScript(double points);
 QString monoFontFamilyScript(const std::optional<QString> &family);
 QString codeFontSizeScript(const std::optional<double> &points);
-QString uiStringsScript();
-QString bannerStringsScript();
-QString imageStringsScript();
+// The page's texts: the string table's areas it shows, each by its keys
+// without the area's prefix ("viewer.find.next" is find's "next").
+QString stringsScript();
 QString hostFeaturesScript(bool loadMore, bool spaceScroll, bool referenceActivation);
 // Whether the page loads the diagram library when idle after a render (pages
 // that stay up), rather than only when a document has diagrams.

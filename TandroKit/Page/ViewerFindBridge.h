@@ -13,7 +13,6 @@ struct FindOptions {
 };
 
 QString initialFindOptionsScript(const FindOptions &options); // start-up
-QString findStringsScript();                                  // start-up
 QString findNextScript();
 QString findPrevScript();
 

@@ -18,6 +18,5 @@ QString showBarModeScript(const QString &mode);
 // "functionDefinition"), in the host's order; empty offers none.
 QString jumpAvailabilityScript(const QStringList &kinds);
 QString initialJumpLevelsScript(const HeadingJumpLevels &levels); // start-up
-QString jumpStringsScript();                                      // start-up
 
 } // namespace tandro::ViewerJumpBridge

@@ -74,11 +74,6 @@ QString ViewerFindBridge::initialFindOptionsScript(const FindOptions &options)
     return startupCall("setInitialFindOptions", {object});
 }
 
-QString ViewerFindBridge::findStringsScript()
-{
-    return startupCall("setFindStrings", {ViewerScript::stringTable(QStringLiteral("viewer.find."))});
-}
-
 QString ViewerFindBridge::findNextScript()
 {
     return call("findNext");
@@ -107,11 +102,6 @@ QString ViewerJumpBridge::jumpAvailabilityScript(const QStringList &kinds)
 QString ViewerJumpBridge::initialJumpLevelsScript(const HeadingJumpLevels &levels)
 {
     return startupCall("setInitialJumpLevels", {QJsonArray::fromStringList(levels.storedValue())});
-}
-
-QString ViewerJumpBridge::jumpStringsScript()
-{
-    return startupCall("setJumpStrings", {ViewerScript::stringTable(QStringLiteral("viewer.jump."))});
 }
 
 } // namespace tandro

@@ -75,17 +75,6 @@ QString webChannelLibrary()
     return QString::fromUtf8(file.readAll());
 }
 
-QWebEngineScript startupScript(const QString &name, const QString &source)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
-
 SurfaceNavigationRequest::Kind kindFor(QWebEnginePage::NavigationType type)
 {
     switch (type) {
@@ -102,6 +91,17 @@ SurfaceNavigationRequest::Kind kindFor(QWebEnginePage::NavigationType type)
     }
 }
 } // namespace
+
+QWebEngineScript ViewerWebPage::startupScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
 
 PageMessageChannel::PageMessageChannel(ViewerWebPage *page) : QObject(page), m_page(page) {}
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,10 @@ public:
     // Start-up scripts, run at document creation in the main frame, after the
     // message transport for the given names.
     void installStartupScripts(const QStringList &sources, const QStringList &messageHandlerNames);
+    // One such script: at document creation, in the main world, in the main
+    // frame only, so it runs before the page's own scripts and in no frame a
+    // document makes.
+    static QWebEngineScript startupScript(const QString &name, const QString &source);
     void removeMessageHandlers(const QStringList &names);
 
     void setEventBridge(WebKitSurfaceEventBridge *bridge);

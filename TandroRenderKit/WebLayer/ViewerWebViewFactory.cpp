@@ -93,11 +93,7 @@ QStringList ViewerWebViewFactory::userScriptSources(const Options &options)
         ViewerCsvBridge::csvNegativeStyleScript(options.csvNegativeStyle),
         ViewerFindBridge::initialFindOptionsScript(find),
         ViewerJumpBridge::initialJumpLevelsScript(options.headingJumpLevels),
-        ViewerFindBridge::findStringsScript(),
-        ViewerJumpBridge::jumpStringsScript(),
-        ViewerBridge::uiStringsScript(),
-        ViewerBridge::bannerStringsScript(),
-        ViewerBridge::imageStringsScript(),
+        ViewerBridge::stringsScript(),
         ViewerBridge::hostFeaturesScript(interactive, interactive, interactive),
         ViewerBridge::diagramPreloadScript(interactive),
     };

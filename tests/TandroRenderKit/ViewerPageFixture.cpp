@@ -25,10 +25,7 @@ ViewerPageFixture::ViewerPageFixture(const QStringList &startupScripts, QSize si
 {
     QStringList scripts{ViewerFindBridge::initialFindOptionsScript({}),
                         ViewerJumpBridge::initialJumpLevelsScript(HeadingJumpLevels::defaultLevels()),
-                        ViewerFindBridge::findStringsScript(),
-                        ViewerJumpBridge::jumpStringsScript(),
-                        ViewerBridge::uiStringsScript(),
-                        ViewerBridge::bannerStringsScript(),
+                        ViewerBridge::stringsScript(),
                         ViewerBridge::hostFeaturesScript(true, true, true)};
     scripts += startupScripts;
     QWebEngineView *view =

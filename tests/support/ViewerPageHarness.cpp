@@ -1,6 +1,8 @@
 #include "tests/support/ViewerPageHarness.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"
+#include "TandroKit/Page/ViewerBridge.h"
+#include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -157,17 +159,6 @@ QString messageStandIn(const QStringList &names)
         .arg(json);
 }
 
-QWebEngineScript documentCreationScript(const QString &name, const QString &source)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
-
 } // namespace
 
 struct ViewerPageHarness::Private {
@@ -192,9 +183,10 @@ ViewerPageHarness::ViewerPageHarness(const QStringList &startupScripts, const QS
     d->view->setPage(d->page);
     d->view->resize(1000, 760);
     QWebEngineScriptCollection &scripts = d->page->scripts();
-    scripts.insert(documentCreationScript(QStringLiteral("harness-messages"), messageStandIn(handlerNames)));
+    scripts.insert(ViewerWebPage::startupScript(QStringLiteral("harness-messages"), messageStandIn(handlerNames)));
+    scripts.insert(ViewerWebPage::startupScript(QStringLiteral("harness-strings"), ViewerBridge::stringsScript()));
     for (int i = 0; i < startupScripts.size(); ++i)
-        scripts.insert(documentCreationScript(QStringLiteral("startup-%1").arg(i), startupScripts.at(i)));
+        scripts.insert(ViewerWebPage::startupScript(QStringLiteral("startup-%1").arg(i), startupScripts.at(i)));
     d->view->show();
 }
 

@@ -22,7 +22,8 @@ namespace tandro::test {
 class ViewerPageHarness {
 public:
     // `startupScripts` run at document creation, in the main world, after the
-    // message stand-in for `handlerNames` is in place.
+    // message stand-in for `handlerNames` is in place and the page's texts
+    // are handed to it, as every host hands them.
     explicit ViewerPageHarness(const QStringList &startupScripts = {}, const QStringList &handlerNames = allHandlers());
     ~ViewerPageHarness();
 

@@ -4,24 +4,18 @@
 // mermaid-*.js, pdf.js, pdf.worker.js.
 // Scripts are classic (IIFE) files: the page loads them from its own origin
 // only, and the heavy ones (Mermaid, pdf.js) only when a document needs them.
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { packagesFrom, pathOption } from './scriptOptions.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const args = process.argv.slice(2);
-const option = (name) => {
-  const i = args.indexOf(name);
-  if (i < 0 || i + 1 >= args.length) throw new Error(`missing ${name}`);
-  return path.resolve(args[i + 1]);
-};
-const outDir = option('--out');
-const modulesDir = option('--modules');
+const outDir = pathOption('--out');
+const modulesDir = pathOption('--modules');
 // Where the list of the npm packages that went into the page is written, for
 // the licences document (outside the shipped folder).
-const packagesOut = option('--packages-out');
-const require = createRequire(path.join(modulesDir, 'noop.js'));
+const packagesOut = pathOption('--packages-out');
+const require = packagesFrom(modulesDir);
 const esbuild = require('esbuild');
 
 fs.mkdirSync(outDir, { recursive: true });

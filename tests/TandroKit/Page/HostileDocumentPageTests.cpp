@@ -51,7 +51,7 @@ TEST(HostileDocumentPage, markdownTooDeepShowsItsTextAndSaysWhy)
         {"nested quotes", QString(10000, QLatin1Char('>')) + QStringLiteral(" deep words\n\nafter the quote\n")},
         {"nested lists", QStringLiteral("- ").repeated(2000) + QStringLiteral("deep words\n\nafter the list\n")},
     };
-    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::uiStringsScript()});
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::stringsScript()});
     ASSERT_TRUE(page.load());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +82,7 @@ TEST(HostileDocumentPage, csvColumnsAreDrawnInBatches)
     }
     const QString csv =
         header.join(QLatin1Char(',')) + QLatin1Char('\n') + values.join(QLatin1Char(',')) + QStringLiteral("\n1,2\n");
-    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::uiStringsScript()});
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::stringsScript()});
     ASSERT_TRUE(page.load());
     ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(csv, QStringLiteral("csv"), QStringLiteral("csv"))));
     EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-csv thead th').length").toInt(), 1000);
@@ -109,7 +109,7 @@ TEST(HostileDocumentPage, lockedPdfSaysItIsLocked)
     QFile locked(test::fixturePath(QStringLiteral("pdf/locked.pdf")));
     ASSERT_TRUE(locked.open(QIODevice::ReadOnly));
     const QString content = QString::fromLatin1(locked.readAll().toBase64());
-    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::imageStringsScript()});
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::stringsScript()});
     ASSERT_TRUE(page.load());
     ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(content, QStringLiteral("pdf"), std::nullopt)));
     ASSERT_TRUE(page.waitFor("!!document.querySelector('.tandro-pdf .tandro-media-failure')"));
@@ -121,7 +121,7 @@ TEST(HostileDocumentPage, lockedPdfSaysItIsLocked)
 // be called one "from outside the document's folder" whatever kept it out.
 TEST(HostileDocumentPage, blockedImagesSayWhyTheyAreNotShown)
 {
-    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::imageStringsScript()});
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true), ViewerBridge::stringsScript()});
     ASSERT_TRUE(page.load());
     ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/notes/a.md"))));
     struct Case {

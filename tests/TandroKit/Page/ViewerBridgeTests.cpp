@@ -241,19 +241,17 @@ TEST(ViewerBridgeTests, commandScriptsMakeTheirCalls)
 
 TEST(ViewerBridgeTests, stringTablesCarryTheirAreaWithoutThePrefix)
 {
-    const auto results = test::recordPageCalls(
-        {ViewerFindBridge::findStringsScript(), ViewerJumpBridge::jumpStringsScript(), ViewerBridge::uiStringsScript(),
-         ViewerBridge::bannerStringsScript(), ViewerBridge::imageStringsScript()},
-        false);
+    const auto results = test::recordPageCalls({ViewerBridge::stringsScript()}, false);
     if (!results)
         GTEST_SKIP() << "node is not available";
-    const QStringList functions{"setFindStrings", "setJumpStrings", "setUiStrings", "setBannerStrings",
-                                "setImageStrings"};
-    for (qsizetype i = 0; i < functions.size(); ++i) {
-        const QJsonObject call = results->at(i)[QStringLiteral("calls")][0].toObject();
-        EXPECT_EQ(call.value(QStringLiteral("fn")).toString(), functions.at(i));
-        const QJsonObject table = call.value(QStringLiteral("args"))[0].toObject();
-        EXPECT_FALSE(table.isEmpty()) << functions.at(i).toStdString();
+    const QJsonObject call = results->at(0)[QStringLiteral("calls")][0].toObject();
+    EXPECT_EQ(call.value(QStringLiteral("fn")).toString(), QStringLiteral("setStrings"));
+    const QJsonObject areas = call.value(QStringLiteral("args"))[0].toObject();
+    const QStringList expected{"banner", "find", "image", "jump", "ui"};
+    EXPECT_EQ(areas.keys(), expected);
+    for (const QString &area : expected) {
+        const QJsonObject table = areas.value(area).toObject();
+        EXPECT_FALSE(table.isEmpty()) << area.toStdString();
         for (const QString &key : table.keys())
             EXPECT_FALSE(key.contains(QLatin1Char('.'))) << key.toStdString();
     }

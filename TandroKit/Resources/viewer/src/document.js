@@ -10,9 +10,7 @@ import { renderPdf } from './render/pdf.js';
 import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
 import { afterPaint, discard, SMALL_TEXT } from './render/slices.js';
-
-const TEXT_TYPES = ['md', 'mmd', 'code', 'csv', 'svg', 'html', 'xslt'];
-const KNOWN_TYPES = [...TEXT_TYPES, 'image', 'pdf'];
+import { RENDER_TYPES, TEXT_TYPES } from './renderTypes.js';
 
 export function documentRoot() {
   return document.getElementById('tandro-document');
@@ -55,7 +53,7 @@ function emptyRoot(root, textLength) {
 // reader was, so the old one stays in view meanwhile.
 async function render(content, type, lang, { inPlace = false } = {}) {
   const text = typeof content === 'string' ? content : '';
-  const kind = KNOWN_TYPES.includes(type) ? type : 'code';
+  const kind = RENDER_TYPES.includes(type) ? type : 'code';
   const generation = ++state.renderGeneration;
   const shownLength = typeof state.content === 'string' ? state.content.length : 0;
   state.filling = false;
@@ -270,7 +268,7 @@ function keepingRender(content, type, lang) {
 // Whether the page draws the kept text as `type` and `lang` in the current
 // view, for the current path (relative links and images), already.
 function shows(type, lang) {
-  const kind = KNOWN_TYPES.includes(type) ? type : 'code';
+  const kind = RENDER_TYPES.includes(type) ? type : 'code';
   return (
     drawn !== null &&
     drawn.generation === state.renderGeneration &&

@@ -24,8 +24,8 @@ let sanitizingDocument = false;
 // in-folder file that could not be embedded (missing, no image, too large).
 export function blockedImageTitle(value) {
   const reason = blockedImageReason(value, state.docPath);
-  if (reason) return text('image', reason, '');
-  return sanitizingDocument ? text('image', 'notLoadedInHtml', '') : text('image', 'notEmbedded', '');
+  if (reason) return text('image', reason);
+  return sanitizingDocument ? text('image', 'notLoadedInHtml') : text('image', 'notEmbedded');
 }
 
 function installHooks() {

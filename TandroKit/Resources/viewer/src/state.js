@@ -12,11 +12,24 @@ export const state = {
   building: false, // parts of a long table are shown as space and still being built (render/csv.js)
   standIn: null, // a promise while a view shown in place of the document is still being built (features/diffFeature.js)
   hostFeatures: { loadMore: false, spaceScroll: false, referenceActivation: false },
+  // The string table's texts the host hands at start-up, by area ("ui",
+  // "image", "banner", "find", "jump"), each key without its area's prefix:
+  // the page keeps no texts of its own.
   strings: { ui: {}, banner: {}, image: {}, find: {}, jump: {} },
 };
 
-// A localized text of the page, from the tables the host injected at start-up.
-export function text(table, key, fallback) {
-  const value = state.strings[table] && state.strings[table][key];
-  return typeof value === 'string' ? value : fallback;
+// A text of the page as the string table says it; nothing where it says none.
+export function text(area, key) {
+  const value = state.strings[area] && state.strings[area][key];
+  return typeof value === 'string' ? value : '';
+}
+
+// A text with values put in: "{name}" takes the value of that name, "%1",
+// "%2", … the values in the order given (the host's positional form).
+export function format(template, values) {
+  const ordered = Object.values(values);
+  return String(template).replace(/%([1-9])|\{(\w+)\}/g, (written, n, key) => {
+    if (key === undefined) return n <= ordered.length ? String(ordered[n - 1]) : written;
+    return key in values ? String(values[key]) : '';
+  });
 }

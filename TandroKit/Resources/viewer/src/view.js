@@ -141,11 +141,10 @@ defineCommand('applyCodeFont', (family, points) => {
 function table(value) {
   return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
 }
-defineCommand('setUiStrings', (value) => {
-  state.strings.ui = table(value);
-});
-defineCommand('setImageStrings', (value) => {
-  state.strings.image = table(value);
+// The page's texts: the host's string table, one table per area.
+defineCommand('setStrings', (value) => {
+  const areas = table(value);
+  for (const area of Object.keys(state.strings)) state.strings[area] = table(areas[area]);
 });
 defineCommand('setHostFeatures', (features) => {
   const value = table(features);

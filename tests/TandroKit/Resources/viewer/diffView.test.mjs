@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { changeBlocksOf, parsePatch, patchParser, tableRowsMaker } from '../../../../TandroKit/Resources/viewer/src/features/diffView.js';
+import { changeBlocksOf, parsePatch, patchParser } from '../../../../TandroKit/Resources/viewer/src/features/diffPatch.js';
+import { tableRowsMaker } from '../../../../TandroKit/Resources/viewer/src/features/diffRows.js';
 
 const patch = [
   'diff --git a/notes.md b/notes.md',

@@ -3,21 +3,15 @@
 // Each *.test.mjs beside this file is bundled first (the page's modules
 // import their npm packages by bare name), then all run in one `node --test`.
 import { spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { packagesFrom, pathOption } from '../../../../TandroKit/Resources/viewer/scriptOptions.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const args = process.argv.slice(2);
-const option = (name) => {
-  const i = args.indexOf(name);
-  if (i < 0 || i + 1 >= args.length) throw new Error(`missing ${name}`);
-  return path.resolve(args[i + 1]);
-};
-const modulesDir = option('--modules');
-const outDir = option('--out');
-const esbuild = createRequire(path.join(modulesDir, 'noop.js'))('esbuild');
+const modulesDir = pathOption('--modules');
+const outDir = pathOption('--out');
+const esbuild = packagesFrom(modulesDir)('esbuild');
 
 const tests = fs.readdirSync(here).filter((name) => name.endsWith('.test.mjs')).sort();
 fs.rmSync(outDir, { recursive: true, force: true });

@@ -3,6 +3,8 @@
 // time; the host toggles a mode, Escape closes it, and a jump kind the host
 // has not made available is never opened.
 
+import { format, text } from '../state.js';
+import { el } from './element.js';
 import { FindEngine } from './findEngine.js';
 import {
   HEADING_LEVELS,
@@ -15,47 +17,6 @@ import {
 } from './outline.js';
 
 export const JUMP_KINDS = ['heading', 'changeBlock', 'functionDefinition'];
-
-export const FIND_STRING_DEFAULTS = {
-  placeholder: 'Find',
-  caseSensitive: 'Match Case',
-  wholeWord: 'Whole Words',
-  useRegex: 'Regular Expression',
-  next: 'Next Match',
-  previous: 'Previous Match',
-  close: 'Close',
-  noMatches: 'No matches',
-  matchCount: '{current} of {count}',
-  invalidRegex: 'Invalid regular expression',
-  searchStopped: 'Search stopped: the expression takes too long',
-};
-
-export const JUMP_STRING_DEFAULTS = {
-  headingPlaceholder: 'Jump to heading',
-  functionPlaceholder: 'Jump to definition',
-  changeBlockPlaceholder: 'Jump to change',
-  levels: 'Levels',
-  noHeadings: 'No headings',
-  noFunctions: 'No definitions',
-  noChangeBlocks: 'No changes',
-  changeBlockCount: '{current} of {count}',
-  changeBlockTotal: '{count} changes',
-  nextChange: 'Next Change',
-  previousChange: 'Previous Change',
-  line: 'Line {line}',
-  close: 'Close',
-};
-
-function format(template, values) {
-  return String(template).replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
-}
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 // The bars' symbols, drawn as lines in a 22 × 22 frame like those over a PDF.
 const SVG = 'http://www.w3.org/2000/svg';
@@ -83,8 +44,8 @@ function symbolButton(className, symbol, label) {
   return button;
 }
 
-function toggleButton(label, text, pressed) {
-  const button = el('button', 'tbar-toggle', text);
+function toggleButton(label, caption, pressed) {
+  const button = el('button', 'tbar-toggle', caption);
   button.type = 'button';
   button.title = label;
   button.setAttribute('aria-label', label);
@@ -103,8 +64,6 @@ export class BarController {
     container.setAttribute('data-find-skip', '');
     this.mode = null;
     this.available = new Set();
-    this.findStrings = { ...FIND_STRING_DEFAULTS };
-    this.jumpStrings = { ...JUMP_STRING_DEFAULTS };
     this.levels = parseLevels(['h1', 'h2', 'h3']);
     this.findQuery = '';
     this.find = new FindEngine(host.findRoot(), {
@@ -124,16 +83,6 @@ export class BarController {
     host.diff?.onChange(() => {
       if (this.mode === 'changeBlock') this.refreshJumpList();
     });
-  }
-
-  setFindStrings(table) {
-    this.findStrings = { ...FIND_STRING_DEFAULTS, ...(table ?? {}) };
-    if (this.mode === 'search') this.open('search');
-  }
-
-  setJumpStrings(table) {
-    this.jumpStrings = { ...JUMP_STRING_DEFAULTS, ...(table ?? {}) };
-    if (this.mode && this.mode !== 'search') this.open(this.mode);
   }
 
   setInitialFindOptions(options) {
@@ -203,35 +152,34 @@ export class BarController {
   // Find -------------------------------------------------------------------
 
   buildFindBar() {
-    const s = this.findStrings;
     const row = el('div', 'tbar-row');
     const input = el('input', 'tbar-input tfind-input');
     input.type = 'search';
-    input.placeholder = s.placeholder;
-    input.setAttribute('aria-label', s.placeholder);
+    input.placeholder = text('find', 'placeholder');
+    input.setAttribute('aria-label', input.placeholder);
     input.spellcheck = false;
     input.value = this.findQuery;
     this.input = input;
     const options = this.find.options;
     const toggles = [
-      ['caseSensitive', 'Aa'],
-      ['wholeWord', 'W'],
-      ['useRegex', '.*'],
-    ].map(([key, text]) => {
-      const button = toggleButton(s[key], text, options[key]);
+      ['caseSensitive', 'Aa', text('find', 'caseSensitive')],
+      ['wholeWord', 'W', text('find', 'wholeWord')],
+      ['useRegex', '.*', text('find', 'useRegex')],
+    ].map(([key, symbol, label]) => {
+      const button = toggleButton(label, symbol, options[key]);
       button.classList.add(`tfind-${key}`);
       button.addEventListener('click', () => this.toggleFindOption(key));
       return button;
     });
     this.status = el('span', 'tbar-status tfind-status');
     this.status.setAttribute('aria-live', 'polite');
-    const previous = symbolButton('tfind-previous', 'chevron.up', s.previous);
+    const previous = symbolButton('tfind-previous', 'chevron.up', text('find', 'previous'));
     previous.addEventListener('click', () => this.findPrev());
-    const next = symbolButton('tfind-next', 'chevron.down', s.next);
+    const next = symbolButton('tfind-next', 'chevron.down', text('find', 'next'));
     next.addEventListener('click', () => this.findNext());
     const field = el('div', 'tbar-field');
     field.append(input, ...toggles);
-    row.append(field, this.status, previous, next, this.closeButton(s.close));
+    row.append(field, this.status, previous, next, this.closeButton(text('find', 'close')));
     this.bar.appendChild(row);
     input.addEventListener('input', () => {
       this.findQuery = input.value;
@@ -257,7 +205,6 @@ export class BarController {
 
   showFindState(state) {
     if (this.mode !== 'search' || !this.bar) return;
-    const s = this.findStrings;
     for (const key of ['caseSensitive', 'wholeWord', 'useRegex'])
       this.bar.querySelector(`.tfind-${key}`)?.setAttribute('aria-pressed', String(state.options[key]));
     const failed = !!state.error || !!state.stopped;
@@ -265,11 +212,11 @@ export class BarController {
     this.bar.classList.toggle('tfind-invalid', failed);
     this.bar.classList.toggle('tfind-none', !failed && !state.searching && !!state.query && state.count === 0);
     if (state.searching) return;
-    if (state.stopped) this.status.textContent = s.searchStopped;
-    else if (state.error) this.status.textContent = s.invalidRegex;
+    if (state.stopped) this.status.textContent = text('find', 'searchStopped');
+    else if (state.error) this.status.textContent = text('find', 'invalidRegex');
     else if (!state.query) this.status.textContent = '';
-    else if (state.count === 0) this.status.textContent = s.noMatches;
-    else this.status.textContent = format(s.matchCount, { current: state.current + 1, count: state.count });
+    else if (state.count === 0) this.status.textContent = text('find', 'noMatches');
+    else this.status.textContent = format(text('find', 'matchCount'), { current: state.current + 1, count: state.count });
     this.status.title = state.error ?? '';
   }
 
@@ -294,12 +241,15 @@ export class BarController {
   // Jumps ------------------------------------------------------------------
 
   buildJumpBar(mode) {
-    const s = this.jumpStrings;
     const row = el('div', 'tbar-row');
     const input = el('input', 'tbar-input tjump-input');
     input.type = 'search';
     input.spellcheck = false;
-    input.placeholder = { heading: s.headingPlaceholder, functionDefinition: s.functionPlaceholder, changeBlock: s.changeBlockPlaceholder }[mode];
+    input.placeholder = {
+      heading: text('jump', 'headingPlaceholder'),
+      functionDefinition: text('jump', 'functionPlaceholder'),
+      changeBlock: text('jump', 'changeBlockPlaceholder'),
+    }[mode];
     input.setAttribute('aria-label', input.placeholder);
     this.input = input;
     const field = el('div', 'tbar-field');
@@ -307,7 +257,7 @@ export class BarController {
     row.appendChild(field);
     if (mode === 'heading') {
       const levels = el('span', 'tjump-levels');
-      levels.title = s.levels;
+      levels.title = text('jump', 'levels');
       for (const level of HEADING_LEVELS) {
         const button = toggleButton(`H${level}`, `H${level}`, this.levels.has(level));
         button.classList.add('tjump-level');
@@ -320,13 +270,13 @@ export class BarController {
     this.status = el('span', 'tbar-status tjump-status');
     row.appendChild(this.status);
     if (mode === 'changeBlock') {
-      const previous = symbolButton('tjump-previous', 'chevron.up', s.previousChange);
+      const previous = symbolButton('tjump-previous', 'chevron.up', text('jump', 'previousChange'));
       previous.addEventListener('click', () => this.stepChangeBlock(-1));
-      const next = symbolButton('tjump-next', 'chevron.down', s.nextChange);
+      const next = symbolButton('tjump-next', 'chevron.down', text('jump', 'nextChange'));
       next.addEventListener('click', () => this.stepChangeBlock(1));
       row.append(previous, next);
     }
-    row.appendChild(this.closeButton(s.close));
+    row.appendChild(this.closeButton(text('jump', 'close')));
     this.list = el('ul', 'tjump-list');
     this.list.setAttribute('role', 'listbox');
     this.bar.append(row, this.list);
@@ -369,7 +319,7 @@ export class BarController {
     if (mode === 'functionDefinition') {
       return functionDefinitions(host.sourceText(), host.lang() ?? host.renderType()).map((d) => ({
         label: d.name,
-        detail: format(this.jumpStrings.line, { line: d.line }),
+        detail: format(text('jump', 'line'), { line: d.line }),
         kind: d.kind,
         go: () => host.revealLine(d.line),
       }));
@@ -377,7 +327,7 @@ export class BarController {
     if (mode === 'changeBlock') {
       return (host.diff?.changeBlocks() ?? []).map((block) => ({
         label: block.label.text,
-        detail: block.label.line ? format(this.jumpStrings.line, { line: block.label.line }) : '',
+        detail: block.label.line ? format(text('jump', 'line'), { line: block.label.line }) : '',
         index: block.index,
         go: () => host.diff.goTo(block.index),
       }));
@@ -392,7 +342,6 @@ export class BarController {
   }
 
   renderJumpList() {
-    const s = this.jumpStrings;
     const filter = this.input.value.trim().toLowerCase();
     this.visible = this.entries.filter((entry) => !filter || entry.label.toLowerCase().includes(filter));
     this.list.replaceChildren();
@@ -407,13 +356,17 @@ export class BarController {
       item.addEventListener('click', () => this.choose(i));
       this.list.appendChild(item);
     });
-    const empty = { heading: s.noHeadings, functionDefinition: s.noFunctions, changeBlock: s.noChangeBlocks }[this.mode];
+    const empty = {
+      heading: text('jump', 'noHeadings'),
+      functionDefinition: text('jump', 'noFunctions'),
+      changeBlock: text('jump', 'noChangeBlocks'),
+    }[this.mode];
     if (this.mode === 'changeBlock') {
       const current = this.host.diff?.current ?? -1;
       const count = this.entries.length;
       if (!count) this.status.textContent = empty;
-      else if (current < 0) this.status.textContent = format(s.changeBlockTotal, { count });
-      else this.status.textContent = format(s.changeBlockCount, { current: current + 1, count });
+      else if (current < 0) this.status.textContent = format(text('jump', 'changeBlockTotal'), { count });
+      else this.status.textContent = format(text('jump', 'changeBlockCount'), { current: current + 1, count });
     } else {
       this.status.textContent = this.entries.length ? String(this.visible.length) : empty;
     }

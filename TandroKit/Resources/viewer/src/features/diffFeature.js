@@ -3,32 +3,14 @@
 // rendered diff) the patch is shown in place of the document; in rendered
 // mode Markdown and CSV get their changed blocks marked.
 
-import {
-  buildDiffView,
-  FIRST_ROWS,
-  markAppended,
-  markRenderedDiff,
-  parsePatch,
-  patchHead,
-  patchParser,
-  renderedChanges,
-  STEP_LINES,
-} from './diffView.js';
+import { parsePatch, patchHead, patchParser } from './diffPatch.js';
+import { buildDiffView, FIRST_ROWS, STEP_LINES } from './diffView.js';
+import { markAppended, markRenderedDiff, renderedChanges } from './renderedDiff.js';
 import { DomTextIndex } from './findEngine.js';
 import { discard } from '../render/slices.js';
 import { state } from '../state.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
-
-export const DIFF_STRING_DEFAULTS = {
-  binary: 'Binary file: no text changes to show',
-  noNewline: 'No newline at end of file',
-  noChanges: 'No changes',
-  pending: 'Loading changes…',
-  newFile: 'new file',
-  deletedFile: 'deleted',
-  removedLines: 'Removed lines',
-};
 
 export class DiffFeature {
   // host: { contentRoot(), renderType(), viewMode(), docPath(), strings(), built() }
@@ -56,7 +38,7 @@ export class DiffFeature {
   }
 
   get strings() {
-    return { ...DIFF_STRING_DEFAULTS, ...(this.host.strings?.() ?? {}) };
+    return this.host.strings();
   }
 
   // text: patch text or null (no diff); pending: a diff is wanted but not

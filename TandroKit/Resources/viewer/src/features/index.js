@@ -4,12 +4,12 @@
 
 import { defineCommand, on } from '../api.js';
 import { post } from '../host.js';
-import { state } from '../state.js';
+import { state, text } from '../state.js';
 import { revealLine } from '../sourceLines.js';
 import { BarController } from './bars.js';
 import { sourceLines } from './findEngine.js';
 import { TruncationBanner } from './truncationBanner.js';
-import { DIFF_STRING_DEFAULTS, DiffFeature } from './diffFeature.js';
+import { DiffFeature } from './diffFeature.js';
 import '../../styles/features.css';
 
 function documentRoot() {
@@ -18,13 +18,15 @@ function documentRoot() {
 
 // The diff view's texts come with the page's general strings as "diff<Key>".
 function diffStrings() {
-  const ui = state.strings.ui ?? {};
-  const table = {};
-  for (const key of Object.keys(DIFF_STRING_DEFAULTS)) {
-    const value = ui[`diff${key[0].toUpperCase()}${key.slice(1)}`];
-    if (typeof value === 'string') table[key] = value;
-  }
-  return table;
+  return {
+    binary: text('ui', 'diffBinary'),
+    noNewline: text('ui', 'diffNoNewline'),
+    noChanges: text('ui', 'diffNoChanges'),
+    pending: text('ui', 'diffPending'),
+    newFile: text('ui', 'diffNewFile'),
+    deletedFile: text('ui', 'diffDeletedFile'),
+    removedLines: text('ui', 'diffRemovedLines'),
+  };
 }
 
 export function installFeatures() {
@@ -73,25 +75,13 @@ export function installFeatures() {
   });
   defineCommand('setDiffLayout', (layout) => diff.setLayout(layout));
   defineCommand('setInitialFindOptions', (options) => bars.setInitialFindOptions(options));
-  defineCommand('setFindStrings', (table) => {
-    state.strings.find = table ?? {};
-    bars.setFindStrings(table);
-  });
   defineCommand('findNext', () => bars.findNext());
   defineCommand('findPrev', () => bars.findPrev());
   defineCommand('toggleBarMode', (mode) => bars.toggleBarMode(String(mode)));
   defineCommand('showBarMode', (mode) => bars.showBarMode(String(mode)));
   defineCommand('setJumpAvailability', (kinds) => bars.setJumpAvailability(kinds));
   defineCommand('setInitialJumpLevels', (levels) => bars.setInitialJumpLevels(levels));
-  defineCommand('setJumpStrings', (table) => {
-    state.strings.jump = table ?? {};
-    bars.setJumpStrings(table);
-  });
   defineCommand('setTruncated', (isTruncated, lineCount, failed) => banner.setTruncated(isTruncated, lineCount, failed));
-  defineCommand('setBannerStrings', (table) => {
-    state.strings.banner = table ?? {};
-    banner.setStrings(table);
-  });
 
   on('rendered', () => {
     diff.apply();

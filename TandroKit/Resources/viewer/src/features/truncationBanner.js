@@ -1,14 +1,7 @@
 // The notice under a truncated text: how many lines are shown, and, when the
 // host allows it, more lines on demand: scrolling near the end (or the space
 // key at the end) sends "loadMoreLines", one request at a time.
-
-export const BANNER_STRING_DEFAULTS = {
-  truncated: 'Showing the first {count} lines.',
-  loading: 'Loading more lines…',
-  failed: 'Could not load more lines.',
-  loadMore: 'Load More',
-  retry: 'Try Again',
-};
+import { format, text } from '../state.js';
 
 // How close to the end (in viewport heights) scrolling asks for more.
 const NEAR_END_VIEWPORTS = 1.5;
@@ -16,18 +9,10 @@ const NEAR_END_VIEWPORTS = 1.5;
 // after this long.
 const UNANSWERED_RETRY_MS = 4000;
 
-// "{count}" (or the positional "%1") in a text takes the count.
-function format(template, values) {
-  return String(template)
-    .replace(/%1/g, values.count ?? '')
-    .replace(/\{(\w+)\}/g, (_, key) => (key in values ? String(values[key]) : ''));
-}
-
 export class TruncationBanner {
   // host: { contentRoot(), post(name, body), hostFeatures() }
   constructor(host) {
     this.host = host;
-    this.strings = { ...BANNER_STRING_DEFAULTS };
     this.state = { isTruncated: false, lineCount: 0, failed: false };
     this.requesting = false;
     this.requestTimer = 0;
@@ -37,11 +22,6 @@ export class TruncationBanner {
     window.addEventListener('scroll', () => this.queueCheck(), { passive: true });
     window.addEventListener('resize', () => this.queueCheck(), { passive: true });
     document.addEventListener('keydown', (event) => this.onKey(event));
-  }
-
-  setStrings(table) {
-    this.strings = { ...BANNER_STRING_DEFAULTS, ...(table ?? {}) };
-    this.show();
   }
 
   // What the host allows: asking for more lines, and the space key at the end.
@@ -95,21 +75,22 @@ export class TruncationBanner {
     if (root?.parentNode && this.element.parentNode !== root.parentNode) root.parentNode.appendChild(this.element);
     this.element.classList.toggle('tbanner-failed', failed && !this.requesting);
     this.element.classList.toggle('tbanner-loading', this.requesting);
-    const text = document.createElement('span');
-    text.className = 'tbanner-text';
-    text.textContent = this.requesting ? this.strings.loading : failed ? this.strings.failed : format(this.strings.truncated, { count: lineCount.toLocaleString() });
-    const parts = [text];
+    const message = document.createElement('span');
+    message.className = 'tbanner-text';
+    const truncated = format(text('banner', 'truncated'), { count: lineCount.toLocaleString() });
+    message.textContent = this.requesting ? text('banner', 'loading') : failed ? text('banner', 'failed') : truncated;
+    const parts = [message];
     if (failed && !this.requesting) {
       const count = document.createElement('span');
       count.className = 'tbanner-count';
-      count.textContent = format(this.strings.truncated, { count: lineCount.toLocaleString() });
+      count.textContent = truncated;
       parts.push(count);
     }
     if (this.features.loadMore && !this.requesting) {
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'tbanner-button';
-      button.textContent = failed ? this.strings.retry : this.strings.loadMore;
+      button.textContent = failed ? text('banner', 'retry') : text('banner', 'loadMore');
       button.addEventListener('click', () => this.request());
       parts.push(button);
     }

@@ -3,7 +3,7 @@
 import { emit, on } from '../api.js';
 import { escapeHtml } from '../sanitize.js';
 import { nextTask, sliceClock } from './slices.js';
-import { state, text as textOf } from '../state.js';
+import { format, state, text as textOf } from '../state.js';
 
 export const csvFormat = { grouping: true, negativeStyle: 'plain' };
 const NEGATIVE_STYLES = ['plain', 'triangle', 'red', 'triangleRed'];
@@ -260,12 +260,13 @@ function columnNote(box) {
     box.before(note);
   }
   const message = document.createElement('span');
-  message.textContent = textOf('ui', 'csvColumnsCut', 'Showing the first {shown} of {total} columns.')
-    .replace('{shown}', limit.toLocaleString())
-    .replace('{total}', count.toLocaleString());
+  message.textContent = format(textOf('ui', 'csvColumnsCut'), {
+    shown: limit.toLocaleString(),
+    total: count.toLocaleString(),
+  });
   const button = document.createElement('button');
   button.type = 'button';
-  button.textContent = textOf('ui', 'csvMoreColumns', 'Show More Columns');
+  button.textContent = textOf('ui', 'csvMoreColumns');
   button.addEventListener('click', () => {
     box.tandroColumns.limit += COLUMN_BATCH;
     drawColumns(box);

@@ -28,7 +28,7 @@ function tooDeepFragment(text) {
   const fragment = document.createDocumentFragment();
   const note = document.createElement('p');
   note.className = 'tandro-render-note';
-  note.textContent = textOf('ui', 'markdownTooDeep', 'This document nests too deeply to be drawn as Markdown; its text is shown as written.');
+  note.textContent = textOf('ui', 'markdownTooDeep');
   const pre = document.createElement('pre');
   pre.className = 'tandro-plain-text';
   pre.textContent = text;

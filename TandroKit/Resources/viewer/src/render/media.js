@@ -51,15 +51,15 @@ function showImage(box, src, failureMessage) {
 
 export function renderSvg(container, svg) {
   const box = frame(container, 'svg');
-  return showImage(box, svgObjectUrl(svg), text('image', 'svgFailed', 'This SVG image cannot be shown.'));
+  return showImage(box, svgObjectUrl(svg), text('image', 'svgFailed'));
 }
 
 export function renderImage(container, content) {
   const box = frame(container, 'image');
   const src = String(content).trim();
   if (!/^data:image\/[a-z0-9.+-]+[;,]/i.test(src)) {
-    showFailure(box, text('image', 'failed', 'This image cannot be shown.'));
+    showFailure(box, text('image', 'failed'));
     return Promise.resolve();
   }
-  return showImage(box, src, text('image', 'failed', 'This image cannot be shown.'));
+  return showImage(box, src, text('image', 'failed'));
 }

@@ -84,7 +84,7 @@ function showError(box, source, error) {
   const note = document.createElement('div');
   note.className = 'tandro-mermaid-error';
   const title = document.createElement('p');
-  title.textContent = text('ui', 'mermaidFailed', 'This Mermaid diagram cannot be drawn.');
+  title.textContent = text('ui', 'mermaidFailed');
   const detail = document.createElement('pre');
   detail.textContent = String((error && error.message) || error || '').slice(0, 2000);
   const code = document.createElement('pre');

@@ -19,10 +19,7 @@ export async function renderPdf(container, content, generation) {
     const note = document.createElement('p');
     note.className = 'tandro-media-failure';
     // A locked PDF is not a broken one: say which it is.
-    note.textContent =
-      error?.name === 'PasswordException'
-        ? text('image', 'pdfLocked', 'This PDF is protected by a password and cannot be shown here.')
-        : text('image', 'pdfFailed', 'This PDF cannot be shown.');
+    note.textContent = error?.name === 'PasswordException' ? text('image', 'pdfLocked') : text('image', 'pdfFailed');
     box.replaceChildren(note);
   };
   let data;
