@@ -14,6 +14,8 @@ Q_LOGGING_CATEGORY(lcStrings, "com.quorvi.tandro.strings")
 Q_LOGGING_CATEGORY(lcGit, "com.quorvi.tandro.git")
 Q_LOGGING_CATEGORY(lcWatching, "com.quorvi.tandro.watching")
 Q_LOGGING_CATEGORY(lcApp, "com.quorvi.tandro.app")
+Q_LOGGING_CATEGORY(lcRecentFiles, "com.quorvi.tandro.recent-files")
+Q_LOGGING_CATEGORY(lcCLIRequests, "com.quorvi.tandro.cli-requests")
 
 bool renderDiagnosticsEnabled()
 {

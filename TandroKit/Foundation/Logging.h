@@ -14,6 +14,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcStrings)      // com.quorvi.tandro.strings
 Q_DECLARE_LOGGING_CATEGORY(lcGit)          // com.quorvi.tandro.git
 Q_DECLARE_LOGGING_CATEGORY(lcWatching)     // com.quorvi.tandro.watching
 Q_DECLARE_LOGGING_CATEGORY(lcApp)          // com.quorvi.tandro.app
+Q_DECLARE_LOGGING_CATEGORY(lcRecentFiles)  // com.quorvi.tandro.recent-files
+Q_DECLARE_LOGGING_CATEGORY(lcCLIRequests)  // com.quorvi.tandro.cli-requests
 
 // True when TANDRO_RENDER_DIAGNOSTICS is exactly "1"; read once per process.
 bool renderDiagnosticsEnabled();

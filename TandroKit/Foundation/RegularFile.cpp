@@ -49,24 +49,27 @@ int openForReading(const QByteArray &encodedPath)
     return ::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-Read readDescriptor(int fd, qint64 maxBytes)
+Read readDescriptor(int fd, qint64 maxBytes, PastBound pastBound)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return failed(Failure::unreadable, errno);
     if (!S_ISREG(info.st_mode))
         return failed(Failure::notRegularFile);
-    if (info.st_size > maxBytes)
+    const bool keepPrefix = pastBound == PastBound::keepPrefix;
+    if (!keepPrefix && info.st_size > maxBytes)
         return failed(Failure::tooLarge);
-    // The size may change while we read: never more than one byte past the bound.
+    // The size may change while we read: a refusing read takes one byte past
+    // the bound to notice a file that grew, never more.
+    const qint64 limit = keepPrefix ? maxBytes : maxBytes + 1;
     QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size) + 1);
+    bytes.resize(qsizetype(std::min<qint64>(qint64(info.st_size) + 1, limit)));
     qsizetype done = 0;
     while (true) {
         if (done == bytes.size()) {
-            if (done > maxBytes)
-                return failed(Failure::tooLarge);
-            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(bytes.size()) * 2 + 1)));
+            if (done >= limit)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(limit, qint64(bytes.size()) * 2 + 1)));
         }
         const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)

@@ -34,11 +34,17 @@ struct Read {
 Read read(const QString &path, qint64 maxBytes);
 Read readBytes(const QByteArray &encodedPath, qint64 maxBytes);
 
+// What a read does with a file that holds more than its bound.
+enum class PastBound {
+    refuse,     // fails as tooLarge
+    keepPrefix, // gives the first `maxBytes` bytes
+};
+
 // The two steps of read(), for callers that look at the open file between
-// them: an open that never waits (-1 and errno on failure), and the read of
-// an open descriptor (which the caller closes).
+// them or open it their own way: an open that never waits (-1 and errno on
+// failure), and the read of an open descriptor (which the caller closes).
 int openForReading(const QByteArray &encodedPath);
-Read readDescriptor(int fd, qint64 maxBytes);
+Read readDescriptor(int fd, qint64 maxBytes, PastBound pastBound = PastBound::refuse);
 
 // Without opening: none when the path is absent or a regular file of at most
 // `maxBytes` bytes, else the failure (never `missing`).

@@ -1,12 +1,11 @@
 #include "TandroKit/Loading/ContentLoader.h"
 
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/RegularFile.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +33,7 @@ FileProbe DefaultContentLoader::probe(const QString &path) const
 ContentRead DefaultContentLoader::read(const QString &path, qint64 maxBytes, bool allowPrefix) const
 {
     ContentRead result;
-    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = RegularFile::openForReading(encodeFileName(path));
     if (fd < 0) {
         const int error = errno;
         result.status = error == ENOENT || error == ELOOP || error == ENOTDIR ? ContentRead::Status::missing
@@ -42,53 +41,17 @@ ContentRead DefaultContentLoader::read(const QString &path, qint64 maxBytes, boo
                                                                               : ContentRead::Status::failed;
         return result;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.status = ContentRead::Status::notRegular;
-        return result;
-    }
-    if (!allowPrefix && st.st_size > maxBytes) {
-        ::close(fd);
-        result.status = ContentRead::Status::tooLarge;
-        return result;
-    }
-    // Read one byte past the limit to notice a file that grew since fstat.
-    const qint64 want = std::min<qint64>(std::max<qint64>(st.st_size, 0), maxBytes) + (allowPrefix ? 0 : 1);
-    QByteArray bytes(static_cast<qsizetype>(std::min<qint64>(want, maxBytes + 1)), Qt::Uninitialized);
-    qint64 filled = 0;
-    const qint64 limit = allowPrefix ? maxBytes : maxBytes + 1;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled >= limit)
-                break;
-            // The file grew after fstat: keep reading, still bounded.
-            bytes.resize(static_cast<qsizetype>(std::min<qint64>(limit, filled + 64 * 1024)));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            result.status = ContentRead::Status::failed;
-            return result;
-        }
-        filled += n;
-    }
+    RegularFile::Read read = RegularFile::readDescriptor(
+        fd, maxBytes, allowPrefix ? RegularFile::PastBound::keepPrefix : RegularFile::PastBound::refuse);
     ::close(fd);
-    bytes.truncate(static_cast<qsizetype>(filled));
-    if (!allowPrefix && filled > maxBytes) {
+    if (read.bytes) {
+        result.status = ContentRead::Status::ok;
+        result.bytes = std::move(*read.bytes);
+    } else if (read.failure == RegularFile::Failure::notRegularFile) {
+        result.status = ContentRead::Status::notRegular;
+    } else if (read.failure == RegularFile::Failure::tooLarge) {
         result.status = ContentRead::Status::tooLarge;
-        return result;
     }
-    result.status = ContentRead::Status::ok;
-    result.bytes = std::move(bytes);
     return result;
 }
 

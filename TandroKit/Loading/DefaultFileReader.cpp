@@ -1,13 +1,13 @@
 #include "TandroKit/Loading/FileReading.h"
 
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/RegularFile.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <fcntl.h>
+#include <limits>
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tandro {
 
@@ -42,33 +42,8 @@ bool DefaultFileReader::regularFileExists(const QString &path) const
 
 std::optional<QByteArray> DefaultFileReader::readData(const QString &path) const
 {
-    // O_NONBLOCK so that a FIFO swapped in after a check cannot hang the
-    // open; the fstat below then refuses it.
-    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        data.append(buffer, static_cast<qsizetype>(n));
-    }
-    ::close(fd);
-    return data;
+    // No bound of its own: what it reads is what its callers chose to read.
+    return RegularFile::read(path, std::numeric_limits<qint64>::max() - 1).bytes;
 }
 
 std::optional<QString> DefaultFileReader::readText(const QString &path) const

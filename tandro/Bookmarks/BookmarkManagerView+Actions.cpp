@@ -5,6 +5,7 @@
 #include "tandro/Bookmarks/BookmarkManagerModel.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
+#include "tandro/Desktop/Alert.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -271,12 +272,12 @@ void BookmarkManagerView::setShowsDuplicateFolderName(bool shows)
         }
         return;
     }
-    auto *alert = new QMessageBox(this);
+    QMessageBox *alert = Alert::make({.icon = QMessageBox::Warning,
+                                      .titleKey = "bookmarks.manager.title",
+                                      .textKey = "bookmarks.manager.duplicateFolder.message",
+                                      .buttons = {{"alert.ok", QMessageBox::RejectRole}}},
+                                     this);
     alert->setObjectName(QStringLiteral("duplicateFolderAlert"));
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(localized("bookmarks.manager.title"));
-    alert->setText(localized("bookmarks.manager.duplicateFolder.message"));
-    alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole));
     alert->setWindowModality(Qt::WindowModal);
     connect(alert, &QMessageBox::finished, this, [this, alert] {
         if (m_duplicateAlert == alert)

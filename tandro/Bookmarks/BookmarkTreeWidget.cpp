@@ -1,7 +1,6 @@
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
 
 #include "TandroKit/Foundation/Strings.h"
-#include "tandro/Bookmarks/BookmarkIcon.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
@@ -188,7 +187,7 @@ void BookmarkTreeWidget::addLevel(const BookmarkLibrary &library, const Bookmark
     for (const BookmarkEntry &entry : children.entries) {
         auto *item = new QTreeWidgetItem(parent);
         item->setText(0, entry.displayName());
-        item->setIcon(0, bookmarkIcon(entry));
+        item->setIcon(0, Desktop::mimeTypeIcon(entry.iconType()));
         item->setData(0, kindRole, int(BookmarkRow::Kind::bookmark));
         item->setData(0, entryPathRole, entry.path);
         item->setData(0, detailRole, entry.detailPath());
@@ -308,7 +307,7 @@ void BookmarkTreeWidget::startDrag(Qt::DropActions)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(BookmarkManagerView::dragData(*entry));
-    drag->setPixmap(bookmarkIcon(*entry).pixmap(rowIconSize * 2, devicePixelRatioF()));
+    drag->setPixmap(Desktop::mimeTypeIcon(entry->iconType()).pixmap(rowIconSize * 2, devicePixelRatioF()));
     drag->exec(Qt::MoveAction);
 }
 

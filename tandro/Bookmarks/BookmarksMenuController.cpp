@@ -1,7 +1,6 @@
 #include "tandro/Bookmarks/BookmarksMenuController.h"
 
 #include "TandroKit/Foundation/Strings.h"
-#include "tandro/Bookmarks/BookmarkIcon.h"
 #include "tandro/Desktop/DesktopServices.h"
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
@@ -82,7 +81,7 @@ void BookmarksMenuController::addChildren(const BookmarkLibrary &library, const 
     const FileMenuTitleLayout layout(names, paths);
     for (qsizetype i = 0; i < children.entries.size(); ++i) {
         const BookmarkEntry &entry = children.entries[i];
-        QAction *item = menu->addAction(bookmarkIcon(entry), entry.displayName());
+        QAction *item = menu->addAction(Desktop::mimeTypeIcon(entry.iconType()), entry.displayName());
         item->setProperty(bookmarkPathProperty, entry.path);
         layout.apply(item, i, FileMenuTitleLayout::formFor(menu));
         connect(item, &QAction::triggered, this, [this, item] { openBookmark(item); });

@@ -5,16 +5,16 @@
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
+#include "tandro/Desktop/Alert.h"
 
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace tandro {
 
 namespace {
 constexpr qsizetype listedAtMost = 10;
-}
+const char *const removeKey = "alert.missingBookmarks.remove";
+} // namespace
 
 QString MissingBookmarksAlerts::informativeText(const QStringList &paths)
 {
@@ -28,29 +28,19 @@ QString MissingBookmarksAlerts::informativeText(const QStringList &paths)
 
 QWidget *MissingBookmarksAlerts::makeConfirmation(const QStringList &paths, QWidget *parent)
 {
-    auto *alert = new QMessageBox(parent);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(localized("app.name"));
-    alert->setText(localized("alert.missingBookmarks.confirm.message"));
-    alert->setInformativeText(informativeText(paths));
-    // Wide enough that an ordinary path stays on one line.
-    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setMinimumWidth(420);
-    QPushButton *remove = alert->addButton(localized("alert.missingBookmarks.remove"), QMessageBox::AcceptRole);
-    alert->addButton(localized("alert.cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(remove);
-    remove->setObjectName(QStringLiteral("removeButton"));
-    return alert;
+    return Alert::make({.icon = QMessageBox::Warning,
+                        .textKey = "alert.missingBookmarks.confirm.message",
+                        .detail = informativeText(paths),
+                        .detailMinimumWidth = 420,
+                        .buttons = {{removeKey, QMessageBox::AcceptRole}, {"alert.cancel", QMessageBox::RejectRole}},
+                        .defaultButton = 0,
+                        .escapeButton = 1},
+                       parent);
 }
 
 QWidget *MissingBookmarksAlerts::makeNoneMissing(QWidget *parent)
 {
-    auto *alert = new QMessageBox(parent);
-    alert->setIcon(QMessageBox::Information);
-    alert->setWindowTitle(localized("app.name"));
-    alert->setText(localized("alert.missingBookmarks.none.message"));
-    alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
-    return alert;
+    return Alert::make({.icon = QMessageBox::Information, .textKey = "alert.missingBookmarks.none.message"}, parent);
 }
 
 bool MissingBookmarksAlerts::confirmRemoval(const QStringList &paths)
@@ -58,7 +48,7 @@ bool MissingBookmarksAlerts::confirmRemoval(const QStringList &paths)
     std::unique_ptr<QMessageBox> alert(static_cast<QMessageBox *>(makeConfirmation(paths)));
     alert->exec();
     // Only the remove button is consent; Escape or closing the box is not.
-    return alert->clickedButton() && alert->clickedButton()->objectName() == QLatin1String("removeButton");
+    return Alert::chose(*alert, removeKey);
 }
 
 void MissingBookmarksAlerts::reportNoneMissing()

@@ -2,10 +2,10 @@
 
 #include "TandroKit/Bookmarks/BookmarkableFile.h"
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -14,10 +14,6 @@
 #include <unistd.h>
 
 namespace tandro {
-
-namespace {
-Q_LOGGING_CATEGORY(lcRequests, "com.quorvi.tandro.cli-requests")
-} // namespace
 
 AppCLIRequestReceiver::AppCLIRequestReceiver(AppCLIRequestHost &host, QObject *parent) : QObject(parent), m_host(host)
 {}
@@ -37,7 +33,7 @@ QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
         if (ok)
             openable.append(path);
         else
-            qCWarning(lcRequests) << "not opening" << path << ": not a file or folder";
+            qCWarning(lcCLIRequests) << "not opening" << path << ": not a file or folder";
     }
     return openable;
 }
@@ -45,7 +41,7 @@ QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
 AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid)
 {
     if (callerUid != ::getuid()) {
-        qCWarning(lcRequests) << "refused a request from user" << callerUid;
+        qCWarning(lcCLIRequests) << "refused a request from user" << callerUid;
         return {};
     }
     const auto request = CLIRequestWire::decode(payload);
@@ -73,12 +69,12 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
                     if (bookmarkability(path, fileReader) == Bookmarkability::bookmarkable)
                         files.append(path);
                 }
-                qCInfo(lcRequests) << "bookmarking" << files;
+                qCInfo(lcCLIRequests) << "bookmarking" << files;
                 m_host.addBookmarksFromCommandLine(files);
                 return;
             }
             const QStringList paths = openablePaths(request.paths);
-            qCInfo(lcRequests) << "opening" << paths;
+            qCInfo(lcCLIRequests) << "opening" << paths;
             m_host.openRequestedPaths(paths, request.options);
             activate();
         },
@@ -89,7 +85,7 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
 void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)
 {
     const QStringList openable = openablePaths(paths);
-    qCInfo(lcRequests) << "opening from the desktop" << openable;
+    qCInfo(lcCLIRequests) << "opening from the desktop" << openable;
     m_host.openFilesFromDesktop(openable);
     activate();
 }

@@ -1,5 +1,6 @@
 #include "tandro/CommandLine/AppInstanceBus.h"
 
+#include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Requests/CLIRequestBus.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
@@ -10,7 +11,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QLoggingCategory>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -25,8 +25,6 @@
 namespace tandro {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcInstance, "com.quorvi.tandro.cli-requests")
 
 // Asks the bus which Unix user sent `message`, without waiting for the
 // answer, and calls `then` with it (none when the bus could not tell) on
@@ -177,7 +175,8 @@ AppInstanceBus::Claim AppInstanceBus::claim(AppCLIRequestReceiver *receiver, QOb
 bool AppInstanceBus::handOver(const QStringList &paths, int attempts)
 {
     if (!CLIRequestBus::runningInstancePid()) {
-        qCWarning(lcInstance) << "the application's name is not held by this user's instance: not handing files to it";
+        qCWarning(lcCLIRequests)
+            << "the application's name is not held by this user's instance: not handing files to it";
         return false;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/Alert.h"
 #include "tandro/Desktop/DesktopNotifications.h"
 
 #include <QApplication>
@@ -13,8 +14,7 @@ namespace {
 
 void showAlert(const char *key, QMessageBox::Icon icon)
 {
-    auto *alert =
-        new QMessageBox(icon, localized("app.name"), localized(key), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox *alert = Alert::make({.icon = icon, .textKey = key}, QApplication::activeWindow());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setObjectName(QString::fromLatin1(key));
     alert->setWindowModality(Qt::ApplicationModal);

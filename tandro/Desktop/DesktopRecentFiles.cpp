@@ -1,6 +1,7 @@
 #include "tandro/Desktop/DesktopRecentFiles.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Logging.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
@@ -21,8 +21,6 @@
 namespace tandro {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcRecent, "com.quorvi.tandro.recent-files")
 
 // One change of the file at a time in this process.
 QMutex fileMutex;
@@ -53,7 +51,7 @@ std::optional<BookmarkFile> load(const QString &filePath)
     const bool empty = (error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT) ||
                        (error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_EMPTY);
     if (!empty)
-        qCWarning(lcRecent) << "not changing" << filePath << ":" << error->message;
+        qCWarning(lcRecentFiles) << "not changing" << filePath << ":" << error->message;
     g_error_free(error);
     if (!empty)
         return std::nullopt;
@@ -66,7 +64,7 @@ bool save(GBookmarkFile *file, const QString &filePath)
     gsize length = 0;
     GOwned<gchar> data(g_bookmark_file_to_data(file, &length, &error));
     if (!data) {
-        qCWarning(lcRecent) << "could not write" << filePath << ":" << error->message;
+        qCWarning(lcRecentFiles) << "could not write" << filePath << ":" << error->message;
         g_error_free(error);
         return false;
     }
@@ -75,7 +73,7 @@ bool save(GBookmarkFile *file, const QString &filePath)
     // The list tells which files the user opened: readable by the user only.
     if (!g_file_set_contents_full(QFile::encodeName(filePath).constData(), data.get(), gssize(length),
                                   G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-        qCWarning(lcRecent) << "could not write" << filePath << ":" << error->message;
+        qCWarning(lcRecentFiles) << "could not write" << filePath << ":" << error->message;
         g_error_free(error);
         return false;
     }

@@ -101,17 +101,21 @@ QMimeType typeByName(const QString &path)
 
 } // namespace
 
+QIcon Desktop::mimeTypeIcon(const QMimeType &type)
+{
+    QIcon icon = themeIcon(type.iconName());
+    if (icon.isNull())
+        icon = themeIcon(type.genericIconName());
+    return icon.isNull() ? styleIcon(QStyle::SP_FileIcon) : icon;
+}
+
 QIcon Desktop::fileTypeIcon(const QString &path, bool isFolder)
 {
     if (isFolder) {
         const QIcon icon = themeIcon(QStringLiteral("folder"));
         return icon.isNull() ? styleIcon(QStyle::SP_DirIcon) : icon;
     }
-    const QMimeType type = typeByName(path);
-    QIcon icon = themeIcon(type.iconName());
-    if (icon.isNull())
-        icon = themeIcon(type.genericIconName());
-    return icon.isNull() ? styleIcon(QStyle::SP_FileIcon) : icon;
+    return mimeTypeIcon(typeByName(path));
 }
 
 QIcon Desktop::ownFileTypeIcon(const QString &path)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QMimeData;
+class QMimeType;
 
 namespace tandro {
 
@@ -31,9 +32,14 @@ void copyText(const QString &text);
 QIcon fileIcon(const QString &path);
 // The theme's folder icon.
 QIcon folderIcon();
-// The theme's icon for a file's type, judged by its name alone (nothing is
-// read from disk) and cached per type, for long lists; the folder icon for
-// folders.
+// The theme's icon for a type of file, else the theme's generic icon for its
+// kind (text, image, ...), else the style's file icon; looked up once per
+// name. How the type is judged stays with the caller: by the name alone in
+// long lists, by the extension for a bookmark, by the content for the one
+// file a view stands in for.
+QIcon mimeTypeIcon(const QMimeType &type);
+// The icon for a file's type judged by its name alone (nothing is read from
+// disk), for long lists; the folder icon for folders.
 QIcon fileTypeIcon(const QString &path, bool isFolder);
 
 // The theme's icon for this very type of file, judged by its name alone and

@@ -2,8 +2,8 @@
 
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/DesktopServices.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -24,17 +24,6 @@ void makeSecondary(QLabel *label)
     font.setPointSizeF(font.pointSizeF() * 0.92);
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
-}
-
-QIcon iconForFile(const QString &path)
-{
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull())
-        icon = QFileIconProvider().icon(QFileInfo(path));
-    return icon;
 }
 } // namespace
 
@@ -72,7 +61,9 @@ void UnsupportedFileView::show(const std::optional<QString> &filePath, const QSt
     m_icon->setVisible(filePath.has_value());
     m_name->setVisible(filePath.has_value());
     if (filePath) {
-        m_icon->setPixmap(iconForFile(*filePath).pixmap(kIconSize, kIconSize));
+        // The type judged by the content too: the view stands in for this one file.
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(*filePath);
+        m_icon->setPixmap(Desktop::mimeTypeIcon(type).pixmap(kIconSize, kIconSize));
         const QString name = displayedFileName(QFileInfo(*filePath).fileName());
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() - 40, 200)));
         m_name->setToolTip(name);

@@ -1,5 +1,6 @@
 #include "tandro/Git/GitCleanFilter.h"
 
+#include "TandroKit/Foundation/RegularFile.h"
 #include "tandro/Git/GitWorkingTree.h"
 
 #include <QCryptographicHash>
@@ -211,23 +212,13 @@ std::variant<GitCleanFilter::Cleaned, GitCleanFilter::Failure> GitCleanFilter::c
                                                                                      const char *path, quint64 size)
 {
     const GitWorkingTree::Fd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info;
-    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!file.valid())
         return Failure::unreadable;
-    QByteArray content;
-    content.resize(qsizetype(size));
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t got = ::read(file.get(), content.data() + done, size_t(content.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return Failure::unreadable; // shorter than its stat said: it is changing
-        done += got;
-    }
-    char extra;
-    if (::read(file.get(), &extra, 1) > 0)
-        return Failure::unreadable; // longer than its stat said: it is changing
+    // Longer or shorter than its stat said: it is changing.
+    std::optional<QByteArray> whole = RegularFile::readDescriptor(file.get(), qint64(size)).bytes;
+    if (!whole || quint64(whole->size()) != size)
+        return Failure::unreadable;
+    QByteArray content = std::move(*whole);
 
     if (!m_rules.verbatim) {
         git_repository *repo = repository();

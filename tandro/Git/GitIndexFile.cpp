@@ -1,5 +1,7 @@
 #include "tandro/Git/GitIndexFile.h"
 
+#include "TandroKit/Foundation/RegularFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -35,34 +37,9 @@ quint16 be16(const unsigned char *p)
 // read only when it is a regular file within the bound.
 constexpr off_t maxIndexBytes = off_t(1) << 30;
 
-int openIndex(const QByteArray &path)
+std::optional<QByteArray> readWhole(const QByteArray &path)
 {
-    return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-std::optional<std::vector<unsigned char>> readWhole(const QByteArray &path)
-{
-    const int fd = openIndex(path);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info;
-    std::optional<std::vector<unsigned char>> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxIndexBytes) {
-        bytes.emplace(size_t(info.st_size));
-        size_t done = 0;
-        while (done < bytes->size()) {
-            const ssize_t got = ::read(fd, bytes->data() + done, bytes->size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += size_t(got);
-        }
-        if (done != bytes->size())
-            bytes.reset();
-    }
-    ::close(fd);
-    return bytes;
+    return RegularFile::readBytes(path, maxIndexBytes).bytes;
 }
 
 // The cache of trees: for each folder, in pre-order, its name, how many
@@ -321,7 +298,7 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path)
         return std::nullopt;
     GitIndexFile index;
     index.m_bytes = std::move(*bytes);
-    const unsigned char *data = index.m_bytes.data();
+    const auto *data = reinterpret_cast<const unsigned char *>(index.m_bytes.constData());
     const bool packedPaths = index.m_bytes.size() >= 8 && be32(data + 4) == 4;
     std::vector<size_t> pathOffsets;
     bool namelessEntries = false;
@@ -346,7 +323,7 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path)
             link = std::make_pair(content, size);
     };
     const auto start = [&](size_t count) { index.m_entries.reserve(count); };
-    if (!walkIndex(data, index.m_bytes.size(), start, visit, extension, /*splitOrSparse=*/true))
+    if (!walkIndex(data, size_t(index.m_bytes.size()), start, visit, extension, /*splitOrSparse=*/true))
         return std::nullopt;
     for (size_t i = 0; i < pathOffsets.size(); ++i)
         index.m_entries[i].path = index.m_paths.data() + pathOffsets[i];
@@ -491,7 +468,7 @@ bool GitIndexFile::forEachEntry(const QByteArray &path, const std::function<void
     // Mapped rather than copied, as git itself reads it: no copy and no
     // fresh pages. git replaces the file by renaming a new one over it, so
     // the mapped one does not change under us.
-    const int fd = openIndex(path);
+    const int fd = RegularFile::openForReading(path);
     if (fd < 0)
         return false;
     struct stat info;
@@ -505,7 +482,7 @@ bool GitIndexFile::forEachEntry(const QByteArray &path, const std::function<void
     ::close(fd);
     if (mapped == MAP_FAILED) {
         const auto bytes = readWhole(path);
-        return bytes && walkPaths(bytes->data(), bytes->size());
+        return bytes && walkPaths(reinterpret_cast<const unsigned char *>(bytes->constData()), size_t(bytes->size()));
     }
     const bool read = walkPaths(static_cast<const unsigned char *>(mapped), size_t(info.st_size));
     ::munmap(mapped, size_t(info.st_size));

@@ -57,8 +57,8 @@ private:
     bool mergeShared(const QByteArray &path, const unsigned char *link, size_t size);
     bool expandSparseFolders(git_repository *repository);
 
-    std::vector<unsigned char> m_bytes; // the file: paths of versions 2 and 3 point into it
-    std::vector<char> m_paths;          // version 4: every path, NUL-terminated, back to back
+    QByteArray m_bytes;        // the file: paths of versions 2 and 3 point into it
+    std::vector<char> m_paths; // version 4: every path, NUL-terminated, back to back
     std::vector<git_index_entry> m_entries;
     std::map<std::string, git_oid, std::less<>> m_cachedTrees;
     std::unique_ptr<GitIndexFile> m_shared;  // a split index's shared part: its entries' paths live there

@@ -1,5 +1,7 @@
 #include "tandro/Git/GitWorkingTree.h"
 
+#include "TandroKit/Foundation/RegularFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -54,22 +56,7 @@ std::optional<QByteArray> readRegularFile(int folderFd, const char *name, qint64
     const Fd file(::openat(folderFd, name, flags));
     if (!file.valid())
         return std::nullopt;
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
-        return std::nullopt;
-    QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return RegularFile::readDescriptor(file.get(), limit).bytes;
 }
 
 void addWorktreeConfig(git_repository *repository)

@@ -1,12 +1,13 @@
 #include "tandro/Updates/UpdateUI.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/Alert.h"
 #include "tandro/Desktop/DesktopNotifications.h"
 #include "tandro/Updates/UpdateWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace tandro {
 
@@ -49,17 +50,21 @@ void UpdateUI::notifyNewerVersion(const UpdateFeedItem &item)
 
 void UpdateUI::askAboutAutomaticChecks(std::function<void(bool)> answer)
 {
-    auto *question =
-        new QMessageBox(QMessageBox::Question, localized("update.windowTitle"), localized("update.question.title"),
-                        QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox *question = Alert::make(
+        {.icon = QMessageBox::Question,
+         .titleKey = "update.windowTitle",
+         .textKey = "update.question.title",
+         .detail = localized("update.question.detail"),
+         .buttons = {{"update.question.yes", QMessageBox::AcceptRole}, {"update.question.no", QMessageBox::RejectRole}},
+         .defaultButton = 0,
+         .escapeButton = 1},
+        QApplication::activeWindow());
     question->setObjectName(QStringLiteral("UpdateQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setInformativeText(localized("update.question.detail"));
-    QPushButton *yes = question->addButton(localized("update.question.yes"), QMessageBox::AcceptRole);
-    question->addButton(localized("update.question.no"), QMessageBox::RejectRole);
-    question->setDefaultButton(yes);
     QObject::connect(question, &QMessageBox::buttonClicked, question,
-                     [yes, answer = std::move(answer)](QAbstractButton *button) { answer(button == yes); });
+                     [answer = std::move(answer)](QAbstractButton *button) {
+                         answer(button->objectName() == QLatin1String("update.question.yes"));
+                     });
     question->open();
 }
 

@@ -2,44 +2,34 @@
 
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Files/PathKey.h"
-#include "TandroKit/Foundation/Strings.h"
-
-#include <QLabel>
-#include <QPushButton>
+#include "tandro/Desktop/Alert.h"
 
 namespace tandro {
 
 namespace {
-const char *const removeBookmarkRole = "tandroRemovesBookmark";
+const char *const removeBookmarkKey = "alert.fileNotFound.removeBookmark";
 }
 
 QMessageBox *FileNotFoundUI::makeAlert(const QString &path, bool offersRemoveBookmark, QWidget *parent)
 {
-    auto *alert = new QMessageBox(parent);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(localized("alert.fileNotFound.message"));
-    alert->setWindowTitle(localized("app.name"));
-    alert->setInformativeText(displayedFileName(pathKey(path)));
-    // Wide enough that an ordinary path is not broken at its hyphens.
-    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setMinimumWidth(360);
-    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPushButton *ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    alert->setDefaultButton(ok);
+    AlertContent content{.icon = QMessageBox::Warning,
+                         .textKey = "alert.fileNotFound.message",
+                         .detail = displayedFileName(pathKey(path)),
+                         .detailMinimumWidth = 360,
+                         .selectableText = true};
     if (offersRemoveBookmark) {
-        QPushButton *remove =
-            alert->addButton(localized("alert.fileNotFound.removeBookmark"), QMessageBox::DestructiveRole);
-        remove->setProperty(removeBookmarkRole, true);
+        content.buttons.push_back({removeBookmarkKey, QMessageBox::DestructiveRole});
+        // Neither button is a refusal: Escape chooses none.
+        content.escapeButton = Alert::noButton;
     }
-    return alert;
+    return Alert::make(content, parent);
 }
 
 void FileNotFoundUI::present(const QString &path, QWidget *window, std::function<void()> onRemoveBookmark)
 {
     QMessageBox *alert = makeAlert(path, bool(onRemoveBookmark), window);
     auto finish = [alert, onRemoveBookmark] {
-        QAbstractButton *chosen = alert->clickedButton();
-        if (onRemoveBookmark && chosen && chosen->property(removeBookmarkRole).toBool())
+        if (onRemoveBookmark && Alert::chose(*alert, removeBookmarkKey))
             onRemoveBookmark();
     };
     if (window) {

@@ -3,26 +3,20 @@
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Desktop/Alert.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 
 namespace tandro {
 
 QMessageBox *SettingsNotSavedAlert::makeAlert(const QString &filePath, const QString &reason, QWidget *parent)
 {
-    auto *alert = new QMessageBox(parent);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(localized("app.name"));
-    alert->setText(localized("alert.settingsNotSaved.message"));
-    alert->setInformativeText(localized("alert.settingsNotSaved.detail").arg(displayedFileName(filePath), reason));
-    // Wide enough that an ordinary path is not broken at its hyphens.
-    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setMinimumWidth(420);
-    alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
-    return alert;
+    return Alert::make({.icon = QMessageBox::Warning,
+                        .textKey = "alert.settingsNotSaved.message",
+                        .detail = localized("alert.settingsNotSaved.detail").arg(displayedFileName(filePath), reason),
+                        .detailMinimumWidth = 420,
+                        .selectableText = true},
+                       parent);
 }
 
 void SettingsNotSavedAlert::present(const QString &filePath, const QString &reason, QWidget *window)

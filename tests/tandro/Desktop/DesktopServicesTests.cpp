@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QMimeDatabase>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -102,6 +103,22 @@ TEST(Desktop, FileTypeIconsAreMadeOnceAndFollowTheStyle)
         EXPECT_NE(before.cacheKey(), after.cacheKey());
     }
     QApplication::setStyle(previousName);
+}
+
+// One rule for a type's icon, whichever way the type was judged (by the name
+// in lists, by the extension for bookmarks, by the content for the view that
+// stands in for a file): the same icon for the same type, and never none.
+TEST(Desktop, ATypeHasOneIconWhereverItWasJudged)
+{
+    const QMimeDatabase types;
+    for (const char *name : {"text/markdown", "image/png", "application/octet-stream", "application/x-no-such-type"}) {
+        const QMimeType type = types.mimeTypeForName(QString::fromLatin1(name));
+        const QIcon icon = Desktop::mimeTypeIcon(type);
+        EXPECT_FALSE(icon.isNull()) << name;
+        EXPECT_EQ(Desktop::mimeTypeIcon(type).cacheKey(), icon.cacheKey()) << name;
+    }
+    EXPECT_EQ(Desktop::fileTypeIcon(QStringLiteral("/tmp/notes.md"), false).cacheKey(),
+              Desktop::mimeTypeIcon(types.mimeTypeForName(QStringLiteral("text/markdown"))).cacheKey());
 }
 
 TEST(Desktop, CopyTextReplacesTheClipboard)
