@@ -319,8 +319,21 @@ FileSwitchOutcome BlankTabWindowController::replaceWithFile(const QString &path)
         return FileSwitchOutcome::notSwitched;
     // The keyboard goes on in the new window's sidebar.
     if (auto *controller = dynamic_cast<ViewerWindowController *>(viewer))
-        controller->perform(ViewerCommand::focusSidebar);
+        controller->perform(Command::focusSidebar);
     return FileSwitchOutcome::switched;
+}
+
+CommandState BlankTabWindowController::commandState(Command command) const
+{
+    return command == Command::toggleSidebar ? CommandState{m_split != nullptr} : CommandState::disabled();
+}
+
+bool BlankTabWindowController::perform(Command command)
+{
+    if (command != Command::toggleSidebar || !m_split)
+        return false;
+    m_split->toggleSidebar();
+    return true;
 }
 
 bool BlankTabWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,8 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/ViewerViews/HistoryButtonView.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -180,19 +182,19 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
             &ViewerToolbarController::applyHistoryState);
     addSpace(true);
     addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"),
-            makeToggle(QStringLiteral("list.number"), [](ViewerToolbarHost &host) { host.toggleLineNumbers(); }),
+            makeToggle(QStringLiteral("list.number"), Command::toggleLineNumbers),
             &ViewerToolbarController::applyLineNumbersState);
     addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), makeModeSegments(),
             &ViewerToolbarController::applyModeState);
     addItem(diffItem, QStringLiteral("menu.view.showDiff"),
-            makeToggle(QStringLiteral("plus.forwardslash.minus"), [](ViewerToolbarHost &host) { host.toggleDiff(); }),
+            makeToggle(QStringLiteral("plus.forwardslash.minus"), Command::toggleDiff),
             &ViewerToolbarController::applyDiffState);
     addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"),
-            makeToggle(QStringLiteral("rectangle.split.2x1"), [](ViewerToolbarHost &host) { host.toggleDiffLayout(); }),
+            makeToggle(QStringLiteral("rectangle.split.2x1"), Command::toggleDiffLayout),
             &ViewerToolbarController::applyDiffLayoutState);
     addSpace(false);
     addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"),
-            makeToggle(QStringLiteral("bookmark"), [](ViewerToolbarHost &host) { host.toggleBookmark(); }),
+            makeToggle(QStringLiteral("bookmark"), Command::toggleBookmark),
             &ViewerToolbarController::applyBookmarkState);
 
     // The diff's comparison target: a menu beside the diff toggle.
@@ -203,18 +205,18 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
     auto *targetGroup = new QActionGroup(targets);
     targets->addSection(localized("menu.view.comparisonTarget"));
     for (GitComparisonTarget target : allGitComparisonTargets) {
+        const Command command = ViewerWindowCommands::comparisonCommand(target);
         QAction *action = targets->addAction(ComparisonTargetPresentation::title(target));
-        ViewerMenuValidator::assign(*action, ViewerCommand::selectComparisonTarget,
-                                    ComparisonTargetPresentation::menuItemTag(target));
+        setCommand(*action, command);
         targetGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, target] {
+        connect(action, &QAction::triggered, this, [this, command] {
             if (m_host)
-                m_host->selectComparisonTarget(target);
+                m_host->perform(command);
         });
     }
     // Which targets make sense, and the chosen one, as the window says now.
     ViewerMenuValidator::validateOnShow(*targets, [self = QPointer<ViewerToolbarController>(this)] {
-        return self ? static_cast<const ViewerMenuValidationSource *>(self->m_host) : nullptr;
+        return self ? static_cast<const CommandPerforming *>(self->m_host) : nullptr;
     });
     diffButton->setMenu(targets);
     diffButton->setPopupMode(QToolButton::MenuButtonPopup);
@@ -258,14 +260,14 @@ void ViewerToolbarController::addItem(const QString &identifier, const QString &
     m_order.append(identifier);
 }
 
-QWidget *ViewerToolbarController::makeToggle(const QString &symbol, std::function<void(ViewerToolbarHost &)> run)
+QWidget *ViewerToolbarController::makeToggle(const QString &symbol, Command command)
 {
     auto *button = new QToolButton;
     button->setCheckable(true);
     setUpSymbolButton(button, symbol);
-    connect(button, &QToolButton::clicked, this, [this, run = std::move(run)] {
+    connect(button, &QToolButton::clicked, this, [this, command] {
         if (m_host)
-            run(*m_host);
+            m_host->perform(command);
         // The host refreshes the toolbar; a click without one must not leave
         // the button flipped.
         refreshToolbarState();
@@ -312,7 +314,7 @@ QWidget *ViewerToolbarController::makeModeSegments()
     }
     connect(buttons, &QButtonGroup::idClicked, this, [this](int id) {
         if (id >= 0 && id < static_cast<int>(ModeSegments::modes.size()) && m_host)
-            m_host->chooseDisplayMode(ModeSegments::modes[static_cast<size_t>(id)]);
+            m_host->perform(ViewerWindowCommands::segmentCommand(ModeSegments::modes[static_cast<size_t>(id)]));
         refreshToolbarState();
     });
     return group;
@@ -398,17 +400,16 @@ void ViewerToolbarController::applyModeState(Item &item)
     const QList<QToolButton *> buttons = item.control->findChildren<QToolButton *>();
     if (buttons.size() != static_cast<int>(ModeSegments::modes.size()))
         return;
-    const ViewerCapabilities caps = m_host->capabilities();
     bool any = false;
     for (int i = 0; i < buttons.size(); ++i) {
-        const bool allowed = caps.allowsMode(ModeSegments::modes[static_cast<size_t>(i)]);
-        buttons[i]->setEnabled(allowed);
-        any = any || allowed;
+        const CommandState state =
+            m_host->commandState(ViewerWindowCommands::segmentCommand(ModeSegments::modes[static_cast<size_t>(i)]));
+        buttons[i]->setEnabled(state.enabled);
+        if (state.checked.value_or(false))
+            buttons[i]->setChecked(true);
+        any = any || state.enabled;
     }
     item.control->setEnabled(any);
-    const int selected = ModeSegments::index(m_host->effectiveDisplayMode());
-    if (selected >= 0 && selected < buttons.size())
-        buttons[selected]->setChecked(true);
 }
 
 void ViewerToolbarController::applyDiffState(Item &item)
@@ -416,16 +417,18 @@ void ViewerToolbarController::applyDiffState(Item &item)
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const ViewerDisplayMode mode = m_host->effectiveDisplayMode();
-    const bool shown = showsDiff(mode);
-    const QString title = ViewerCommandTitles::diff(shown);
-    ViewerToolbarHost *host = m_host;
-    button->setEnabled(togglingDiff(mode, [host](ViewerDisplayMode m) { return host->canSelect(m); }).has_value());
+    const CommandState state = m_host->commandState(Command::toggleDiff);
+    const QString title = state.title.value_or(QString());
+    button->setEnabled(state.enabled);
     button->setAccessibleName(title);
-    setToggle(button, QStringLiteral("plus.forwardslash.minus"), shown);
-    button->setToolTip(title + QStringLiteral(" (") +
-                       ComparisonTargetPresentation::title(m_host->comparisonMenuState().selectedTarget) +
-                       QLatin1Char(')'));
+    setToggle(button, QStringLiteral("plus.forwardslash.minus"), state.checked.value_or(false));
+    // The target the diff compares against, from its checked item.
+    QString target;
+    for (GitComparisonTarget candidate : allGitComparisonTargets) {
+        if (m_host->commandState(ViewerWindowCommands::comparisonCommand(candidate)).checked.value_or(false))
+            target = ComparisonTargetPresentation::title(candidate);
+    }
+    button->setToolTip(title + QStringLiteral(" (") + target + QLatin1Char(')'));
 }
 
 void ViewerToolbarController::applyDiffLayoutState(Item &item)
@@ -433,11 +436,10 @@ void ViewerToolbarController::applyDiffLayoutState(Item &item)
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const bool canToggle = m_host->capabilities().canToggleDiffLayout;
-    button->setEnabled(canToggle);
+    const CommandState state = m_host->commandState(Command::toggleDiffLayout);
+    button->setEnabled(state.enabled);
     // Disabled, it never looks pressed: the layout only matters where a diff can show.
-    setToggle(button, QStringLiteral("rectangle.split.2x1"),
-              canToggle && m_host->diffLayout() == ViewerDiffBridge::Layout::sideBySide);
+    setToggle(button, QStringLiteral("rectangle.split.2x1"), state.enabled && state.checked.value_or(false));
 }
 
 void ViewerToolbarController::applyLineNumbersState(Item &item)
@@ -445,11 +447,10 @@ void ViewerToolbarController::applyLineNumbersState(Item &item)
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const bool canToggle = m_host->capabilities().canToggleLineNumbers;
-    const bool shown = m_host->showLineNumbers();
-    button->setEnabled(canToggle);
-    setToggle(button, QStringLiteral("list.number"), canToggle && shown);
-    const QString title = ViewerCommandTitles::lineNumbers(shown);
+    const CommandState state = m_host->commandState(Command::toggleLineNumbers);
+    button->setEnabled(state.enabled);
+    setToggle(button, QStringLiteral("list.number"), state.enabled && state.checked.value_or(false));
+    const QString title = state.title.value_or(QString());
     button->setToolTip(title);
     button->setAccessibleName(title);
 }
@@ -459,9 +460,10 @@ void ViewerToolbarController::applyBookmarkState(Item &item)
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const bool marked = m_host->isBookmarked();
-    const QString title = ViewerCommandTitles::bookmark(marked);
-    button->setEnabled(m_host->capabilities().canBookmark);
+    const CommandState state = m_host->commandState(Command::toggleBookmark);
+    const bool marked = state.checked.value_or(false);
+    const QString title = state.title.value_or(QString());
+    button->setEnabled(state.enabled);
     button->setAccessibleName(title);
     setToggle(button, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"), marked);
     button->setToolTip(title);

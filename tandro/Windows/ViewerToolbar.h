@@ -2,10 +2,8 @@
 
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/NavigationHistory.h"
-#include "tandro/Viewer/ViewerCapabilities.h"
-#include "tandro/Viewer/ViewerDisplayMode.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
 
 #include <QIcon>
 #include <QList>
@@ -21,21 +19,14 @@ class QWidget;
 
 namespace tandro {
 
-// What a viewer window's toolbar reads and asks of its window: what its
-// menus validate against, and the commands behind its controls. The
-// toolbar observes nothing itself: the window refreshes it whenever its
-// state may have changed.
-class ViewerToolbarHost : public ViewerMenuValidationSource {
+// What a viewer window's toolbar reads and asks of its window: the state
+// and the effect of the document commands behind its controls, and the
+// history behind its back and forward menus. The toolbar observes nothing
+// itself: the window refreshes it whenever its state may have changed.
+class ViewerToolbarHost : public CommandPerforming {
 public:
-    virtual void chooseDisplayMode(ViewerDisplayMode mode) = 0;
-    virtual void toggleDiff() = 0;
-    virtual void toggleDiffLayout() = 0;
-    virtual void toggleLineNumbers() = 0;
-    virtual void toggleBookmark() = 0;
-    virtual bool canSelect(ViewerDisplayMode mode) const = 0;
     virtual const NavigationHistory &navigationHistory() const = 0;
     virtual void navigateHistory(int steps) = 0;
-    virtual void selectComparisonTarget(GitComparisonTarget target) = 0;
 };
 
 // The toolbar of a viewer window (and of a blank tab, which has no host:
@@ -90,7 +81,7 @@ private:
     void addItem(const QString &identifier, const QString &labelKey, QWidget *control,
                  void (ViewerToolbarController::*applyState)(Item &));
     // The item's name and tool tip come from `addItem`.
-    QWidget *makeToggle(const QString &symbol, std::function<void(ViewerToolbarHost &)> run);
+    QWidget *makeToggle(const QString &symbol, Command command);
     QWidget *makeHistoryButton(const QString &symbol, int offset);
     QWidget *makeModeSegments();
     QWidget *makeSidebarButton(SidebarToggle sidebar);

@@ -3,7 +3,7 @@
 #include "tandro/Menus/KeyboardShortcutsView.h"
 #include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Menus/MenuShortcutCatalog.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tests/tandro/Menus/MenuFakes.h"
 
 #include <QLabel>
@@ -20,10 +20,10 @@ using namespace tandro;
 
 namespace {
 
-std::unique_ptr<QMenuBar> buildBar(const QSet<MainMenuCommand> &missing = {})
+std::unique_ptr<QMenuBar> buildBar(const QSet<Command> &missing = {})
 {
     return std::unique_ptr<QMenuBar>(
-        MainMenuBuilder::build([missing](MainMenuCommand command) { return !missing.contains(command); }));
+        MainMenuBuilder::build([missing](Command command) { return !missing.contains(command); }));
 }
 
 QAction *item(const QMenuBar &bar, const QString &name)
@@ -64,7 +64,7 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
     struct Case {
         const char *name;
         const char *keys; // every key of the item, as Qt writes it
-        int tag = -1;
+        std::optional<Command> command = std::nullopt;
     };
     const Case cases[] = {
         {"menu.file.newTab", "Ctrl+T"},
@@ -82,13 +82,13 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         {"menu.view.actualSize", "Ctrl+0"},
         {"menu.view.zoomIn", "Ctrl++, Ctrl+="},
         {"menu.view.zoomOut", "Ctrl+-"},
-        {"menu.view.showRendered", "Ctrl+1", 1},
-        {"menu.view.showSource", "Ctrl+2", 2},
+        {"menu.view.showRendered", "Ctrl+1", Command::showRendered},
+        {"menu.view.showSource", "Ctrl+2", Command::showSource},
         {"menu.view.showDiff", "Ctrl+3"},
         {"menu.view.diffSideBySide", "Ctrl+\\"},
-        {"menu.view.comparisonTarget.1", "", 1},
-        {"menu.view.comparisonTarget.2", "", 2},
-        {"menu.view.comparisonTarget.3", "", 3},
+        {"menu.view.comparisonTarget.1", "", Command::compareWithParentBranch},
+        {"menu.view.comparisonTarget.2", "", Command::compareWithDefaultBranch},
+        {"menu.view.comparisonTarget.3", "", Command::compareWithHead},
         {"menu.view.toggleSource", "Ctrl+U"},
         {"menu.view.showLineNumbers", "Ctrl+L"},
         {"menu.view.toggleSidebar", "Ctrl+S"},
@@ -113,7 +113,10 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         for (const QKeySequence &key : action->shortcuts())
             keys << key.toString(QKeySequence::PortableText);
         EXPECT_EQ(keys.join(", "), c.keys) << c.name;
-        EXPECT_EQ(ViewerMenuValidator::tag(*action).value_or(-1), c.tag) << c.name;
+        ASSERT_TRUE(commandOf(*action)) << c.name;
+        if (c.command) {
+            EXPECT_EQ(commandOf(*action), c.command) << c.name;
+        }
         EXPECT_FALSE(action->text().isEmpty() || action->text() == c.name) << c.name << " has no text of its own";
     }
 
@@ -143,10 +146,9 @@ TEST(MainMenuBuilder, ItemsTheApplicationLacksAreLeftOutWithTheirSeparators)
 
     // Without quick open, the panels, the updater and the installer: no dead
     // items, and Ctrl+P is nobody's.
-    const auto lean = buildBar({MainMenuCommand::quickOpen, MainMenuCommand::settings, MainMenuCommand::about,
-                                MainMenuCommand::checkForUpdates, MainMenuCommand::installCommandLineTool,
-                                MainMenuCommand::featureOverview, MainMenuCommand::aiIntegration,
-                                MainMenuCommand::acknowledgements, MainMenuCommand::showBookmarkManager});
+    const auto lean = buildBar({Command::quickOpen, Command::settings, Command::about, Command::checkForUpdates,
+                                Command::installCommandLineTool, Command::featureOverview, Command::aiIntegration,
+                                Command::acknowledgements, Command::showBookmarkManager});
     EXPECT_FALSE(item(*lean, "menu.file.quickOpen"));
     EXPECT_FALSE(item(*lean, "menu.app.settings"));
     EXPECT_FALSE(item(*lean, "menu.bookmarks.edit"));

@@ -3,6 +3,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/ViewerViews/HistoryButtonView.h"
 #include "tandro/Windows/ViewerToolbar.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tandro;
 
@@ -29,33 +32,43 @@ public:
     NavigationHistory history;
     QStringList calls;
 
-    ViewerCapabilities capabilities() const override { return caps; }
-    bool isSourceMode() const override { return tandro::isSourceMode(mode); }
-    bool showLineNumbers() const override { return lineNumbers; }
-    ViewerDisplayMode effectiveDisplayMode() const override { return mode; }
-    bool isBookmarked() const override { return bookmarked; }
-    ViewerDiffBridge::Layout diffLayout() const override { return layout; }
-    ComparisonMenuState comparisonMenuState() const override { return comparison; }
-    bool canGoBack() const override { return history.currentIndex() > 0; }
-    bool canGoForward() const override { return false; }
-    bool canToggleSidebar() const override { return true; }
-    bool canFocusSidebar() const override { return true; }
-    void chooseDisplayMode(ViewerDisplayMode m) override { calls.append("mode " + rawValue(m)); }
-    void toggleDiff() override { calls.append("diff"); }
-    void toggleDiffLayout() override { calls.append("diffLayout"); }
-    void toggleLineNumbers() override { calls.append("lineNumbers"); }
-    void toggleBookmark() override
+    // The window's rules over the fields above.
+    CommandState commandState(Command command) const override
     {
-        calls.append("bookmark");
-        bookmarked = !bookmarked;
+        ViewerMenuValidationSource source;
+        source.capabilities = caps;
+        source.effectiveMode = mode;
+        source.showLineNumbers = lineNumbers;
+        source.isBookmarked = bookmarked;
+        source.diffLayout = layout;
+        source.comparison = comparison;
+        source.canGoBack = history.currentIndex() > 0;
+        source.canToggleSidebar = true;
+        source.canFocusSidebar = true;
+        return ViewerMenuValidator::validate(command, source);
     }
-    bool canSelect(ViewerDisplayMode m) const override { return caps.allowsMode(m); }
+    bool perform(Command command) override
+    {
+        for (GitComparisonTarget t : allGitComparisonTargets) {
+            if (ViewerWindowCommands::comparisonCommand(t) == command)
+                calls.append("target " + QString::number(ComparisonTargetPresentation::menuItemTag(t)));
+        }
+        static const std::map<Command, QString> names{
+            {Command::showRendered, "mode rendered"},
+            {Command::showSource, "mode source"},
+            {Command::toggleDiff, "diff"},
+            {Command::toggleDiffLayout, "diffLayout"},
+            {Command::toggleLineNumbers, "lineNumbers"},
+            {Command::toggleBookmark, "bookmark"},
+        };
+        if (const auto it = names.find(command); it != names.end())
+            calls.append(it->second);
+        if (command == Command::toggleBookmark)
+            bookmarked = !bookmarked;
+        return true;
+    }
     const NavigationHistory &navigationHistory() const override { return history; }
     void navigateHistory(int steps) override { calls.append("history " + QString::number(steps)); }
-    void selectComparisonTarget(GitComparisonTarget t) override
-    {
-        calls.append("target " + QString::number(ComparisonTargetPresentation::menuItemTag(t)));
-    }
 };
 
 HistoryEntry fileEntry(const QString &file)
