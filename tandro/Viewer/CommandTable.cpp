@@ -1,5 +1,7 @@
 #include "tandro/Viewer/CommandTable.h"
 
+#include "tandro/Viewer/ShortcutKey.h"
+
 #include <QAction>
 #include <QVariant>
 
@@ -119,6 +121,12 @@ QList<CommandRow> makeRows()
     };
 }
 
+QString keyText(const QKeySequence &key)
+{
+    const QKeyCombination combination = key[0];
+    return ShortcutKey::fromKey(int(combination.key()), combination.keyboardModifiers()).displayName();
+}
+
 } // namespace
 
 namespace CommandTable {
@@ -142,6 +150,26 @@ QList<QKeySequence> allKeys(Command command)
 {
     const CommandRow &found = row(command);
     return found.keys + found.windowKeys;
+}
+
+QString keysText(Command command)
+{
+    QStringList names;
+    for (const QKeySequence &key : allKeys(command))
+        names.append(keyText(key));
+    return names.join(QStringLiteral(" / "));
+}
+
+QString shortcutText(Command command)
+{
+    const QList<QKeySequence> keys = allKeys(command);
+    return keys.isEmpty() ? QString() : keyText(keys.constFirst());
+}
+
+QString toolTip(const QString &title, Command command)
+{
+    const QString key = shortcutText(command);
+    return key.isEmpty() ? title : title + QStringLiteral(" (") + key + QLatin1Char(')');
 }
 
 } // namespace CommandTable

@@ -139,6 +139,13 @@ const QList<CommandRow> &rows();
 const CommandRow &row(Command command);
 // The keys of its menu item, then its window keys.
 QList<QKeySequence> allKeys(Command command);
+// Every key as the keyboard-shortcuts lists write it ("Ctrl+G / F3"); empty
+// for a command without keys.
+QString keysText(Command command);
+// The first key as the menu shows it ("Ctrl+L"); empty without one.
+QString shortcutText(Command command);
+// A tool tip that names the command's first key: "Show Line Numbers (Ctrl+L)".
+QString toolTip(const QString &title, Command command);
 
 } // namespace CommandTable
 

@@ -172,28 +172,29 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
     };
     if (m_hasSidebar && sidebar.toggle) {
         m_sidebarShown = sidebar.isShown;
-        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), makeSidebarButton(std::move(sidebar)), nullptr);
+        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), Command::toggleSidebar,
+                makeSidebarButton(std::move(sidebar)), nullptr);
         m_toolbar->addSeparator();
         m_order.append(QString());
     }
-    addItem(backItem, QStringLiteral("toolbar.back"), makeHistoryButton(QStringLiteral("chevron.left"), -1),
-            &ViewerToolbarController::applyHistoryState);
-    addItem(forwardItem, QStringLiteral("toolbar.forward"), makeHistoryButton(QStringLiteral("chevron.right"), 1),
-            &ViewerToolbarController::applyHistoryState);
+    addItem(backItem, QStringLiteral("toolbar.back"), Command::goBack,
+            makeHistoryButton(QStringLiteral("chevron.left"), -1), &ViewerToolbarController::applyHistoryState);
+    addItem(forwardItem, QStringLiteral("toolbar.forward"), Command::goForward,
+            makeHistoryButton(QStringLiteral("chevron.right"), 1), &ViewerToolbarController::applyHistoryState);
     addSpace(true);
-    addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"),
+    addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"), Command::toggleLineNumbers,
             makeToggle(QStringLiteral("list.number"), Command::toggleLineNumbers),
             &ViewerToolbarController::applyLineNumbersState);
-    addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), makeModeSegments(),
+    addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), std::nullopt, makeModeSegments(),
             &ViewerToolbarController::applyModeState);
-    addItem(diffItem, QStringLiteral("menu.view.showDiff"),
+    addItem(diffItem, QStringLiteral("menu.view.showDiff"), Command::toggleDiff,
             makeToggle(QStringLiteral("plus.forwardslash.minus"), Command::toggleDiff),
             &ViewerToolbarController::applyDiffState);
-    addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"),
+    addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"), Command::toggleDiffLayout,
             makeToggle(QStringLiteral("rectangle.split.2x1"), Command::toggleDiffLayout),
             &ViewerToolbarController::applyDiffLayoutState);
     addSpace(false);
-    addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"),
+    addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"), Command::toggleBookmark,
             makeToggle(QStringLiteral("bookmark"), Command::toggleBookmark),
             &ViewerToolbarController::applyBookmarkState);
 
@@ -248,13 +249,14 @@ void setUpSymbolButton(QToolButton *button, const QString &symbol)
 
 } // namespace
 
-void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey, QWidget *control,
+void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey,
+                                      std::optional<Command> command, QWidget *control,
                                       void (ViewerToolbarController::*applyState)(Item &))
 {
     control->setObjectName(identifier);
     control->setAccessibleName(localized(labelKey));
     if (control->toolTip().isEmpty())
-        control->setToolTip(localized(labelKey));
+        control->setToolTip(command ? CommandTable::toolTip(localized(labelKey), *command) : localized(labelKey));
     m_toolbar->addWidget(control);
     m_items.append(Item{identifier, labelKey, control, applyState});
     m_order.append(identifier);
@@ -307,7 +309,7 @@ QWidget *ViewerToolbarController::makeModeSegments()
         button->setObjectName(source ? QStringLiteral("modeSource") : QStringLiteral("modePreview"));
         button->setCheckable(true);
         setUpSymbolButton(button, symbol);
-        button->setToolTip(label);
+        button->setToolTip(CommandTable::toolTip(label, ViewerWindowCommands::segmentCommand(mode)));
         button->setAccessibleName(label);
         buttons->addButton(button, index++);
         layout->addWidget(button);
@@ -390,7 +392,8 @@ void ViewerToolbarController::applyHistoryState(Item &item)
     const bool enabled = back ? current > 0 : current >= 0 && current < history.entries().size() - 1;
     button->setEnabled(enabled);
     button->setEntries(back ? history.backEntries() : history.forwardEntries());
-    button->setToolTip(localized(back ? "toolbar.back" : "toolbar.forward"));
+    button->setToolTip(CommandTable::toolTip(localized(back ? "toolbar.back" : "toolbar.forward"),
+                                             back ? Command::goBack : Command::goForward));
 }
 
 void ViewerToolbarController::applyModeState(Item &item)
@@ -428,7 +431,8 @@ void ViewerToolbarController::applyDiffState(Item &item)
         if (m_host->commandState(ViewerWindowCommands::comparisonCommand(candidate)).checked.value_or(false))
             target = ComparisonTargetPresentation::title(candidate);
     }
-    button->setToolTip(title + QStringLiteral(" (") + target + QLatin1Char(')'));
+    const QString key = CommandTable::shortcutText(Command::toggleDiff);
+    button->setToolTip(title + QStringLiteral(" (") + target + QStringLiteral(", ") + key + QLatin1Char(')'));
 }
 
 void ViewerToolbarController::applyDiffLayoutState(Item &item)
@@ -451,7 +455,7 @@ void ViewerToolbarController::applyLineNumbersState(Item &item)
     button->setEnabled(state.enabled);
     setToggle(button, QStringLiteral("list.number"), state.enabled && state.checked.value_or(false));
     const QString title = state.title.value_or(QString());
-    button->setToolTip(title);
+    button->setToolTip(CommandTable::toolTip(title, Command::toggleLineNumbers));
     button->setAccessibleName(title);
 }
 
@@ -466,7 +470,7 @@ void ViewerToolbarController::applyBookmarkState(Item &item)
     button->setEnabled(state.enabled);
     button->setAccessibleName(title);
     setToggle(button, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"), marked);
-    button->setToolTip(title);
+    button->setToolTip(CommandTable::toolTip(title, Command::toggleBookmark));
 }
 
 } // namespace tandro

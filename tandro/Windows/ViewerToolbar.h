@@ -78,7 +78,8 @@ private:
         void (ViewerToolbarController::*applyState)(Item &) = nullptr;
     };
 
-    void addItem(const QString &identifier, const QString &labelKey, QWidget *control,
+    // The item's name, and its tool tip with the key of `command`.
+    void addItem(const QString &identifier, const QString &labelKey, std::optional<Command> command, QWidget *control,
                  void (ViewerToolbarController::*applyState)(Item &));
     // The item's name and tool tip come from `addItem`.
     QWidget *makeToggle(const QString &symbol, Command command);

@@ -1,4 +1,4 @@
-// The one table of commands: a row per command, its title and keys, and how
+// The one table of commands: a row per command, its texts and keys, and how
 // an item shows a command's state.
 #include "tandro/Viewer/CommandTable.h"
 
@@ -29,6 +29,28 @@ TEST(CommandTable, EveryCommandHasOneRowWithATitleAndKeysOfItsOwn)
                 << key.toString().toStdString() << " is " << owners.value(key) << "'s and " << row.titleKey << "'s";
             owners.insert(key, row.titleKey);
         }
+    }
+}
+
+TEST(CommandTable, KeysAreWrittenAsTheShortcutListsWriteThem)
+{
+    struct Case {
+        Command command;
+        QString keys;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {Command::findNext, "Ctrl+G / F3", "Title (Ctrl+G)"},
+        {Command::zoomIn, "Ctrl++ / Ctrl+=", "Title (Ctrl++)"},
+        {Command::goBack, "Ctrl+[ / Alt+Left", "Title (Ctrl+[)"},
+        {Command::showPreviousTab, "Ctrl+Shift+Tab / Ctrl+PgUp", "Title (Ctrl+Shift+Tab)"},
+        {Command::toggleHiddenFiles, "Meta+Ctrl+H", "Title (Meta+Ctrl+H)"},
+        {Command::rotateClockwise, "Ctrl+R", "Title (Ctrl+R)"},
+        {Command::zoom, "", "Title"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CommandTable::keysText(c.command), c.keys) << c.keys.toStdString();
+        EXPECT_EQ(CommandTable::toolTip("Title", c.command), c.toolTip) << c.keys.toStdString();
     }
 }
 

@@ -242,7 +242,7 @@ TEST_F(ViewerToolbarTest, TogglesShowTheirStateAndTitlesFromTheHost)
     toolbar->refreshToolbarState();
     EXPECT_TRUE(bookmark->isChecked());
     EXPECT_EQ(bookmark->accessibleName(), "Remove Bookmark");
-    EXPECT_EQ(bookmark->toolTip(), "Remove Bookmark");
+    EXPECT_EQ(bookmark->toolTip(), "Remove Bookmark (Ctrl+D)");
     EXPECT_NE(QString::number(bookmark->icon().cacheKey()), unmarkedIcon);
 
     diff->click();
@@ -304,6 +304,50 @@ TEST_F(ViewerToolbarTest, WithoutAHostEveryItemButTheSidebarStaysDisabled)
     button(ViewerToolbarController::sidebarItem)->click();
     EXPECT_TRUE(sidebarShown);
     EXPECT_TRUE(button(ViewerToolbarController::sidebarItem)->isChecked());
+}
+
+// A control's tool tip names the key of the command behind it, as the
+// command table has it, and follows the title the window's state gives.
+TEST_F(ViewerToolbarTest, ToolTipsShowTheKeysOfTheirCommands)
+{
+    make(&host);
+    using T = ViewerToolbarController;
+    host.caps.canToggleLineNumbers = true;
+    toolbar->refreshToolbarState();
+    struct Case {
+        QWidget *control;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {button(T::sidebarItem), localized("toolbar.sidebar") + " (Ctrl+S)"},
+        {button(T::backItem), "Back (Ctrl+[)"},
+        {button(T::forwardItem), "Forward (Ctrl+])"},
+        {button(T::lineNumbersItem), "Show Line Numbers (Ctrl+L)"},
+        {segment("modePreview"), "Preview (Ctrl+1)"},
+        {segment("modeSource"), "Source (Ctrl+2)"},
+        {button(T::diffItem),
+         "Show Changes (" + ComparisonTargetPresentation::title(GitComparisonTarget::parentBranch) + ", Ctrl+3)"},
+        {button(T::diffLayoutItem), localized("menu.view.diffSideBySide") + " (Ctrl+\\)"},
+        {button(T::bookmarkItem), "Add Bookmark (Ctrl+D)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.control->toolTip(), c.toolTip) << c.toolTip.toStdString();
+
+    // The keys are the commands' rows: the same texts the shortcuts panel shows first.
+    for (const auto &[identifier, command] :
+         std::vector<std::pair<QString, Command>>{{T::lineNumbersItem, Command::toggleLineNumbers},
+                                                  {T::bookmarkItem, Command::toggleBookmark},
+                                                  {T::backItem, Command::goBack}}) {
+        const QString first = CommandTable::keysText(command).split(" / ").constFirst();
+        EXPECT_TRUE(button(identifier)->toolTip().endsWith("(" + first + ")")) << identifier.toStdString();
+    }
+
+    host.lineNumbers = true;
+    host.comparison.selectedTarget = GitComparisonTarget::head;
+    toolbar->refreshToolbarState();
+    EXPECT_EQ(button(T::lineNumbersItem)->toolTip(), "Hide Line Numbers (Ctrl+L)");
+    EXPECT_EQ(button(T::diffItem)->toolTip(),
+              "Show Changes (" + ComparisonTargetPresentation::title(GitComparisonTarget::head) + ", Ctrl+3)");
 }
 
 TEST(ToolbarSymbolsTest, OneImagePerSymbolAndColour)

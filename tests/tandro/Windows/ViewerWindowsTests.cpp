@@ -1122,6 +1122,15 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(history.currentIndex(), before - 1);
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+
+    // Every window key the command table lists for Forward and Back (the
+    // keyboard-shortcuts panel shows them) steps through the history.
+    for (const auto &[command, title] : {std::pair{Command::goForward, "b.md"}, std::pair{Command::goBack, "a.md"}}) {
+        for (const QKeySequence &key : CommandTable::row(command).windowKeys) {
+            QTest::keySequence(window, key);
+            EXPECT_EQ(controller->documentWindow()->windowTitle(), title) << key.toString().toStdString();
+        }
+    }
 }
 
 TEST_F(ViewerWindowsTest, AFolderListingTakesTheKeyboardToTheSidebarList)
