@@ -32,7 +32,7 @@ const char *const windowListProperty = "windowListItem";
 // What carries out the document commands of the selected tab: its
 // controller (a viewer window, or a blank tab, which answers only the
 // sidebar toggle).
-CommandPerforming *documentCommands(ViewerDocumentWindow *window)
+CommandPerforming *documentPerformer(ViewerDocumentWindow *window)
 {
     return window ? dynamic_cast<CommandPerforming *>(window->controller()) : nullptr;
 }
@@ -160,6 +160,10 @@ MissingBookmarksPruner &MainMenuCoordinator::missingBookmarksPruner()
 
 void MainMenuCoordinator::validateItems(const QList<QAction *> &items, TabGroupWindow *group)
 {
+    ViewerDocumentWindow *front = group ? group->selectedWindow() : nullptr;
+    // The document's items all at once: the tab's state is looked at once.
+    QList<QAction *> documentItems;
+    QList<Command> documentCommands;
     for (QAction *item : items) {
         // A submenu of window commands (the comparison targets) is offered
         // while one of its items is.
@@ -171,27 +175,29 @@ void MainMenuCoordinator::validateItems(const QList<QAction *> &items, TabGroupW
             item->setEnabled(any);
             continue;
         }
-        if (const std::optional<Command> command = commandOf(*item))
-            applyCommandState(*item, commandState(*command, group));
+        const std::optional<Command> command = commandOf(*item);
+        if (!command)
+            continue;
+        switch (CommandTable::row(*command).scope) {
+        case CommandScope::document:
+            documentItems.append(item);
+            documentCommands.append(*command);
+            break;
+        case CommandScope::tabGroup:
+            applyCommandState(*item, TabGroupCommands::state(*command, group));
+            break;
+        case CommandScope::application:
+            applyCommandState(*item, m_host.itemState(*command, front));
+            break;
+        }
     }
-}
-
-CommandState MainMenuCoordinator::commandState(Command command, TabGroupWindow *group) const
-{
-    ViewerDocumentWindow *front = group ? group->selectedWindow() : nullptr;
-    switch (CommandTable::row(command).scope) {
-    case CommandScope::document:
-        // Without a tab that carries them out, the items are disabled and
-        // keep their titles.
-        if (const CommandPerforming *tab = documentCommands(front))
-            return tab->commandState(command);
-        return CommandState::disabled();
-    case CommandScope::tabGroup:
-        return TabGroupCommands::state(command, group);
-    case CommandScope::application:
-        break;
-    }
-    return m_host.itemState(command, front);
+    // Without a tab that carries them out, the items are disabled and keep
+    // their titles.
+    const CommandPerforming *tab = documentPerformer(front);
+    const QList<CommandState> states = tab ? tab->commandStates(documentCommands)
+                                           : QList<CommandState>(documentCommands.size(), CommandState::disabled());
+    for (qsizetype i = 0; i < documentItems.size(); ++i)
+        applyCommandState(*documentItems[i], states[i]);
 }
 
 void MainMenuCoordinator::route(QAction *item, TabGroupWindow *group)
@@ -202,7 +208,7 @@ void MainMenuCoordinator::route(QAction *item, TabGroupWindow *group)
     ViewerDocumentWindow *front = group->selectedWindow();
     const CommandScope scope = CommandTable::row(*command).scope;
     if (scope == CommandScope::document) {
-        if (CommandPerforming *tab = documentCommands(front))
+        if (CommandPerforming *tab = documentPerformer(front))
             tab->perform(*command);
         return;
     }

@@ -72,9 +72,6 @@ public:
 
 private:
     void validateItems(const QList<QAction *> &items, TabGroupWindow *group);
-    // How the item of `command` shows for `group`'s selected tab, asked of
-    // whoever carries it out (by its scope).
-    CommandState commandState(Command command, TabGroupWindow *group) const;
     // Sends the item's command to whoever carries it out.
     void route(QAction *item, TabGroupWindow *group);
     void fillWindowList(QMenu *menu);

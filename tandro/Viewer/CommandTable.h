@@ -115,7 +115,9 @@ struct CommandState {
 class CommandPerforming {
 public:
     virtual ~CommandPerforming() = default;
-    virtual CommandState commandState(Command command) const = 0;
+    // How the items of `commands` show now, in their order, from one look at
+    // the state: a menu bar asks for dozens at once.
+    virtual QList<CommandState> commandStates(const QList<Command> &commands) const = 0;
     // False when the command is not this one's or its condition failed, and
     // nothing was done.
     virtual bool perform(Command command) = 0;

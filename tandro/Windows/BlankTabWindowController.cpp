@@ -323,9 +323,13 @@ FileSwitchOutcome BlankTabWindowController::replaceWithFile(const QString &path)
     return FileSwitchOutcome::switched;
 }
 
-CommandState BlankTabWindowController::commandState(Command command) const
+QList<CommandState> BlankTabWindowController::commandStates(const QList<Command> &commands) const
 {
-    return command == Command::toggleSidebar ? CommandState{m_split != nullptr} : CommandState::disabled();
+    QList<CommandState> states;
+    states.reserve(commands.size());
+    for (const Command command : commands)
+        states.append(command == Command::toggleSidebar ? CommandState{m_split != nullptr} : CommandState::disabled());
+    return states;
 }
 
 bool BlankTabWindowController::perform(Command command)

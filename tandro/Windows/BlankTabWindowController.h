@@ -75,7 +75,7 @@ public:
 
     // The tab has no document: of the document commands it answers only
     // the sidebar toggle, when it has a sidebar.
-    CommandState commandState(Command command) const override;
+    QList<CommandState> commandStates(const QList<Command> &commands) const override;
     bool perform(Command command) override;
 
     // SidebarInheritanceSource

@@ -41,19 +41,34 @@ CommandState validate(Command command, const ViewerMenuValidationSource &source)
     return entry ? entry->state(source) : CommandState();
 }
 
+QList<CommandState> validate(const QList<Command> &commands, const ViewerMenuValidationSource &source)
+{
+    QList<CommandState> states;
+    states.reserve(commands.size());
+    for (const Command command : commands)
+        states.append(validate(command, source));
+    return states;
+}
+
 void validateOnShow(QMenu &menu, std::function<const CommandPerforming *()> window)
 {
     QPointer<QMenu> guarded(&menu);
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, [guarded, window = std::move(window)] {
         if (!guarded)
             return;
-        const CommandPerforming *performer = window ? window() : nullptr;
+        QList<QAction *> items;
+        QList<Command> commands;
         for (QAction *item : guarded->actions()) {
-            const std::optional<Command> command = commandOf(*item);
-            if (!command)
-                continue;
-            applyCommandState(*item, performer ? performer->commandState(*command) : CommandState::disabled());
+            if (const std::optional<Command> command = commandOf(*item)) {
+                items.append(item);
+                commands.append(*command);
+            }
         }
+        const CommandPerforming *performer = window ? window() : nullptr;
+        const QList<CommandState> states = performer ? performer->commandStates(commands)
+                                                     : QList<CommandState>(commands.size(), CommandState::disabled());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            applyCommandState(*items[i], states[i]);
     });
 }
 

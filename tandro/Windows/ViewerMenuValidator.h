@@ -65,6 +65,8 @@ namespace ViewerMenuValidator {
 // The state of a document command's items for `source`; a command of
 // another scope is enabled and left as built.
 CommandState validate(Command command, const ViewerMenuValidationSource &source);
+// The states of `commands`, in their order.
+QList<CommandState> validate(const QList<Command> &commands, const ViewerMenuValidationSource &source);
 
 // Validates every command item of `menu` each time it is about to open,
 // against the window `window` names then; without one those items are

@@ -33,6 +33,22 @@ const QString ViewerToolbarController::sidebarItem = QStringLiteral("toggleSideb
 namespace {
 
 const char *const symbolProperty = "toolbarSymbol";
+
+// The commands whose state the controls show (the comparison targets name
+// the diff's in its tool tip).
+const QList<Command> &shownCommands()
+{
+    static const QList<Command> commands{Command::toggleLineNumbers,
+                                         Command::showRendered,
+                                         Command::showSource,
+                                         Command::toggleDiff,
+                                         Command::toggleDiffLayout,
+                                         Command::toggleBookmark,
+                                         Command::compareWithParentBranch,
+                                         Command::compareWithDefaultBranch,
+                                         Command::compareWithHead};
+    return commands;
+}
 const int iconSize = 18;
 
 // The glyph of a symbol in an 18×18 box.
@@ -251,7 +267,7 @@ void setUpSymbolButton(QToolButton *button, const QString &symbol)
 
 void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey,
                                       std::optional<Command> command, QWidget *control,
-                                      void (ViewerToolbarController::*applyState)(Item &))
+                                      void (ViewerToolbarController::*applyState)(Item &, const States &))
 {
     control->setObjectName(identifier);
     control->setAccessibleName(localized(labelKey));
@@ -352,6 +368,12 @@ void ViewerToolbarController::refreshToolbarState()
 {
     if (!m_window || !m_toolbar)
         return;
+    States states;
+    if (m_host) {
+        const QList<CommandState> shown = m_host->commandStates(shownCommands());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            states.insert(shownCommands()[i], shown[i]);
+    }
     for (Item &item : m_items) {
         if (item.identifier == sidebarItem) {
             if (auto *button = qobject_cast<QToolButton *>(item.control); button && m_sidebarShown)
@@ -359,7 +381,7 @@ void ViewerToolbarController::refreshToolbarState()
             continue;
         }
         if (m_host && item.applyState)
-            (this->*item.applyState)(item);
+            (this->*item.applyState)(item, states);
     }
 }
 
@@ -381,7 +403,7 @@ void ViewerToolbarController::repaintIcons()
     }
 }
 
-void ViewerToolbarController::applyHistoryState(Item &item)
+void ViewerToolbarController::applyHistoryState(Item &item, const States &)
 {
     auto *button = qobject_cast<HistoryButtonView *>(item.control);
     if (!m_host || !button)
@@ -396,7 +418,7 @@ void ViewerToolbarController::applyHistoryState(Item &item)
                                              back ? Command::goBack : Command::goForward));
 }
 
-void ViewerToolbarController::applyModeState(Item &item)
+void ViewerToolbarController::applyModeState(Item &item, const States &states)
 {
     if (!m_host || !item.control)
         return;
@@ -406,7 +428,7 @@ void ViewerToolbarController::applyModeState(Item &item)
     bool any = false;
     for (int i = 0; i < buttons.size(); ++i) {
         const CommandState state =
-            m_host->commandState(ViewerWindowCommands::segmentCommand(ModeSegments::modes[static_cast<size_t>(i)]));
+            states.value(ViewerWindowCommands::segmentCommand(ModeSegments::modes[static_cast<size_t>(i)]));
         buttons[i]->setEnabled(state.enabled);
         if (state.checked.value_or(false))
             buttons[i]->setChecked(true);
@@ -415,12 +437,12 @@ void ViewerToolbarController::applyModeState(Item &item)
     item.control->setEnabled(any);
 }
 
-void ViewerToolbarController::applyDiffState(Item &item)
+void ViewerToolbarController::applyDiffState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const CommandState state = m_host->commandState(Command::toggleDiff);
+    const CommandState state = states.value(Command::toggleDiff);
     const QString title = state.title.value_or(QString());
     button->setEnabled(state.enabled);
     button->setAccessibleName(title);
@@ -428,30 +450,30 @@ void ViewerToolbarController::applyDiffState(Item &item)
     // The target the diff compares against, from its checked item.
     QString target;
     for (GitComparisonTarget candidate : allGitComparisonTargets) {
-        if (m_host->commandState(ViewerWindowCommands::comparisonCommand(candidate)).checked.value_or(false))
+        if (states.value(ViewerWindowCommands::comparisonCommand(candidate)).checked.value_or(false))
             target = ComparisonTargetPresentation::title(candidate);
     }
     const QString key = CommandTable::shortcutText(Command::toggleDiff);
     button->setToolTip(title + QStringLiteral(" (") + target + QStringLiteral(", ") + key + QLatin1Char(')'));
 }
 
-void ViewerToolbarController::applyDiffLayoutState(Item &item)
+void ViewerToolbarController::applyDiffLayoutState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const CommandState state = m_host->commandState(Command::toggleDiffLayout);
+    const CommandState state = states.value(Command::toggleDiffLayout);
     button->setEnabled(state.enabled);
     // Disabled, it never looks pressed: the layout only matters where a diff can show.
     setToggle(button, QStringLiteral("rectangle.split.2x1"), state.enabled && state.checked.value_or(false));
 }
 
-void ViewerToolbarController::applyLineNumbersState(Item &item)
+void ViewerToolbarController::applyLineNumbersState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const CommandState state = m_host->commandState(Command::toggleLineNumbers);
+    const CommandState state = states.value(Command::toggleLineNumbers);
     button->setEnabled(state.enabled);
     setToggle(button, QStringLiteral("list.number"), state.enabled && state.checked.value_or(false));
     const QString title = state.title.value_or(QString());
@@ -459,12 +481,12 @@ void ViewerToolbarController::applyLineNumbersState(Item &item)
     button->setAccessibleName(title);
 }
 
-void ViewerToolbarController::applyBookmarkState(Item &item)
+void ViewerToolbarController::applyBookmarkState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const CommandState state = m_host->commandState(Command::toggleBookmark);
+    const CommandState state = states.value(Command::toggleBookmark);
     const bool marked = state.checked.value_or(false);
     const QString title = state.title.value_or(QString());
     button->setEnabled(state.enabled);

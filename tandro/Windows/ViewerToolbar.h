@@ -5,6 +5,7 @@
 #include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/NavigationHistory.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -71,16 +72,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The states of the commands behind the controls, from one look at the
+    // window's state.
+    using States = QHash<Command, CommandState>;
     struct Item {
         QString identifier;
         QString labelKey;
         QWidget *control = nullptr;
-        void (ViewerToolbarController::*applyState)(Item &) = nullptr;
+        void (ViewerToolbarController::*applyState)(Item &, const States &) = nullptr;
     };
 
     // The item's name, and its tool tip with the key of `command`.
     void addItem(const QString &identifier, const QString &labelKey, std::optional<Command> command, QWidget *control,
-                 void (ViewerToolbarController::*applyState)(Item &));
+                 void (ViewerToolbarController::*applyState)(Item &, const States &));
     // The item's name and tool tip come from `addItem`.
     QWidget *makeToggle(const QString &symbol, Command command);
     QWidget *makeHistoryButton(const QString &symbol, int offset);
@@ -88,12 +92,12 @@ private:
     QWidget *makeSidebarButton(SidebarToggle sidebar);
     void repaintIcons();
 
-    void applyHistoryState(Item &item);
-    void applyModeState(Item &item);
-    void applyDiffState(Item &item);
-    void applyDiffLayoutState(Item &item);
-    void applyLineNumbersState(Item &item);
-    void applyBookmarkState(Item &item);
+    void applyHistoryState(Item &item, const States &states);
+    void applyModeState(Item &item, const States &states);
+    void applyDiffState(Item &item, const States &states);
+    void applyDiffLayoutState(Item &item, const States &states);
+    void applyLineNumbersState(Item &item, const States &states);
+    void applyBookmarkState(Item &item, const States &states);
 
     QPointer<QWidget> m_window;
     ViewerToolbarHost *m_host;

@@ -91,7 +91,7 @@ public:
     // (`ViewerWindowCommands`). False when its condition failed and nothing
     // was done.
     bool perform(Command command) override;
-    CommandState commandState(Command command) const override;
+    QList<CommandState> commandStates(const QList<Command> &commands) const override;
     // What the window's document commands read of it now.
     ViewerMenuValidationSource validationSource() const;
 

@@ -30,9 +30,9 @@ ViewerMenuValidationSource ViewerWindowController::validationSource() const
     return source;
 }
 
-CommandState ViewerWindowController::commandState(Command command) const
+QList<CommandState> ViewerWindowController::commandStates(const QList<Command> &commands) const
 {
-    return ViewerMenuValidator::validate(command, validationSource());
+    return ViewerMenuValidator::validate(commands, validationSource());
 }
 
 bool ViewerWindowController::perform(Command command)

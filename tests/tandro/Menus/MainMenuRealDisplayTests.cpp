@@ -167,7 +167,7 @@ protected:
                 continue;
             QAction fresh(shown->text());
             setCommand(fresh, *command);
-            const CommandState state = viewer->commandState(*command);
+            const CommandState state = viewer->commandStates({*command}).constFirst();
             applyCommandState(fresh, state);
             const bool enabled = state.enabled;
             const std::string name = shown->objectName().toStdString() + " (" + shown->text().toStdString() + ")";

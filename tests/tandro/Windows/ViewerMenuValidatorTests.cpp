@@ -27,7 +27,10 @@ struct FakeSource : ViewerMenuValidationSource {
 class FakeWindow : public CommandPerforming {
 public:
     FakeSource source;
-    CommandState commandState(Command command) const override { return ViewerMenuValidator::validate(command, source); }
+    QList<CommandState> commandStates(const QList<Command> &commands) const override
+    {
+        return ViewerMenuValidator::validate(commands, source);
+    }
     bool perform(Command) override { return false; }
 };
 

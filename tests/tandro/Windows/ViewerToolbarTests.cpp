@@ -33,7 +33,7 @@ public:
     QStringList calls;
 
     // The window's rules over the fields above.
-    CommandState commandState(Command command) const override
+    QList<CommandState> commandStates(const QList<Command> &commands) const override
     {
         ViewerMenuValidationSource source;
         source.capabilities = caps;
@@ -45,7 +45,7 @@ public:
         source.canGoBack = history.currentIndex() > 0;
         source.canToggleSidebar = true;
         source.canFocusSidebar = true;
-        return ViewerMenuValidator::validate(command, source);
+        return ViewerMenuValidator::validate(commands, source);
     }
     bool perform(Command command) override
     {
