@@ -361,37 +361,6 @@ void AppDelegate::toggleSidebarTreeLayout()
         viewer->sidebar().navigator().layoutTransition().toggleLayoutMode();
 }
 
-AppDelegate::MenuItemState AppDelegate::sidebarMenuItemState(SidebarMenuItem item) const
-{
-    MenuItemState state;
-    ViewerWindowController *viewer = MainWindow::viewerWindow();
-    if (!viewer) {
-        if (item == SidebarMenuItem::hiddenFiles)
-            state.title = localized("menu.view.showHiddenFiles");
-        return state;
-    }
-    const FileListModel &model = viewer->sidebar().model();
-    const SidebarDisplaySettings &settings = model.display().settings();
-    const bool ordinary = viewer->windowRole() == ViewerWindowControlling::Role::viewer;
-    switch (item) {
-    case SidebarMenuItem::hiddenFiles:
-        state.title = localized(settings.showHiddenFiles ? "menu.view.hideHiddenFiles" : "menu.view.showHiddenFiles");
-        state.enabled = ordinary;
-        break;
-    case SidebarMenuItem::changedFilesOnly: {
-        const std::optional<BaseDirectoryDescriptor> base = model.baseDirectory();
-        state.checked = settings.showChangedFilesOnly;
-        state.enabled = ordinary && (!base || base->kind == BaseDirectoryDescriptor::Kind::repository);
-        break;
-    }
-    case SidebarMenuItem::treeLayout:
-        state.checked = settings.layoutMode == SidebarLayoutMode::tree;
-        state.enabled = ordinary;
-        break;
-    }
-    return state;
-}
-
 void AppDelegate::openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options)
 {
     m_documentOpener->openPaths(paths, options);
@@ -415,115 +384,108 @@ void AppDelegate::activate()
         window->showWindow();
 }
 
-bool AppDelegate::offers(MainMenuCommand command) const
+struct AppDelegate::ApplicationCommand {
+    Command command;
+    void (*perform)(AppDelegate &app, ViewerDocumentWindow *front);
+    // Whether the application has what it needs; none: always.
+    bool (*offered)(const AppDelegate &app) = nullptr;
+    // How its item shows; none: enabled as built.
+    CommandState (*state)() = nullptr;
+};
+
+namespace {
+
+// The sidebar of the main window's viewer window, whose display settings
+// the View menu's sidebar items show; they act on an ordinary viewer
+// window's only.
+struct MainSidebar {
+    const FileListModel *model = nullptr;
+    bool ordinary = false;
+};
+
+MainSidebar mainSidebar()
 {
-    switch (command) {
-    case MainMenuCommand::newTab:
-    case MainMenuCommand::open:
-    case MainMenuCommand::quit:
-    case MainMenuCommand::toggleHiddenFiles:
-    case MainMenuCommand::toggleChangedFilesOnly:
-    case MainMenuCommand::toggleSidebarTreeLayout:
-    case MainMenuCommand::visitWebsite:
-    case MainMenuCommand::reportIssue:
-    case MainMenuCommand::quickOpen:
-    case MainMenuCommand::settings:
-    case MainMenuCommand::showBookmarkManager:
-    case MainMenuCommand::featureOverview:
-    case MainMenuCommand::aiIntegration:
-    case MainMenuCommand::acknowledgements:
-    case MainMenuCommand::about:
-    case MainMenuCommand::installCommandLineTool:
-    case MainMenuCommand::keyboardShortcuts:
-        return true;
-    case MainMenuCommand::checkForUpdates:
-        return m_updater->isAvailable();
-    default:
-        return false;
-    }
+    ViewerWindowController *viewer = MainWindow::viewerWindow();
+    if (!viewer)
+        return {};
+    return {&viewer->sidebar().model(), viewer->windowRole() == ViewerWindowControlling::Role::viewer};
 }
 
-void AppDelegate::perform(MainMenuCommand command, ViewerDocumentWindow *front)
+CommandState hiddenFilesState()
 {
-    switch (command) {
-    case MainMenuCommand::newTab:
-        newWindowForTab(front);
-        break;
-    case MainMenuCommand::open:
-        showOpenPanel();
-        break;
-    case MainMenuCommand::quit:
-        quit();
-        break;
-    case MainMenuCommand::toggleHiddenFiles:
-        toggleHiddenFiles();
-        break;
-    case MainMenuCommand::toggleChangedFilesOnly:
-        toggleChangedFilesOnly();
-        break;
-    case MainMenuCommand::toggleSidebarTreeLayout:
-        toggleSidebarTreeLayout();
-        break;
-    case MainMenuCommand::visitWebsite:
-        openHelp();
-        break;
-    case MainMenuCommand::reportIssue:
-        openGitHubIssues();
-        break;
-    case MainMenuCommand::quickOpen:
-        toggleQuickOpen();
-        break;
-    case MainMenuCommand::settings:
-        showSettings();
-        break;
-    case MainMenuCommand::showBookmarkManager:
-        showBookmarkManager();
-        break;
-    case MainMenuCommand::featureOverview:
-        showFeatureOverview();
-        break;
-    case MainMenuCommand::aiIntegration:
-        showAIIntegration();
-        break;
-    case MainMenuCommand::acknowledgements:
-        showOSSLicenses();
-        break;
-    case MainMenuCommand::about:
-        showAbout();
-        break;
-    case MainMenuCommand::installCommandLineTool:
-        m_cliShim->install();
-        break;
-    case MainMenuCommand::checkForUpdates:
-        m_updater->checkForUpdates();
-        break;
-    case MainMenuCommand::keyboardShortcuts:
-        showKeyboardShortcuts();
-        break;
-    default:
-        break;
-    }
-}
-
-MainMenuItemState AppDelegate::itemState(MainMenuCommand command, ViewerDocumentWindow *) const
-{
-    std::optional<SidebarMenuItem> sidebarItem;
-    if (command == MainMenuCommand::toggleHiddenFiles)
-        sidebarItem = SidebarMenuItem::hiddenFiles;
-    else if (command == MainMenuCommand::toggleChangedFilesOnly)
-        sidebarItem = SidebarMenuItem::changedFilesOnly;
-    else if (command == MainMenuCommand::toggleSidebarTreeLayout)
-        sidebarItem = SidebarMenuItem::treeLayout;
-    MainMenuItemState state;
-    if (!sidebarItem)
-        return state;
-    const MenuItemState sidebar = sidebarMenuItemState(*sidebarItem);
-    state.enabled = sidebar.enabled;
-    if (*sidebarItem == SidebarMenuItem::hiddenFiles)
-        state.title = sidebar.title;
-    else
-        state.checked = sidebar.checked;
+    const MainSidebar sidebar = mainSidebar();
+    const bool shown = sidebar.model && sidebar.model->display().settings().showHiddenFiles;
+    CommandState state{sidebar.ordinary};
+    state.title = localized(shown ? "menu.view.hideHiddenFiles" : "menu.view.showHiddenFiles");
     return state;
+}
+
+CommandState changedFilesOnlyState()
+{
+    const MainSidebar sidebar = mainSidebar();
+    if (!sidebar.model)
+        return CommandState{false, false};
+    // Only a repository has changed files.
+    const std::optional<BaseDirectoryDescriptor> base = sidebar.model->baseDirectory();
+    return CommandState{sidebar.ordinary && (!base || base->kind == BaseDirectoryDescriptor::Kind::repository),
+                        sidebar.model->display().settings().showChangedFilesOnly};
+}
+
+CommandState treeLayoutState()
+{
+    const MainSidebar sidebar = mainSidebar();
+    return CommandState{sidebar.ordinary,
+                        sidebar.model && sidebar.model->display().settings().layoutMode == SidebarLayoutMode::tree};
+}
+
+} // namespace
+
+const AppDelegate::ApplicationCommand *AppDelegate::applicationCommand(Command command)
+{
+    using C = Command;
+    using App = AppDelegate;
+    using Front = ViewerDocumentWindow *;
+    static const ApplicationCommand table[] = {
+        {C::newTab, [](App &app, Front front) { app.newWindowForTab(front); }},
+        {C::open, [](App &app, Front) { app.showOpenPanel(); }},
+        {C::quickOpen, [](App &app, Front) { app.toggleQuickOpen(); }},
+        {C::quit, [](App &app, Front) { app.quit(); }},
+        {C::settings, [](App &app, Front) { app.showSettings(); }},
+        {C::toggleHiddenFiles, [](App &app, Front) { app.toggleHiddenFiles(); }, nullptr, hiddenFilesState},
+        {C::toggleChangedFilesOnly, [](App &app, Front) { app.toggleChangedFilesOnly(); }, nullptr,
+         changedFilesOnlyState},
+        {C::toggleSidebarTreeLayout, [](App &app, Front) { app.toggleSidebarTreeLayout(); }, nullptr, treeLayoutState},
+        {C::showBookmarkManager, [](App &app, Front) { app.showBookmarkManager(); }},
+        {C::featureOverview, [](App &app, Front) { app.showFeatureOverview(); }},
+        {C::keyboardShortcuts, [](App &app, Front) { app.showKeyboardShortcuts(); }},
+        {C::aiIntegration, [](App &app, Front) { app.showAIIntegration(); }},
+        {C::visitWebsite, [](App &app, Front) { app.openHelp(); }},
+        {C::reportIssue, [](App &app, Front) { app.openGitHubIssues(); }},
+        {C::acknowledgements, [](App &app, Front) { app.showOSSLicenses(); }},
+        {C::checkForUpdates, [](App &app, Front) { app.m_updater->checkForUpdates(); },
+         [](const App &app) { return app.m_updater->isAvailable(); }},
+        {C::installCommandLineTool, [](App &app, Front) { app.m_cliShim->install(); }},
+        {C::about, [](App &app, Front) { app.showAbout(); }},
+    };
+    return findCommandEntry(table, command);
+}
+
+bool AppDelegate::offers(Command command) const
+{
+    const ApplicationCommand *entry = applicationCommand(command);
+    return entry && (!entry->offered || entry->offered(*this));
+}
+
+void AppDelegate::perform(Command command, ViewerDocumentWindow *front)
+{
+    if (const ApplicationCommand *entry = applicationCommand(command))
+        entry->perform(*this, front);
+}
+
+CommandState AppDelegate::itemState(Command command, ViewerDocumentWindow *) const
+{
+    const ApplicationCommand *entry = applicationCommand(command);
+    return entry && entry->state ? entry->state() : CommandState();
 }
 
 void AppDelegate::openFileFromMenu(const QString &path)

@@ -115,17 +115,6 @@ public:
     void showAIIntegration();
     void showOSSLicenses();
 
-    // The state of the three sidebar items of the View menu, for the main
-    // window's viewer window.
-    enum class SidebarMenuItem { hiddenFiles, changedFilesOnly, treeLayout };
-    struct MenuItemState {
-        bool enabled = false;
-        bool checked = false;
-        QString title; // only the hidden-files item has a title of its own
-        friend bool operator==(const MenuItemState &, const MenuItemState &) = default;
-    };
-    MenuItemState sidebarMenuItemState(SidebarMenuItem item) const;
-
     // Requests of the command-line tool and the desktop.
     void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options) override;
     void openFilesFromDesktop(const QStringList &paths) override;
@@ -135,10 +124,12 @@ public:
     // Brings the main window forward.
     void activate() override;
 
-    // What the main menu asks of the application.
-    bool offers(MainMenuCommand command) const override;
-    void perform(MainMenuCommand command, ViewerDocumentWindow *front) override;
-    MainMenuItemState itemState(MainMenuCommand command, ViewerDocumentWindow *front) const override;
+    // What the main menu asks of the application: its commands
+    // (`CommandScope::application`). The three sidebar items of the View
+    // menu follow the main window's viewer window.
+    bool offers(Command command) const override;
+    void perform(Command command, ViewerDocumentWindow *front) override;
+    CommandState itemState(Command command, ViewerDocumentWindow *front) const override;
     void openFileFromMenu(const QString &path) override;
     void openRecentRepository(const RecentRepositoryEntry &entry) override;
     // What quick open asks: the main window, and the opener for a choice
@@ -156,6 +147,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How each of the application's commands is carried out, offered and shown.
+    struct ApplicationCommand;
+    static const ApplicationCommand *applicationCommand(Command command);
+
     void seedRecentDocuments();
     void pruneRecentRepositories();
     void finishLaunching();

@@ -15,6 +15,7 @@
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/FileWatching/FileWatching.h"
 #include "tandro/Git/GitStatusStore.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Viewer/ReferenceResolutionCoordinator.h"
@@ -321,7 +322,8 @@ void DocumentArea::installShortcuts()
 {
     // The document commands' keys belong to the window's menu bar, which
     // tests their conditions; rotating a PDF has no menu item.
-    auto *rotate = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    auto *rotate = new QShortcut(this);
+    rotate->setKeys(CommandTable::row(Command::rotateClockwise).windowKeys);
     rotate->setContext(Qt::WindowShortcut);
     connect(rotate, &QShortcut::activated, this, [this] { m_presenter->rotate(90); });
 }

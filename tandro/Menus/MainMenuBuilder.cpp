@@ -2,12 +2,10 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
-#include "tandro/Viewer/ViewerDisplayMode.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,7 +13,7 @@ namespace tandro {
 
 namespace {
 
-const char *const commandProperty = "mainMenuCommand";
+using Offers = std::function<bool(Command)>;
 
 QMenu *addMenu(QMenuBar &bar, const char *titleKey)
 {
@@ -24,57 +22,33 @@ QMenu *addMenu(QMenuBar &bar, const char *titleKey)
     return menu;
 }
 
-QAction *addItem(QMenu &menu, const char *titleKey, const QList<QKeySequence> &keys = {})
+QAction *addCommand(QMenu &menu, Command command)
 {
-    QAction *item = menu.addAction(localized(titleKey));
-    item->setObjectName(QLatin1String(titleKey));
-    item->setShortcuts(keys);
+    const CommandRow &row = CommandTable::row(command);
+    QAction *item = menu.addAction(localized(row.titleKey));
+    item->setObjectName(QLatin1String(row.titleKey));
+    item->setShortcuts(row.keys);
     // The keys work wherever the focus is in the window, also while the
     // menu bar is exported to the desktop's own.
     item->setShortcutContext(Qt::WindowShortcut);
+    setCommand(*item, command);
     return item;
 }
 
-QAction *addCommand(QMenu &menu, const char *titleKey, MainMenuCommand command, const QList<QKeySequence> &keys = {})
+// The commands in order; an application command the application lacks is
+// left out.
+void addCommands(QMenu &menu, std::initializer_list<Command> commands, const Offers &offers)
 {
-    QAction *item = addItem(menu, titleKey, keys);
-    setMainMenuCommand(*item, command);
-    return item;
+    for (const Command command : commands) {
+        if (CommandTable::row(command).scope != CommandScope::application || offers(command))
+            addCommand(menu, command);
+    }
 }
 
-QAction *addViewerCommand(QMenu &menu, const char *titleKey, ViewerCommand command,
-                          const QList<QKeySequence> &keys = {}, std::optional<int> tag = std::nullopt)
-{
-    QAction *item = addItem(menu, titleKey, keys);
-    ViewerMenuValidator::assign(*item, command, tag);
-    return item;
-}
-
-QKeySequence ctrl(Qt::Key key)
-{
-    return QKeySequence(Qt::CTRL | key);
-}
-
-QKeySequence ctrlShift(Qt::Key key)
-{
-    return QKeySequence(Qt::CTRL | Qt::SHIFT | key);
-}
-
-// The other platform's control and command keys together.
-QKeySequence metaCtrl(Qt::Key key)
-{
-    return QKeySequence(Qt::META | Qt::CTRL | key);
-}
-
-void addFileMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offers)
+void addFileMenu(QMenuBar &bar, const Offers &offers)
 {
     QMenu &menu = *addMenu(bar, "menu.file.title");
-    if (offers(MainMenuCommand::newTab))
-        addCommand(menu, "menu.file.newTab", MainMenuCommand::newTab, {ctrl(Qt::Key_T)});
-    if (offers(MainMenuCommand::open))
-        addCommand(menu, "menu.file.open", MainMenuCommand::open, {ctrl(Qt::Key_O)});
-    if (offers(MainMenuCommand::quickOpen))
-        addCommand(menu, "menu.file.quickOpen", MainMenuCommand::quickOpen, {ctrl(Qt::Key_P)});
+    addCommands(menu, {Command::newTab, Command::open, Command::quickOpen}, offers);
     menu.addSeparator();
     for (const char *name : {MainMenuBuilder::openRecentMenu, MainMenuBuilder::recentRepositoriesMenu}) {
         QMenu *submenu = menu.addMenu(localized(name));
@@ -82,139 +56,96 @@ void addFileMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offe
         submenu->menuAction()->setObjectName(QLatin1String(name));
     }
     menu.addSeparator();
-    addCommand(menu, "menu.file.close", MainMenuCommand::close, {ctrl(Qt::Key_W)});
+    addCommand(menu, Command::close);
     menu.addSeparator();
-    // Ctrl+P is quick open's.
-    addViewerCommand(menu, "menu.file.print", ViewerCommand::printDocument, {ctrlShift(Qt::Key_P)});
-    if (offers(MainMenuCommand::quit)) {
+    addCommand(menu, Command::printDocument);
+    if (offers(Command::quit)) {
         menu.addSeparator();
-        addCommand(menu, "menu.file.quit", MainMenuCommand::quit, {ctrl(Qt::Key_Q)});
+        addCommand(menu, Command::quit);
     }
 }
 
-void addEditMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offers)
+void addEditMenu(QMenuBar &bar, const Offers &offers)
 {
     QMenu &menu = *addMenu(bar, "menu.edit.title");
-    addCommand(menu, "menu.edit.undo", MainMenuCommand::undo, {ctrl(Qt::Key_Z)});
-    addCommand(menu, "menu.edit.redo", MainMenuCommand::redo, {ctrlShift(Qt::Key_Z)});
+    addCommands(menu, {Command::undo, Command::redo}, offers);
     menu.addSeparator();
-    addCommand(menu, "menu.edit.cut", MainMenuCommand::cut, {ctrl(Qt::Key_X)});
-    addCommand(menu, "menu.edit.copy", MainMenuCommand::copy, {ctrl(Qt::Key_C)});
-    addCommand(menu, "menu.edit.paste", MainMenuCommand::paste, {ctrl(Qt::Key_V)});
-    addCommand(menu, "menu.edit.delete", MainMenuCommand::deleteSelection);
-    addCommand(menu, "menu.edit.selectAll", MainMenuCommand::selectAll, {ctrl(Qt::Key_A)});
+    addCommands(menu, {Command::cut, Command::copy, Command::paste, Command::deleteSelection, Command::selectAll},
+                offers);
     menu.addSeparator();
-    addViewerCommand(menu, "menu.edit.find", ViewerCommand::find, {ctrl(Qt::Key_F)});
-    // F3 and Shift+F3 as well, as this desktop's other applications have them.
-    addViewerCommand(menu, "menu.edit.findNext", ViewerCommand::findNext, {ctrl(Qt::Key_G), QKeySequence(Qt::Key_F3)});
-    addViewerCommand(menu, "menu.edit.findPrevious", ViewerCommand::findPrevious,
-                     {ctrlShift(Qt::Key_G), QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    addCommands(menu, {Command::find, Command::findNext, Command::findPrevious}, offers);
     menu.addSeparator();
-    addViewerCommand(menu, "menu.edit.jump", ViewerCommand::documentJump, {ctrlShift(Qt::Key_F)});
-    if (offers(MainMenuCommand::settings)) {
+    addCommand(menu, Command::documentJump);
+    if (offers(Command::settings)) {
         menu.addSeparator();
-        addCommand(menu, "menu.app.settings", MainMenuCommand::settings, {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+        addCommand(menu, Command::settings);
     }
 }
 
-void addViewMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offers)
+void addViewMenu(QMenuBar &bar, const Offers &offers)
 {
     QMenu &menu = *addMenu(bar, "menu.view.title");
-    addViewerCommand(menu, "menu.view.actualSize", ViewerCommand::resetZoom, {ctrl(Qt::Key_0)});
-    // Ctrl+= too: the plus sign needs Shift on most keyboards.
-    addViewerCommand(menu, "menu.view.zoomIn", ViewerCommand::zoomIn, {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)});
-    addViewerCommand(menu, "menu.view.zoomOut", ViewerCommand::zoomOut, {ctrl(Qt::Key_Minus)});
+    addCommands(menu, {Command::resetZoom, Command::zoomIn, Command::zoomOut}, offers);
     menu.addSeparator();
 
-    // One item per mode segment: Ctrl+1 rendered (tag 1), Ctrl+2 source (tag 2).
     // Radio items: one side is shown at a time (validation sets which).
     auto *modes = new QActionGroup(&menu);
-    const QList<ViewerDisplayMode> segments{ViewerDisplayMode::rendered, ViewerDisplayMode::source};
-    for (int index = 0; index < segments.size(); ++index) {
-        const char *key = isSourceMode(segments[index]) ? "menu.view.showSource" : "menu.view.showRendered";
-        modes->addAction(addViewerCommand(menu, key, ViewerCommand::selectDisplayMode,
-                                          {ctrl(Qt::Key(Qt::Key_1 + index))}, index + 1));
-    }
-    addViewerCommand(menu, "menu.view.showDiff", ViewerCommand::toggleDiff, {ctrl(Qt::Key_3)});
-    addViewerCommand(menu, "menu.view.diffSideBySide", ViewerCommand::toggleDiffLayout, {ctrl(Qt::Key_Backslash)});
+    for (const Command command : {Command::showRendered, Command::showSource})
+        modes->addAction(addCommand(menu, command));
+    addCommands(menu, {Command::toggleDiff, Command::toggleDiffLayout}, offers);
     QMenu *targets = menu.addMenu(localized("menu.view.comparisonTarget"));
     targets->setObjectName(QStringLiteral("menu.view.comparisonTarget"));
     targets->menuAction()->setObjectName(QStringLiteral("menu.view.comparisonTarget"));
     auto *targetGroup = new QActionGroup(targets);
-    for (const GitComparisonTarget target :
-         {GitComparisonTarget::parentBranch, GitComparisonTarget::defaultBranch, GitComparisonTarget::head}) {
-        QAction *item = targets->addAction(ComparisonTargetPresentation::title(target));
+    for (const GitComparisonTarget target : allGitComparisonTargets) {
+        QAction *item = addCommand(*targets, ViewerWindowCommands::comparisonCommand(target));
         targetGroup->addAction(item);
         item->setObjectName(
             QStringLiteral("menu.view.comparisonTarget.%1").arg(ComparisonTargetPresentation::menuItemTag(target)));
-        ViewerMenuValidator::assign(*item, ViewerCommand::selectComparisonTarget,
-                                    ComparisonTargetPresentation::menuItemTag(target));
     }
-    addViewerCommand(menu, "menu.view.toggleSource", ViewerCommand::toggleSourceView, {ctrl(Qt::Key_U)});
-    addViewerCommand(menu, "menu.view.showLineNumbers", ViewerCommand::toggleLineNumbers, {ctrl(Qt::Key_L)});
+    addCommands(menu, {Command::toggleSourceView, Command::toggleLineNumbers}, offers);
     menu.addSeparator();
-    addViewerCommand(menu, "menu.view.toggleSidebar", ViewerCommand::toggleSidebar, {ctrl(Qt::Key_S)});
-    addViewerCommand(menu, "menu.view.focusSidebar", ViewerCommand::focusSidebar, {ctrl(Qt::Key_Left)});
-    addViewerCommand(menu, "menu.view.focusContent", ViewerCommand::focusContentSurface, {ctrl(Qt::Key_Right)});
+    addCommands(menu, {Command::toggleSidebar, Command::focusSidebar, Command::focusContentSurface}, offers);
     menu.addSeparator();
-    addViewerCommand(menu, "menu.view.goBack", ViewerCommand::goBack, {ctrl(Qt::Key_BracketLeft)});
-    addViewerCommand(menu, "menu.view.goForward", ViewerCommand::goForward, {ctrl(Qt::Key_BracketRight)});
+    addCommands(menu, {Command::goBack, Command::goForward}, offers);
     menu.addSeparator();
-    // The sidebar's display settings, also while it is collapsed. Hidden
-    // files says Show or Hide; the other two carry a check mark.
-    const auto addSidebarSetting = [&](const char *key, MainMenuCommand command, Qt::Key letter, bool checkable) {
-        if (offers(command))
-            addCommand(menu, key, command, {metaCtrl(letter)})->setCheckable(checkable);
-    };
-    addSidebarSetting("menu.view.showHiddenFiles", MainMenuCommand::toggleHiddenFiles, Qt::Key_H, false);
-    addSidebarSetting("menu.view.showChangedFilesOnly", MainMenuCommand::toggleChangedFilesOnly, Qt::Key_G, true);
-    addSidebarSetting("menu.view.sidebarTreeLayout", MainMenuCommand::toggleSidebarTreeLayout, Qt::Key_T, true);
-    addCommand(menu, "menu.view.enterFullScreen", MainMenuCommand::toggleFullScreen, {metaCtrl(Qt::Key_F)})
-        ->setCheckable(true);
+    // The sidebar's display settings, also while it is collapsed.
+    addCommands(menu,
+                {Command::toggleHiddenFiles, Command::toggleChangedFilesOnly, Command::toggleSidebarTreeLayout,
+                 Command::toggleFullScreen},
+                offers);
 }
 
-void addBookmarksMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offers)
+void addBookmarksMenu(QMenuBar &bar, const Offers &offers)
 {
     QMenu &menu = *addMenu(bar, MainMenuBuilder::bookmarksMenu);
     MainMenuBuilder::addBookmarkToggleItem(menu);
-    if (offers(MainMenuCommand::showBookmarkManager))
-        addCommand(menu, "menu.bookmarks.edit", MainMenuCommand::showBookmarkManager, {ctrlShift(Qt::Key_D)});
+    addCommands(menu, {Command::showBookmarkManager}, offers);
 }
 
-void addWindowMenu(QMenuBar &bar)
+void addWindowMenu(QMenuBar &bar, const Offers &offers)
 {
     QMenu &menu = *addMenu(bar, MainMenuBuilder::windowMenu);
-    addCommand(menu, "menu.window.minimize", MainMenuCommand::minimize, {ctrl(Qt::Key_M)});
-    addCommand(menu, "menu.window.zoom", MainMenuCommand::zoom);
+    addCommands(menu, {Command::minimize, Command::zoom}, offers);
     menu.addSeparator();
-    addCommand(menu, "menu.window.showPreviousTab", MainMenuCommand::showPreviousTab);
-    addCommand(menu, "menu.window.showNextTab", MainMenuCommand::showNextTab);
-    addCommand(menu, "menu.window.moveTabToNewWindow", MainMenuCommand::moveTabToNewWindow);
-    addCommand(menu, "menu.window.mergeAllWindows", MainMenuCommand::mergeAllWindows);
+    addCommands(menu,
+                {Command::showPreviousTab, Command::showNextTab, Command::moveTabToNewWindow, Command::mergeAllWindows},
+                offers);
     menu.addSeparator();
-    addCommand(menu, "menu.window.bringAllToFront", MainMenuCommand::bringAllToFront);
+    addCommand(menu, Command::bringAllToFront);
     // The windows themselves follow, listed each time the menu opens.
 }
 
-void addHelpMenu(QMenuBar &bar, const std::function<bool(MainMenuCommand)> &offers)
+void addHelpMenu(QMenuBar &bar, const Offers &offers)
 {
     QMenu &menu = *addMenu(bar, "menu.help.title");
-    const auto add = [&](const char *key, MainMenuCommand command, const QList<QKeySequence> &keys = {}) {
-        if (command == MainMenuCommand::keyboardShortcuts || offers(command))
-            addCommand(menu, key, command, keys);
-    };
-    add("menu.help.featureOverview", MainMenuCommand::featureOverview);
-    add("menu.help.keyboardShortcuts", MainMenuCommand::keyboardShortcuts);
-    add("menu.help.aiIntegration", MainMenuCommand::aiIntegration);
+    addCommands(menu, {Command::featureOverview, Command::keyboardShortcuts, Command::aiIntegration}, offers);
     menu.addSeparator();
-    add("menu.help.visitWebsite", MainMenuCommand::visitWebsite, {QKeySequence(Qt::CTRL | Qt::Key_Question)});
-    add("menu.help.githubIssues", MainMenuCommand::reportIssue);
-    add("menu.help.ossAcknowledgements", MainMenuCommand::acknowledgements);
+    addCommands(menu, {Command::visitWebsite, Command::reportIssue, Command::acknowledgements}, offers);
     menu.addSeparator();
-    add("menu.app.checkForUpdates", MainMenuCommand::checkForUpdates);
-    add("menu.app.installCLI", MainMenuCommand::installCommandLineTool);
+    addCommands(menu, {Command::checkForUpdates, Command::installCommandLineTool}, offers);
     menu.addSeparator();
-    add("menu.app.about", MainMenuCommand::about);
+    addCommands(menu, {Command::about}, offers);
 }
 
 void collect(const QMenu &menu, QList<QAction *> &into)
@@ -228,29 +159,16 @@ void collect(const QMenu &menu, QList<QAction *> &into)
 
 } // namespace
 
-void setMainMenuCommand(QAction &item, MainMenuCommand command)
-{
-    item.setProperty(commandProperty, static_cast<int>(command));
-}
-
-std::optional<MainMenuCommand> mainMenuCommand(const QAction &item)
-{
-    const QVariant value = item.property(commandProperty);
-    if (!value.isValid())
-        return std::nullopt;
-    return static_cast<MainMenuCommand>(value.toInt());
-}
-
 namespace MainMenuBuilder {
 
-QMenuBar *build(const std::function<bool(MainMenuCommand)> &offers, QWidget *parent)
+QMenuBar *build(const std::function<bool(Command)> &offers, QWidget *parent)
 {
     auto *bar = new QMenuBar(parent);
     addFileMenu(*bar, offers);
     addEditMenu(*bar, offers);
     addViewMenu(*bar, offers);
     addBookmarksMenu(*bar, offers);
-    addWindowMenu(*bar);
+    addWindowMenu(*bar, offers);
     addHelpMenu(*bar, offers);
     // Separators left at a menu's end by items the application lacks.
     for (QAction *top : bar->actions()) {
@@ -264,7 +182,7 @@ QMenuBar *build(const std::function<bool(MainMenuCommand)> &offers, QWidget *par
 
 QAction *addBookmarkToggleItem(QMenu &menu)
 {
-    return addViewerCommand(menu, "menu.bookmarks.add", ViewerCommand::toggleBookmark, {ctrl(Qt::Key_D)});
+    return addCommand(menu, Command::toggleBookmark);
 }
 
 QMenu *findMenu(const QMenuBar &bar, const char *objectName)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tandro/Menus/MainMenuHost.h"
+#include "tandro/Viewer/CommandTable.h"
 
 #include <functional>
 
@@ -12,13 +12,10 @@ class QWidget;
 namespace tandro {
 
 // Builds a tab window's menu bar: File, Edit, View, Bookmarks, Window and
-// Help, each item titled from the string tables (its object name is the
-// title's key) with its key in the desktop's form: what the other platform
-// writes with the command key takes Ctrl here, its control key Meta, its
-// option key Alt. Items that send a window's document command carry it for
-// `ViewerMenuValidator` (with the display-mode and comparison-target tags);
-// the others carry their `MainMenuCommand`. The builder connects nothing:
-// whoever installs the bar routes the items.
+// Help. The builder places the commands; each item's title (its object name
+// is the title's key), keys and check mark are its command's row in
+// `CommandTable`, and every item carries its command (`commandOf`). The
+// builder connects nothing: whoever installs the bar routes the items.
 //
 // This desktop has no application menu: Settings… closes the Edit menu,
 // Quit the File menu; About, Check for Updates… and Install Command-Line
@@ -31,9 +28,10 @@ inline constexpr const char *recentRepositoriesMenu = "menu.file.recentRepositor
 inline constexpr const char *bookmarksMenu = "menu.bookmarks.title";
 inline constexpr const char *windowMenu = "menu.window.title";
 
-// `offers` tells which application commands have what they need; the others
-// are left out. Commands the menu carries out itself are always built.
-QMenuBar *build(const std::function<bool(MainMenuCommand)> &offers, QWidget *parent = nullptr);
+// `offers` tells which of the application's commands have what they need;
+// the others are left out. The window's and the document's commands are
+// always built.
+QMenuBar *build(const std::function<bool(Command)> &offers, QWidget *parent = nullptr);
 
 // Appends the bookmark toggle (Ctrl+D) to `menu`; the bookmarks menu's
 // controller calls it again each time it rebuilds the menu.

@@ -13,19 +13,15 @@
 #include "tandro/Menus/RecentDocumentsMenuController.h"
 #include "tandro/QuickOpen/QuickOpenShortcutCatalog.h"
 #include "tandro/Session/RecentDocumentsStore.h"
-#include "tandro/Windows/BlankTabWindowController.h"
+#include "tandro/Windows/TabGroupCommands.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
-#include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
-#include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowControlling.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QWebEngineView>
 
 namespace tandro {
 
@@ -33,112 +29,13 @@ namespace {
 
 const char *const windowListProperty = "windowListItem";
 
-ViewerWindowController *viewerController(ViewerDocumentWindow *window)
+// What carries out the document commands of the selected tab: its
+// controller (a viewer window, or a blank tab, which answers only the
+// sidebar toggle).
+CommandPerforming *documentPerformer(ViewerDocumentWindow *window)
 {
-    return window ? dynamic_cast<ViewerWindowController *>(window->controller()) : nullptr;
+    return window ? dynamic_cast<CommandPerforming *>(window->controller()) : nullptr;
 }
-
-BlankTabWindowController *blankTabController(ViewerDocumentWindow *window)
-{
-    return window ? dynamic_cast<BlankTabWindowController *>(window->controller()) : nullptr;
-}
-
-bool isOwnCommand(MainMenuCommand command)
-{
-    switch (command) {
-    case MainMenuCommand::close:
-    case MainMenuCommand::undo:
-    case MainMenuCommand::redo:
-    case MainMenuCommand::cut:
-    case MainMenuCommand::copy:
-    case MainMenuCommand::paste:
-    case MainMenuCommand::deleteSelection:
-    case MainMenuCommand::selectAll:
-    case MainMenuCommand::toggleFullScreen:
-    case MainMenuCommand::minimize:
-    case MainMenuCommand::zoom:
-    case MainMenuCommand::showPreviousTab:
-    case MainMenuCommand::showNextTab:
-    case MainMenuCommand::moveTabToNewWindow:
-    case MainMenuCommand::mergeAllWindows:
-    case MainMenuCommand::bringAllToFront:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QList<TabGroupWindow *> shownTabWindows()
-{
-    QList<TabGroupWindow *> groups;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        auto *group = qobject_cast<TabGroupWindow *>(top);
-        if (group && group->isVisible() && group->count() > 0)
-            groups.append(group);
-    }
-    return groups;
-}
-
-// The text commands go to the widget with the keyboard focus in the
-// window: the page's own editing commands for a web view, the widget's
-// slots otherwise (the sidebar's filter field).
-void performEditCommand(MainMenuCommand command, TabGroupWindow &group)
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus->window() != &group)
-        return;
-    for (QWidget *w = focus; w && w != &group; w = w->parentWidget()) {
-        if (auto *web = qobject_cast<QWebEngineView *>(w)) {
-            static const QHash<MainMenuCommand, QWebEnginePage::WebAction> actions{
-                {MainMenuCommand::undo, QWebEnginePage::Undo},
-                {MainMenuCommand::redo, QWebEnginePage::Redo},
-                {MainMenuCommand::cut, QWebEnginePage::Cut},
-                {MainMenuCommand::copy, QWebEnginePage::Copy},
-                {MainMenuCommand::paste, QWebEnginePage::Paste},
-                {MainMenuCommand::selectAll, QWebEnginePage::SelectAll},
-            };
-            if (actions.contains(command))
-                web->triggerPageAction(actions.value(command));
-            else
-                QApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
-            return;
-        }
-    }
-    static const QHash<MainMenuCommand, const char *> slotNames{
-        {MainMenuCommand::undo, "undo"}, {MainMenuCommand::redo, "redo"},   {MainMenuCommand::cut, "cut"},
-        {MainMenuCommand::copy, "copy"}, {MainMenuCommand::paste, "paste"}, {MainMenuCommand::selectAll, "selectAll"},
-    };
-    if (command == MainMenuCommand::deleteSelection) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(focus, &press);
-        return;
-    }
-    // Widgets without the slot (lists, buttons) have nothing to edit.
-    const char *slot = slotNames.value(command);
-    if (slot && focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
-        QMetaObject::invokeMethod(focus, slot);
-}
-
-// What a blank tab's items read: it has no document, only perhaps a
-// sidebar to show or hide.
-class BlankTabMenuSource final : public ViewerMenuValidationSource {
-public:
-    explicit BlankTabMenuSource(const BlankTabWindowController &tab) : m_tab(tab) {}
-    ViewerCapabilities capabilities() const override { return {}; }
-    bool isSourceMode() const override { return false; }
-    bool showLineNumbers() const override { return false; }
-    ViewerDisplayMode effectiveDisplayMode() const override { return ViewerDisplayMode::rendered; }
-    bool isBookmarked() const override { return false; }
-    ViewerDiffBridge::Layout diffLayout() const override { return ViewerDiffBridge::Layout::inlineLayout; }
-    ComparisonMenuState comparisonMenuState() const override { return {}; }
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    bool canToggleSidebar() const override { return m_tab.splitView() != nullptr; }
-    bool canFocusSidebar() const override { return false; }
-
-private:
-    const BlankTabWindowController &m_tab;
-};
 
 } // namespace
 
@@ -165,7 +62,7 @@ void MainMenuCoordinator::installMainMenu()
     {
         // The shortcuts as built, before validation retitles any item.
         std::unique_ptr<QMenuBar> bar(
-            MainMenuBuilder::build([this](MainMenuCommand command) { return m_host.offers(command); }));
+            MainMenuBuilder::build([this](Command command) { return m_host.offers(command); }));
         MenuShortcutCatalog::setSnapshot(MenuShortcutCatalog::groups(*bar, QStringLiteral("tandro")));
     }
     TabGroupWindow::setMenuSource(this);
@@ -177,10 +74,10 @@ void MainMenuCoordinator::installMainMenu()
 
 QMenuBar *MainMenuCoordinator::makeMenuBar(TabGroupWindow &group)
 {
-    QMenuBar *bar = MainMenuBuilder::build([this](MainMenuCommand command) { return m_host.offers(command); }, &group);
+    QMenuBar *bar = MainMenuBuilder::build([this](Command command) { return m_host.offers(command); }, &group);
     QPointer<TabGroupWindow> window(&group);
     for (QAction *item : MainMenuBuilder::allItems(*bar)) {
-        if (ViewerMenuValidator::command(*item) || mainMenuCommand(*item))
+        if (commandOf(*item))
             connect(item, &QAction::triggered, this, [this, item, window] { route(item, window); });
     }
     for (QMenu *menu : bar->findChildren<QMenu *>()) {
@@ -264,11 +161,9 @@ MissingBookmarksPruner &MainMenuCoordinator::missingBookmarksPruner()
 void MainMenuCoordinator::validateItems(const QList<QAction *> &items, TabGroupWindow *group)
 {
     ViewerDocumentWindow *front = group ? group->selectedWindow() : nullptr;
-    ViewerWindowController *viewer = viewerController(front);
-    const BlankTabWindowController *blank = blankTabController(front);
-    std::optional<BlankTabMenuSource> blankSource;
-    if (blank)
-        blankSource.emplace(*blank);
+    // The document's items all at once: the tab's state is looked at once.
+    QList<QAction *> documentItems;
+    QList<Command> documentCommands;
     for (QAction *item : items) {
         // A submenu of window commands (the comparison targets) is offered
         // while one of its items is.
@@ -280,145 +175,50 @@ void MainMenuCoordinator::validateItems(const QList<QAction *> &items, TabGroupW
             item->setEnabled(any);
             continue;
         }
-        if (const std::optional<ViewerCommand> command = ViewerMenuValidator::command(*item)) {
-            if (viewer)
-                ViewerMenuValidator::validate(*item, *viewer);
-            else if (blankSource && *command == ViewerCommand::toggleSidebar)
-                ViewerMenuValidator::validate(*item, *blankSource);
-            else
-                item->setEnabled(false);
-            continue;
-        }
-        const std::optional<MainMenuCommand> command = mainMenuCommand(*item);
+        const std::optional<Command> command = commandOf(*item);
         if (!command)
             continue;
-        const MainMenuItemState state =
-            isOwnCommand(*command) ? ownItemState(*command, group) : m_host.itemState(*command, front);
-        item->setEnabled(state.enabled);
-        if (state.checked)
-            item->setChecked(*state.checked);
-        if (state.title)
-            item->setText(*state.title);
-    }
-}
-
-MainMenuItemState MainMenuCoordinator::ownItemState(MainMenuCommand command, TabGroupWindow *group) const
-{
-    MainMenuItemState state;
-    const int tabs = group ? group->count() : 0;
-    switch (command) {
-    case MainMenuCommand::close:
-        state.enabled = tabs > 0;
-        break;
-    case MainMenuCommand::showPreviousTab:
-    case MainMenuCommand::showNextTab:
-    case MainMenuCommand::moveTabToNewWindow:
-        state.enabled = tabs > 1;
-        break;
-    case MainMenuCommand::mergeAllWindows: {
-        // Another window whose tabs could join this one.
-        state.enabled = false;
-        if (group && group->allowsTabbing()) {
-            for (TabGroupWindow *other : shownTabWindows())
-                state.enabled = state.enabled || (other != group && other->allowsTabbing());
+        switch (CommandTable::row(*command).scope) {
+        case CommandScope::document:
+            documentItems.append(item);
+            documentCommands.append(*command);
+            break;
+        case CommandScope::tabGroup:
+            applyCommandState(*item, TabGroupCommands::state(*command, group));
+            break;
+        case CommandScope::application:
+            applyCommandState(*item, m_host.itemState(*command, front));
+            break;
         }
-        break;
     }
-    case MainMenuCommand::toggleFullScreen: {
-        const bool fullScreen = group && group->isFullScreen();
-        state.checked = fullScreen;
-        state.title = localized(fullScreen ? "menu.view.exitFullScreen" : "menu.view.enterFullScreen");
-        break;
-    }
-    default:
-        break;
-    }
-    return state;
+    // Without a tab that carries them out, the items are disabled and keep
+    // their titles.
+    const CommandPerforming *tab = documentPerformer(front);
+    const QList<CommandState> states = tab ? tab->commandStates(documentCommands)
+                                           : QList<CommandState>(documentCommands.size(), CommandState::disabled());
+    for (qsizetype i = 0; i < documentItems.size(); ++i)
+        applyCommandState(*documentItems[i], states[i]);
 }
 
 void MainMenuCoordinator::route(QAction *item, TabGroupWindow *group)
 {
-    if (!group)
+    const std::optional<Command> command = commandOf(*item);
+    if (!group || !command)
         return;
     ViewerDocumentWindow *front = group->selectedWindow();
-    if (const std::optional<ViewerCommand> command = ViewerMenuValidator::command(*item)) {
-        if (ViewerWindowController *viewer = viewerController(front)) {
-            viewer->perform(*command, ViewerMenuValidator::tag(*item));
-        } else if (BlankTabWindowController *blank = blankTabController(front);
-                   blank && *command == ViewerCommand::toggleSidebar && blank->splitView()) {
-            blank->splitView()->toggleSidebar();
-        }
+    const CommandScope scope = CommandTable::row(*command).scope;
+    if (scope == CommandScope::document) {
+        if (CommandPerforming *tab = documentPerformer(front))
+            tab->perform(*command);
         return;
     }
-    const std::optional<MainMenuCommand> command = mainMenuCommand(*item);
-    if (!command)
-        return;
     // A check mark is the state's to show, not the click's.
     if (item->isCheckable())
         item->setChecked(!item->isChecked());
-    if (!isOwnCommand(*command)) {
+    if (scope == CommandScope::tabGroup)
+        TabGroupCommands::perform(*command, *group);
+    else
         m_host.perform(*command, front);
-        return;
-    }
-    performWindowCommand(*command, *group);
-}
-
-void MainMenuCoordinator::performWindowCommand(MainMenuCommand command, TabGroupWindow &group)
-{
-    switch (command) {
-    case MainMenuCommand::close:
-        group.closeSelectedTab();
-        break;
-    case MainMenuCommand::toggleFullScreen:
-        if (group.isFullScreen())
-            group.showNormal();
-        else
-            group.showFullScreen();
-        break;
-    case MainMenuCommand::minimize:
-        group.showMinimized();
-        break;
-    case MainMenuCommand::zoom:
-        if (group.isMaximized())
-            group.showNormal();
-        else
-            group.showMaximized();
-        break;
-    case MainMenuCommand::showPreviousTab:
-        group.selectPreviousTab();
-        break;
-    case MainMenuCommand::showNextTab:
-        group.selectNextTab();
-        break;
-    case MainMenuCommand::moveTabToNewWindow:
-        if (ViewerDocumentWindow *window = group.selectedWindow())
-            group.moveToNewGroup(window);
-        break;
-    case MainMenuCommand::mergeAllWindows: {
-        if (!group.allowsTabbing())
-            break;
-        ViewerDocumentWindow *selected = group.selectedWindow();
-        for (TabGroupWindow *other : shownTabWindows()) {
-            if (other == &group || !other->allowsTabbing())
-                continue;
-            for (ViewerDocumentWindow *window : other->windows())
-                group.addWindow(window);
-        }
-        group.selectWindow(selected);
-        break;
-    }
-    case MainMenuCommand::bringAllToFront:
-        for (TabGroupWindow *other : shownTabWindows()) {
-            if (other != &group)
-                other->raise();
-        }
-        group.raise();
-        group.activateWindow();
-        break;
-    default:
-        performEditCommand(command, group);
-        break;
-    }
 }
 
 void MainMenuCoordinator::fillWindowList(QMenu *menu)
@@ -429,7 +229,7 @@ void MainMenuCoordinator::fillWindowList(QMenu *menu)
             item->deleteLater();
         }
     }
-    const QList<TabGroupWindow *> groups = shownTabWindows();
+    const QList<TabGroupWindow *> groups = TabGroupCommands::shownWindows();
     QList<ViewerDocumentWindow *> windows;
     for (TabGroupWindow *group : groups)
         windows.append(group->windows());
@@ -470,7 +270,7 @@ QWidget *MainMenuCoordinator::makeKeyboardShortcutsView()
 {
     // Quick open's field keys are listed only where there is quick open.
     QList<ShortcutSection> more;
-    if (m_host.offers(MainMenuCommand::quickOpen))
+    if (m_host.offers(Command::quickOpen))
         more.append(QuickOpenShortcutCatalog::section());
     return new KeyboardShortcutsView(KeyboardShortcutsView::allSections(more));
 }

@@ -23,7 +23,6 @@ class RecentDocumentsMenuController;
 class RecentDocumentsStore;
 class RecentRepositoriesMenuController;
 class RecentRepositoriesStore;
-class ViewerMenuValidationSource;
 class WorktreeCatalog;
 
 // The main menu: every tab window gets its own menu bar (this desktop has
@@ -73,9 +72,8 @@ public:
 
 private:
     void validateItems(const QList<QAction *> &items, TabGroupWindow *group);
+    // Sends the item's command to whoever carries it out.
     void route(QAction *item, TabGroupWindow *group);
-    void performWindowCommand(MainMenuCommand command, TabGroupWindow &group);
-    MainMenuItemState ownItemState(MainMenuCommand command, TabGroupWindow *group) const;
     void fillWindowList(QMenu *menu);
     RecentDocumentsMenuController &recentDocumentsMenuController();
     RecentRepositoriesMenuController &recentRepositoriesMenuController();

@@ -27,10 +27,14 @@ QList<ShortcutSection> groups(const QMenuBar &bar, const QString &untitledMenuTi
             continue;
         QList<ShortcutEntry> entries;
         for (const QAction *item : menu->actions()) {
-            if (item->isSeparator() || item->menu() || item->shortcut().isEmpty())
+            if (item->isSeparator() || item->menu())
                 continue;
-            entries.append(ShortcutEntry(MainMenuBuilder::plainTitle(item->text()),
-                                         ShortcutKey::fromMenuItem(*item).displayName()));
+            // A command's every key, its window's own too (the tab keys).
+            const std::optional<Command> command = commandOf(*item);
+            const QString keys =
+                command ? CommandTable::keysText(*command) : ShortcutKey::fromMenuItem(*item).displayName();
+            if (!keys.isEmpty())
+                entries.append(ShortcutEntry(MainMenuBuilder::plainTitle(item->text()), keys));
         }
         if (entries.isEmpty())
             continue;
@@ -83,6 +87,12 @@ const QList<Item> &items()
     return table;
 }
 
+namespace {
+// The document commands without a menu item, whose keys the document area
+// takes itself.
+constexpr Command documentAreaCommands[]{Command::rotateClockwise};
+} // namespace
+
 QString keyDisplayName(const QString &jsKey)
 {
     // The words ShortcutKey writes for the same keys, so every section of
@@ -110,6 +120,9 @@ ShortcutSection section()
             keys.append(key.displayName());
         }
         entries.append(ShortcutEntry(localized(item.titleKey), keys.join(QStringLiteral(" / "))));
+    }
+    for (const Command command : documentAreaCommands) {
+        entries.append(ShortcutEntry(localized(CommandTable::row(command).titleKey), CommandTable::keysText(command)));
     }
     return ShortcutSection(localized("shortcuts.section.viewer"), std::move(entries));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/ShortcutKey.h"
 
 #include <QList>
@@ -11,7 +12,9 @@ namespace tandro {
 
 // The keyboard-shortcuts panel's sections read off a built menu bar: one per
 // menu that has an item with a key, its rows in menu order (deeper submenus
-// are not visited). The key of a row is the item's first key.
+// are not visited). A row lists every key of the item's command as
+// `CommandTable` has them, its window's own keys too; an item without a
+// command shows its first key.
 namespace MenuShortcutCatalog {
 
 QList<ShortcutSection> groups(const QMenuBar &bar, const QString &untitledMenuTitle);
@@ -23,8 +26,9 @@ void setSnapshot(QList<ShortcutSection> sections);
 
 } // namespace MenuShortcutCatalog
 
-// The keys the viewer page handles inside a document: scrolling, the find
-// and jump bar. A fixed table.
+// The keys handled inside a document: the viewer page's (scrolling, the find
+// and jump bar; a fixed table), then the commands without a menu item that
+// the document area answers, from `CommandTable`.
 namespace ViewerShortcutCatalog {
 
 enum class Expectation { pageDown, pageUp, lineDown, lineUp, halfPageDown, halfPageUp, barClose, jumpNext, jumpPrev };

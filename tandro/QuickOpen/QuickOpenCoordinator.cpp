@@ -67,7 +67,7 @@ void QuickOpenCoordinator::openQuickOpenChoice(const QString &path)
     if (ViewerDocumentWindow *window = viewer->documentWindow())
         window->showWindow();
     viewer->switchFile(path);
-    viewer->perform(ViewerCommand::focusContentSurface);
+    viewer->perform(Command::focusContentSurface);
 }
 
 } // namespace tandro

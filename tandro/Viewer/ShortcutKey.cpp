@@ -38,9 +38,12 @@ QString keyText(int key)
         return QStringLiteral("Tab");
     case Qt::Key_Space:
         return QStringLiteral("Space");
-    default:
-        // Portable names ("F5", "PgUp", "Home", "/"), never translated.
-        return QKeySequence(key).toString(QKeySequence::PortableText).toUpper();
+    default: {
+        // Portable names ("F5", "PgUp", "Home", "/"), never translated; a
+        // letter in upper case.
+        const QString name = QKeySequence(key).toString(QKeySequence::PortableText);
+        return name.size() == 1 ? name.toUpper() : name;
+    }
     }
 }
 

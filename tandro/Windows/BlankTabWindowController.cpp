@@ -319,8 +319,25 @@ FileSwitchOutcome BlankTabWindowController::replaceWithFile(const QString &path)
         return FileSwitchOutcome::notSwitched;
     // The keyboard goes on in the new window's sidebar.
     if (auto *controller = dynamic_cast<ViewerWindowController *>(viewer))
-        controller->perform(ViewerCommand::focusSidebar);
+        controller->perform(Command::focusSidebar);
     return FileSwitchOutcome::switched;
+}
+
+QList<CommandState> BlankTabWindowController::commandStates(const QList<Command> &commands) const
+{
+    QList<CommandState> states;
+    states.reserve(commands.size());
+    for (const Command command : commands)
+        states.append(command == Command::toggleSidebar ? CommandState{m_split != nullptr} : CommandState::disabled());
+    return states;
+}
+
+bool BlankTabWindowController::perform(Command command)
+{
+    if (command != Command::toggleSidebar || !m_split)
+        return false;
+    m_split->toggleSidebar();
+    return true;
 }
 
 bool BlankTabWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -4,6 +4,7 @@
 #include "tandro/Sidebar/SidebarHost.h"
 #include "tandro/Sidebar/SidebarNavigator.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/BlankTabSidebarContext.h"
 #include "tandro/Windows/ViewerSidebar.h"
 #include "tandro/Windows/ViewerWindowManager.h"
@@ -29,7 +30,10 @@ class ViewerSplitView;
 // and every folder tab) the page sits beside it in a split view. The file
 // picked replaces the tab: the open road closes it and puts the file's
 // window in its place.
-class BlankTabWindowController final : public QObject, public ManagedBlankTab, public SidebarInheritanceSource {
+class BlankTabWindowController final : public QObject,
+                                       public ManagedBlankTab,
+                                       public SidebarInheritanceSource,
+                                       public CommandPerforming {
     Q_OBJECT
 
 public:
@@ -68,6 +72,11 @@ public:
     // Where quick open looks from: a file that does not exist in the
     // sidebar's folder; none without a sidebar.
     std::optional<QString> quickOpenAnchor() const;
+
+    // The tab has no document: of the document commands it answers only
+    // the sidebar toggle, when it has a sidebar.
+    QList<CommandState> commandStates(const QList<Command> &commands) const override;
+    bool perform(Command command) override;
 
     // SidebarInheritanceSource
     SidebarNavigator *inheritableSidebar() const override { return sidebar(); }

@@ -1,6 +1,7 @@
 #include "tandro/Windows/TabGroupWindow.h"
 
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 
@@ -224,21 +225,21 @@ TabGroupWindow::TabGroupWindow(bool allowsTabbing) : QWidget(nullptr), m_allowsT
     connect(m_tabBar, &QTabBar::currentChanged, this, &TabGroupWindow::updateCloseButtons);
     connect(m_newTabButton, &QToolButton::clicked, this, &TabGroupWindow::newTab);
 
-    const auto addShortcut = [this](std::initializer_list<QKeySequence> keys, auto slot) {
+    const auto addShortcut = [this](const QList<QKeySequence> &keys, auto slot) {
         auto *action = new QAction(this);
-        action->setShortcuts(QList<QKeySequence>(keys));
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, slot);
         addAction(action);
         return action;
     };
-    m_ownTabActions = {addShortcut({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TabGroupWindow::newTab),
-                       addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, &TabGroupWindow::requestOpenPanel),
-                       addShortcut({QKeySequence(Qt::CTRL | Qt::Key_W)}, &TabGroupWindow::closeSelectedTab)};
-    addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-                &TabGroupWindow::selectNextTab);
-    addShortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-                &TabGroupWindow::selectPreviousTab);
+    // The keys of the commands' rows: the menu items' until a menu bar takes
+    // them over, the tab keys always the window's own.
+    m_ownTabActions = {addShortcut(CommandTable::row(Command::newTab).keys, &TabGroupWindow::newTab),
+                       addShortcut(CommandTable::row(Command::open).keys, &TabGroupWindow::requestOpenPanel),
+                       addShortcut(CommandTable::row(Command::close).keys, &TabGroupWindow::closeSelectedTab)};
+    addShortcut(CommandTable::row(Command::showNextTab).windowKeys, &TabGroupWindow::selectNextTab);
+    addShortcut(CommandTable::row(Command::showPreviousTab).windowKeys, &TabGroupWindow::selectPreviousTab);
 
     if (TabGroupMenuSource *source = menuSource())
         installMenuBar(source->makeMenuBar(*this));

@@ -2,17 +2,15 @@
 
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/ViewerCapabilities.h"
 #include "tandro/Viewer/ViewerDisplayMode.h"
-#include "tandro/Windows/ViewerWindowCommands.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
-class QAction;
 class QMenu;
 
 namespace tandro {
@@ -28,24 +26,27 @@ struct ComparisonMenuState {
     friend bool operator==(const ComparisonMenuState &, const ComparisonMenuState &) = default;
 };
 
-// What menu items that act on a viewer window read of it. Every answer is
-// taken anew at each validation.
-class ViewerMenuValidationSource {
-public:
-    virtual ~ViewerMenuValidationSource() = default;
-    virtual ViewerCapabilities capabilities() const = 0;
-    // The document is shown as its text (source or diff).
-    virtual bool isSourceMode() const = 0;
-    virtual bool showLineNumbers() const = 0;
-    virtual ViewerDisplayMode effectiveDisplayMode() const = 0;
-    virtual bool isBookmarked() const = 0;
-    virtual ViewerDiffBridge::Layout diffLayout() const = 0;
-    virtual ComparisonMenuState comparisonMenuState() const = 0;
-    virtual bool canGoBack() const = 0;
-    virtual bool canGoForward() const = 0;
+// What a window's document commands read of it, taken at one moment: how
+// their menu items and toolbar controls show, and whether they do anything.
+// A value without a document (the default) enables nothing.
+struct ViewerMenuValidationSource {
+    ViewerCapabilities capabilities;
+    ViewerDisplayMode effectiveMode = ViewerDisplayMode::rendered;
+    bool showLineNumbers = false;
+    bool isBookmarked = false;
+    ViewerDiffBridge::Layout diffLayout = ViewerDiffBridge::Layout::inlineLayout;
+    ComparisonMenuState comparison;
+    bool canGoBack = false;
+    bool canGoForward = false;
     // Only ordinary viewer windows have a sidebar to show or hide.
-    virtual bool canToggleSidebar() const = 0;
-    virtual bool canFocusSidebar() const = 0;
+    bool canToggleSidebar = false;
+    bool canFocusSidebar = false;
+    // What the commands themselves check before they act.
+    bool hasSplitView = false;
+    // The sidebar's state, or the one it is to start with before it showed.
+    bool sidebarCollapsed = true;
+    // An ordinary viewer window (a slide window's sidebar stays hidden).
+    bool isViewerKind = false;
 };
 
 // The titles of commands whose wording follows the window's state.
@@ -56,27 +57,21 @@ QString diff(bool isShown);
 QString bookmark(bool isBookmarked);
 } // namespace ViewerCommandTitles
 
-// Decides, item by item, whether a menu item or window action that acts on
-// a viewer window is enabled, and sets the titles, check marks and
-// visibility that follow the window's state. Items say what they send with
-// `assign`; items that send nothing of a window's are left alone.
+// Decides how a menu item or toolbar control of a window's document
+// command shows: enabled, title, check mark and visibility, from the
+// window's state (`ViewerWindowCommands` holds each command's rule).
 namespace ViewerMenuValidator {
 
-// Marks `item` as sending `command`; `tag` picks the mode (1, 2) or the
-// comparison target (1 to 3) for the commands that take one. Items whose
-// state shows as a check mark become checkable.
-void assign(QAction &item, ViewerCommand command, std::optional<int> tag = std::nullopt);
-std::optional<ViewerCommand> command(const QAction &item);
-std::optional<int> tag(const QAction &item);
+// The state of a document command's items for `source`; a command of
+// another scope is enabled and left as built.
+CommandState validate(Command command, const ViewerMenuValidationSource &source);
+// The states of `commands`, in their order.
+QList<CommandState> validate(const QList<Command> &commands, const ViewerMenuValidationSource &source);
 
-// Whether the item is enabled for `source`; also enables or disables it
-// and sets its title, check state or visibility where its command has one.
-// An item that sends no command is enabled and left as it is.
-bool validate(QAction &item, const ViewerMenuValidationSource &source);
-
-// Validates every item of `menu` each time it is about to open, against the
-// window `source` names then; without one the window's items are disabled.
-void validateOnShow(QMenu &menu, std::function<const ViewerMenuValidationSource *()> source);
+// Validates every command item of `menu` each time it is about to open,
+// against the window `window` names then; without one those items are
+// disabled.
+void validateOnShow(QMenu &menu, std::function<const CommandPerforming *()> window);
 
 } // namespace ViewerMenuValidator
 

@@ -3,6 +3,8 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/ViewerViews/HistoryButtonView.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,6 +33,22 @@ const QString ViewerToolbarController::sidebarItem = QStringLiteral("toggleSideb
 namespace {
 
 const char *const symbolProperty = "toolbarSymbol";
+
+// The commands whose state the controls show (the comparison targets name
+// the diff's in its tool tip).
+const QList<Command> &shownCommands()
+{
+    static const QList<Command> commands{Command::toggleLineNumbers,
+                                         Command::showRendered,
+                                         Command::showSource,
+                                         Command::toggleDiff,
+                                         Command::toggleDiffLayout,
+                                         Command::toggleBookmark,
+                                         Command::compareWithParentBranch,
+                                         Command::compareWithDefaultBranch,
+                                         Command::compareWithHead};
+    return commands;
+}
 const int iconSize = 18;
 
 // The glyph of a symbol in an 18×18 box.
@@ -170,29 +188,30 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
     };
     if (m_hasSidebar && sidebar.toggle) {
         m_sidebarShown = sidebar.isShown;
-        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), makeSidebarButton(std::move(sidebar)), nullptr);
+        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), Command::toggleSidebar,
+                makeSidebarButton(std::move(sidebar)), nullptr);
         m_toolbar->addSeparator();
         m_order.append(QString());
     }
-    addItem(backItem, QStringLiteral("toolbar.back"), makeHistoryButton(QStringLiteral("chevron.left"), -1),
-            &ViewerToolbarController::applyHistoryState);
-    addItem(forwardItem, QStringLiteral("toolbar.forward"), makeHistoryButton(QStringLiteral("chevron.right"), 1),
-            &ViewerToolbarController::applyHistoryState);
+    addItem(backItem, QStringLiteral("toolbar.back"), Command::goBack,
+            makeHistoryButton(QStringLiteral("chevron.left"), -1), &ViewerToolbarController::applyHistoryState);
+    addItem(forwardItem, QStringLiteral("toolbar.forward"), Command::goForward,
+            makeHistoryButton(QStringLiteral("chevron.right"), 1), &ViewerToolbarController::applyHistoryState);
     addSpace(true);
-    addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"),
-            makeToggle(QStringLiteral("list.number"), [](ViewerToolbarHost &host) { host.toggleLineNumbers(); }),
+    addItem(lineNumbersItem, QStringLiteral("menu.view.showLineNumbers"), Command::toggleLineNumbers,
+            makeToggle(QStringLiteral("list.number"), Command::toggleLineNumbers),
             &ViewerToolbarController::applyLineNumbersState);
-    addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), makeModeSegments(),
+    addItem(modeToggleItem, QStringLiteral("toolbar.mode.group"), std::nullopt, makeModeSegments(),
             &ViewerToolbarController::applyModeState);
-    addItem(diffItem, QStringLiteral("menu.view.showDiff"),
-            makeToggle(QStringLiteral("plus.forwardslash.minus"), [](ViewerToolbarHost &host) { host.toggleDiff(); }),
+    addItem(diffItem, QStringLiteral("menu.view.showDiff"), Command::toggleDiff,
+            makeToggle(QStringLiteral("plus.forwardslash.minus"), Command::toggleDiff),
             &ViewerToolbarController::applyDiffState);
-    addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"),
-            makeToggle(QStringLiteral("rectangle.split.2x1"), [](ViewerToolbarHost &host) { host.toggleDiffLayout(); }),
+    addItem(diffLayoutItem, QStringLiteral("menu.view.diffSideBySide"), Command::toggleDiffLayout,
+            makeToggle(QStringLiteral("rectangle.split.2x1"), Command::toggleDiffLayout),
             &ViewerToolbarController::applyDiffLayoutState);
     addSpace(false);
-    addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"),
-            makeToggle(QStringLiteral("bookmark"), [](ViewerToolbarHost &host) { host.toggleBookmark(); }),
+    addItem(bookmarkItem, QStringLiteral("menu.bookmarks.add"), Command::toggleBookmark,
+            makeToggle(QStringLiteral("bookmark"), Command::toggleBookmark),
             &ViewerToolbarController::applyBookmarkState);
 
     // The diff's comparison target: a menu beside the diff toggle.
@@ -203,18 +222,18 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
     auto *targetGroup = new QActionGroup(targets);
     targets->addSection(localized("menu.view.comparisonTarget"));
     for (GitComparisonTarget target : allGitComparisonTargets) {
+        const Command command = ViewerWindowCommands::comparisonCommand(target);
         QAction *action = targets->addAction(ComparisonTargetPresentation::title(target));
-        ViewerMenuValidator::assign(*action, ViewerCommand::selectComparisonTarget,
-                                    ComparisonTargetPresentation::menuItemTag(target));
+        setCommand(*action, command);
         targetGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, target] {
+        connect(action, &QAction::triggered, this, [this, command] {
             if (m_host)
-                m_host->selectComparisonTarget(target);
+                m_host->perform(command);
         });
     }
     // Which targets make sense, and the chosen one, as the window says now.
     ViewerMenuValidator::validateOnShow(*targets, [self = QPointer<ViewerToolbarController>(this)] {
-        return self ? static_cast<const ViewerMenuValidationSource *>(self->m_host) : nullptr;
+        return self ? static_cast<const CommandPerforming *>(self->m_host) : nullptr;
     });
     diffButton->setMenu(targets);
     diffButton->setPopupMode(QToolButton::MenuButtonPopup);
@@ -246,26 +265,27 @@ void setUpSymbolButton(QToolButton *button, const QString &symbol)
 
 } // namespace
 
-void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey, QWidget *control,
-                                      void (ViewerToolbarController::*applyState)(Item &))
+void ViewerToolbarController::addItem(const QString &identifier, const QString &labelKey,
+                                      std::optional<Command> command, QWidget *control,
+                                      void (ViewerToolbarController::*applyState)(Item &, const States &))
 {
     control->setObjectName(identifier);
     control->setAccessibleName(localized(labelKey));
     if (control->toolTip().isEmpty())
-        control->setToolTip(localized(labelKey));
+        control->setToolTip(command ? CommandTable::toolTip(localized(labelKey), *command) : localized(labelKey));
     m_toolbar->addWidget(control);
     m_items.append(Item{identifier, labelKey, control, applyState});
     m_order.append(identifier);
 }
 
-QWidget *ViewerToolbarController::makeToggle(const QString &symbol, std::function<void(ViewerToolbarHost &)> run)
+QWidget *ViewerToolbarController::makeToggle(const QString &symbol, Command command)
 {
     auto *button = new QToolButton;
     button->setCheckable(true);
     setUpSymbolButton(button, symbol);
-    connect(button, &QToolButton::clicked, this, [this, run = std::move(run)] {
+    connect(button, &QToolButton::clicked, this, [this, command] {
         if (m_host)
-            run(*m_host);
+            m_host->perform(command);
         // The host refreshes the toolbar; a click without one must not leave
         // the button flipped.
         refreshToolbarState();
@@ -305,14 +325,14 @@ QWidget *ViewerToolbarController::makeModeSegments()
         button->setObjectName(source ? QStringLiteral("modeSource") : QStringLiteral("modePreview"));
         button->setCheckable(true);
         setUpSymbolButton(button, symbol);
-        button->setToolTip(label);
+        button->setToolTip(CommandTable::toolTip(label, ViewerWindowCommands::segmentCommand(mode)));
         button->setAccessibleName(label);
         buttons->addButton(button, index++);
         layout->addWidget(button);
     }
     connect(buttons, &QButtonGroup::idClicked, this, [this](int id) {
         if (id >= 0 && id < static_cast<int>(ModeSegments::modes.size()) && m_host)
-            m_host->chooseDisplayMode(ModeSegments::modes[static_cast<size_t>(id)]);
+            m_host->perform(ViewerWindowCommands::segmentCommand(ModeSegments::modes[static_cast<size_t>(id)]));
         refreshToolbarState();
     });
     return group;
@@ -348,6 +368,12 @@ void ViewerToolbarController::refreshToolbarState()
 {
     if (!m_window || !m_toolbar)
         return;
+    States states;
+    if (m_host) {
+        const QList<CommandState> shown = m_host->commandStates(shownCommands());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            states.insert(shownCommands()[i], shown[i]);
+    }
     for (Item &item : m_items) {
         if (item.identifier == sidebarItem) {
             if (auto *button = qobject_cast<QToolButton *>(item.control); button && m_sidebarShown)
@@ -355,7 +381,7 @@ void ViewerToolbarController::refreshToolbarState()
             continue;
         }
         if (m_host && item.applyState)
-            (this->*item.applyState)(item);
+            (this->*item.applyState)(item, states);
     }
 }
 
@@ -377,7 +403,7 @@ void ViewerToolbarController::repaintIcons()
     }
 }
 
-void ViewerToolbarController::applyHistoryState(Item &item)
+void ViewerToolbarController::applyHistoryState(Item &item, const States &)
 {
     auto *button = qobject_cast<HistoryButtonView *>(item.control);
     if (!m_host || !button)
@@ -388,83 +414,85 @@ void ViewerToolbarController::applyHistoryState(Item &item)
     const bool enabled = back ? current > 0 : current >= 0 && current < history.entries().size() - 1;
     button->setEnabled(enabled);
     button->setEntries(back ? history.backEntries() : history.forwardEntries());
-    button->setToolTip(localized(back ? "toolbar.back" : "toolbar.forward"));
+    button->setToolTip(CommandTable::toolTip(localized(back ? "toolbar.back" : "toolbar.forward"),
+                                             back ? Command::goBack : Command::goForward));
 }
 
-void ViewerToolbarController::applyModeState(Item &item)
+void ViewerToolbarController::applyModeState(Item &item, const States &states)
 {
     if (!m_host || !item.control)
         return;
     const QList<QToolButton *> buttons = item.control->findChildren<QToolButton *>();
     if (buttons.size() != static_cast<int>(ModeSegments::modes.size()))
         return;
-    const ViewerCapabilities caps = m_host->capabilities();
     bool any = false;
     for (int i = 0; i < buttons.size(); ++i) {
-        const bool allowed = caps.allowsMode(ModeSegments::modes[static_cast<size_t>(i)]);
-        buttons[i]->setEnabled(allowed);
-        any = any || allowed;
+        const CommandState state =
+            states.value(ViewerWindowCommands::segmentCommand(ModeSegments::modes[static_cast<size_t>(i)]));
+        buttons[i]->setEnabled(state.enabled);
+        if (state.checked.value_or(false))
+            buttons[i]->setChecked(true);
+        any = any || state.enabled;
     }
     item.control->setEnabled(any);
-    const int selected = ModeSegments::index(m_host->effectiveDisplayMode());
-    if (selected >= 0 && selected < buttons.size())
-        buttons[selected]->setChecked(true);
 }
 
-void ViewerToolbarController::applyDiffState(Item &item)
+void ViewerToolbarController::applyDiffState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const ViewerDisplayMode mode = m_host->effectiveDisplayMode();
-    const bool shown = showsDiff(mode);
-    const QString title = ViewerCommandTitles::diff(shown);
-    ViewerToolbarHost *host = m_host;
-    button->setEnabled(togglingDiff(mode, [host](ViewerDisplayMode m) { return host->canSelect(m); }).has_value());
+    const CommandState state = states.value(Command::toggleDiff);
+    const QString title = state.title.value_or(QString());
+    button->setEnabled(state.enabled);
     button->setAccessibleName(title);
-    setToggle(button, QStringLiteral("plus.forwardslash.minus"), shown);
-    button->setToolTip(title + QStringLiteral(" (") +
-                       ComparisonTargetPresentation::title(m_host->comparisonMenuState().selectedTarget) +
-                       QLatin1Char(')'));
+    setToggle(button, QStringLiteral("plus.forwardslash.minus"), state.checked.value_or(false));
+    // The target the diff compares against, from its checked item.
+    QString target;
+    for (GitComparisonTarget candidate : allGitComparisonTargets) {
+        if (states.value(ViewerWindowCommands::comparisonCommand(candidate)).checked.value_or(false))
+            target = ComparisonTargetPresentation::title(candidate);
+    }
+    const QString key = CommandTable::shortcutText(Command::toggleDiff);
+    button->setToolTip(title + QStringLiteral(" (") + target + QStringLiteral(", ") + key + QLatin1Char(')'));
 }
 
-void ViewerToolbarController::applyDiffLayoutState(Item &item)
+void ViewerToolbarController::applyDiffLayoutState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const bool canToggle = m_host->capabilities().canToggleDiffLayout;
-    button->setEnabled(canToggle);
+    const CommandState state = states.value(Command::toggleDiffLayout);
+    button->setEnabled(state.enabled);
     // Disabled, it never looks pressed: the layout only matters where a diff can show.
-    setToggle(button, QStringLiteral("rectangle.split.2x1"),
-              canToggle && m_host->diffLayout() == ViewerDiffBridge::Layout::sideBySide);
+    setToggle(button, QStringLiteral("rectangle.split.2x1"), state.enabled && state.checked.value_or(false));
 }
 
-void ViewerToolbarController::applyLineNumbersState(Item &item)
+void ViewerToolbarController::applyLineNumbersState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const bool canToggle = m_host->capabilities().canToggleLineNumbers;
-    const bool shown = m_host->showLineNumbers();
-    button->setEnabled(canToggle);
-    setToggle(button, QStringLiteral("list.number"), canToggle && shown);
-    const QString title = ViewerCommandTitles::lineNumbers(shown);
-    button->setToolTip(title);
+    const CommandState state = states.value(Command::toggleLineNumbers);
+    button->setEnabled(state.enabled);
+    setToggle(button, QStringLiteral("list.number"), state.enabled && state.checked.value_or(false));
+    const QString title = state.title.value_or(QString());
+    button->setToolTip(CommandTable::toolTip(title, Command::toggleLineNumbers));
     button->setAccessibleName(title);
 }
 
-void ViewerToolbarController::applyBookmarkState(Item &item)
+void ViewerToolbarController::applyBookmarkState(Item &item, const States &states)
 {
     auto *button = qobject_cast<QToolButton *>(item.control);
     if (!m_host || !button)
         return;
-    const bool marked = m_host->isBookmarked();
-    const QString title = ViewerCommandTitles::bookmark(marked);
-    button->setEnabled(m_host->capabilities().canBookmark);
+    const CommandState state = states.value(Command::toggleBookmark);
+    const bool marked = state.checked.value_or(false);
+    const QString title = state.title.value_or(QString());
+    button->setEnabled(state.enabled);
     button->setAccessibleName(title);
     setToggle(button, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"), marked);
-    button->setToolTip(title);
+    button->setToolTip(CommandTable::toolTip(title, Command::toggleBookmark));
 }
 
 } // namespace tandro

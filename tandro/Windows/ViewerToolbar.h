@@ -2,11 +2,10 @@
 
 #include "TandroKit/Page/ViewerDiffBridge.h"
 #include "tandro/Git/GitComparisonTarget.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/NavigationHistory.h"
-#include "tandro/Viewer/ViewerCapabilities.h"
-#include "tandro/Viewer/ViewerDisplayMode.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -21,21 +20,14 @@ class QWidget;
 
 namespace tandro {
 
-// What a viewer window's toolbar reads and asks of its window: what its
-// menus validate against, and the commands behind its controls. The
-// toolbar observes nothing itself: the window refreshes it whenever its
-// state may have changed.
-class ViewerToolbarHost : public ViewerMenuValidationSource {
+// What a viewer window's toolbar reads and asks of its window: the state
+// and the effect of the document commands behind its controls, and the
+// history behind its back and forward menus. The toolbar observes nothing
+// itself: the window refreshes it whenever its state may have changed.
+class ViewerToolbarHost : public CommandPerforming {
 public:
-    virtual void chooseDisplayMode(ViewerDisplayMode mode) = 0;
-    virtual void toggleDiff() = 0;
-    virtual void toggleDiffLayout() = 0;
-    virtual void toggleLineNumbers() = 0;
-    virtual void toggleBookmark() = 0;
-    virtual bool canSelect(ViewerDisplayMode mode) const = 0;
     virtual const NavigationHistory &navigationHistory() const = 0;
     virtual void navigateHistory(int steps) = 0;
-    virtual void selectComparisonTarget(GitComparisonTarget target) = 0;
 };
 
 // The toolbar of a viewer window (and of a blank tab, which has no host:
@@ -80,28 +72,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The states of the commands behind the controls, from one look at the
+    // window's state.
+    using States = QHash<Command, CommandState>;
     struct Item {
         QString identifier;
         QString labelKey;
         QWidget *control = nullptr;
-        void (ViewerToolbarController::*applyState)(Item &) = nullptr;
+        void (ViewerToolbarController::*applyState)(Item &, const States &) = nullptr;
     };
 
-    void addItem(const QString &identifier, const QString &labelKey, QWidget *control,
-                 void (ViewerToolbarController::*applyState)(Item &));
+    // The item's name, and its tool tip with the key of `command`.
+    void addItem(const QString &identifier, const QString &labelKey, std::optional<Command> command, QWidget *control,
+                 void (ViewerToolbarController::*applyState)(Item &, const States &));
     // The item's name and tool tip come from `addItem`.
-    QWidget *makeToggle(const QString &symbol, std::function<void(ViewerToolbarHost &)> run);
+    QWidget *makeToggle(const QString &symbol, Command command);
     QWidget *makeHistoryButton(const QString &symbol, int offset);
     QWidget *makeModeSegments();
     QWidget *makeSidebarButton(SidebarToggle sidebar);
     void repaintIcons();
 
-    void applyHistoryState(Item &item);
-    void applyModeState(Item &item);
-    void applyDiffState(Item &item);
-    void applyDiffLayoutState(Item &item);
-    void applyLineNumbersState(Item &item);
-    void applyBookmarkState(Item &item);
+    void applyHistoryState(Item &item, const States &states);
+    void applyModeState(Item &item, const States &states);
+    void applyDiffState(Item &item, const States &states);
+    void applyDiffLayoutState(Item &item, const States &states);
+    void applyLineNumbersState(Item &item, const States &states);
+    void applyBookmarkState(Item &item, const States &states);
 
     QPointer<QWidget> m_window;
     ViewerToolbarHost *m_host;

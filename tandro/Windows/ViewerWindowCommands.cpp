@@ -1,50 +1,197 @@
 #include "tandro/Windows/ViewerWindowCommands.h"
 
-#include "tandro/Git/GitComparisonBaseResolver.h"
+#include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/ViewerDiffPresenter.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
+#include "tandro/Viewer/DiffDisplayPreference.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerWindowController.h"
+#include "tandro/Windows/ViewerWindowControllerDelegate.h"
 
 namespace tandro {
 
 namespace ViewerWindowCommands {
 
-bool allowed(ViewerCommand command, const ViewerCommandState &state)
+namespace {
+
+using Source = ViewerMenuValidationSource;
+using Window = ViewerWindowController;
+
+// The command's own operation checks what the document allows.
+bool always(const Source &)
 {
-    const ViewerCapabilities &caps = state.capabilities;
-    switch (command) {
-    case ViewerCommand::zoomIn:
-    case ViewerCommand::zoomOut:
-    case ViewerCommand::resetZoom:
-    case ViewerCommand::printDocument:
-    case ViewerCommand::documentJump:
-    case ViewerCommand::toggleSourceView:
-    case ViewerCommand::goBack:
-    case ViewerCommand::goForward:
-    case ViewerCommand::focusContentSurface:
-        // Their own operations check what the document allows.
-        return true;
-    case ViewerCommand::find:
-        return caps.canFind;
-    case ViewerCommand::findNext:
-    case ViewerCommand::findPrevious:
-        // Also steps through jump targets of documents that cannot be searched.
-        return caps.canFind || !caps.availableJumpKinds().isEmpty();
-    case ViewerCommand::toggleLineNumbers:
-        return caps.canToggleLineNumbers;
-    case ViewerCommand::selectDisplayMode:
-        return state.senderTag && segmentForTag(*state.senderTag).has_value();
-    case ViewerCommand::toggleDiff:
-        return state.canSelect && togglingDiff(state.effectiveMode, state.canSelect).has_value();
-    case ViewerCommand::selectComparisonTarget:
-        return state.senderTag && ComparisonTargetPresentation::target(*state.senderTag).has_value();
-    case ViewerCommand::toggleDiffLayout:
-        return caps.canToggleDiffLayout;
-    case ViewerCommand::toggleBookmark:
-        return caps.canBookmark;
-    case ViewerCommand::focusSidebar:
-        return state.hasSplitView && !state.sidebarCollapsed;
-    case ViewerCommand::toggleSidebar:
-        return state.hasSplitView && state.isViewerKind;
-    }
-    return false;
+    return true;
+}
+
+CommandState enabledIf(bool enabled)
+{
+    return CommandState{enabled};
+}
+
+// A toggle: on or off, titled for what choosing it does.
+CommandState toggle(bool enabled, bool on, QString title)
+{
+    return CommandState{enabled, on, std::move(title)};
+}
+
+// The page's find and jump bar: searching, or stepping through jump targets
+// of documents that cannot be searched.
+bool findsOrJumps(const Source &source)
+{
+    return source.capabilities.canFind || !source.capabilities.availableJumpKinds().isEmpty();
+}
+
+std::optional<ViewerDisplayMode> diffToggled(const Source &source)
+{
+    const ViewerCapabilities caps = source.capabilities;
+    return togglingDiff(source.effectiveMode, [caps](ViewerDisplayMode mode) { return caps.allowsMode(mode); });
+}
+
+// A mode item is checked while its side is shown, with or without its diff.
+CommandState segmentState(ViewerDisplayMode segment, const Source &source)
+{
+    CommandState state = enabledIf(source.capabilities.allowsMode(segment));
+    state.checked = isSourceMode(segment) == isSourceMode(source.effectiveMode);
+    return state;
+}
+
+// Only the targets that make sense for the repository are offered.
+CommandState comparisonState(GitComparisonTarget target, const Source &source)
+{
+    CommandState state = enabledIf(source.comparison.isEnabled);
+    state.visible = source.comparison.selectableTargets.contains(target);
+    state.checked = target == source.comparison.selectedTarget;
+    return state;
+}
+
+void chooseComparisonTarget(Window &window, GitComparisonTarget target)
+{
+    window.documentArea().presenter().setComparisonTarget(target);
+    window.refreshChrome();
+}
+
+DocumentCommandController &commands(Window &window)
+{
+    return window.documentArea().documentCommands();
+}
+
+QList<Entry> makeEntries()
+{
+    using C = Command;
+    using M = ViewerDisplayMode;
+    using T = GitComparisonTarget;
+    return {
+        {C::printDocument, [](const Source &s) { return enabledIf(s.capabilities.canPrint); }, always,
+         [](Window &w) { commands(w).printDocument(w.documentWindow()); }},
+        {C::find, [](const Source &s) { return enabledIf(s.capabilities.canFind); },
+         [](const Source &s) { return s.capabilities.canFind; },
+         [](Window &w) { commands(w).renderer().toggleFind(); }},
+        {C::findNext, [](const Source &s) { return enabledIf(findsOrJumps(s)); }, findsOrJumps,
+         [](Window &w) { commands(w).renderer().findNext(); }},
+        {C::findPrevious, [](const Source &s) { return enabledIf(findsOrJumps(s)); }, findsOrJumps,
+         [](Window &w) { commands(w).renderer().findPrevious(); }},
+        {C::documentJump, [](const Source &s) { return enabledIf(findsOrJumps(s)); }, always,
+         [](Window &w) { commands(w).toggleJump(); }},
+        {C::resetZoom, [](const Source &s) { return enabledIf(s.capabilities.canZoom); }, always,
+         [](Window &w) { commands(w).changeZoom(ZoomChange::reset); }},
+        {C::zoomIn, [](const Source &s) { return enabledIf(s.capabilities.canZoom); }, always,
+         [](Window &w) { commands(w).changeZoom(ZoomChange::zoomIn); }},
+        {C::zoomOut, [](const Source &s) { return enabledIf(s.capabilities.canZoom); }, always,
+         [](Window &w) { commands(w).changeZoom(ZoomChange::zoomOut); }},
+        {C::showRendered, [](const Source &s) { return segmentState(M::rendered, s); }, always,
+         [](Window &w) { w.chooseDisplayMode(M::rendered); }},
+        {C::showSource, [](const Source &s) { return segmentState(M::source, s); }, always,
+         [](Window &w) { w.chooseDisplayMode(M::source); }},
+        {C::toggleDiff,
+         [](const Source &s) {
+             return toggle(diffToggled(s).has_value(), showsDiff(s.effectiveMode),
+                           ViewerCommandTitles::diff(showsDiff(s.effectiveMode)));
+         },
+         [](const Source &s) { return diffToggled(s).has_value(); }, [](Window &w) { w.documentArea().toggleDiff(); }},
+        {C::toggleDiffLayout,
+         [](const Source &s) {
+             CommandState state = enabledIf(s.capabilities.canToggleDiffLayout);
+             state.checked = s.diffLayout == ViewerDiffBridge::Layout::sideBySide;
+             return state;
+         },
+         [](const Source &s) { return s.capabilities.canToggleDiffLayout; },
+         [](Window &w) {
+             w.documentArea().diffPresenter().toggleLayout();
+             // This window's own chrome first, with or without a delegate;
+             // then every other window, whose diff-layout item shows the
+             // shared preference too.
+             w.refreshChrome();
+             if (ViewerWindowControllerDelegate *delegate = w.delegate()) {
+                 if (ViewerWindowManager *manager = delegate->windowManager())
+                     manager->display().refreshAllWindows();
+             }
+         }},
+        {C::compareWithParentBranch, [](const Source &s) { return comparisonState(T::parentBranch, s); }, always,
+         [](Window &w) { chooseComparisonTarget(w, T::parentBranch); }},
+        {C::compareWithDefaultBranch, [](const Source &s) { return comparisonState(T::defaultBranch, s); }, always,
+         [](Window &w) { chooseComparisonTarget(w, T::defaultBranch); }},
+        {C::compareWithHead, [](const Source &s) { return comparisonState(T::head, s); }, always,
+         [](Window &w) { chooseComparisonTarget(w, T::head); }},
+        {C::toggleSourceView,
+         [](const Source &s) {
+             CommandState state = enabledIf(s.capabilities.canToggleSourceMode);
+             state.title = ViewerCommandTitles::sourceView(isSourceMode(s.effectiveMode));
+             return state;
+         },
+         always, [](Window &w) { w.documentArea().presenter().toggleSourceView(); }},
+        {C::toggleLineNumbers,
+         [](const Source &s) {
+             return toggle(s.capabilities.canToggleLineNumbers, s.showLineNumbers,
+                           ViewerCommandTitles::lineNumbers(s.showLineNumbers));
+         },
+         [](const Source &s) { return s.capabilities.canToggleLineNumbers; },
+         [](Window &w) {
+             ShowLineNumbersSetting &setting = w.documentArea().store().lineNumbersSetting();
+             setting.setEnabled(!setting.isEnabled());
+             w.refreshChrome();
+         }},
+        {C::toggleSidebar, [](const Source &s) { return enabledIf(s.canToggleSidebar); },
+         [](const Source &s) { return s.hasSplitView && s.isViewerKind; },
+         [](Window &w) {
+             w.splitView().toggleSidebar();
+             w.refreshChrome();
+         }},
+        {C::focusSidebar, [](const Source &s) { return enabledIf(s.canFocusSidebar); },
+         [](const Source &s) { return s.hasSplitView && !s.sidebarCollapsed; },
+         // Into the list itself, at once when it is on screen.
+         [](Window &w) { w.sidebar().model().tableFocuser().requestFocus(); }},
+        {C::focusContentSurface, [](const Source &) { return enabledIf(true); }, always,
+         [](Window &w) { commands(w).renderer().focusSurface(); }},
+        {C::goBack, [](const Source &s) { return enabledIf(s.canGoBack); }, always,
+         [](Window &w) { w.navigateHistory(-1); }},
+        {C::goForward, [](const Source &s) { return enabledIf(s.canGoForward); }, always,
+         [](Window &w) { w.navigateHistory(1); }},
+        {C::toggleBookmark,
+         [](const Source &s) {
+             return toggle(s.capabilities.canBookmark, s.isBookmarked, ViewerCommandTitles::bookmark(s.isBookmarked));
+         },
+         [](const Source &s) { return s.capabilities.canBookmark; }, [](Window &w) { w.toggleBookmark(); }},
+    };
+}
+
+const QList<Entry> &entries()
+{
+    static const QList<Entry> table = makeEntries();
+    return table;
+}
+
+} // namespace
+
+const Entry *entry(Command command)
+{
+    return findCommandEntry(entries(), command);
+}
+
+bool allowed(Command command, const ViewerMenuValidationSource &source)
+{
+    const Entry *found = entry(command);
+    return found && found->allowed(source);
 }
 
 ViewerDisplayMode modeForSegment(ViewerDisplayMode segment, ViewerDisplayMode effectiveMode,
@@ -58,11 +205,22 @@ ViewerDisplayMode modeForSegment(ViewerDisplayMode segment, ViewerDisplayMode ef
     return side;
 }
 
-std::optional<ViewerDisplayMode> segmentForTag(int tag)
+Command segmentCommand(ViewerDisplayMode segment)
 {
-    if (tag < 1 || tag > static_cast<int>(ModeSegments::modes.size()))
-        return std::nullopt;
-    return ModeSegments::modes[static_cast<size_t>(tag - 1)];
+    return isSourceMode(segment) ? Command::showSource : Command::showRendered;
+}
+
+Command comparisonCommand(GitComparisonTarget target)
+{
+    switch (target) {
+    case GitComparisonTarget::parentBranch:
+        return Command::compareWithParentBranch;
+    case GitComparisonTarget::defaultBranch:
+        return Command::compareWithDefaultBranch;
+    case GitComparisonTarget::head:
+        break;
+    }
+    return Command::compareWithHead;
 }
 
 } // namespace ViewerWindowCommands

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tandro/Document/DocumentArea.h"
+#include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSidebar.h"
 #include "tandro/Windows/ViewerToolbar.h"
-#include "tandro/Windows/ViewerWindowCommands.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
@@ -87,36 +87,32 @@ public:
     // The toolbar, then the jump kinds the surfaces offer.
     void refreshChrome();
 
-    // A document command from a menu, the toolbar or a key; `senderTag` is
-    // the tag of the menu item that sent it. False when its condition failed
-    // and nothing was done.
-    bool perform(ViewerCommand command, std::optional<int> senderTag = std::nullopt);
-    ViewerCommandState commandState(std::optional<int> senderTag = std::nullopt) const;
+    // A document command from a menu, the toolbar or a key
+    // (`ViewerWindowCommands`). False when its condition failed and nothing
+    // was done.
+    bool perform(Command command) override;
+    QList<CommandState> commandStates(const QList<Command> &commands) const override;
+    // What the window's document commands read of it now.
+    ViewerMenuValidationSource validationSource() const;
 
-    // What menus and the toolbar read: the window's state now.
-    ViewerCapabilities capabilities() const override;
-    bool isSourceMode() const override;
-    bool showLineNumbers() const override;
-    ViewerDisplayMode effectiveDisplayMode() const override;
-    bool isBookmarked() const override;
-    ViewerDiffBridge::Layout diffLayout() const override;
-    ComparisonMenuState comparisonMenuState() const override;
-    bool canGoBack() const override;
-    bool canGoForward() const override;
-    bool canToggleSidebar() const override;
-    bool canFocusSidebar() const override;
+    ViewerCapabilities capabilities() const;
+    bool isSourceMode() const;
+    ViewerDisplayMode effectiveDisplayMode() const;
+    bool isBookmarked() const;
+    ComparisonMenuState comparisonMenuState() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool canToggleSidebar() const;
+    bool canFocusSidebar() const;
     GitComparisonTarget comparisonTarget() const;
 
+    // The operations behind the mode items and the bookmark toggle.
+    void chooseDisplayMode(ViewerDisplayMode mode);
+    void toggleBookmark();
+
     // What the toolbar asks.
-    void chooseDisplayMode(ViewerDisplayMode mode) override;
-    void toggleDiff() override;
-    void toggleDiffLayout() override;
-    void toggleLineNumbers() override;
-    void toggleBookmark() override;
-    bool canSelect(ViewerDisplayMode mode) const override;
     const NavigationHistory &navigationHistory() const override;
     void navigateHistory(int steps) override;
-    void selectComparisonTarget(GitComparisonTarget target) override;
 
     // What the document area asks.
     void openElsewhere(const QString &path, OpenDisposition disposition) override;

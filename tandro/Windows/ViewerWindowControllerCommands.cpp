@@ -1,114 +1,45 @@
-// The window's document commands and what its toolbar reads and asks.
+// The window's document commands and what its menus and toolbar read of it.
 #include "TandroKit/Bookmarks/BookmarkStore.h"
-#include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/ViewerDiffPresenter.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 #include "tandro/Windows/ViewerWindowController.h"
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
 
 namespace tandro {
 
-ViewerCommandState ViewerWindowController::commandState(std::optional<int> senderTag) const
+ViewerMenuValidationSource ViewerWindowController::validationSource() const
 {
-    ViewerCommandState state;
-    state.capabilities = capabilities();
-    state.effectiveMode = effectiveDisplayMode();
-    const ViewerCapabilities caps = state.capabilities;
-    state.canSelect = [caps](ViewerDisplayMode mode) { return caps.allowsMode(mode); };
-    state.senderTag = senderTag;
-    state.hasSplitView = m_split != nullptr;
-    state.sidebarCollapsed = !m_split || m_split->resolvedSidebarCollapsed();
-    state.isViewerKind = m_kind == ViewerWindowKind::viewer;
-    return state;
+    ViewerMenuValidationSource source;
+    source.capabilities = capabilities();
+    source.effectiveMode = effectiveDisplayMode();
+    source.showLineNumbers = m_document && m_document->store().lineNumbersSetting().isEnabled();
+    source.isBookmarked = isBookmarked();
+    source.diffLayout =
+        m_document ? m_document->diffPresenter().displayPreference().layout() : ViewerDiffBridge::Layout::inlineLayout;
+    source.comparison = comparisonMenuState();
+    source.canGoBack = canGoBack();
+    source.canGoForward = canGoForward();
+    source.canToggleSidebar = canToggleSidebar();
+    source.canFocusSidebar = canFocusSidebar();
+    source.hasSplitView = m_split != nullptr;
+    source.sidebarCollapsed = !m_split || m_split->resolvedSidebarCollapsed();
+    source.isViewerKind = m_kind == ViewerWindowKind::viewer;
+    return source;
 }
 
-bool ViewerWindowController::perform(ViewerCommand command, std::optional<int> senderTag)
+QList<CommandState> ViewerWindowController::commandStates(const QList<Command> &commands) const
 {
-    if (!m_document || !ViewerWindowCommands::allowed(command, commandState(senderTag)))
+    return ViewerMenuValidator::validate(commands, validationSource());
+}
+
+bool ViewerWindowController::perform(Command command)
+{
+    if (!m_document || !ViewerWindowCommands::allowed(command, validationSource()))
         return false;
-    DocumentCommandController &commands = m_document->documentCommands();
-    switch (command) {
-    case ViewerCommand::zoomIn:
-        commands.changeZoom(ZoomChange::zoomIn);
-        break;
-    case ViewerCommand::zoomOut:
-        commands.changeZoom(ZoomChange::zoomOut);
-        break;
-    case ViewerCommand::resetZoom:
-        commands.changeZoom(ZoomChange::reset);
-        break;
-    case ViewerCommand::printDocument:
-        commands.printDocument(m_window.get());
-        break;
-    case ViewerCommand::find:
-        commands.renderer().toggleFind();
-        break;
-    case ViewerCommand::findNext:
-        commands.renderer().findNext();
-        break;
-    case ViewerCommand::findPrevious:
-        commands.renderer().findPrevious();
-        break;
-    case ViewerCommand::documentJump:
-        commands.toggleJump();
-        break;
-    case ViewerCommand::toggleLineNumbers: {
-        ShowLineNumbersSetting &setting = m_document->store().lineNumbersSetting();
-        setting.setEnabled(!setting.isEnabled());
-        refreshChrome();
-        break;
-    }
-    case ViewerCommand::toggleSourceView:
-        m_document->presenter().toggleSourceView();
-        break;
-    case ViewerCommand::selectDisplayMode:
-        chooseDisplayMode(*ViewerWindowCommands::segmentForTag(*senderTag));
-        break;
-    case ViewerCommand::toggleDiff:
-        m_document->toggleDiff();
-        break;
-    case ViewerCommand::selectComparisonTarget:
-        m_document->presenter().setComparisonTarget(*ComparisonTargetPresentation::target(*senderTag));
-        refreshChrome();
-        break;
-    case ViewerCommand::toggleDiffLayout:
-        m_document->diffPresenter().toggleLayout();
-        // This window's own chrome first, with or without a delegate; then
-        // every other window, whose diff-layout item shows the shared
-        // preference too.
-        refreshChrome();
-        if (m_delegate) {
-            if (ViewerWindowManager *manager = m_delegate->windowManager())
-                manager->display().refreshAllWindows();
-        }
-        break;
-    case ViewerCommand::toggleBookmark:
-        if (m_bookmarks)
-            m_bookmarks->toggle(m_document->store().pendingPath().value_or(m_shownPath));
-        refreshChrome();
-        break;
-    case ViewerCommand::goBack:
-        navigateHistory(-1);
-        break;
-    case ViewerCommand::goForward:
-        navigateHistory(1);
-        break;
-    case ViewerCommand::focusContentSurface:
-        commands.renderer().focusSurface();
-        break;
-    case ViewerCommand::focusSidebar:
-        // Into the list itself, at once when it is on screen.
-        m_sidebar->model().tableFocuser().requestFocus();
-        break;
-    case ViewerCommand::toggleSidebar:
-        m_split->toggleSidebar();
-        refreshChrome();
-        break;
-    }
+    ViewerWindowCommands::entry(command)->perform(*this);
     return true;
 }
 
@@ -124,11 +55,6 @@ ViewerCapabilities ViewerWindowController::capabilities() const
 ViewerDisplayMode ViewerWindowController::effectiveDisplayMode() const
 {
     return m_document ? m_document->store().effectiveDisplayMode() : ViewerDisplayMode::rendered;
-}
-
-bool ViewerWindowController::showLineNumbers() const
-{
-    return m_document && m_document->store().lineNumbersSetting().isEnabled();
 }
 
 bool ViewerWindowController::isSourceMode() const
@@ -177,12 +103,6 @@ bool ViewerWindowController::isBookmarked() const
            m_bookmarks->isBookmarked(m_document->store().pendingPath().value_or(m_shownPath));
 }
 
-ViewerDiffBridge::Layout ViewerWindowController::diffLayout() const
-{
-    return m_document ? m_document->diffPresenter().displayPreference().layout()
-                      : ViewerDiffBridge::Layout::inlineLayout;
-}
-
 void ViewerWindowController::chooseDisplayMode(ViewerDisplayMode mode)
 {
     if (!m_document)
@@ -193,34 +113,16 @@ void ViewerWindowController::chooseDisplayMode(ViewerDisplayMode mode)
     refreshChrome();
 }
 
-void ViewerWindowController::toggleDiff()
+void ViewerWindowController::toggleBookmark()
 {
-    perform(ViewerCommand::toggleDiff);
-}
-
-void ViewerWindowController::toggleDiffLayout()
-{
-    perform(ViewerCommand::toggleDiffLayout);
-}
-
-void ViewerWindowController::toggleLineNumbers()
-{
-    perform(ViewerCommand::toggleLineNumbers);
+    if (m_document && m_bookmarks)
+        m_bookmarks->toggle(m_document->store().pendingPath().value_or(m_shownPath));
+    refreshChrome();
 }
 
 GitComparisonTarget ViewerWindowController::comparisonTarget() const
 {
     return m_document ? m_document->store().comparisonTarget() : GitComparisonTarget::parentBranch;
-}
-
-void ViewerWindowController::toggleBookmark()
-{
-    perform(ViewerCommand::toggleBookmark);
-}
-
-bool ViewerWindowController::canSelect(ViewerDisplayMode mode) const
-{
-    return capabilities().allowsMode(mode);
 }
 
 const NavigationHistory &ViewerWindowController::navigationHistory() const
@@ -234,11 +136,6 @@ void ViewerWindowController::navigateHistory(int steps)
         return;
     m_document->navigateHistory(steps);
     retitle();
-}
-
-void ViewerWindowController::selectComparisonTarget(GitComparisonTarget target)
-{
-    perform(ViewerCommand::selectComparisonTarget, ComparisonTargetPresentation::menuItemTag(target));
 }
 
 } // namespace tandro

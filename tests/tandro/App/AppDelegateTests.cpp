@@ -9,6 +9,7 @@
 #include "tandro/App/SessionRestorer.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Sidebar/FileListModel.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tests/tandro/App/AppFixture.h"
 
@@ -176,14 +177,21 @@ TEST_F(AppDelegateTest, CommandLineBookmarksAreAddedWithoutOpeningAWindow)
 
 TEST_F(AppDelegateTest, TheSidebarItemsFollowTheMainWindow)
 {
-    using Item = AppDelegate::SidebarMenuItem;
-    using State = AppDelegate::MenuItemState;
+    using State = CommandState;
     const auto states = [&] {
-        return QList<State>{delegate->sidebarMenuItemState(Item::hiddenFiles),
-                            delegate->sidebarMenuItemState(Item::changedFilesOnly),
-                            delegate->sidebarMenuItemState(Item::treeLayout)};
+        return QList<State>{delegate->itemState(Command::toggleHiddenFiles, nullptr),
+                            delegate->itemState(Command::toggleChangedFilesOnly, nullptr),
+                            delegate->itemState(Command::toggleSidebarTreeLayout, nullptr)};
     };
-    EXPECT_EQ(states(), (QList<State>{{false, false, "Show Hidden Files"}, {false, false, {}}, {false, false, {}}}))
+    // Hidden files says Show or Hide; the other two carry a check mark.
+    const auto hidden = [](bool enabled, const char *title) {
+        State state{enabled};
+        state.title = QString::fromUtf8(title);
+        return state;
+    };
+    const auto checkMark = [](bool enabled, bool checked) { return State{enabled, checked}; };
+    EXPECT_EQ(states(),
+              (QList<State>{hidden(false, "Show Hidden Files"), checkMark(false, false), checkMark(false, false)}))
         << "no main window";
 
     // A plain folder outside any repository: no changed-files filter.
@@ -192,15 +200,29 @@ TEST_F(AppDelegateTest, TheSidebarItemsFollowTheMainWindow)
     makeMain(window);
     auto *viewer = static_cast<ViewerWindowController *>(window->controller());
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->sidebar().model().baseDirectory().has_value(); }, 10000));
-    EXPECT_EQ(states(), (QList<State>{{true, false, "Show Hidden Files"}, {false, false, {}}, {true, false, {}}}));
+    EXPECT_EQ(states(),
+              (QList<State>{hidden(true, "Show Hidden Files"), checkMark(false, false), checkMark(true, false)}));
     delegate->toggleHiddenFiles();
     delegate->toggleSidebarTreeLayout();
-    EXPECT_EQ(states(), (QList<State>{{true, false, "Hide Hidden Files"}, {false, false, {}}, {true, true, {}}}));
+    EXPECT_EQ(states(),
+              (QList<State>{hidden(true, "Hide Hidden Files"), checkMark(false, false), checkMark(true, true)}));
 
     // A slide window: nothing.
     makeMain(open(write("slides.md"), OpenDisposition::slideWindow));
     for (const State &state : states())
         EXPECT_FALSE(state.enabled);
+}
+
+// Every application command of the table is the delegate's: a row without
+// its entry would be left out of the menu. Only the update check depends on
+// an updater being there.
+TEST_F(AppDelegateTest, OffersEveryApplicationCommandOfTheTable)
+{
+    for (const CommandRow &row : CommandTable::rows()) {
+        if (row.command == Command::checkForUpdates)
+            continue;
+        EXPECT_EQ(delegate->offers(row.command), row.scope == CommandScope::application) << row.titleKey;
+    }
 }
 
 TEST_F(AppDelegateTest, TheFirstStartTakesOverTheDesktopsRecentFilesOnce)

@@ -18,6 +18,7 @@
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
 #include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/PresentationIntent.h"
@@ -179,6 +180,25 @@ TEST_F(DocumentAreaTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
     EXPECT_EQ(window->store().zoom(), 1.25) << "the PDF view computes its zoom; it is recorded";
     EXPECT_EQ(zoomStore.zoom(fixturePath("pdf/text-pages.pdf")), 1.25);
     shoot(*window, "pdf");
+}
+
+// The document area answers the key of its own command, which has no menu
+// item: every key its row in the command table lists turns a PDF right.
+TEST_F(DocumentAreaTest, TheRotateKeysOfTheCommandTableTurnAPDF)
+{
+    auto window = open(fixturePath("pdf/text-pages.pdf"));
+    QSignalSpy applied(window->contentView().surfaceStack().pdfLayer(), &PDFPreviewHost::documentApplied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QList<QKeySequence> keys = CommandTable::allKeys(Command::rotateClockwise);
+    ASSERT_FALSE(keys.isEmpty());
+    int rotation = window->store().pdfRotation();
+    for (const QKeySequence &key : keys) {
+        QTest::keySequence(window.get(), key);
+        rotation = (rotation + 90) % 360;
+        EXPECT_EQ(window->store().pdfRotation(), rotation) << key.toString().toStdString();
+    }
 }
 
 // The window around the area, as a test sees it: what was asked of it.

@@ -1,14 +1,16 @@
 // The menu bar as built: menus, items, keys and tags, items the application
 // lacks, and the shortcut lists read off it.
+#include "TandroKit/Foundation/Strings.h"
 #include "tandro/Menus/KeyboardShortcutsView.h"
 #include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Menus/MenuShortcutCatalog.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tests/tandro/Menus/MenuFakes.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMultiHash>
 
 #include <QSet>
 
@@ -20,10 +22,10 @@ using namespace tandro;
 
 namespace {
 
-std::unique_ptr<QMenuBar> buildBar(const QSet<MainMenuCommand> &missing = {})
+std::unique_ptr<QMenuBar> buildBar(const QSet<Command> &missing = {})
 {
     return std::unique_ptr<QMenuBar>(
-        MainMenuBuilder::build([missing](MainMenuCommand command) { return !missing.contains(command); }));
+        MainMenuBuilder::build([missing](Command command) { return !missing.contains(command); }));
 }
 
 QAction *item(const QMenuBar &bar, const QString &name)
@@ -64,7 +66,7 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
     struct Case {
         const char *name;
         const char *keys; // every key of the item, as Qt writes it
-        int tag = -1;
+        std::optional<Command> command = std::nullopt;
     };
     const Case cases[] = {
         {"menu.file.newTab", "Ctrl+T"},
@@ -82,13 +84,13 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         {"menu.view.actualSize", "Ctrl+0"},
         {"menu.view.zoomIn", "Ctrl++, Ctrl+="},
         {"menu.view.zoomOut", "Ctrl+-"},
-        {"menu.view.showRendered", "Ctrl+1", 1},
-        {"menu.view.showSource", "Ctrl+2", 2},
+        {"menu.view.showRendered", "Ctrl+1", Command::showRendered},
+        {"menu.view.showSource", "Ctrl+2", Command::showSource},
         {"menu.view.showDiff", "Ctrl+3"},
         {"menu.view.diffSideBySide", "Ctrl+\\"},
-        {"menu.view.comparisonTarget.1", "", 1},
-        {"menu.view.comparisonTarget.2", "", 2},
-        {"menu.view.comparisonTarget.3", "", 3},
+        {"menu.view.comparisonTarget.1", "", Command::compareWithParentBranch},
+        {"menu.view.comparisonTarget.2", "", Command::compareWithDefaultBranch},
+        {"menu.view.comparisonTarget.3", "", Command::compareWithHead},
         {"menu.view.toggleSource", "Ctrl+U"},
         {"menu.view.showLineNumbers", "Ctrl+L"},
         {"menu.view.toggleSidebar", "Ctrl+S"},
@@ -113,7 +115,10 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         for (const QKeySequence &key : action->shortcuts())
             keys << key.toString(QKeySequence::PortableText);
         EXPECT_EQ(keys.join(", "), c.keys) << c.name;
-        EXPECT_EQ(ViewerMenuValidator::tag(*action).value_or(-1), c.tag) << c.name;
+        ASSERT_TRUE(commandOf(*action)) << c.name;
+        if (c.command) {
+            EXPECT_EQ(commandOf(*action), c.command) << c.name;
+        }
         EXPECT_FALSE(action->text().isEmpty() || action->text() == c.name) << c.name << " has no text of its own";
     }
 
@@ -143,10 +148,9 @@ TEST(MainMenuBuilder, ItemsTheApplicationLacksAreLeftOutWithTheirSeparators)
 
     // Without quick open, the panels, the updater and the installer: no dead
     // items, and Ctrl+P is nobody's.
-    const auto lean = buildBar({MainMenuCommand::quickOpen, MainMenuCommand::settings, MainMenuCommand::about,
-                                MainMenuCommand::checkForUpdates, MainMenuCommand::installCommandLineTool,
-                                MainMenuCommand::featureOverview, MainMenuCommand::aiIntegration,
-                                MainMenuCommand::acknowledgements, MainMenuCommand::showBookmarkManager});
+    const auto lean = buildBar({Command::quickOpen, Command::settings, Command::about, Command::checkForUpdates,
+                                Command::installCommandLineTool, Command::featureOverview, Command::aiIntegration,
+                                Command::acknowledgements, Command::showBookmarkManager});
     EXPECT_FALSE(item(*lean, "menu.file.quickOpen"));
     EXPECT_FALSE(item(*lean, "menu.app.settings"));
     EXPECT_FALSE(item(*lean, "menu.bookmarks.edit"));
@@ -176,11 +180,16 @@ TEST(MenuShortcutCatalog, SectionsAreReadOffTheBuiltMenu)
         }
         return result;
     };
-    EXPECT_EQ(rows("Window"), QStringList{"Minimize = Ctrl+M"});
+    // A command's every key, the tab window's own keys too.
+    EXPECT_EQ(rows("Window"), (QStringList{"Minimize = Ctrl+M", "Show Previous Tab = Ctrl+Shift+Tab / Ctrl+PgUp",
+                                           "Show Next Tab = Ctrl+Tab / Ctrl+PgDown"}));
     EXPECT_EQ(rows("Help"), QStringList{"tandro Website = Ctrl+?"});
     EXPECT_EQ(rows("Bookmarks"), (QStringList{"Add Bookmark = Ctrl+D", "Edit Bookmarks… = Ctrl+Shift+D"}));
     const QStringList view = rows("View");
-    EXPECT_TRUE(view.contains("Zoom In = Ctrl++"));
+    EXPECT_TRUE(view.contains("Zoom In = Ctrl++ / Ctrl+="));
+    EXPECT_TRUE(view.contains("Back = Ctrl+[ / Alt+Left"));
+    EXPECT_TRUE(view.contains("Forward = Ctrl+] / Alt+Right"));
+    EXPECT_TRUE(rows("Edit").contains("Find Next = Ctrl+G / F3"));
     EXPECT_TRUE(view.contains("Side by Side Changes = Ctrl+\\"));
     EXPECT_TRUE(view.contains("Show Hidden Files = Meta+Ctrl+H"));
     // The comparison targets have no key and live in a submenu.
@@ -196,9 +205,10 @@ TEST(MenuShortcutCatalog, SectionsAreReadOffTheBuiltMenu)
     EXPECT_EQ(own[0].title, "tandro");
 }
 
-// The panel lists exactly the keys of the menu: every key the built bar has
-// (as Qt itself writes it) and nothing else, before the document's and the
-// sidebar's sections.
+// The panel lists exactly the keyed commands of the menu, in menu order,
+// each with every key its item has (as Qt itself writes them) and the
+// window's own keys besides, before the document's and the sidebar's
+// sections.
 TEST(KeyboardShortcutsView, ListsTheKeysOfTheBuiltMenuThenTheDocumentAndSidebar)
 {
     MenuShortcutCatalog::setSnapshot({});
@@ -207,26 +217,42 @@ TEST(KeyboardShortcutsView, ListsTheKeysOfTheBuiltMenuThenTheDocumentAndSidebar)
 
     const auto bar = buildBar();
     MenuShortcutCatalog::setSnapshot(MenuShortcutCatalog::groups(*bar, "tandro"));
-    // The first key of every keyed item of the menus themselves (submenus'
-    // items have no keys).
-    QStringList expected;
+    // The items of the menus themselves whose command has a key (submenus'
+    // items have none), and the keys of each item.
+    QStringList expectedTitles;
+    QList<QStringList> itemKeys;
     for (const QAction *top : bar->actions()) {
         for (const QAction *action : top->menu()->actions()) {
-            if (!action->shortcut().isEmpty())
-                expected << action->shortcut().toString(QKeySequence::NativeText);
+            const std::optional<Command> command = commandOf(*action);
+            if (!command || CommandTable::allKeys(*command).isEmpty())
+                continue;
+            expectedTitles << MainMenuBuilder::plainTitle(action->text());
+            QStringList keys;
+            for (const QKeySequence &key : action->shortcuts())
+                keys << key.toString(QKeySequence::NativeText);
+            itemKeys << keys;
         }
     }
     KeyboardShortcutsView view(KeyboardShortcutsView::allSections());
-    QStringList listed;
+    QStringList listedTitles;
+    QStringList listedKeys;
     QStringList sectionTitles;
     for (const ShortcutSection &section : view.groups()) {
         sectionTitles << section.title;
         if (sectionTitles.size() <= 6) {
-            for (const ShortcutEntry &entry : section.entries)
-                listed << entry.key;
+            for (const ShortcutEntry &entry : section.entries) {
+                listedTitles << entry.title;
+                listedKeys << entry.key;
+            }
         }
     }
-    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listedTitles, expectedTitles);
+    for (qsizetype i = 0; i < std::min(listedKeys.size(), itemKeys.size()); ++i) {
+        const QStringList listed = listedKeys[i].split(" / ");
+        for (const QString &key : itemKeys[i])
+            EXPECT_TRUE(listed.contains(key)) << expectedTitles[i].toStdString() << ": " << key.toStdString();
+        EXPECT_GE(listed.size(), itemKeys[i].size());
+    }
     EXPECT_EQ(sectionTitles.mid(6), (QStringList{"Document", "Sidebar"}));
 
     // Every row's texts are on screen and can be selected.
@@ -247,13 +273,46 @@ TEST(KeyboardShortcutsView, ListsTheKeysOfTheBuiltMenuThenTheDocumentAndSidebar)
     MenuShortcutCatalog::setSnapshot({});
 }
 
+// Every key of every command in the table is in the panel, on the row of
+// that command's title: the panel and the keys read the same rows. Those
+// the window answers itself were missing once.
+TEST(KeyboardShortcutsView, ListsEveryKeyOfEveryCommand)
+{
+    const auto bar = buildBar();
+    MenuShortcutCatalog::setSnapshot(MenuShortcutCatalog::groups(*bar, "tandro"));
+    QMultiHash<QString, QString> listed; // title → each key of its row
+    QStringList everyKey;
+    for (const ShortcutSection &section : KeyboardShortcutsView::allSections()) {
+        for (const ShortcutEntry &entry : section.entries) {
+            for (const QString &key : entry.key.split(" / ")) {
+                listed.insert(entry.title, key);
+                everyKey << key;
+            }
+        }
+    }
+    for (const CommandRow &row : CommandTable::rows()) {
+        const QString title = MainMenuBuilder::plainTitle(localized(row.titleKey));
+        for (const QKeySequence &key : CommandTable::allKeys(row.command)) {
+            const QKeyCombination combination = key[0];
+            const QString text =
+                ShortcutKey::fromKey(int(combination.key()), combination.keyboardModifiers()).displayName();
+            EXPECT_TRUE(listed.contains(title, text)) << row.titleKey << ": " << text.toStdString();
+        }
+    }
+    for (const char *key : {"Ctrl+Tab", "Ctrl+Shift+Tab", "Ctrl+PgUp", "Ctrl+PgDown", "Alt+Left", "Alt+Right", "Ctrl+R",
+                            "F3", "Shift+F3", "Ctrl+="})
+        EXPECT_TRUE(everyKey.contains(key)) << key;
+    MenuShortcutCatalog::setSnapshot({});
+}
+
 TEST(ViewerShortcutCatalog, RowsNameThePageKeysWithShiftOnEachKey)
 {
     QStringList keys;
     for (const ShortcutEntry &entry : ViewerShortcutCatalog::section().entries)
         keys << entry.key;
+    // The page's keys, then the document area's own (rotating a PDF).
     EXPECT_EQ(keys, (QStringList{"Space", "Shift+Space", "Down / J", "Up / K", "Shift+Down / Shift+J",
-                                 "Shift+Up / Shift+K", "Esc", "Return", "Shift+Return"}));
+                                 "Shift+Up / Shift+K", "Esc", "Return", "Shift+Return", "Ctrl+R"}));
     EXPECT_EQ(ViewerShortcutCatalog::scrollItems().size(), 6);
     EXPECT_EQ(ViewerShortcutCatalog::documentJumpItems().constFirst().expects,
               ViewerShortcutCatalog::Expectation::barClose);

@@ -11,10 +11,10 @@
 #include "tandro/QuickOpen/QuickOpenShortcutCatalog.h"
 #include "tandro/Session/RecentDocumentsStore.h"
 #include "tandro/SidebarViews/FileListView.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tests/support/InMemoryServices.h"
@@ -162,12 +162,14 @@ protected:
         if (!viewer)
             return;
         for (QAction *shown : items) {
-            const std::optional<ViewerCommand> command = ViewerMenuValidator::command(*shown);
-            if (!command)
+            const std::optional<Command> command = commandOf(*shown);
+            if (!command || CommandTable::row(*command).scope != CommandScope::document)
                 continue;
             QAction fresh(shown->text());
-            ViewerMenuValidator::assign(fresh, *command, ViewerMenuValidator::tag(*shown));
-            const bool enabled = ViewerMenuValidator::validate(fresh, *viewer);
+            setCommand(fresh, *command);
+            const CommandState state = viewer->commandStates({*command}).constFirst();
+            applyCommandState(fresh, state);
+            const bool enabled = state.enabled;
             const std::string name = shown->objectName().toStdString() + " (" + shown->text().toStdString() + ")";
             // A hidden item (a comparison target the repository does not
             // offer) is disabled whatever the validator says.
@@ -239,23 +241,23 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     openEveryMenu(group, "document");
 
     // The window's state reaches its items without a menu being opened.
-    viewer->perform(ViewerCommand::toggleSourceView);
+    viewer->perform(Command::toggleSourceView);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isSourceMode(); }, 5000));
     EXPECT_TRUE(item(group, "menu.view.showSource")->isChecked());
     EXPECT_EQ(item(group, "menu.view.toggleSource")->text(), "Show Rendered");
-    viewer->perform(ViewerCommand::toggleSourceView);
+    viewer->perform(Command::toggleSourceView);
 
     fireEveryKey(group);
     EXPECT_TRUE(bookmarks.isBookmarked(md)) << "Ctrl+D bookmarked the document";
     EXPECT_EQ(item(group, "menu.bookmarks.add")->text(), "Remove Bookmark");
-    EXPECT_TRUE(host.performed.contains(MainMenuCommand::open));
-    EXPECT_TRUE(host.performed.contains(MainMenuCommand::quit));
-    EXPECT_TRUE(host.performed.contains(MainMenuCommand::toggleHiddenFiles));
+    EXPECT_TRUE(host.performed.contains(Command::open));
+    EXPECT_TRUE(host.performed.contains(Command::quit));
+    EXPECT_TRUE(host.performed.contains(Command::toggleHiddenFiles));
 
     // Help's Keyboard Shortcuts asks the application for its panel, whose
     // view lists the menu's keys first.
     item(group, "menu.help.keyboardShortcuts")->trigger();
-    EXPECT_TRUE(host.performed.contains(MainMenuCommand::keyboardShortcuts));
+    EXPECT_TRUE(host.performed.contains(Command::keyboardShortcuts));
     const std::unique_ptr<QWidget> made(coordinator->makeKeyboardShortcutsView());
     auto *view = qobject_cast<KeyboardShortcutsView *>(made.get());
     ASSERT_TRUE(view);
@@ -265,7 +267,7 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
 
     // The sidebar hidden: focusing it is disabled, and its key does nothing.
     if (viewer->canFocusSidebar())
-        viewer->perform(ViewerCommand::toggleSidebar);
+        viewer->perform(Command::toggleSidebar);
     ASSERT_FALSE(viewer->canFocusSidebar());
     EXPECT_FALSE(item(group, "menu.view.focusSidebar")->isEnabled());
     group.selectedWindow()->setFocus();
@@ -291,10 +293,10 @@ TEST_F(MainMenuRealDisplayTest, ABlankTabsMenusOfferNoDocumentCommands)
     ASSERT_TRUE(tab);
 
     for (QAction *action : MainMenuBuilder::allItems(*group.menuBar())) {
-        const std::optional<ViewerCommand> command = ViewerMenuValidator::command(*action);
-        if (!command)
+        const std::optional<Command> command = commandOf(*action);
+        if (!command || CommandTable::row(*command).scope != CommandScope::document)
             continue;
-        const bool expected = *command == ViewerCommand::toggleSidebar && tab->splitView() != nullptr;
+        const bool expected = *command == Command::toggleSidebar && tab->splitView() != nullptr;
         EXPECT_EQ(action->isEnabled(), expected) << action->objectName().toStdString();
     }
     EXPECT_TRUE(item(group, "menu.file.close")->isEnabled());

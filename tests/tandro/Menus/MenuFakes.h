@@ -12,23 +12,23 @@ namespace tandro::test {
 class FakeMainMenuHost : public MainMenuHost {
 public:
     // Offers every command unless told otherwise.
-    QSet<MainMenuCommand> missing;
-    QList<MainMenuCommand> performed;
+    QSet<Command> missing;
+    QList<Command> performed;
     QStringList openedDocuments;
     QList<RecentRepositoryEntry> openedRepositories;
     bool hiddenFilesShown = false;
 
-    bool offers(MainMenuCommand command) const override { return !missing.contains(command); }
-    void perform(MainMenuCommand command, ViewerDocumentWindow *) override
+    bool offers(Command command) const override { return !missing.contains(command); }
+    void perform(Command command, ViewerDocumentWindow *) override
     {
         performed.append(command);
-        if (command == MainMenuCommand::toggleHiddenFiles)
+        if (command == Command::toggleHiddenFiles)
             hiddenFilesShown = !hiddenFilesShown;
     }
-    MainMenuItemState itemState(MainMenuCommand command, ViewerDocumentWindow *front) const override
+    CommandState itemState(Command command, ViewerDocumentWindow *front) const override
     {
-        MainMenuItemState state;
-        if (command == MainMenuCommand::toggleHiddenFiles) {
+        CommandState state;
+        if (command == Command::toggleHiddenFiles) {
             state.enabled = front != nullptr;
             state.title = hiddenFilesShown ? QStringLiteral("Hide Hidden Files") : QStringLiteral("Show Hidden Files");
         }

@@ -32,6 +32,11 @@ TEST(ShortcutKey, DisplayNamesFollowTheDesktopsWriting)
         {Qt::Key_F5, Qt::NoModifier, "F5"},
         {Qt::Key_BracketLeft, Qt::ControlModifier, "Ctrl+["},
         {Qt::Key_Plus, Qt::ControlModifier, "Ctrl++"},
+        // Named keys as Qt names them, not shouted.
+        {Qt::Key_PageUp, Qt::ControlModifier, "Ctrl+PgUp"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+PgDown"},
+        {Qt::Key_Home, Qt::NoModifier, "Home"},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Tab"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ShortcutKey::fromKey(c.key, c.modifiers).displayName(), c.expected) << c.expected.toStdString();

@@ -1,3 +1,4 @@
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
@@ -364,6 +365,31 @@ TEST_F(TabGroupingTest, KeyboardSwitchesAndClosesTabsAndAClosedAnchorIsNoDanglin
     FakeController *d = make(Role::viewer, "/r/d.md");
     openAfter(a, d, NewTabPlacement::afterSource, false);
     EXPECT_EQ(titles(a->window()), (QStringList{"a.md", "d.md", "b.csv"}));
+}
+
+// The tab window answers every key the command table lists for the next and
+// the previous tab, the keys the keyboard-shortcuts panel shows.
+TEST_F(TabGroupingTest, TheTabKeysAreTheRowsOfTheCommandTable)
+{
+    FakeController *a = make(Role::viewer, "/r/a.md");
+    a->window()->showWindow();
+    FakeController *b = make(Role::viewer, "/r/b.md");
+    FakeController *c = make(Role::viewer, "/r/c.md");
+    openAfter(a, b, NewTabPlacement::end, false);
+    openAfter(a, c, NewTabPlacement::end, false);
+    TabGroupWindow *group = TabGroupWindow::groupOf(a->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(group));
+    ASSERT_EQ(titles(a->window()), (QStringList{"a.md", "b.md", "c.md"}));
+    group->selectWindow(a->window());
+    for (const auto &[command, step] : {std::pair{Command::showNextTab, 1}, std::pair{Command::showPreviousTab, -1}}) {
+        const QList<QKeySequence> keys = CommandTable::row(command).windowKeys;
+        ASSERT_EQ(keys.size(), 2);
+        for (const QKeySequence &key : keys) {
+            const qsizetype before = group->windows().indexOf(group->selectedWindow());
+            QTest::keySequence(group, key);
+            EXPECT_EQ(group->windows().indexOf(group->selectedWindow()), before + step) << key.toString().toStdString();
+        }
+    }
 }
 
 TEST_F(TabGroupingTest, CtrlTAsksTheSelectedWindowForANewTabAndTheLastTabClosesTheGroup)

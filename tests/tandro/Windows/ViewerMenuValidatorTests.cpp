@@ -1,7 +1,6 @@
 // Which window items are enabled, and the titles, check marks and
 // visibility they take from the window's state.
 #include "TandroKit/Foundation/Strings.h"
-#include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Windows/ViewerMenuValidator.h"
 
 #include <QAction>
@@ -13,31 +12,26 @@ using namespace tandro;
 
 namespace {
 
-class FakeSource : public ViewerMenuValidationSource {
-public:
-    ViewerCapabilities caps;
-    ViewerDisplayMode mode = ViewerDisplayMode::rendered;
-    bool lineNumbers = false;
-    bool bookmarked = false;
-    ViewerDiffBridge::Layout layout = ViewerDiffBridge::Layout::inlineLayout;
-    ComparisonMenuState comparison{
-        GitComparisonTarget::parentBranch, {GitComparisonTarget::parentBranch, GitComparisonTarget::head}, true};
-    bool back = false;
-    bool forward = false;
-    bool toggleSidebar = true;
-    bool focusSidebar = true;
+// A window's state: a repository whose default branch is its parent.
+struct FakeSource : ViewerMenuValidationSource {
+    FakeSource()
+    {
+        comparison = {
+            GitComparisonTarget::parentBranch, {GitComparisonTarget::parentBranch, GitComparisonTarget::head}, true};
+        canToggleSidebar = true;
+        canFocusSidebar = true;
+    }
+};
 
-    ViewerCapabilities capabilities() const override { return caps; }
-    bool isSourceMode() const override { return tandro::isSourceMode(mode); }
-    bool showLineNumbers() const override { return lineNumbers; }
-    ViewerDisplayMode effectiveDisplayMode() const override { return mode; }
-    bool isBookmarked() const override { return bookmarked; }
-    ViewerDiffBridge::Layout diffLayout() const override { return layout; }
-    ComparisonMenuState comparisonMenuState() const override { return comparison; }
-    bool canGoBack() const override { return back; }
-    bool canGoForward() const override { return forward; }
-    bool canToggleSidebar() const override { return toggleSidebar; }
-    bool canFocusSidebar() const override { return focusSidebar; }
+// A window that answers with its state.
+class FakeWindow : public CommandPerforming {
+public:
+    FakeSource source;
+    QList<CommandState> commandStates(const QList<Command> &commands) const override
+    {
+        return ViewerMenuValidator::validate(commands, source);
+    }
+    bool perform(Command) override { return false; }
 };
 
 using Arrange = std::function<void(FakeSource &)>;
@@ -47,7 +41,7 @@ Arrange caps(std::initializer_list<bool ViewerCapabilities::*> flags)
     QList<bool ViewerCapabilities::*> list(flags);
     return [list](FakeSource &source) {
         for (bool ViewerCapabilities::*flag : list)
-            source.caps.*flag = true;
+            source.capabilities.*flag = true;
     };
 }
 
@@ -61,7 +55,7 @@ Arrange both(Arrange first, Arrange second)
 
 Arrange inMode(ViewerDisplayMode mode)
 {
-    return [mode](FakeSource &source) { source.mode = mode; };
+    return [mode](FakeSource &source) { source.effectiveMode = mode; };
 }
 
 const Arrange nothing = [](FakeSource &) {};
@@ -74,8 +68,7 @@ TEST(ViewerMenuValidatorTest, ItemsFollowTheWindowsState)
 {
     struct Case {
         const char *name;
-        ViewerCommand command;
-        std::optional<int> tag;
+        Command command;
         Arrange arrange;
         bool enabled;
         QString title = untouched; // the title the item takes
@@ -85,132 +78,71 @@ TEST(ViewerMenuValidatorTest, ItemsFollowTheWindowsState)
     const auto text = [](const char *key) { return localized(key); };
     using C = ViewerCapabilities;
     using M = ViewerDisplayMode;
-    const int parentTag = ComparisonTargetPresentation::menuItemTag(GitComparisonTarget::parentBranch);
-    const int defaultTag = ComparisonTargetPresentation::menuItemTag(GitComparisonTarget::defaultBranch);
-    const int headTag = ComparisonTargetPresentation::menuItemTag(GitComparisonTarget::head);
     const QList<Case> cases = {
-        {"source toggle not offered",
-         ViewerCommand::toggleSourceView,
-         {},
-         nothing,
-         false,
+        {"source toggle not offered", Command::toggleSourceView, nothing, false, text("menu.view.toggleSource")},
+        {"source toggle from rendered", Command::toggleSourceView, caps({&C::canToggleSourceMode}), true,
          text("menu.view.toggleSource")},
-        {"source toggle from rendered",
-         ViewerCommand::toggleSourceView,
-         {},
-         caps({&C::canToggleSourceMode}),
-         true,
-         text("menu.view.toggleSource")},
-        {"source toggle from a source diff",
-         ViewerCommand::toggleSourceView,
-         {},
-         both(caps({&C::canToggleSourceMode}), inMode(M::diff)),
-         true,
-         text("menu.view.showRendered")},
-        {"line numbers off",
-         ViewerCommand::toggleLineNumbers,
-         {},
-         caps({&C::canToggleLineNumbers}),
-         true,
+        {"source toggle from a source diff", Command::toggleSourceView,
+         both(caps({&C::canToggleSourceMode}), inMode(M::diff)), true, text("menu.view.showRendered")},
+        {"line numbers off", Command::toggleLineNumbers, caps({&C::canToggleLineNumbers}), true,
          text("menu.view.showLineNumbers")},
-        {"line numbers on",
-         ViewerCommand::toggleLineNumbers,
-         {},
-         both(caps({&C::canToggleLineNumbers}), [](FakeSource &s) { s.lineNumbers = true; }),
-         true,
+        {"line numbers on", Command::toggleLineNumbers,
+         both(caps({&C::canToggleLineNumbers}), [](FakeSource &s) { s.showLineNumbers = true; }), true,
          text("menu.view.hideLineNumbers")},
-        {"line numbers in a PDF",
-         ViewerCommand::toggleLineNumbers,
-         {},
-         nothing,
-         false,
-         text("menu.view.showLineNumbers")},
-        {"rendered item in a rendered diff", ViewerCommand::selectDisplayMode, 1,
+        {"line numbers in a PDF", Command::toggleLineNumbers, nothing, false, text("menu.view.showLineNumbers")},
+        {"rendered item in a rendered diff", Command::showRendered,
          both(caps({&C::canSelectPreviewMode}), inMode(M::renderedDiff)), true, untouched, true},
-        {"source item in a rendered diff", ViewerCommand::selectDisplayMode, 2,
+        {"source item in a rendered diff", Command::showSource,
          both(caps({&C::canSelectPreviewMode}), inMode(M::renderedDiff)), false, untouched, false},
-        {"source item in a source diff", ViewerCommand::selectDisplayMode, 2,
-         both(caps({&C::canSelectSourceMode}), inMode(M::diff)), true, untouched, true},
-        {"mode item 3 names no mode", ViewerCommand::selectDisplayMode, 3, caps({&C::canSelectSourceMode}), false},
-        {"mode item without a tag", ViewerCommand::selectDisplayMode, {}, caps({&C::canSelectSourceMode}), false},
-        {"diff from rendered",
-         ViewerCommand::toggleDiff,
-         {},
-         caps({&C::canSelectRenderedDiffMode}),
-         true,
+        {"source item in a source diff", Command::showSource, both(caps({&C::canSelectSourceMode}), inMode(M::diff)),
+         true, untouched, true},
+        {"diff from rendered", Command::toggleDiff, caps({&C::canSelectRenderedDiffMode}), true,
          text("menu.view.showDiff")},
-        {"diff back to source",
-         ViewerCommand::toggleDiff,
-         {},
-         both(caps({&C::canSelectSourceMode}), inMode(M::diff)),
-         true,
+        {"diff back to source", Command::toggleDiff, both(caps({&C::canSelectSourceMode}), inMode(M::diff)), true,
          text("menu.view.hideDiff")},
-        {"no diff outside a repository",
-         ViewerCommand::toggleDiff,
-         {},
-         caps({&C::canSelectPreviewMode}),
-         false,
+        {"no diff outside a repository", Command::toggleDiff, caps({&C::canSelectPreviewMode}), false,
          text("menu.view.showDiff")},
-        {"diff layout inline",
-         ViewerCommand::toggleDiffLayout,
-         {},
-         caps({&C::canToggleDiffLayout}),
-         true,
-         untouched,
+        {"diff layout inline", Command::toggleDiffLayout, caps({&C::canToggleDiffLayout}), true, untouched, false},
+        {"diff layout side by side", Command::toggleDiffLayout,
+         [](FakeSource &s) { s.diffLayout = ViewerDiffBridge::Layout::sideBySide; }, false, untouched, true},
+        {"chosen target", Command::compareWithParentBranch, nothing, true, untouched, true},
+        {"another selectable target", Command::compareWithHead, nothing, true, untouched, false},
+        {"default branch equal to the parent", Command::compareWithDefaultBranch, nothing, true, untouched, false,
          false},
-        {"diff layout side by side",
-         ViewerCommand::toggleDiffLayout,
-         {},
-         [](FakeSource &s) { s.layout = ViewerDiffBridge::Layout::sideBySide; },
-         false,
-         untouched,
-         true},
-        {"chosen target", ViewerCommand::selectComparisonTarget, parentTag, nothing, true, untouched, true},
-        {"another selectable target", ViewerCommand::selectComparisonTarget, headTag, nothing, true, untouched, false},
-        {"default branch equal to the parent", ViewerCommand::selectComparisonTarget, defaultTag, nothing, true,
-         untouched, false, false},
-        {"target in a window that compares nothing", ViewerCommand::selectComparisonTarget, headTag,
+        {"target in a window that compares nothing", Command::compareWithHead,
          [](FakeSource &s) { s.comparison.isEnabled = false; }, false, untouched, false},
-        {"unknown target", ViewerCommand::selectComparisonTarget, 7, nothing, false, untouched, false, false},
-        {"bookmark", ViewerCommand::toggleBookmark, {}, caps({&C::canBookmark}), true, text("menu.bookmarks.add")},
-        {"bookmarked",
-         ViewerCommand::toggleBookmark,
-         {},
-         both(caps({&C::canBookmark}), [](FakeSource &s) { s.bookmarked = true; }),
-         true,
+        {"bookmark", Command::toggleBookmark, caps({&C::canBookmark}), true, text("menu.bookmarks.add")},
+        {"bookmarked", Command::toggleBookmark,
+         both(caps({&C::canBookmark}), [](FakeSource &s) { s.isBookmarked = true; }), true,
          text("menu.bookmarks.remove")},
-        {"sidebar toggle in a slide window",
-         ViewerCommand::toggleSidebar,
-         {},
-         [](FakeSource &s) { s.toggleSidebar = false; },
+        {"sidebar toggle in a slide window", Command::toggleSidebar, [](FakeSource &s) { s.canToggleSidebar = false; },
          false},
-        {"sidebar focus while collapsed",
-         ViewerCommand::focusSidebar,
-         {},
-         [](FakeSource &s) { s.focusSidebar = false; },
+        {"sidebar focus while collapsed", Command::focusSidebar, [](FakeSource &s) { s.canFocusSidebar = false; },
          false},
-        {"document focus always", ViewerCommand::focusContentSurface, {}, nothing, true},
-        {"back at the start", ViewerCommand::goBack, {}, nothing, false},
-        {"back", ViewerCommand::goBack, {}, [](FakeSource &s) { s.back = true; }, true},
-        {"forward", ViewerCommand::goForward, {}, [](FakeSource &s) { s.forward = true; }, true},
-        {"find", ViewerCommand::find, {}, caps({&C::canFind}), true},
-        {"find in an image", ViewerCommand::find, {}, caps({&C::canJumpToHeading}), false},
-        {"find next through headings", ViewerCommand::findNext, {}, caps({&C::canJumpToHeading}), true},
-        {"jump bar through change blocks", ViewerCommand::documentJump, {}, caps({&C::canJumpToChangeBlock}), true},
-        {"jump bar with neither", ViewerCommand::documentJump, {}, caps({&C::canJump}), false},
-        {"find previous with search", ViewerCommand::findPrevious, {}, caps({&C::canFind}), true},
-        {"print", ViewerCommand::printDocument, {}, caps({&C::canPrint}), true},
-        {"print a folder listing", ViewerCommand::printDocument, {}, nothing, false},
-        {"zoom", ViewerCommand::zoomIn, {}, caps({&C::canZoom}), true},
-        {"reset zoom not offered", ViewerCommand::resetZoom, {}, nothing, false},
+        {"document focus always", Command::focusContentSurface, nothing, true},
+        {"back at the start", Command::goBack, nothing, false},
+        {"back", Command::goBack, [](FakeSource &s) { s.canGoBack = true; }, true},
+        {"forward", Command::goForward, [](FakeSource &s) { s.canGoForward = true; }, true},
+        {"find", Command::find, caps({&C::canFind}), true},
+        {"find in an image", Command::find, caps({&C::canJumpToHeading}), false},
+        {"find next through headings", Command::findNext, caps({&C::canJumpToHeading}), true},
+        {"jump bar through change blocks", Command::documentJump, caps({&C::canJumpToChangeBlock}), true},
+        {"jump bar with neither", Command::documentJump, caps({&C::canJump}), false},
+        {"find previous with search", Command::findPrevious, caps({&C::canFind}), true},
+        {"print", Command::printDocument, caps({&C::canPrint}), true},
+        {"print a folder listing", Command::printDocument, nothing, false},
+        {"zoom", Command::zoomIn, caps({&C::canZoom}), true},
+        {"reset zoom not offered", Command::resetZoom, nothing, false},
     };
     for (const Case &c : cases) {
         FakeSource source;
         c.arrange(source);
         QAction item(untouched);
         item.setEnabled(!c.enabled);
-        ViewerMenuValidator::assign(item, c.command, c.tag);
-        EXPECT_EQ(ViewerMenuValidator::validate(item, source), c.enabled) << c.name;
+        setCommand(item, c.command);
+        const CommandState state = ViewerMenuValidator::validate(c.command, source);
+        applyCommandState(item, state);
+        EXPECT_EQ(state.enabled, c.enabled) << c.name;
         // A hidden action is also disabled, so that its key does nothing.
         EXPECT_EQ(item.isEnabled(), c.enabled && c.visible) << c.name;
         EXPECT_EQ(item.text(), c.title) << c.name;
@@ -226,15 +158,15 @@ TEST(ViewerMenuValidatorTest, AMenuIsValidatedEachTimeItOpensAgainstTheWindowThe
 {
     QMenu menu;
     QAction *lineNumbers = menu.addAction(untouched);
-    ViewerMenuValidator::assign(*lineNumbers, ViewerCommand::toggleLineNumbers);
+    setCommand(*lineNumbers, Command::toggleLineNumbers);
     QAction *other = menu.addAction(QStringLiteral("About"));
     other->setEnabled(true);
-    FakeSource first;
-    first.caps.canToggleLineNumbers = true;
-    first.lineNumbers = true;
-    FakeSource second;
-    const FakeSource *window = &first;
-    ViewerMenuValidator::validateOnShow(menu, [&window]() -> const ViewerMenuValidationSource * { return window; });
+    FakeWindow first;
+    first.source.capabilities.canToggleLineNumbers = true;
+    first.source.showLineNumbers = true;
+    FakeWindow second;
+    const FakeWindow *window = &first;
+    ViewerMenuValidator::validateOnShow(menu, [&window]() -> const CommandPerforming * { return window; });
 
     emit menu.aboutToShow();
     EXPECT_TRUE(lineNumbers->isEnabled());
@@ -247,18 +179,21 @@ TEST(ViewerMenuValidatorTest, AMenuIsValidatedEachTimeItOpensAgainstTheWindowThe
 
     // No viewer window in front: its items are disabled, the others stay.
     window = nullptr;
-    first.caps.canToggleLineNumbers = true;
+    first.source.capabilities.canToggleLineNumbers = true;
     emit menu.aboutToShow();
     EXPECT_FALSE(lineNumbers->isEnabled());
     EXPECT_TRUE(other->isEnabled());
     EXPECT_EQ(other->text(), QStringLiteral("About"));
 }
 
-TEST(ViewerMenuValidatorTest, AnItemThatSendsNoWindowCommandIsLeftAlone)
+TEST(ViewerMenuValidatorTest, ACommandThatIsNoWindowsIsLeftAlone)
 {
     QAction item(QStringLiteral("Quit"));
     item.setEnabled(false);
-    EXPECT_TRUE(ViewerMenuValidator::validate(item, FakeSource()));
+    setCommand(item, Command::quit);
+    EXPECT_EQ(ViewerMenuValidator::validate(Command::quit, FakeSource()), CommandState());
+    EXPECT_EQ(ViewerMenuValidator::validate(Command::rotateClockwise, FakeSource()), CommandState())
+        << "the document area's own key";
     EXPECT_FALSE(item.isEnabled());
     EXPECT_EQ(item.text(), QStringLiteral("Quit"));
 }

@@ -3,6 +3,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/ViewerViews/HistoryButtonView.h"
 #include "tandro/Windows/ViewerToolbar.h"
+#include "tandro/Windows/ViewerWindowCommands.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tandro;
 
@@ -29,33 +32,43 @@ public:
     NavigationHistory history;
     QStringList calls;
 
-    ViewerCapabilities capabilities() const override { return caps; }
-    bool isSourceMode() const override { return tandro::isSourceMode(mode); }
-    bool showLineNumbers() const override { return lineNumbers; }
-    ViewerDisplayMode effectiveDisplayMode() const override { return mode; }
-    bool isBookmarked() const override { return bookmarked; }
-    ViewerDiffBridge::Layout diffLayout() const override { return layout; }
-    ComparisonMenuState comparisonMenuState() const override { return comparison; }
-    bool canGoBack() const override { return history.currentIndex() > 0; }
-    bool canGoForward() const override { return false; }
-    bool canToggleSidebar() const override { return true; }
-    bool canFocusSidebar() const override { return true; }
-    void chooseDisplayMode(ViewerDisplayMode m) override { calls.append("mode " + rawValue(m)); }
-    void toggleDiff() override { calls.append("diff"); }
-    void toggleDiffLayout() override { calls.append("diffLayout"); }
-    void toggleLineNumbers() override { calls.append("lineNumbers"); }
-    void toggleBookmark() override
+    // The window's rules over the fields above.
+    QList<CommandState> commandStates(const QList<Command> &commands) const override
     {
-        calls.append("bookmark");
-        bookmarked = !bookmarked;
+        ViewerMenuValidationSource source;
+        source.capabilities = caps;
+        source.effectiveMode = mode;
+        source.showLineNumbers = lineNumbers;
+        source.isBookmarked = bookmarked;
+        source.diffLayout = layout;
+        source.comparison = comparison;
+        source.canGoBack = history.currentIndex() > 0;
+        source.canToggleSidebar = true;
+        source.canFocusSidebar = true;
+        return ViewerMenuValidator::validate(commands, source);
     }
-    bool canSelect(ViewerDisplayMode m) const override { return caps.allowsMode(m); }
+    bool perform(Command command) override
+    {
+        for (GitComparisonTarget t : allGitComparisonTargets) {
+            if (ViewerWindowCommands::comparisonCommand(t) == command)
+                calls.append("target " + QString::number(ComparisonTargetPresentation::menuItemTag(t)));
+        }
+        static const std::map<Command, QString> names{
+            {Command::showRendered, "mode rendered"},
+            {Command::showSource, "mode source"},
+            {Command::toggleDiff, "diff"},
+            {Command::toggleDiffLayout, "diffLayout"},
+            {Command::toggleLineNumbers, "lineNumbers"},
+            {Command::toggleBookmark, "bookmark"},
+        };
+        if (const auto it = names.find(command); it != names.end())
+            calls.append(it->second);
+        if (command == Command::toggleBookmark)
+            bookmarked = !bookmarked;
+        return true;
+    }
     const NavigationHistory &navigationHistory() const override { return history; }
     void navigateHistory(int steps) override { calls.append("history " + QString::number(steps)); }
-    void selectComparisonTarget(GitComparisonTarget t) override
-    {
-        calls.append("target " + QString::number(ComparisonTargetPresentation::menuItemTag(t)));
-    }
 };
 
 HistoryEntry fileEntry(const QString &file)
@@ -229,7 +242,7 @@ TEST_F(ViewerToolbarTest, TogglesShowTheirStateAndTitlesFromTheHost)
     toolbar->refreshToolbarState();
     EXPECT_TRUE(bookmark->isChecked());
     EXPECT_EQ(bookmark->accessibleName(), "Remove Bookmark");
-    EXPECT_EQ(bookmark->toolTip(), "Remove Bookmark");
+    EXPECT_EQ(bookmark->toolTip(), "Remove Bookmark (Ctrl+D)");
     EXPECT_NE(QString::number(bookmark->icon().cacheKey()), unmarkedIcon);
 
     diff->click();
@@ -291,6 +304,50 @@ TEST_F(ViewerToolbarTest, WithoutAHostEveryItemButTheSidebarStaysDisabled)
     button(ViewerToolbarController::sidebarItem)->click();
     EXPECT_TRUE(sidebarShown);
     EXPECT_TRUE(button(ViewerToolbarController::sidebarItem)->isChecked());
+}
+
+// A control's tool tip names the key of the command behind it, as the
+// command table has it, and follows the title the window's state gives.
+TEST_F(ViewerToolbarTest, ToolTipsShowTheKeysOfTheirCommands)
+{
+    make(&host);
+    using T = ViewerToolbarController;
+    host.caps.canToggleLineNumbers = true;
+    toolbar->refreshToolbarState();
+    struct Case {
+        QWidget *control;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {button(T::sidebarItem), localized("toolbar.sidebar") + " (Ctrl+S)"},
+        {button(T::backItem), "Back (Ctrl+[)"},
+        {button(T::forwardItem), "Forward (Ctrl+])"},
+        {button(T::lineNumbersItem), "Show Line Numbers (Ctrl+L)"},
+        {segment("modePreview"), "Preview (Ctrl+1)"},
+        {segment("modeSource"), "Source (Ctrl+2)"},
+        {button(T::diffItem),
+         "Show Changes (" + ComparisonTargetPresentation::title(GitComparisonTarget::parentBranch) + ", Ctrl+3)"},
+        {button(T::diffLayoutItem), localized("menu.view.diffSideBySide") + " (Ctrl+\\)"},
+        {button(T::bookmarkItem), "Add Bookmark (Ctrl+D)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.control->toolTip(), c.toolTip) << c.toolTip.toStdString();
+
+    // The keys are the commands' rows: the same texts the shortcuts panel shows first.
+    for (const auto &[identifier, command] :
+         std::vector<std::pair<QString, Command>>{{T::lineNumbersItem, Command::toggleLineNumbers},
+                                                  {T::bookmarkItem, Command::toggleBookmark},
+                                                  {T::backItem, Command::goBack}}) {
+        const QString first = CommandTable::keysText(command).split(" / ").constFirst();
+        EXPECT_TRUE(button(identifier)->toolTip().endsWith("(" + first + ")")) << identifier.toStdString();
+    }
+
+    host.lineNumbers = true;
+    host.comparison.selectedTarget = GitComparisonTarget::head;
+    toolbar->refreshToolbarState();
+    EXPECT_EQ(button(T::lineNumbersItem)->toolTip(), "Hide Line Numbers (Ctrl+L)");
+    EXPECT_EQ(button(T::diffItem)->toolTip(),
+              "Show Changes (" + ComparisonTargetPresentation::title(GitComparisonTarget::head) + ", Ctrl+3)");
 }
 
 TEST(ToolbarSymbolsTest, OneImagePerSymbolAndColour)

@@ -1,13 +1,18 @@
 // Which document commands a window carries out, and the mode a mode segment
 // leads to.
+#include "TandroKit/Foundation/Strings.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Windows/ViewerWindowCommands.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 using namespace tandro;
 
 namespace {
+
+using Source = ViewerMenuValidationSource;
 
 ViewerCapabilities none()
 {
@@ -27,76 +32,83 @@ std::function<bool(ViewerDisplayMode)> only(std::initializer_list<ViewerDisplayM
     return [allowed](ViewerDisplayMode mode) { return allowed.contains(mode); };
 }
 
+Source state(ViewerCapabilities caps)
+{
+    Source source;
+    source.capabilities = caps;
+    return source;
+}
+
+// Shows `mode` and may show only `allowed`.
+Source showing(ViewerDisplayMode mode, std::initializer_list<ViewerDisplayMode> allowed)
+{
+    Source source;
+    source.effectiveMode = mode;
+    ViewerCapabilities &caps = source.capabilities;
+    for (const ViewerDisplayMode other : allowed) {
+        caps.canSelectPreviewMode = caps.canSelectPreviewMode || other == ViewerDisplayMode::rendered;
+        caps.canSelectSourceMode = caps.canSelectSourceMode || other == ViewerDisplayMode::source;
+        caps.canSelectDiffMode = caps.canSelectDiffMode || other == ViewerDisplayMode::diff;
+        caps.canSelectRenderedDiffMode = caps.canSelectRenderedDiffMode || other == ViewerDisplayMode::renderedDiff;
+    }
+    return source;
+}
+
+Source withSidebar(bool hasSplitView, bool collapsed, bool viewerKind = false)
+{
+    Source source;
+    source.hasSplitView = hasSplitView;
+    source.sidebarCollapsed = collapsed;
+    source.isViewerKind = viewerKind;
+    return source;
+}
+
 } // namespace
 
-TEST(ViewerWindowCommandsTest, ConditionsFollowTheCapabilitiesTheSenderAndTheSidebar)
+TEST(ViewerWindowCommandsTest, ConditionsFollowTheCapabilitiesAndTheSidebar)
 {
     struct Case {
         const char *name;
-        ViewerCommand command;
-        ViewerCommandState state;
+        Command command;
+        Source state;
         bool allowed;
     };
-    const int headTag = ComparisonTargetPresentation::menuItemTag(GitComparisonTarget::head);
     const std::vector<Case> cases = {
-        {"zoom needs nothing", ViewerCommand::zoomIn, {none()}, true},
-        {"print needs nothing", ViewerCommand::printDocument, {none()}, true},
-        {"history needs nothing", ViewerCommand::goBack, {none()}, true},
-        {"find needs canFind", ViewerCommand::find, {none()}, false},
-        {"find with canFind", ViewerCommand::find, {with(&ViewerCapabilities::canFind)}, true},
-        {"find next with search", ViewerCommand::findNext, {with(&ViewerCapabilities::canFind)}, true},
-        {"find next steps through headings of an unsearchable page",
-         ViewerCommand::findNext,
-         {with(&ViewerCapabilities::canJumpToHeading)},
+        {"zoom needs nothing", Command::zoomIn, state(none()), true},
+        {"print needs nothing", Command::printDocument, state(none()), true},
+        {"history needs nothing", Command::goBack, state(none()), true},
+        {"find needs canFind", Command::find, state(none()), false},
+        {"find with canFind", Command::find, state(with(&ViewerCapabilities::canFind)), true},
+        {"find next with search", Command::findNext, state(with(&ViewerCapabilities::canFind)), true},
+        {"find next steps through headings of an unsearchable page", Command::findNext,
+         state(with(&ViewerCapabilities::canJumpToHeading)), true},
+        {"find previous steps through change blocks", Command::findPrevious,
+         state(with(&ViewerCapabilities::canJumpToChangeBlock)), true},
+        {"find next with neither", Command::findNext, state(with(&ViewerCapabilities::canJump)), false},
+        {"line numbers need code", Command::toggleLineNumbers, state(none()), false},
+        {"line numbers on code", Command::toggleLineNumbers, state(with(&ViewerCapabilities::canToggleLineNumbers)),
          true},
-        {"find previous steps through change blocks",
-         ViewerCommand::findPrevious,
-         {with(&ViewerCapabilities::canJumpToChangeBlock)},
-         true},
-        {"find next with neither", ViewerCommand::findNext, {with(&ViewerCapabilities::canJump)}, false},
-        {"line numbers need code", ViewerCommand::toggleLineNumbers, {none()}, false},
-        {"line numbers on code",
-         ViewerCommand::toggleLineNumbers,
-         {with(&ViewerCapabilities::canToggleLineNumbers)},
-         true},
-        {"bookmark", ViewerCommand::toggleBookmark, {with(&ViewerCapabilities::canBookmark)}, true},
-        {"bookmark not allowed", ViewerCommand::toggleBookmark, {none()}, false},
-        {"diff layout", ViewerCommand::toggleDiffLayout, {with(&ViewerCapabilities::canToggleDiffLayout)}, true},
-        {"diff layout outside a diff", ViewerCommand::toggleDiffLayout, {none()}, false},
-        {"mode item 1", ViewerCommand::selectDisplayMode, {none(), {}, {}, 1}, true},
-        {"mode item 2", ViewerCommand::selectDisplayMode, {none(), {}, {}, 2}, true},
-        {"mode item 3 names no segment", ViewerCommand::selectDisplayMode, {none(), {}, {}, 3}, false},
-        {"mode without a menu item", ViewerCommand::selectDisplayMode, {none()}, false},
-        {"comparison target item", ViewerCommand::selectComparisonTarget, {none(), {}, {}, headTag}, true},
-        {"comparison target item 0", ViewerCommand::selectComparisonTarget, {none(), {}, {}, 0}, false},
-        {"diff from rendered when the rendered diff may show",
-         ViewerCommand::toggleDiff,
-         {none(), ViewerDisplayMode::rendered, only({ViewerDisplayMode::renderedDiff})},
-         true},
-        {"diff from source falls back to the rendered diff",
-         ViewerCommand::toggleDiff,
-         {none(), ViewerDisplayMode::source, only({ViewerDisplayMode::renderedDiff})},
-         true},
-        {"no diff counterpart", ViewerCommand::toggleDiff, {none(), ViewerDisplayMode::source, only({})}, false},
-        {"leaving a diff",
-         ViewerCommand::toggleDiff,
-         {none(), ViewerDisplayMode::diff, only({ViewerDisplayMode::source})},
-         true},
-        {"sidebar focus when open", ViewerCommand::focusSidebar, {none(), {}, {}, {}, true, false}, true},
-        {"sidebar focus when collapsed", ViewerCommand::focusSidebar, {none(), {}, {}, {}, true, true}, false},
-        {"sidebar focus without a split view", ViewerCommand::focusSidebar, {none(), {}, {}, {}, false, false}, false},
-        {"sidebar toggle in a viewer window",
-         ViewerCommand::toggleSidebar,
-         {none(), {}, {}, {}, true, true, true},
-         true},
-        {"sidebar toggle in a slide window",
-         ViewerCommand::toggleSidebar,
-         {none(), {}, {}, {}, true, true, false},
-         false},
-        {"sidebar toggle without a split view",
-         ViewerCommand::toggleSidebar,
-         {none(), {}, {}, {}, false, true, true},
-         false},
+        {"bookmark", Command::toggleBookmark, state(with(&ViewerCapabilities::canBookmark)), true},
+        {"bookmark not allowed", Command::toggleBookmark, state(none()), false},
+        {"diff layout", Command::toggleDiffLayout, state(with(&ViewerCapabilities::canToggleDiffLayout)), true},
+        {"diff layout outside a diff", Command::toggleDiffLayout, state(none()), false},
+        {"rendered side", Command::showRendered, state(none()), true},
+        {"source side", Command::showSource, state(none()), true},
+        {"comparison target", Command::compareWithHead, state(none()), true},
+        {"diff from rendered when the rendered diff may show", Command::toggleDiff,
+         showing(ViewerDisplayMode::rendered, {ViewerDisplayMode::renderedDiff}), true},
+        {"diff from source falls back to the rendered diff", Command::toggleDiff,
+         showing(ViewerDisplayMode::source, {ViewerDisplayMode::renderedDiff}), true},
+        {"no diff counterpart", Command::toggleDiff, showing(ViewerDisplayMode::source, {}), false},
+        {"leaving a diff", Command::toggleDiff, showing(ViewerDisplayMode::diff, {ViewerDisplayMode::source}), true},
+        {"sidebar focus when open", Command::focusSidebar, withSidebar(true, false), true},
+        {"sidebar focus when collapsed", Command::focusSidebar, withSidebar(true, true), false},
+        {"sidebar focus without a split view", Command::focusSidebar, withSidebar(false, false), false},
+        {"sidebar toggle in a viewer window", Command::toggleSidebar, withSidebar(true, true, true), true},
+        {"sidebar toggle in a slide window", Command::toggleSidebar, withSidebar(true, true, false), false},
+        {"sidebar toggle without a split view", Command::toggleSidebar, withSidebar(false, true, true), false},
+        {"not a window's command", Command::quit, state(none()), false},
+        {"the document area's own key", Command::rotateClockwise, state(none()), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ViewerWindowCommands::allowed(c.command, c.state), c.allowed) << c.name;
@@ -123,7 +135,28 @@ TEST(ViewerWindowCommandsTest, ChoosingASideKeepsAShownDiffWhenThatSidesDiffMayS
         EXPECT_EQ(ViewerWindowCommands::modeForSegment(c.segment, c.effective, c.canSelect), c.expected)
             << rawValue(c.segment).toStdString() << " from " << rawValue(c.effective).toStdString();
     }
-    EXPECT_EQ(ViewerWindowCommands::segmentForTag(1), M::rendered);
-    EXPECT_EQ(ViewerWindowCommands::segmentForTag(2), M::source);
-    EXPECT_EQ(ViewerWindowCommands::segmentForTag(0), std::nullopt);
+    EXPECT_EQ(ViewerWindowCommands::segmentCommand(M::rendered), Command::showRendered);
+    EXPECT_EQ(ViewerWindowCommands::segmentCommand(M::renderedDiff), Command::showRendered);
+    EXPECT_EQ(ViewerWindowCommands::segmentCommand(M::diff), Command::showSource);
+    // Each target's command is its own, titled as the target is.
+    QSet<Command> targets;
+    for (const GitComparisonTarget target : allGitComparisonTargets) {
+        const Command command = ViewerWindowCommands::comparisonCommand(target);
+        targets.insert(command);
+        EXPECT_EQ(localized(CommandTable::row(command).titleKey), ComparisonTargetPresentation::title(target));
+    }
+    EXPECT_EQ(targets.size(), 3);
+}
+
+// A document command of the table is the window's to carry out, all but the
+// one whose key the document area takes itself.
+TEST(ViewerWindowCommandsTest, EveryDocumentCommandOfTheTableHasItsEntry)
+{
+    for (const CommandRow &row : CommandTable::rows()) {
+        if (row.scope != CommandScope::document)
+            continue;
+        EXPECT_EQ(ViewerWindowCommands::entry(row.command) != nullptr, row.command != Command::rotateClockwise)
+            << row.titleKey;
+    }
+    EXPECT_EQ(ViewerWindowCommands::entry(Command::quit), nullptr);
 }

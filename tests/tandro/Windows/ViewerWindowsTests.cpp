@@ -25,6 +25,7 @@
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 #include "tandro/Viewer/ZoomStore.h"
@@ -32,7 +33,6 @@
 #include "tandro/Windows/BlankTabView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
-#include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
@@ -256,7 +256,7 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
     bookmark->click();
     EXPECT_TRUE(bookmarks.isBookmarked(md));
     EXPECT_EQ(bookmark->accessibleName(), "Remove Bookmark");
-    EXPECT_TRUE(controller->perform(ViewerCommand::toggleBookmark));
+    EXPECT_TRUE(controller->perform(Command::toggleBookmark));
     EXPECT_FALSE(bookmarks.isBookmarked(md));
     EXPECT_FALSE(bookmark->isChecked());
 
@@ -395,7 +395,7 @@ TEST_F(ViewerWindowsTest, TheDiffFollowsWhatTheSidebarKnowsAboutGit)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.baseDirectory().has_value(); }, 10000));
     EXPECT_EQ(model.baseDirectory()->kind, BaseDirectoryDescriptor::Kind::plainFolder);
     EXPECT_FALSE(diffButton->isEnabled());
-    EXPECT_FALSE(controller->perform(ViewerCommand::toggleDiff));
+    EXPECT_FALSE(controller->perform(Command::toggleDiff));
     EXPECT_FALSE(showsDiff(store.displayMode()));
 
     const auto status = [&](std::optional<GitFileStatus> file) {
@@ -427,11 +427,11 @@ TEST_F(ViewerWindowsTest, TheDiffFollowsWhatTheSidebarKnowsAboutGit)
         model.setBaseDirectory(c.base);
         model.setGitStatus(c.status);
         EXPECT_EQ(diffButton->isEnabled(), c.diffAllowed);
-        EXPECT_EQ(controller->perform(ViewerCommand::toggleDiff), c.diffAllowed);
+        EXPECT_EQ(controller->perform(Command::toggleDiff), c.diffAllowed);
         EXPECT_EQ(showsDiff(store.displayMode()), c.diffAllowed);
         if (c.diffAllowed) {
             EXPECT_TRUE(diffButton->isChecked());
-            ASSERT_TRUE(controller->perform(ViewerCommand::toggleDiff));
+            ASSERT_TRUE(controller->perform(Command::toggleDiff));
             EXPECT_FALSE(diffButton->isChecked());
         }
     }
@@ -545,20 +545,20 @@ TEST_F(ViewerWindowsTest, TheDiffLayoutToggleRefreshesItsOwnToolbarAndThenEveryW
 
     // Without a delegate the window still brings its own toolbar up to date.
     a->setDelegate(nullptr);
-    ASSERT_TRUE(a->perform(ViewerCommand::toggleDiffLayout));
+    ASSERT_TRUE(a->perform(Command::toggleDiffLayout));
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::sideBySide);
     EXPECT_TRUE(layoutButton(a)->isChecked());
 
     // Through the delegate every window follows.
     ASSERT_TRUE(b->delegate());
-    ASSERT_TRUE(b->perform(ViewerCommand::toggleDiffLayout));
+    ASSERT_TRUE(b->perform(Command::toggleDiffLayout));
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
     EXPECT_FALSE(layoutButton(a)->isChecked());
     EXPECT_FALSE(layoutButton(b)->isChecked());
 
     // Outside a diff the command does nothing.
     b->documentArea().presenter().setDisplayMode(ViewerDisplayMode::source);
-    EXPECT_FALSE(b->perform(ViewerCommand::toggleDiffLayout));
+    EXPECT_FALSE(b->perform(Command::toggleDiffLayout));
     EXPECT_EQ(diffPreference.layout(), ViewerDiffBridge::Layout::inlineLayout);
 }
 
@@ -708,7 +708,7 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
     EXPECT_EQ(model.selection().value_or(QString()), other);
 
     // Back returns to the first file.
-    EXPECT_TRUE(controller->perform(ViewerCommand::goBack));
+    EXPECT_TRUE(controller->perform(Command::goBack));
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "notes.md");
     EXPECT_EQ(model.selection().value_or(QString()), md);
 
@@ -791,7 +791,7 @@ TEST_F(ViewerWindowsTest, JumpToOpensTheJumpBarOfAWindowJustOpened)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->documentWindow()->window()));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return pageScript(*controller, "return document.body.innerText").contains(c.shown); }, 10000));
-        EXPECT_TRUE(controller->perform(ViewerCommand::documentJump));
+        EXPECT_TRUE(controller->perform(Command::documentJump));
         const QString query = QStringLiteral("return !!document.querySelector('.tbar-%1')").arg(QLatin1String(c.bar));
         EXPECT_TRUE(QTest::qWaitFor([&] { return pageScript(*controller, query) == "true"; }, 5000));
     }
@@ -812,7 +812,7 @@ TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)
     ASSERT_TRUE(targets);
     emit targets->aboutToShow();
     for (QAction *item : targets->actions()) {
-        if (ViewerMenuValidator::command(*item)) {
+        if (commandOf(*item)) {
             EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
         }
     }
@@ -822,7 +822,7 @@ TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)
     EXPECT_TRUE(plain->canToggleSidebar());
     const bool collapsed = plain->splitView().isSidebarCollapsed();
     EXPECT_EQ(plain->canFocusSidebar(), !collapsed);
-    EXPECT_TRUE(plain->perform(ViewerCommand::toggleSidebar));
+    EXPECT_TRUE(plain->perform(Command::toggleSidebar));
     EXPECT_EQ(plain->splitView().isSidebarCollapsed(), !collapsed);
     EXPECT_EQ(plain->canFocusSidebar(), collapsed);
     EXPECT_FALSE(plain->canGoBack());
@@ -1122,6 +1122,15 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(history.currentIndex(), before - 1);
     EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+
+    // Every window key the command table lists for Forward and Back (the
+    // keyboard-shortcuts panel shows them) steps through the history.
+    for (const auto &[command, title] : {std::pair{Command::goForward, "b.md"}, std::pair{Command::goBack, "a.md"}}) {
+        for (const QKeySequence &key : CommandTable::row(command).windowKeys) {
+            QTest::keySequence(window, key);
+            EXPECT_EQ(controller->documentWindow()->windowTitle(), title) << key.toString().toStdString();
+        }
+    }
 }
 
 TEST_F(ViewerWindowsTest, AFolderListingTakesTheKeyboardToTheSidebarList)
