@@ -130,13 +130,8 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     updateTitle();
     recordHistory();
     QWidget *gestureWindow = m_host ? m_host->historyGestureWindow() : nullptr;
-    m_swipeMonitor = new SwipeHistoryMonitor(
-        gestureWindow ? gestureWindow : this,
-        [self](int offset) {
-            if (self)
-                self->navigateHistory(offset);
-        },
-        this);
+    m_swipeMonitor = new SwipeHistoryMonitor(gestureWindow ? gestureWindow : this, this);
+    connect(m_swipeMonitor, &SwipeHistoryMonitor::navigationRequested, this, &DocumentArea::navigateHistory);
     m_swipeMonitor->start();
 }
 

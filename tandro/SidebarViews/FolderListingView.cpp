@@ -385,12 +385,10 @@ void FolderListingView::openRow(int row)
     if (row < 0 || size_t(row) >= m_rows->entries.size())
         return;
     const FileListEntry entry = m_rows->entries[size_t(row)];
-    if (entry.isFolder()) {
-        if (onNavigateToFolder)
-            onNavigateToFolder(entry.url);
-    } else if (onSelectFile) {
-        onSelectFile(entry.url);
-    }
+    if (entry.isFolder())
+        emit folderOpenRequested(entry.url);
+    else
+        emit fileOpenRequested(entry.url);
 }
 
 } // namespace tandro

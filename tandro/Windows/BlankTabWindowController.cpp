@@ -202,17 +202,9 @@ void BlankTabWindowController::showTarget()
         return;
     }
     if (!m_listing) {
-        QPointer<BlankTabWindowController> self = this;
-        m_listing = WindowFolderListing::make(
-            *folder, std::nullopt,
-            [self](const QString &file) {
-                if (self)
-                    self->pickFile(file);
-            },
-            [self](const QString &subfolder) {
-                if (self)
-                    self->navigateToFolder(subfolder);
-            });
+        m_listing = WindowFolderListing::make(*folder, std::nullopt);
+        connect(m_listing, &FolderListingView::fileOpenRequested, this, &BlankTabWindowController::pickFile);
+        connect(m_listing, &FolderListingView::folderOpenRequested, this, &BlankTabWindowController::navigateToFolder);
         m_page->addWidget(m_listing);
     }
     // The sidebar's rows when it lists the same folder, and always its

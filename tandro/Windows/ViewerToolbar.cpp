@@ -279,10 +279,9 @@ QWidget *ViewerToolbarController::makeHistoryButton(const QString &symbol, int o
     button->setPrimaryOffset(offset);
     setUpSymbolButton(button, symbol);
     button->setEnabled(false);
-    QPointer<ViewerToolbarController> self(this);
-    button->setOnNavigate([self](int steps) {
-        if (self && self->m_host)
-            self->m_host->navigateHistory(steps);
+    connect(button, &HistoryButtonView::navigationRequested, this, [this](int steps) {
+        if (m_host)
+            m_host->navigateHistory(steps);
     });
     return button;
 }

@@ -228,7 +228,8 @@ void ViewerWindowController::connectWindow()
 
 void ViewerWindowController::startSlideKeys()
 {
-    m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get(), [this](SlideKeyAction action) {
+    m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get());
+    connect(m_slideKeys.get(), &SlideKeyMonitor::moveRequested, this, [this](SlideKeyAction action) {
         if (m_sidebar)
             m_sidebar->moveToAdjacentFile(action);
     });
@@ -287,18 +288,10 @@ GitDiffAvailability ViewerWindowController::gitDiffAvailability(const QString &f
 
 QWidget *ViewerWindowController::makeFolderListing(const QString &folder, const ViewerContentState &document)
 {
-    QPointer<ViewerWindowController> self = this;
     const std::optional<QString> openFile = document.filePath();
-    FolderListingView *listing = WindowFolderListing::make(
-        folder, openFile,
-        [self](const QString &file) {
-            if (self)
-                self->switchFile(file);
-        },
-        [self](const QString &subfolder) {
-            if (self)
-                self->navigateToFolder(subfolder);
-        });
+    FolderListingView *listing = WindowFolderListing::make(folder, openFile);
+    connect(listing, &FolderListingView::fileOpenRequested, this, &ViewerWindowController::switchFile);
+    connect(listing, &FolderListingView::folderOpenRequested, this, &ViewerWindowController::navigateToFolder);
     // The sidebar's rows when it lists the same folder, and always its
     // order, hidden-file setting and filter.
     if (m_sidebar)

@@ -356,12 +356,12 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     connect(window, &ViewerDocumentWindow::openPanelRequested, this, [this] { m_factory->showOpenPanel(*this); });
     // Files dropped on the window go to the application, which opens them
     // as tabs next to it.
-    QPointer<ViewerWindowManager> self(this);
     QPointer<ViewerDocumentWindow> dropTarget(window);
-    DocumentFileDropView::install(window, [self, dropTarget](const QStringList &paths) {
-        if (self && dropTarget)
-            self->m_factory->openDroppedFiles(*self, paths, dropTarget);
-    });
+    connect(DocumentFileDropView::install(window), &DocumentFileDropView::filesDropped, this,
+            [this, dropTarget](const QStringList &paths) {
+                if (dropTarget)
+                    m_factory->openDroppedFiles(*this, paths, dropTarget);
+            });
     connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
 }
 
