@@ -65,10 +65,7 @@ BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
                                                     std::move(sidebar->seed));
     }
     QPointer<BlankTabWindowController> self = this;
-    m_intent->onChange = [self] {
-        if (self)
-            self->showTarget();
-    };
+    connect(m_intent.get(), &PresentationIntent::targetChanged, this, &BlankTabWindowController::showTarget);
 
     // The same toolbar as a viewer window's, so switching between the tabs
     // keeps it in place; without a document its items stay disabled, and so
