@@ -3,9 +3,9 @@
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
-#include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/CLIDisplayOverrides.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Windows/BlankTabView.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -230,45 +230,45 @@ void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
 {
     if (!presentedFolder())
         return;
-    FolderOptionsTarget window;
-    window.showsHiddenFiles = [this] {
-        if (SidebarNavigator *navigator = sidebar())
-            return navigator->fileListModel().display().settings().showHiddenFiles;
-        return m_listing && m_listing->inputs().showHiddenFiles;
-    };
-    window.overrideListing = [this](std::optional<CLISortOrderOption> order, std::optional<bool> hidden) {
+    SidebarNavigator *navigator = sidebar();
+    // The listing's order, and its hidden files only when they change; a
+    // document's modes, line numbers and line do not apply to a folder.
+    std::optional<bool> hidden = options.showHiddenFiles;
+    const bool showsHidden = navigator ? navigator->fileListModel().display().settings().showHiddenFiles
+                                       : m_listing && m_listing->inputs().showHiddenFiles;
+    if (hidden && *hidden == showsHidden)
+        hidden.reset();
+    if (options.sortOrder || hidden) {
         std::optional<SortOrder> sortOrder;
-        if (order)
-            sortOrder = *order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst;
-        if (SidebarNavigator *navigator = sidebar()) {
+        if (options.sortOrder)
+            sortOrder = *options.sortOrder == CLISortOrderOption::alphabetical ? SortOrder::alphabetical
+                                                                               : SortOrder::foldersFirst;
+        if (navigator) {
             // The tab's sidebar and listing list with them; nothing is stored.
             navigator->fileListModel().display().applyCLIOverride(sortOrder, hidden);
             navigator->listing().refreshFileList();
-            return;
+        } else if (m_listing) {
+            FolderListingView::Inputs inputs = m_listing->inputs();
+            if (sortOrder)
+                inputs.sortOrder = *sortOrder;
+            if (hidden)
+                inputs.showHiddenFiles = *hidden;
+            m_listing->setInputs(inputs);
         }
-        if (!m_listing)
-            return;
-        FolderListingView::Inputs inputs = m_listing->inputs();
-        if (sortOrder)
-            inputs.sortOrder = *sortOrder;
-        if (hidden)
-            inputs.showHiddenFiles = *hidden;
-        m_listing->setInputs(inputs);
-    };
-    if (m_split)
-        window.setSidebarCollapsed = [this](bool collapsed) {
-            m_split->setSidebarCollapsed(collapsed);
-            m_toolbar->refreshToolbarState();
-            m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
-        };
-    window.comparisonTarget = [this] { return m_comparisonTarget; };
-    window.setComparisonTarget = [this](GitComparisonTarget target) {
+    }
+    // The sidebar as asked, never forced open.
+    if (options.showSidebar && m_split) {
+        m_split->setSidebarCollapsed(!*options.showSidebar);
+        m_toolbar->refreshToolbarState();
+        m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+    }
+    const std::optional<GitComparisonTarget> target = CLIDisplayOverrides(options).comparisonTarget;
+    if (target && *target != m_comparisonTarget) {
         if (m_sidebar)
-            m_sidebar->fileListDidRequestComparisonTarget(target);
+            m_sidebar->fileListDidRequestComparisonTarget(*target);
         else
-            m_comparisonTarget = target;
-    };
-    ViewerDisplayOptionsApplier::applyToFolderWindow(options, window);
+            m_comparisonTarget = *target;
+    }
 }
 
 void BlankTabWindowController::showOpenPanel()

@@ -6,7 +6,6 @@
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/ViewerDiffPresenter.h"
-#include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Sidebar/GitDiffAvailabilityRule.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
@@ -346,27 +345,29 @@ void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool fo
 {
     if (!m_document)
         return;
-    DisplayOptionsTarget window;
-    window.store = &m_document->store();
-    window.presenter = &m_document->presenter();
-    window.documentCommands = &m_document->documentCommands();
+    if (options.showLineNumbers)
+        m_document->store().lineNumbersSetting().applyOverride(*options.showLineNumbers);
+    m_document->presenter().applyCLIDisplay(CLIDisplayOverrides(options));
     // The request's listing choices hold for this window only: nothing is
-    // stored as the user's setting.
-    window.setSortOrderAndRelist = [this](CLISortOrderOption order) {
-        m_sidebar->model().display().applyCLIOverride(
-            order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst,
-            std::nullopt);
+    // stored as the user's setting. A sort order relists even when
+    // unchanged; the hidden-file switch only when it changes.
+    SidebarDisplayState &display = m_sidebar->model().display();
+    if (options.sortOrder) {
+        display.applyCLIOverride(*options.sortOrder == CLISortOrderOption::alphabetical ? SortOrder::alphabetical
+                                                                                        : SortOrder::foldersFirst,
+                                 std::nullopt);
         m_sidebar->refreshListing();
-    };
-    window.setShowHiddenFilesAndRelistIfChanged = [this](bool show) {
-        if (m_sidebar->model().display().settings().showHiddenFiles == show)
-            return;
-        m_sidebar->model().display().applyCLIOverride(std::nullopt, show);
+    }
+    if (options.showHiddenFiles && display.settings().showHiddenFiles != *options.showHiddenFiles) {
+        display.applyCLIOverride(std::nullopt, *options.showHiddenFiles);
         m_sidebar->refreshListing();
-    };
-    window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
-    window.refreshToolbar = [this] { refreshToolbar(); };
-    ViewerDisplayOptionsApplier::apply(options, window, forceSidebarVisible);
+    }
+    if (options.showSidebar)
+        m_split->setSidebarCollapsed(!*options.showSidebar);
+    else if (forceSidebarVisible)
+        m_split->setSidebarCollapsed(false);
+    refreshToolbar();
+    m_document->documentCommands().syncJumpAvailability();
     refreshChrome();
 }
 
