@@ -21,8 +21,7 @@ struct LoggedWindow {
         web->sharedLog = &log;
         pdf->sharedLog = &log;
         commands = std::make_unique<DocumentCommandController>(
-            surfaces, zoomStore, CurrentDocumentRef(*doc.store, QStringLiteral("/docs/a.md")),
-            [] { return ViewerCapabilities{}; }, [](double) {}, [](double, const QString &, ViewerBridge::ViewMode) {});
+            surfaces, zoomStore, CurrentDocumentRef(*doc.store, QStringLiteral("/docs/a.md")), host);
         doc.show("/docs/a.md");
     }
 
@@ -33,6 +32,8 @@ struct LoggedWindow {
     FakeDocumentStore doc;
     const std::unique_ptr<UserDefaults> zoomDefaults = UserDefaults::makeInMemory();
     ZoomStore zoomStore{*zoomDefaults};
+    const ViewerCapabilities nothingAllowed{};
+    FakeDocumentCommandHost host{nothingAllowed};
     std::unique_ptr<DocumentCommandController> commands;
 };
 
