@@ -499,18 +499,14 @@ std::optional<SessionTabGroup> ViewerWindowController::tabGroup() const
     return ViewerTabGrouping::tabGroup(m_window.get());
 }
 
-std::optional<DisplayBroadcastTarget> ViewerWindowController::displayTarget()
+DisplayBroadcastTarget *ViewerWindowController::displayTarget()
 {
-    if (!m_document)
-        return std::nullopt;
-    QPointer<ViewerWindowController> self = this;
-    DisplayBroadcastTarget target;
-    target.documentCommands = &m_document->documentCommands();
-    target.refreshToolbar = [self] {
-        if (self)
-            self->refreshToolbar();
-    };
-    return target;
+    return m_document ? this : nullptr;
+}
+
+DocumentCommandController &ViewerWindowController::documentCommands()
+{
+    return m_document->documentCommands();
 }
 
 void ViewerWindowController::setDelegate(ViewerWindowControllerDelegate *delegate)

@@ -383,36 +383,27 @@ void ViewerWindowManager::release(ViewerWindowControlling *controller)
 
 GlobalDisplayBroadcaster &ViewerWindowManager::display()
 {
-    if (!m_display) {
-        QPointer<ViewerWindowManager> self(this);
-        QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
-        m_display = std::make_unique<GlobalDisplayBroadcaster>(
-            [this] {
-                const DocumentDisplaySettings now = displaySettings();
-                return GlobalDisplayBroadcaster::CodeFont{now.codeFontFamily, now.codeFontSizePoints};
-            },
-            [this] {
-                const DocumentDisplaySettings now = displaySettings();
-                return GlobalDisplayBroadcaster::CsvNumberFormat{now.csvGrouping, now.csvNegativeStyle};
-            },
-            [bookmarks](const QString &path) {
-                if (bookmarks)
-                    bookmarks->add(path);
-            },
-            [self] {
-                QList<DisplayBroadcastTarget> targets;
-                if (!self)
-                    return targets;
-                for (ViewerWindowControlling *controller : self->allControllers()) {
-                    if (auto *managed = dynamic_cast<ManagedViewerWindow *>(controller)) {
-                        if (std::optional<DisplayBroadcastTarget> target = managed->displayTarget())
-                            targets.append(*target);
-                    }
-                }
-                return targets;
-            });
-    }
+    if (!m_display)
+        m_display = std::make_unique<GlobalDisplayBroadcaster>(static_cast<GlobalDisplayBroadcasterHost &>(*this));
     return *m_display;
+}
+
+void ViewerWindowManager::addBookmark(const QString &path)
+{
+    if (m_deps.bookmarks)
+        m_deps.bookmarks->add(path);
+}
+
+QList<DisplayBroadcastTarget *> ViewerWindowManager::displayTargets() const
+{
+    QList<DisplayBroadcastTarget *> targets;
+    for (ViewerWindowControlling *controller : allControllers()) {
+        if (auto *managed = dynamic_cast<ManagedViewerWindow *>(controller)) {
+            if (DisplayBroadcastTarget *target = managed->displayTarget())
+                targets.append(target);
+        }
+    }
+    return targets;
 }
 
 ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
