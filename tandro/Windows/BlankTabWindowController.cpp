@@ -45,6 +45,8 @@ public:
         if (m_tab.m_host && m_tab.m_window)
             m_tab.m_host->openElsewhere(path, disposition, NewTabPlacement::end, m_tab.m_window.get());
     }
+    // Windows opened from the tab ask the tab itself (`resolvedSidebarCollapsed`).
+    std::optional<bool> sidebarCollapsed() const override { return std::nullopt; }
 
 private:
     BlankTabWindowController &m_tab;
@@ -64,19 +66,16 @@ BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
         m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(sidebar->navigator),
                                                     std::move(sidebar->seed));
     }
-    QPointer<BlankTabWindowController> self = this;
     connect(m_intent.get(), &PresentationIntent::targetChanged, this, &BlankTabWindowController::showTarget);
 
     // The same toolbar as a viewer window's, so switching between the tabs
     // keeps it in place; without a document its items stay disabled, and so
     // does the sidebar toggle in a tab without a sidebar.
-    ViewerToolbarController::SidebarToggle toggle;
-    toggle.toggle = [self] {
-        if (self && self->m_split)
-            self->m_split->toggleSidebar();
-    };
-    toggle.isShown = [self] { return self && self->m_split && !self->m_split->resolvedSidebarCollapsed(); };
-    m_toolbar = new ViewerToolbarController(m_window.get(), nullptr, true, std::move(toggle));
+    m_toolbar = new ViewerToolbarController(m_window.get(), nullptr, true);
+    connect(m_toolbar, &ViewerToolbarController::sidebarToggleRequested, this, [this] {
+        if (m_split)
+            m_split->toggleSidebar();
+    });
 
     auto *outer = new QVBoxLayout(m_window.get());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +85,7 @@ BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
     m_placeholder = makePlaceholder();
     m_page->addWidget(m_placeholder);
     outer->addWidget(m_sidebar ? makeSidebarSplit(m_page) : m_page, 1);
+    m_toolbar->setSidebar(m_split);
 
     if (folder)
         m_intent->present(PreviewTarget::folder(QFileInfo(*folder).absoluteFilePath()));

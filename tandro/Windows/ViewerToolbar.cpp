@@ -143,8 +143,7 @@ QIcon ToolbarSymbols::icon(const QString &symbol, const QWidget &onWidget)
     return icon;
 }
 
-ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar,
-                                                 SidebarToggle sidebar)
+ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar)
     : m_window(window), m_host(host), m_hasSidebar(hasSidebar)
 {
     m_toolbar = new QToolBar;
@@ -168,9 +167,8 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
         m_toolbar->addWidget(space);
         m_order.append(QString());
     };
-    if (m_hasSidebar && sidebar.toggle) {
-        m_sidebarShown = sidebar.isShown;
-        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), makeSidebarButton(std::move(sidebar)), nullptr);
+    if (m_hasSidebar) {
+        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), makeSidebarButton(), nullptr);
         m_toolbar->addSeparator();
         m_order.append(QString());
     }
@@ -317,13 +315,13 @@ QWidget *ViewerToolbarController::makeModeSegments()
     return group;
 }
 
-QWidget *ViewerToolbarController::makeSidebarButton(SidebarToggle sidebar)
+QWidget *ViewerToolbarController::makeSidebarButton()
 {
     auto *button = new QToolButton;
     button->setCheckable(true);
     setUpSymbolButton(button, QStringLiteral("sidebar.left"));
-    connect(button, &QToolButton::clicked, this, [this, toggle = std::move(sidebar.toggle)] {
-        toggle();
+    connect(button, &QToolButton::clicked, this, [this] {
+        emit sidebarToggleRequested();
         refreshToolbarState();
     });
     return button;
@@ -349,8 +347,8 @@ void ViewerToolbarController::refreshToolbarState()
         return;
     for (Item &item : m_items) {
         if (item.identifier == sidebarItem) {
-            if (auto *button = qobject_cast<QToolButton *>(item.control); button && m_sidebarShown)
-                button->setChecked(m_sidebarShown());
+            if (auto *button = qobject_cast<QToolButton *>(item.control))
+                button->setChecked(m_sidebar && !m_sidebar->resolvedSidebarCollapsed());
             continue;
         }
         if (m_host && item.applyState)

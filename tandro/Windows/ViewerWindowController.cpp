@@ -89,6 +89,10 @@ public:
     {
         m_window.openFileElsewhere(path, disposition, NewTabPlacement::end);
     }
+    std::optional<bool> sidebarCollapsed() const override
+    {
+        return m_window.m_split ? std::optional<bool>(m_window.m_split->resolvedSidebarCollapsed()) : std::nullopt;
+    }
 
 private:
     ViewerWindowController &m_window;
@@ -130,10 +134,6 @@ void ViewerWindowController::makeSidebar(ViewerSidebar::Setup setup, const Docum
 {
     m_sidebarDocument = std::make_unique<SidebarDocument>(*this, m_shownPath);
     setup.file = m_shownPath;
-    QPointer<ViewerWindowController> self = this;
-    setup.collapsedState = [self]() -> std::optional<bool> {
-        return self && self->m_split ? std::optional<bool>(self->m_split->resolvedSidebarCollapsed()) : std::nullopt;
-    };
     if (!setup.dependencies.git)
         setup.dependencies.git = std::make_shared<SidebarGitReader>(services.gitFileIndex,
                                                                     QPointer<GitStatusStore>(services.gitStatusStore));
@@ -448,14 +448,10 @@ void ViewerWindowController::retitle()
 
 void ViewerWindowController::makeToolbar()
 {
-    QPointer<ViewerWindowController> self = this;
-    ViewerToolbarController::SidebarToggle sidebar;
-    sidebar.toggle = [self] {
-        if (self)
-            self->m_split->toggleSidebar();
-    };
-    sidebar.isShown = [self] { return self && !self->m_split->resolvedSidebarCollapsed(); };
-    m_toolbarController = new ViewerToolbarController(m_window.get(), this, true, std::move(sidebar));
+    m_toolbarController = new ViewerToolbarController(m_window.get(), this, true);
+    m_toolbarController->setSidebar(m_split);
+    connect(m_toolbarController, &ViewerToolbarController::sidebarToggleRequested, this,
+            [this] { m_split->toggleSidebar(); });
 }
 
 QToolBar *ViewerWindowController::toolbar() const

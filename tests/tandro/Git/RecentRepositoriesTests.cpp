@@ -249,13 +249,12 @@ TEST(RecentRepositoryRecorder, RecordsTheDocumentsRepositoryUnlessTheWindowMoved
     auto index = std::make_shared<FixedRootIndex>();
     index->roots = {{"/r/app", "/r/app"}, {"/r/app-wt", "/r/app"}};
     QStringList refreshed;
-    RecentRepositoryRecorder recorder(
-        f.store, index,
-        [index](const QString &root) {
-            const QString main = index->roots.value(root);
-            return RepositoryIdentity{main == root ? "app" : "app (app-wt)", main};
-        },
-        [&](const QString &mainRoot) { refreshed << mainRoot; });
+    RecentRepositoryRecorder recorder(f.store, index, [index](const QString &root) {
+        const QString main = index->roots.value(root);
+        return RepositoryIdentity{main == root ? "app" : "app (app-wt)", main};
+    });
+    QObject::connect(&recorder, &RecentRepositoryRecorder::repositoryRecorded,
+                     [&](const QString &mainRoot) { refreshed << mainRoot; });
 
     FakeWindow window;
     window.document = "/r/app-wt/doc.md";
@@ -297,11 +296,9 @@ TEST(RecentRepositoryRecorder, AWindowClosedBeforeTheAnswerRecordsNothing)
     StoreFixture f;
     auto index = std::make_shared<FixedRootIndex>();
     index->roots = {{"/r/app", "/r/app"}};
-    RecentRepositoryRecorder recorder(f.store, index,
-                                      [](const QString &root) {
-                                          return RepositoryIdentity{"app", root};
-                                      },
-                                      {});
+    RecentRepositoryRecorder recorder(f.store, index, [](const QString &root) {
+        return RepositoryIdentity{"app", root};
+    });
     QSemaphore gate;
     index->gate = &gate;
     auto window = std::make_unique<FakeWindow>();

@@ -903,12 +903,9 @@ TEST_F(ViewerWindowsTest, AClosingTabLeavesItsWholeGroupAsItsRepositorysLastTabG
 {
     const QString root = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
     RecentRepositoriesStore store(*defaults, 10, std::make_shared<const DefaultFileReader>());
-    auto recorder = std::make_shared<RecentRepositoryRecorder>(
-        store, fileIndex,
-        [](const QString &repository) {
-            return RepositoryIdentity{QStringLiteral("tandro"), repository};
-        },
-        nullptr);
+    auto recorder = std::make_shared<RecentRepositoryRecorder>(store, fileIndex, [](const QString &repository) {
+        return RepositoryIdentity{QStringLiteral("tandro"), repository};
+    });
     manager = makeViewerWindowManager(services, &bookmarks, nullptr, nullptr, recorder);
     const QString readmePath = root + "/README.md";
     const QString notesPath = root + "/docs/ARCHITECTURE.md";
