@@ -67,7 +67,7 @@ struct Surface {
         indicator.observe();
     }
     PDFViewProxy proxy;
-    PDFFindModel find{&proxy, [] { return false; }};
+    PDFFindModel find{&proxy, nullptr};
     PDFPageIndicatorModel indicator{&proxy};
     PDFPreviewHost host{&proxy, &find, &indicator};
     int revision = 0;

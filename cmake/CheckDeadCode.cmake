@@ -118,7 +118,6 @@ set(_test_seams
   # budgets, a file manager that only records.
   GitReadBound::setBoundSecondsForTesting
   PDFSurfaceView::setCacheBudget
-  ReferenceContextMenu::setRevealer
   SessionRestorer::setHoldLimit
   UserDefaults::makeWithFile
   # The defaults file's other kinds of value: tests read back what the

@@ -247,11 +247,10 @@ std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, 
     setup.recentRepositories = std::make_shared<RecentRepositoryRecorder>(
         stores.recentRepositoriesStore, git.fileIndex,
         [repository = std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>())](
-            const QString &root) { return repository->repositoryIdentity(root); },
-        [catalog = QPointer<WorktreeCatalog>(&stores.worktreeCatalog)](const QString &mainRoot) {
-            if (catalog)
-                catalog->refresh({mainRoot});
-        });
+            const QString &root) { return repository->repositoryIdentity(root); });
+    WorktreeCatalog *catalog = &stores.worktreeCatalog;
+    QObject::connect(setup.recentRepositories.get(), &RecentRepositoryRecorder::repositoryRecorded, catalog,
+                     [catalog](const QString &mainRoot) { catalog->refresh({mainRoot}); });
     return makeManager(setup);
 }
 

@@ -43,47 +43,17 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     m_intent = std::make_unique<PresentationIntent>(std::make_shared<const DefaultFileReader>());
     m_surfaces = std::make_unique<DocumentSurfaces>(m_services.findOptions);
 
-    QPointer<DocumentArea> self(this);
-    m_commands = std::make_unique<DocumentCommandController>(
-        *m_surfaces, *m_services.zoomStore, CurrentDocumentRef(m_store, m_initialPath),
-        [self] { return self ? self->capabilities() : ViewerCapabilities{}; },
-        [self](double zoom) {
-            if (self)
-                self->m_store.setZoom(zoom);
-        },
-        [self](double position, const QString &file, ViewerBridge::ViewMode mode) {
-            if (self && self->m_presenter)
-                self->m_presenter->applySavedScrollPositionToLiveValue(position, file, mode);
-        });
-    ViewerDocumentPresenter::Callbacks callbacks;
-    callbacks.canSelect = [self](ViewerDisplayMode mode) { return self && self->capabilities().allowsMode(mode); };
-    callbacks.refreshToolbar = [self] {
-        if (self)
-            self->m_commands->syncJumpAvailability();
-    };
-    callbacks.refreshDiff = [self] {
-        if (self && self->m_diffPresenter)
-            self->m_diffPresenter->refresh();
-    };
-    callbacks.refreshGitStatuses = [self] {
-        if (self)
-            self->refreshGitContext();
-    };
+    m_commands = std::make_unique<DocumentCommandController>(*m_surfaces, *m_services.zoomStore,
+                                                             CurrentDocumentRef(m_store, m_initialPath),
+                                                             static_cast<DocumentCommandHost &>(*this));
     m_presenter = std::make_unique<ViewerDocumentPresenter>(m_store, *m_services.zoomStore, *m_commands,
-                                                            CurrentDocumentRef(m_store, m_initialPath), callbacks);
-    m_diffPresenter = new ViewerDiffPresenter(
-        m_services.diffLoader, m_services.gitFileIndex, m_store, *m_services.diffDisplayPreference,
-        [self]() -> std::optional<QString> {
-            if (!self)
-                return std::nullopt;
-            return self->m_store.pendingPath().value_or(self->m_initialPath);
-        },
-        [self] { return self ? self->capabilities() : ViewerCapabilities{}; }, this);
+                                                            CurrentDocumentRef(m_store, m_initialPath),
+                                                            static_cast<ViewerDocumentPresenterHost &>(*this));
+    m_diffPresenter = new ViewerDiffPresenter(m_services.diffLoader, m_services.gitFileIndex, m_store,
+                                              *m_services.diffDisplayPreference, *this, this);
     if (m_services.gitStatusStore) {
-        m_indexWatch = std::make_unique<GitIndexWatch>(defaultFileWatcherFactory(), [self] {
-            if (self)
-                self->m_diffPresenter->refresh();
-        });
+        m_indexWatch = std::make_unique<GitIndexWatch>(defaultFileWatcherFactory());
+        connect(m_indexWatch.get(), &GitIndexWatch::indexChanged, this, [this] { m_diffPresenter->refresh(); });
     }
 
     DocumentSurfaceStack::Inputs inputs;
@@ -97,18 +67,13 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     inputs.waits = starting.buildsPageWhenShown;
     if (m_host)
         inputs.displaySettings = m_host->displaySettings();
-    m_contentView = new ViewerContentView(inputs, *m_intent);
+    // Folders are listed by the window; on its own the area only says where.
+    m_contentView = new ViewerContentView(inputs, *m_intent, m_host ? this : nullptr);
     followSurfaceReports();
     connect(m_intent.get(), &PresentationIntent::targetChanged, this, &DocumentArea::presentationChanged);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_contentView);
-
-    if (m_host) {
-        m_contentView->setFolderListingSlot([this](const QString &folder, const ViewerContentState &document) {
-            return m_host->makeFolderListing(folder, document);
-        });
-    }
     connect(&m_store, &ViewerStore::fileRenamed, this, &DocumentArea::handleRename);
     connect(&m_store, &ViewerStore::fileGone, this, &DocumentArea::handleFileGone);
     connect(&m_store, &ViewerStore::contentReloaded, this, &DocumentArea::handleContentReloaded);
@@ -131,13 +96,8 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     updateTitle();
     recordHistory();
     QWidget *gestureWindow = m_host ? m_host->historyGestureWindow() : nullptr;
-    m_swipeMonitor = new SwipeHistoryMonitor(
-        gestureWindow ? gestureWindow : this,
-        [self](int offset) {
-            if (self)
-                self->navigateHistory(offset);
-        },
-        this);
+    m_swipeMonitor = new SwipeHistoryMonitor(gestureWindow ? gestureWindow : this, this);
+    connect(m_swipeMonitor, &SwipeHistoryMonitor::navigationRequested, this, &DocumentArea::navigateHistory);
     m_swipeMonitor->start();
 }
 
@@ -375,60 +335,95 @@ ReferenceResolutionCoordinator &DocumentArea::referenceCoordinator()
 {
     if (m_referenceCoordinator)
         return *m_referenceCoordinator;
-    QPointer<DocumentArea> self(this);
-    ReferenceActions actions;
-    actions.open = [self](const QString &path, OpenDisposition disposition) {
-        if (self)
-            self->openReference(path, disposition);
-    };
-    actions.openExternal = [self](const QUrl &url) {
-        if (self)
-            Desktop::openWebAddress(url);
-    };
-    actions.presentNotFound = [self](const QString &path) {
-        if (self)
-            FileNotFoundUI::present(path, self);
-    };
-    actions.presentContextMenu = [self](const QUrl &url, bool isExternal) {
-        if (!self)
-            return;
-        QMenu *menu = ReferenceContextMenu::makeMenu(url, isExternal, &self->referenceMenu(), self);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(QCursor::pos());
-    };
     const std::shared_ptr<GitFileIndexing> index = m_services.gitFileIndex;
-    m_referenceCoordinator = new ReferenceResolutionCoordinator(
-        index, TrackedPathResolver(m_store.fileReader(), index), actions,
-        [self]() -> std::optional<QString> {
-            if (!self)
-                return std::nullopt;
-            return self->m_store.pendingPath().value_or(self->m_initialPath);
-        },
-        this);
+    m_referenceCoordinator =
+        new ReferenceResolutionCoordinator(index, TrackedPathResolver(m_store.fileReader(), index), *this, this);
     return *m_referenceCoordinator;
 }
 
 ReferenceMenuPresenter &DocumentArea::referenceMenu()
 {
-    if (m_referenceMenu)
-        return *m_referenceMenu;
-    QPointer<DocumentArea> self(this);
-    m_referenceMenu = new ReferenceMenuPresenter(
-        [self](const QString &path) -> std::optional<QString> {
-            if (!self)
-                return std::nullopt;
-            if (self->m_host)
-                return self->m_host->relativePathForCopy(path);
-            // On its own the view knows no repository: the document's folder.
-            const QString document = self->m_store.pendingPath().value_or(self->m_initialPath);
-            return PathRelativizer::relativePath(path, QFileInfo(document).absolutePath());
-        },
-        [self](const QString &path, OpenDisposition disposition) {
-            if (self)
-                self->openReference(path, disposition);
-        },
-        [](const QUrl &url) { Desktop::openWebAddress(url); }, this);
+    if (!m_referenceMenu)
+        m_referenceMenu = new ReferenceMenuPresenter(*this, this);
     return *m_referenceMenu;
+}
+
+std::optional<QString> DocumentArea::referenceBase() const
+{
+    return m_store.pendingPath().value_or(m_initialPath);
+}
+
+void DocumentArea::openWebAddress(const QUrl &url)
+{
+    Desktop::openWebAddress(url);
+}
+
+void DocumentArea::presentMissingReference(const QString &path)
+{
+    FileNotFoundUI::present(path, this);
+}
+
+void DocumentArea::presentReferenceMenu(const QUrl &url, bool isExternal)
+{
+    QMenu *menu = ReferenceContextMenu::makeMenu(url, isExternal, &referenceMenu(), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(QCursor::pos());
+}
+
+std::optional<QString> DocumentArea::relativePathForCopy(const QString &path) const
+{
+    if (m_host)
+        return m_host->relativePathForCopy(path);
+    // On its own the view knows no repository: the document's folder.
+    const QString document = m_store.pendingPath().value_or(m_initialPath);
+    return PathRelativizer::relativePath(path, QFileInfo(document).absolutePath());
+}
+
+void DocumentArea::revealInFileManager(const QString &path)
+{
+    Desktop::revealInFileManager(path);
+}
+
+void DocumentArea::documentZoomChanged(double zoom)
+{
+    m_store.setZoom(zoom);
+}
+
+void DocumentArea::scrollPositionSaved(double position, const QString &path, ViewerBridge::ViewMode mode)
+{
+    if (m_presenter)
+        m_presenter->applySavedScrollPositionToLiveValue(position, path, mode);
+}
+
+bool DocumentArea::canSelect(ViewerDisplayMode mode) const
+{
+    return capabilities().allowsMode(mode);
+}
+
+void DocumentArea::refreshToolbar()
+{
+    m_commands->syncJumpAvailability();
+}
+
+void DocumentArea::refreshDiff()
+{
+    if (m_diffPresenter)
+        m_diffPresenter->refresh();
+}
+
+void DocumentArea::refreshGitStatuses()
+{
+    refreshGitContext();
+}
+
+std::optional<QString> DocumentArea::diffedFile() const
+{
+    return m_store.pendingPath().value_or(m_initialPath);
+}
+
+QWidget *DocumentArea::makeFolderListing(const QString &folder, const ViewerContentState &document)
+{
+    return m_host->makeFolderListing(folder, document);
 }
 
 void DocumentArea::resolveReferences(const QStringList &references,

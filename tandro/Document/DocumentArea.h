@@ -3,11 +3,17 @@
 #include "TandroKit/Page/OpenDisposition.h"
 #include "TandroRenderKit/Renderer/ViewerRendererHost.h"
 #include "tandro/Document/DocumentAreaHost.h"
+#include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/DocumentSurfaceStack.h"
+#include "tandro/Document/ViewerContentView.h"
+#include "tandro/Document/ViewerDiffPresenter.h"
+#include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Viewer/CLIDisplayOverrides.h"
 #include "tandro/Viewer/GitDiffAvailability.h"
 #include "tandro/Viewer/NavigationHistory.h"
+#include "tandro/Viewer/ReferenceResolutionCoordinator.h"
 #include "tandro/Viewer/ViewerStore.h"
+#include "tandro/ViewerViews/ReferenceContextMenu.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +24,6 @@
 namespace tandro {
 
 class DiffDisplayPreference;
-class DocumentCommandController;
 class DocumentSurfaces;
 class FindOptionsPreference;
 class GitDiffLoader;
@@ -27,15 +32,9 @@ class GitIndexWatch;
 class GitStatusStore;
 class HeadingJumpLevelDefaults;
 class PresentationIntent;
-class ReferenceMenuPresenter;
-class ReferenceResolutionCoordinator;
 class SwipeHistoryMonitor;
 class UserDefaults;
-class ViewerContentView;
-class ViewerDiffPresenter;
-class ViewerDocumentPresenter;
 class ZoomStore;
-struct ViewerCapabilities;
 
 // What the request that opened a window asks its document area to start
 // with.
@@ -52,8 +51,15 @@ struct DocumentAreaStartingDisplay {
 // The document area of a viewer window's tab: one file with its layers,
 // modes (rendered, source, diff, rendered diff), zoom, find, jumps, printing
 // and the git diff, driven from the keyboard. The window around it brings the
-// toolbar and the sidebar.
-class DocumentArea final : public QWidget, private ViewerRendererHost {
+// toolbar and the sidebar. It is the host of each of its parts.
+class DocumentArea final : public QWidget,
+                           private ViewerRendererHost,
+                           private DocumentCommandHost,
+                           private ViewerDocumentPresenterHost,
+                           private ViewerDiffPresenterHost,
+                           private ViewerContentViewHost,
+                           private ReferenceResolutionHost,
+                           private ReferenceMenuHost {
     Q_OBJECT
 
 public:
@@ -85,7 +91,7 @@ public:
     PresentationIntent &presentationIntent() { return *m_intent; }
     // What the link context menu's items do.
     ReferenceMenuPresenter &referenceMenu();
-    ViewerCapabilities capabilities() const;
+    ViewerCapabilities capabilities() const override;
 
     // Shows another file in this window, as a file switch does, and records
     // it in the window's history.
@@ -128,6 +134,26 @@ private:
     void resolveReferences(const QStringList &references,
                            std::function<void(const QMap<QString, QString> &)> reply) override;
     void loadMoreLines(std::function<void(const std::optional<LoadMoreLinesResult> &)> reply) override;
+    // DocumentCommandHost
+    void documentZoomChanged(double zoom) override;
+    void scrollPositionSaved(double position, const QString &path, ViewerBridge::ViewMode mode) override;
+    // ViewerDocumentPresenterHost
+    bool canSelect(ViewerDisplayMode mode) const override;
+    void refreshToolbar() override;
+    void refreshDiff() override;
+    void refreshGitStatuses() override;
+    // ViewerDiffPresenterHost
+    std::optional<QString> diffedFile() const override;
+    // ViewerContentViewHost: made by the window (only with a host).
+    QWidget *makeFolderListing(const QString &folder, const ViewerContentState &document) override;
+    // ReferenceResolutionHost, ReferenceMenuHost
+    std::optional<QString> referenceBase() const override;
+    void openReference(const QString &path, OpenDisposition disposition) override;
+    void openWebAddress(const QUrl &url) override;
+    void presentMissingReference(const QString &path) override;
+    void presentReferenceMenu(const QUrl &url, bool isExternal) override;
+    std::optional<QString> relativePathForCopy(const QString &path) const override;
+    void revealInFileManager(const QString &path) override;
     // What the page and the PDF view report: zoom gestures, links, menus,
     // reloads, rotations.
     void followSurfaceReports();
@@ -142,7 +168,6 @@ private:
     bool showFile(const QString &path);
     void recordHistory();
     ReferenceResolutionCoordinator &referenceCoordinator();
-    void openReference(const QString &path, OpenDisposition disposition);
 
     Services m_services;
     DocumentAreaHost *m_host = nullptr;

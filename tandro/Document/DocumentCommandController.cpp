@@ -8,12 +8,8 @@
 namespace tandro {
 
 DocumentCommandController::DocumentCommandController(DocumentSurfaces &surfaces, ZoomStore &zoomStore,
-                                                     CurrentDocumentRef currentDocument,
-                                                     CapabilitiesSource capabilities, ZoomChanged onZoomChanged,
-                                                     ScrollPositionSaved onScrollPositionSaved)
-    : m_surfaces(surfaces), m_zoomStore(zoomStore), m_currentDocument(std::move(currentDocument)),
-      m_capabilities(std::move(capabilities)), m_onZoomChanged(std::move(onZoomChanged)),
-      m_onScrollPositionSaved(std::move(onScrollPositionSaved))
+                                                     CurrentDocumentRef currentDocument, DocumentCommandHost &host)
+    : m_surfaces(surfaces), m_zoomStore(zoomStore), m_currentDocument(std::move(currentDocument)), m_host(host)
 {}
 
 DocumentSurfaceOperating &DocumentCommandController::renderer() const
@@ -25,14 +21,13 @@ DocumentSurfaceOperating &DocumentCommandController::renderer() const
 
 void DocumentCommandController::changeZoom(ZoomChange change)
 {
-    if (!m_capabilities().canZoom)
+    if (!capabilities().canZoom)
         return;
     // No answer: the page zooms itself and reports the new zoom as a message.
     const std::optional<double> zoom = renderer().changeZoom(change);
     if (!zoom)
         return;
-    if (m_onZoomChanged)
-        m_onZoomChanged(*zoom);
+    m_host.documentZoomChanged(*zoom);
     m_zoomStore.setZoom(*zoom, m_currentDocument.currentPath());
 }
 
@@ -45,16 +40,16 @@ QString DocumentCommandController::printJobTitle(const QString &path)
 
 void DocumentCommandController::printDocument(QWidget *window)
 {
-    if (!m_capabilities().canPrint)
+    if (!capabilities().canPrint)
         return;
     renderer().printDocument(window, printJobTitle(m_currentDocument.currentPath()));
 }
 
 void DocumentCommandController::toggleJump()
 {
-    const ViewerCapabilities capabilities = m_capabilities();
-    const QList<DocumentJumpKind> kinds = capabilities.availableJumpKinds();
-    if (!capabilities.canFind && kinds.isEmpty())
+    const ViewerCapabilities allowed = capabilities();
+    const QList<DocumentJumpKind> kinds = allowed.availableJumpKinds();
+    if (!allowed.canFind && kinds.isEmpty())
         return;
     if (!kinds.isEmpty())
         renderer().toggleJump(kinds.first());
@@ -64,7 +59,7 @@ void DocumentCommandController::toggleJump()
 
 void DocumentCommandController::syncJumpAvailability()
 {
-    const QList<DocumentJumpKind> list = m_capabilities().availableJumpKinds();
+    const QList<DocumentJumpKind> list = capabilities().availableJumpKinds();
     const DocumentJumpKinds kinds(list.begin(), list.end());
     m_surfaces.webSyncing().applyJumpAvailability(kinds);
     m_surfaces.pdfSyncing().applyJumpAvailability(kinds);
@@ -72,10 +67,11 @@ void DocumentCommandController::syncJumpAvailability()
 
 void DocumentCommandController::saveCurrentScrollPosition(const QString &path, ViewerBridge::ViewMode mode)
 {
-    ScrollPositionSaved report = m_onScrollPositionSaved;
-    renderer().currentScrollPosition([report, path, mode](double position) {
-        if (report)
-            report(position, path, mode);
+    const std::weak_ptr<int> alive = m_lifetime;
+    DocumentCommandHost *host = &m_host;
+    renderer().currentScrollPosition([alive, host, path, mode](double position) {
+        if (alive.lock())
+            host->scrollPositionSaved(position, path, mode);
     });
 }
 

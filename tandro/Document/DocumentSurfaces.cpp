@@ -42,8 +42,7 @@ DocumentSurfaces::DocumentSurfaces(FindOptionsPreference *findOptions,
     m_webRenderer = webRenderer ? std::move(webRenderer)
                                 : std::make_shared<WebViewDocumentRenderer>(m_web.get(), kZoomStep, kMinZoom, kMaxZoom,
                                                                             kDefaultZoom);
-    QPointer<FindOptionsPreference> options(findOptions);
-    m_pdfFind = std::make_unique<PDFFindModel>(m_pdf.get(), [options] { return options && options->caseSensitive(); });
+    m_pdfFind = std::make_unique<PDFFindModel>(m_pdf.get(), findOptions);
     m_pdfPageIndicator = std::make_unique<PDFPageIndicatorModel>(m_pdf.get());
     m_pdfPageIndicator->observe();
     m_pdfRenderer = pdfRenderer ? std::move(pdfRenderer)

@@ -5,49 +5,38 @@
 
 namespace tandro {
 
-GlobalDisplayBroadcaster::GlobalDisplayBroadcaster(std::function<CodeFont()> codeFont,
-                                                   std::function<CsvNumberFormat()> csvNumberFormat,
-                                                   std::function<void(const QString &)> addBookmark,
-                                                   std::function<QList<DisplayBroadcastTarget>()> controllers)
-    : m_codeFont(std::move(codeFont)), m_csvNumberFormat(std::move(csvNumberFormat)),
-      m_addBookmark(std::move(addBookmark)), m_controllers(std::move(controllers))
-{}
-
 void GlobalDisplayBroadcaster::applyCodeFontToAllWindows()
 {
-    for (const DisplayBroadcastTarget &target : m_controllers()) {
-        const CodeFont font = m_codeFont ? m_codeFont() : CodeFont{};
-        DocumentSurfaces &surfaces = target.documentCommands->surfaces();
-        surfaces.webSyncing().applyCodeFont(font.family, font.points);
-        surfaces.pdfSyncing().applyCodeFont(font.family, font.points);
+    for (DisplayBroadcastTarget *target : m_host.displayTargets()) {
+        const DocumentDisplaySettings now = m_host.displaySettings();
+        DocumentSurfaces &surfaces = target->documentCommands().surfaces();
+        surfaces.webSyncing().applyCodeFont(now.codeFontFamily, now.codeFontSizePoints);
+        surfaces.pdfSyncing().applyCodeFont(now.codeFontFamily, now.codeFontSizePoints);
     }
 }
 
 void GlobalDisplayBroadcaster::applyCsvNumberFormatToAllWindows()
 {
-    for (const DisplayBroadcastTarget &target : m_controllers()) {
-        const CsvNumberFormat format = m_csvNumberFormat ? m_csvNumberFormat() : CsvNumberFormat{};
-        DocumentSurfaces &surfaces = target.documentCommands->surfaces();
-        surfaces.webSyncing().applyCsvNumberFormat(format.grouping, format.negativeStyle);
-        surfaces.pdfSyncing().applyCsvNumberFormat(format.grouping, format.negativeStyle);
+    for (DisplayBroadcastTarget *target : m_host.displayTargets()) {
+        const DocumentDisplaySettings now = m_host.displaySettings();
+        DocumentSurfaces &surfaces = target->documentCommands().surfaces();
+        surfaces.webSyncing().applyCsvNumberFormat(now.csvGrouping, now.csvNegativeStyle);
+        surfaces.pdfSyncing().applyCsvNumberFormat(now.csvGrouping, now.csvNegativeStyle);
     }
 }
 
 void GlobalDisplayBroadcaster::refreshAllWindows()
 {
-    for (const DisplayBroadcastTarget &target : m_controllers()) {
-        if (target.refreshToolbar)
-            target.refreshToolbar();
-        target.documentCommands->syncJumpAvailability();
+    for (DisplayBroadcastTarget *target : m_host.displayTargets()) {
+        target->refreshToolbar();
+        target->documentCommands().syncJumpAvailability();
     }
 }
 
 void GlobalDisplayBroadcaster::addBookmarks(const QStringList &paths)
 {
-    if (m_addBookmark) {
-        for (const QString &path : paths)
-            m_addBookmark(path);
-    }
+    for (const QString &path : paths)
+        m_host.addBookmark(path);
     refreshAllWindows();
 }
 

@@ -1,39 +1,41 @@
 #pragma once
 
-#include "TandroKit/Page/CsvNegativeStyle.h"
+#include "tandro/Document/ViewerWebView.h"
 
 #include <QList>
 #include <QString>
-
-#include <functional>
-#include <optional>
+#include <QStringList>
 
 namespace tandro {
 
 class DocumentCommandController;
 
-// One open viewer window as the broadcaster reaches it.
-struct DisplayBroadcastTarget {
-    DocumentCommandController *documentCommands = nullptr;
-    std::function<void()> refreshToolbar; // none for a window without a toolbar
+// One open viewer window as a display change reaches it.
+class DisplayBroadcastTarget {
+public:
+    virtual ~DisplayBroadcastTarget() = default;
+    virtual DocumentCommandController &documentCommands() = 0;
+    // The window's toolbar follows (nothing for a window without one).
+    virtual void refreshToolbar() = 0;
+};
+
+// What the broadcaster asks of the window manager that owns it.
+class GlobalDisplayBroadcasterHost {
+public:
+    virtual ~GlobalDisplayBroadcasterHost() = default;
+    // The code font and CSV number format as they are now.
+    virtual DocumentDisplaySettings displaySettings() const = 0;
+    virtual void addBookmark(const QString &path) = 0;
+    // The open windows a display change reaches.
+    virtual QList<DisplayBroadcastTarget *> displayTargets() const = 0;
 };
 
 // Pushes display preferences, and refreshed toolbar and jump state, to every
 // open viewer window. Preferences are read at the moment of each call.
 class GlobalDisplayBroadcaster {
 public:
-    struct CodeFont {
-        std::optional<QString> family;
-        std::optional<double> points;
-    };
-    struct CsvNumberFormat {
-        bool grouping = true;
-        CsvNegativeStyle negativeStyle = CsvNegativeStyle::plain;
-    };
-
-    GlobalDisplayBroadcaster(std::function<CodeFont()> codeFont, std::function<CsvNumberFormat()> csvNumberFormat,
-                             std::function<void(const QString &path)> addBookmark,
-                             std::function<QList<DisplayBroadcastTarget>()> controllers);
+    // `host` outlives the broadcaster.
+    explicit GlobalDisplayBroadcaster(GlobalDisplayBroadcasterHost &host) : m_host(host) {}
 
     void applyCodeFontToAllWindows();
     void applyCsvNumberFormatToAllWindows();
@@ -41,10 +43,7 @@ public:
     void addBookmarks(const QStringList &paths);
 
 private:
-    std::function<CodeFont()> m_codeFont;
-    std::function<CsvNumberFormat()> m_csvNumberFormat;
-    std::function<void(const QString &)> m_addBookmark;
-    std::function<QList<DisplayBroadcastTarget>()> m_controllers;
+    GlobalDisplayBroadcasterHost &m_host;
 };
 
 } // namespace tandro

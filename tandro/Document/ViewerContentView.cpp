@@ -14,9 +14,8 @@
 namespace tandro {
 
 ViewerContentView::ViewerContentView(DocumentSurfaceStack::Inputs inputs, PresentationIntent &presentationIntent,
-                                     FolderListingSlot folderListing, QWidget *parent)
-    : QWidget(parent), m_intent(presentationIntent), m_folderListing(std::move(folderListing)),
-      m_stack(new DocumentSurfaceStack(std::move(inputs)))
+                                     ViewerContentViewHost *host, QWidget *parent)
+    : QWidget(parent), m_intent(presentationIntent), m_host(host), m_stack(new DocumentSurfaceStack(std::move(inputs)))
 {
     setAutoFillBackground(true);
     applyCanvas();
@@ -48,14 +47,6 @@ bool ViewerContentView::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void ViewerContentView::setFolderListingSlot(FolderListingSlot folderListing)
-{
-    m_folderListing = std::move(folderListing);
-    m_listedFolder.clear();
-    delete m_listing.data();
-    presentTarget();
-}
-
 void ViewerContentView::presentTarget()
 {
     const PreviewTarget target = m_intent.target();
@@ -73,10 +64,10 @@ void ViewerContentView::presentTarget()
     delete m_listing.data();
     m_listedFolder = target.folderPath();
     QWidget *listing = nullptr;
-    if (m_folderListing) {
-        listing = m_folderListing(m_listedFolder, m_stack->store().contentState());
+    if (m_host) {
+        listing = m_host->makeFolderListing(m_listedFolder, m_stack->store().contentState());
     } else {
-        // Until a sidebar fills the slot: say what would be here.
+        // Without a window to list it: say what would be here.
         auto *label =
             new QLabel(localized("document.folderListing.placeholder").arg(QDir::toNativeSeparators(m_listedFolder)));
         label->setAlignment(Qt::AlignCenter);

@@ -5,17 +5,20 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 namespace tandro {
 
 class PresentationIntent;
 
-// Where a folder listing comes from: the window wires the sidebar's listing
-// view here. Given the folder and the window's content (whose file the
-// listing keeps and whose revisions reload its details), it answers a new
-// view for the document area, which takes ownership.
-using FolderListingSlot = std::function<QWidget *(const QString &folder, const ViewerContentState &document)>;
+// What the content view asks of its owner: where a folder listing comes from
+// (the window wires the sidebar's listing view here).
+class ViewerContentViewHost {
+public:
+    virtual ~ViewerContentViewHost() = default;
+    // Given the folder and the window's content (whose file the listing
+    // keeps and whose revisions reload its details), a new view for the
+    // document area, which takes ownership.
+    virtual QWidget *makeFolderListing(const QString &folder, const ViewerContentState &document) = 0;
+};
 
 // A window's document area: its document's surfaces, or the listing of a
 // folder while the window presents one. The surfaces stay alive (hidden,
@@ -24,14 +27,14 @@ class ViewerContentView final : public QWidget {
     Q_OBJECT
 
 public:
+    // `host` (none: a listed folder shows only where its listing would be)
+    // outlives the view.
     ViewerContentView(DocumentSurfaceStack::Inputs inputs, PresentationIntent &presentationIntent,
-                      FolderListingSlot folderListing = {}, QWidget *parent = nullptr);
+                      ViewerContentViewHost *host = nullptr, QWidget *parent = nullptr);
 
     DocumentSurfaceStack &surfaceStack() const { return *m_stack; }
     // The folder listing on screen, if any.
     QWidget *folderListing() const { return m_listing; }
-    // Fills the slot; a folder listed now is listed again through it.
-    void setFolderListingSlot(FolderListingSlot folderListing);
 
 protected:
     bool event(QEvent *event) override;
@@ -41,7 +44,7 @@ private:
     void applyCanvas();
 
     PresentationIntent &m_intent;
-    FolderListingSlot m_folderListing;
+    ViewerContentViewHost *m_host;
     DocumentSurfaceStack *m_stack;
     QPointer<QWidget> m_listing;
     QString m_listedFolder;

@@ -13,18 +13,16 @@ namespace tandro {
 
 ViewerDiffPresenter::ViewerDiffPresenter(GitDiffLoader *loader, std::shared_ptr<GitFileIndexing> gitFileIndex,
                                          ViewerStore &store, DiffDisplayPreference &displayPreference,
-                                         std::function<std::optional<QString>()> currentPath,
-                                         std::function<ViewerCapabilities()> capabilities, QObject *parent)
+                                         ViewerDiffPresenterHost &host, QObject *parent)
     : QObject(parent), m_loader(loader), m_gitFileIndex(std::move(gitFileIndex)), m_store(store),
-      m_displayPreference(displayPreference), m_currentPath(std::move(currentPath)),
-      m_capabilities(std::move(capabilities))
+      m_displayPreference(displayPreference), m_host(host)
 {}
 
 void ViewerDiffPresenter::refresh()
 {
-    const std::optional<QString> path = m_currentPath ? m_currentPath() : std::nullopt;
+    const std::optional<QString> path = m_host.diffedFile();
     const ViewerDisplayMode mode = m_store.displayMode();
-    if (!m_loader || !path || !showsDiff(mode) || !m_capabilities || !m_capabilities().allowsMode(mode)) {
+    if (!m_loader || !path || !showsDiff(mode) || !m_host.capabilities().allowsMode(mode)) {
         m_store.setDiffContent(ViewerDiffContent::unavailable());
         return;
     }
@@ -45,7 +43,7 @@ void ViewerDiffPresenter::refresh()
         if (!self)
             return;
         --self->m_pending;
-        const std::optional<QString> current = self->m_currentPath();
+        const std::optional<QString> current = self->m_host.diffedFile();
         const bool stillFits = current == capturedPath && showsDiff(self->m_store.displayMode()) &&
                                self->m_store.comparisonTarget() == target;
         if (stillFits) {

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,16 @@ class GitDiffLoader;
 class GitFileIndexing;
 class ViewerStore;
 
+// What the diff presenter asks of the window that owns it.
+class ViewerDiffPresenterHost {
+public:
+    virtual ~ViewerDiffPresenterHost() = default;
+    // The file the window shows or is about to show; none: no diff.
+    virtual std::optional<QString> diffedFile() const = 0;
+    // Whether the window may show a diff mode now.
+    virtual ViewerCapabilities capabilities() const = 0;
+};
+
 // Keeps one window's diff content up to date: the git diff of the current
 // file against the window's comparison target while a diff mode is shown.
 // A result is applied only while the window still shows that file, in a diff
@@ -25,9 +34,10 @@ class ViewerDiffPresenter final : public QObject {
     Q_OBJECT
 
 public:
+    // `host` outlives the presenter.
     ViewerDiffPresenter(GitDiffLoader *loader, std::shared_ptr<GitFileIndexing> gitFileIndex, ViewerStore &store,
-                        DiffDisplayPreference &displayPreference, std::function<std::optional<QString>()> currentPath,
-                        std::function<ViewerCapabilities()> capabilities, QObject *parent = nullptr);
+                        DiffDisplayPreference &displayPreference, ViewerDiffPresenterHost &host,
+                        QObject *parent = nullptr);
 
     void refresh();
     // Inline ↔ side by side.
@@ -42,8 +52,7 @@ private:
     std::shared_ptr<GitFileIndexing> m_gitFileIndex;
     ViewerStore &m_store;
     DiffDisplayPreference &m_displayPreference;
-    std::function<std::optional<QString>()> m_currentPath;
-    std::function<ViewerCapabilities()> m_capabilities;
+    ViewerDiffPresenterHost &m_host;
     int m_pending = 0;
 };
 

@@ -8,15 +8,10 @@ namespace tandro {
 
 ViewerDocumentPresenter::ViewerDocumentPresenter(ViewerStore &store, ZoomStore &zoomStore,
                                                  DocumentCommandController &documentCommands,
-                                                 CurrentDocumentRef currentDocument, Callbacks callbacks)
+                                                 CurrentDocumentRef currentDocument, ViewerDocumentPresenterHost &host)
     : m_store(store), m_zoomStore(zoomStore), m_documentCommands(documentCommands),
-      m_currentDocument(std::move(currentDocument)), m_callbacks(std::move(callbacks))
+      m_currentDocument(std::move(currentDocument)), m_host(host)
 {}
-
-bool ViewerDocumentPresenter::canSelect(ViewerDisplayMode mode) const
-{
-    return !m_callbacks.canSelect || m_callbacks.canSelect(mode);
-}
 
 void ViewerDocumentPresenter::beginPresentingDocument(const QString &path)
 {
@@ -24,8 +19,7 @@ void ViewerDocumentPresenter::beginPresentingDocument(const QString &path)
     m_store.setScrollPositionToRestore(
         m_memory.scrollPosition(path, WindowPresentationMemory::viewMode(m_store.displayMode())));
     m_store.setPdfRotation(m_memory.rotations.value(path).value_or(0));
-    if (m_callbacks.refreshDiff)
-        m_callbacks.refreshDiff();
+    m_host.refreshDiff();
 }
 
 void ViewerDocumentPresenter::saveScrollPositionBeforeTransition()
@@ -61,7 +55,7 @@ void ViewerDocumentPresenter::rotate(int degrees)
 
 void ViewerDocumentPresenter::setDisplayMode(ViewerDisplayMode mode)
 {
-    if (!canSelect(mode) || mode == m_store.effectiveDisplayMode())
+    if (!m_host.canSelect(mode) || mode == m_store.effectiveDisplayMode())
         return;
     m_sourceToggleReturn.reset();
     saveScrollPositionBeforeTransition();
@@ -70,8 +64,7 @@ void ViewerDocumentPresenter::setDisplayMode(ViewerDisplayMode mode)
     m_store.setScrollPositionToRestore(
         m_memory.scrollPosition(path, WindowPresentationMemory::viewMode(m_store.displayMode())));
     m_memory.sourceSides.setValue(isSourceMode(mode), path);
-    if (m_callbacks.refreshDiff)
-        m_callbacks.refreshDiff();
+    m_host.refreshDiff();
 }
 
 void ViewerDocumentPresenter::applyDisplayMode(ViewerDisplayMode mode)
@@ -81,8 +74,7 @@ void ViewerDocumentPresenter::applyDisplayMode(ViewerDisplayMode mode)
         if (!showsDiff(mode))
             m_store.setDiffContent(ViewerDiffContent::unavailable());
     }
-    if (m_callbacks.refreshToolbar)
-        m_callbacks.refreshToolbar();
+    m_host.refreshToolbar();
 }
 
 void ViewerDocumentPresenter::setComparisonTarget(GitComparisonTarget target)
@@ -92,8 +84,7 @@ void ViewerDocumentPresenter::setComparisonTarget(GitComparisonTarget target)
     m_store.setComparisonTarget(target);
     if (showsDiff(m_store.displayMode()))
         m_store.setDiffContent(ViewerDiffContent::pending());
-    if (m_callbacks.refreshGitStatuses)
-        m_callbacks.refreshGitStatuses();
+    m_host.refreshGitStatuses();
 }
 
 void ViewerDocumentPresenter::applyCLIDisplay(const CLIDisplayOverrides &overrides)
@@ -115,7 +106,7 @@ std::optional<ViewerDisplayMode> ViewerDocumentPresenter::rememberedToggleTarget
     if (!m_sourceToggleReturn || m_sourceToggleReturn->first != pathKey(currentPath()))
         return std::nullopt;
     const ViewerDisplayMode mode = m_sourceToggleReturn->second;
-    if (isSourceMode(mode) != toSource || !canSelect(mode))
+    if (isSourceMode(mode) != toSource || !m_host.canSelect(mode))
         return std::nullopt;
     return mode;
 }
@@ -127,7 +118,7 @@ ViewerDisplayMode ViewerDocumentPresenter::sourceToggleTarget() const
         return *remembered;
     if (showsDiff(m_store.effectiveDisplayMode())) {
         const ViewerDisplayMode otherDiff = onSource ? ViewerDisplayMode::renderedDiff : ViewerDisplayMode::diff;
-        if (canSelect(otherDiff))
+        if (m_host.canSelect(otherDiff))
             return otherDiff;
     }
     return onSource ? ViewerDisplayMode::rendered : ViewerDisplayMode::source;

@@ -7,7 +7,6 @@
 #include "tandro/Viewer/ViewerStore.h"
 #include "tandro/Viewer/WindowPresentationMemory.h"
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -16,21 +15,29 @@ namespace tandro {
 class DocumentCommandController;
 class ZoomStore;
 
+// What the presenter asks of the window that owns it.
+class ViewerDocumentPresenterHost {
+public:
+    virtual ~ViewerDocumentPresenterHost() = default;
+    // Whether the window may show `mode` now.
+    virtual bool canSelect(ViewerDisplayMode mode) const = 0;
+    // A mode was applied: the chrome follows.
+    virtual void refreshToolbar() = 0;
+    // Another file or mode is shown: its diff follows.
+    virtual void refreshDiff() = 0;
+    // The comparison target changed: the git statuses are read against it.
+    virtual void refreshGitStatuses() = 0;
+};
+
 // One window's policy for how its document is presented: the selected mode
 // and the source toggle, the comparison target, an open request's display
 // options, and the zoom, scroll position and rotation a file gets when it is
 // shown again. It writes these into the window's store. Main thread only.
 class ViewerDocumentPresenter {
 public:
-    struct Callbacks {
-        std::function<bool(ViewerDisplayMode)> canSelect;
-        std::function<void()> refreshToolbar;
-        std::function<void()> refreshDiff;
-        std::function<void()> refreshGitStatuses;
-    };
-
+    // `host` outlives the presenter.
     ViewerDocumentPresenter(ViewerStore &store, ZoomStore &zoomStore, DocumentCommandController &documentCommands,
-                            CurrentDocumentRef currentDocument, Callbacks callbacks);
+                            CurrentDocumentRef currentDocument, ViewerDocumentPresenterHost &host);
 
     WindowPresentationMemory &presentationMemory() { return m_memory; }
 
@@ -61,7 +68,6 @@ public:
 
 private:
     std::optional<ViewerDisplayMode> rememberedToggleTarget(bool toSource) const;
-    bool canSelect(ViewerDisplayMode mode) const;
     QString currentPath() const { return m_currentDocument.currentPath(); }
 
     ViewerStore &m_store;
@@ -69,7 +75,7 @@ private:
     WindowPresentationMemory m_memory;
     DocumentCommandController &m_documentCommands;
     CurrentDocumentRef m_currentDocument;
-    Callbacks m_callbacks;
+    ViewerDocumentPresenterHost &m_host;
     // Where the source toggle returns to, for one file (its path key).
     std::optional<std::pair<QString, ViewerDisplayMode>> m_sourceToggleReturn;
 };

@@ -4,6 +4,7 @@
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Logging.h"
 
+#include <QPointer>
 #include <QPromise>
 
 #include <exception>
@@ -215,8 +216,8 @@ void GitStatusStore::readFilesAlone(const QString &root, GitComparisonTarget tar
         });
 }
 
-GitIndexWatch::GitIndexWatch(FileWatcherFactory makeWatcher, std::function<void()> onChange)
-    : m_makeWatcher(std::move(makeWatcher)), m_onChange(std::move(onChange))
+GitIndexWatch::GitIndexWatch(FileWatcherFactory makeWatcher, QObject *parent)
+    : QObject(parent), m_makeWatcher(std::move(makeWatcher))
 {}
 
 void GitIndexWatch::update(const std::optional<QString> &indexPath)
@@ -232,7 +233,11 @@ void GitIndexWatch::update(const std::optional<QString> &indexPath)
         m_watcher->stop();
     m_watcher.reset();
     m_watchedPath = path;
-    m_watcher = m_makeWatcher(*indexPath, m_onChange);
+    // A report already on its way may arrive after the watch is gone.
+    m_watcher = m_makeWatcher(*indexPath, [self = QPointer<GitIndexWatch>(this)] {
+        if (self)
+            emit self->indexChanged();
+    });
 }
 
 void GitIndexWatch::stop()

@@ -103,19 +103,22 @@ private:
     QHash<Key, std::vector<LaidUpdate>> m_laidUpdates;
 };
 
-// Watches the index file named by the last status result and calls back on
-// the main thread when it changes.
-class GitIndexWatch {
+// Watches the index file named by the last status result and tells on the
+// main thread when it changes.
+class GitIndexWatch : public QObject {
+    Q_OBJECT
 public:
-    GitIndexWatch(FileWatcherFactory makeWatcher, std::function<void()> onChange);
+    explicit GitIndexWatch(FileWatcherFactory makeWatcher, QObject *parent = nullptr);
 
     void update(const std::optional<QString> &indexPath);
     void stop();
     std::optional<QString> watchedPath() const { return m_watchedPath; }
 
+signals:
+    void indexChanged();
+
 private:
     FileWatcherFactory m_makeWatcher;
-    std::function<void()> m_onChange;
     std::unique_ptr<FileWatching> m_watcher;
     std::optional<QString> m_watchedPath;
 };

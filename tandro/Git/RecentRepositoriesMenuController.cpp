@@ -25,11 +25,8 @@ QString worktreeTitle(const GitWorktree &worktree)
 
 } // namespace
 
-RecentRepositoriesMenuController::RecentRepositoriesMenuController(Entries entries, Worktrees worktrees,
-                                                                   OpenHandler openHandler, ClearHandler clearHandler,
-                                                                   QObject *parent)
-    : QObject(parent), m_entries(std::move(entries)), m_worktrees(std::move(worktrees)),
-      m_openHandler(std::move(openHandler)), m_clearHandler(std::move(clearHandler))
+RecentRepositoriesMenuController::RecentRepositoriesMenuController(RecentRepositoriesMenuHost *host, QObject *parent)
+    : QObject(parent), m_host(host)
 {}
 
 void RecentRepositoriesMenuController::attach(QMenu *menu)
@@ -65,7 +62,7 @@ void RecentRepositoriesMenuController::menuNeedsUpdate(QMenu *menu)
         if (action->parent() == menu)
             action->deleteLater();
     }
-    const QList<RecentRepositoryEntry> entries = m_entries ? m_entries() : QList<RecentRepositoryEntry>();
+    const QList<RecentRepositoryEntry> entries = m_host ? m_host->recentRepositories() : QList<RecentRepositoryEntry>();
     const QIcon icon = Desktop::folderIcon();
     for (const RepositoryGroup &group : groups(entries))
         addItems(group, menu, icon);
@@ -77,7 +74,7 @@ void RecentRepositoriesMenuController::menuNeedsUpdate(QMenu *menu)
 
 void RecentRepositoriesMenuController::addItems(const RepositoryGroup &group, QMenu *menu, const QIcon &icon)
 {
-    const std::vector<GitWorktree> worktrees = m_worktrees ? m_worktrees(group.mainRoot) : std::vector<GitWorktree>();
+    const std::vector<GitWorktree> worktrees = m_host ? m_host->worktrees(group.mainRoot) : std::vector<GitWorktree>();
     if (worktrees.size() < 2) {
         for (const RecentRepositoryEntry &entry : group.entries)
             openItem(menu, entry.label, entry, icon);
@@ -116,15 +113,15 @@ QAction *RecentRepositoriesMenuController::openItem(QMenu *menu, const QString &
 
 void RecentRepositoriesMenuController::openRecentRepository(QAction *item)
 {
-    if (!item || !item->data().canConvert<RecentRepositoryEntry>() || !m_openHandler)
+    if (!item || !item->data().canConvert<RecentRepositoryEntry>() || !m_host)
         return;
-    m_openHandler(item->data().value<RecentRepositoryEntry>());
+    m_host->openRecentRepository(item->data().value<RecentRepositoryEntry>());
 }
 
 void RecentRepositoriesMenuController::clearRecentRepositories()
 {
-    if (m_clearHandler)
-        m_clearHandler();
+    if (m_host)
+        m_host->clearRecentRepositories();
 }
 
 } // namespace tandro

@@ -7,10 +7,22 @@
 #include <QMetaType>
 #include <QObject>
 
-#include <functional>
 #include <vector>
 
 namespace tandro {
+
+// What the recent-repositories menu asks of the application.
+class RecentRepositoriesMenuHost {
+public:
+    virtual ~RecentRepositoriesMenuHost() = default;
+    // Newest first.
+    virtual QList<RecentRepositoryEntry> recentRepositories() const = 0;
+    // A main repository's worktrees as last read, the main one first; none
+    // when they are not known.
+    virtual std::vector<GitWorktree> worktrees(const QString &mainRoot) const = 0;
+    virtual void openRecentRepository(const RecentRepositoryEntry &entry) = 0;
+    virtual void clearRecentRepositories() = 0;
+};
 
 // Fills the recent-repositories menu each time it opens: repositories newest
 // first, the worktrees of a repository that has several gathered in a
@@ -19,13 +31,8 @@ namespace tandro {
 class RecentRepositoriesMenuController : public QObject {
     Q_OBJECT
 public:
-    using Entries = std::function<QList<RecentRepositoryEntry>()>;
-    using Worktrees = std::function<std::vector<GitWorktree>(const QString &mainRoot)>;
-    using OpenHandler = std::function<void(const RecentRepositoryEntry &)>;
-    using ClearHandler = std::function<void()>;
-
-    RecentRepositoriesMenuController(Entries entries, Worktrees worktrees, OpenHandler openHandler,
-                                     ClearHandler clearHandler, QObject *parent = nullptr);
+    // `host` outlives the controller.
+    explicit RecentRepositoriesMenuController(RecentRepositoriesMenuHost *host, QObject *parent = nullptr);
 
     // Rebuilds `menu` whenever it is about to open.
     void attach(QMenu *menu);
@@ -43,10 +50,7 @@ private:
     void addItems(const RepositoryGroup &group, QMenu *menu, const QIcon &icon);
     QAction *openItem(QMenu *menu, const QString &title, const RecentRepositoryEntry &entry, const QIcon &icon);
 
-    Entries m_entries;
-    Worktrees m_worktrees;
-    OpenHandler m_openHandler;
-    ClearHandler m_clearHandler;
+    RecentRepositoriesMenuHost *m_host;
 };
 
 } // namespace tandro

@@ -9,10 +9,9 @@ namespace tandro {
 
 RecentRepositoryRecorder::RecentRepositoryRecorder(RecentRepositoriesStore &store,
                                                    std::shared_ptr<GitFileIndexing> gitFileIndex,
-                                                   ResolveIdentity resolveIdentity,
-                                                   OnRepositoryRecorded onRepositoryRecorded, QObject *parent)
+                                                   ResolveIdentity resolveIdentity, QObject *parent)
     : QObject(parent), m_store(store), m_gitFileIndex(std::move(gitFileIndex)),
-      m_resolveIdentity(std::move(resolveIdentity)), m_onRepositoryRecorded(std::move(onRepositoryRecorded))
+      m_resolveIdentity(std::move(resolveIdentity))
 {}
 
 QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPath, RecentRepositoryHost &host)
@@ -53,8 +52,7 @@ void RecentRepositoryRecorder::apply(const QString &root, const RepositoryIdenti
     host->setRepositoryRoot(root);
     const bool isLinkedWorktree = pathKey(identity.mainRoot) != pathKey(root);
     m_store.record(root, identity.label, isLinkedWorktree ? std::optional<QString>(identity.mainRoot) : std::nullopt);
-    if (m_onRepositoryRecorded)
-        m_onRepositoryRecorded(identity.mainRoot);
+    emit repositoryRecorded(identity.mainRoot);
 }
 
 void RecentRepositoryRecorder::recordTabGroup(RecentRepositoryHost &host, bool force)

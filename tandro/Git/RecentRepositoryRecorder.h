@@ -36,17 +36,20 @@ class RecentRepositoryRecorder : public QObject {
     Q_OBJECT
 public:
     using ResolveIdentity = std::function<RepositoryIdentity(const QString &root)>;
-    using OnRepositoryRecorded = std::function<void(const QString &mainRoot)>;
 
     RecentRepositoryRecorder(RecentRepositoriesStore &store, std::shared_ptr<GitFileIndexing> gitFileIndex,
-                             ResolveIdentity resolveIdentity, OnRepositoryRecorded onRepositoryRecorded,
-                             QObject *parent = nullptr);
+                             ResolveIdentity resolveIdentity, QObject *parent = nullptr);
 
     // Nothing for a slide window, a document outside any repository, or a
     // window that has moved on to another document (or closed) by the time
     // the repository is known.
     QFuture<void> recordIfNeeded(const QString &documentPath, RecentRepositoryHost &host);
     void recordTabGroup(RecentRepositoryHost &host, bool force);
+
+signals:
+    // A document's repository was recorded; `mainRoot` is the main
+    // repository of a linked worktree, else the repository itself.
+    void repositoryRecorded(const QString &mainRoot);
 
 private:
     void apply(const QString &root, const RepositoryIdentity &identity, RecentRepositoryHost *host,
@@ -55,7 +58,6 @@ private:
     RecentRepositoriesStore &m_store;
     std::shared_ptr<GitFileIndexing> m_gitFileIndex;
     ResolveIdentity m_resolveIdentity;
-    OnRepositoryRecorded m_onRepositoryRecorded;
 };
 
 } // namespace tandro

@@ -277,36 +277,55 @@ QWidget *MainMenuCoordinator::makeKeyboardShortcutsView()
 
 RecentDocumentsMenuController &MainMenuCoordinator::recentDocumentsMenuController()
 {
-    if (!m_recentDocumentsMenu) {
-        RecentDocumentsStore *store = m_stores.recentDocuments;
-        m_recentDocumentsMenu = std::make_unique<RecentDocumentsMenuController>(
-            [store] { return store ? store->recentPaths() : QStringList(); },
-            [this](const QString &path) { m_host.openFileFromMenu(path); },
-            [store] {
-                if (store)
-                    store->clear();
-            });
-    }
+    if (!m_recentDocumentsMenu)
+        m_recentDocumentsMenu =
+            std::make_unique<RecentDocumentsMenuController>(static_cast<RecentDocumentsMenuHost *>(this));
     return *m_recentDocumentsMenu;
 }
 
 RecentRepositoriesMenuController &MainMenuCoordinator::recentRepositoriesMenuController()
 {
-    if (!m_recentRepositoriesMenu) {
-        RecentRepositoriesStore *store = m_stores.recentRepositories;
-        const WorktreeCatalog *worktrees = m_stores.worktrees;
-        m_recentRepositoriesMenu = std::make_unique<RecentRepositoriesMenuController>(
-            [store] { return store ? store->storedEntries() : QList<RecentRepositoryEntry>(); },
-            [worktrees](const QString &root) {
-                return worktrees ? worktrees->worktrees(root) : std::vector<GitWorktree>();
-            },
-            [this](const RecentRepositoryEntry &entry) { m_host.openRecentRepository(entry); },
-            [store] {
-                if (store)
-                    store->clear();
-            });
-    }
+    if (!m_recentRepositoriesMenu)
+        m_recentRepositoriesMenu =
+            std::make_unique<RecentRepositoriesMenuController>(static_cast<RecentRepositoriesMenuHost *>(this));
     return *m_recentRepositoriesMenu;
+}
+
+QStringList MainMenuCoordinator::recentDocumentPaths() const
+{
+    return m_stores.recentDocuments ? m_stores.recentDocuments->recentPaths() : QStringList();
+}
+
+void MainMenuCoordinator::openRecentDocument(const QString &path)
+{
+    m_host.openFileFromMenu(path);
+}
+
+void MainMenuCoordinator::clearRecentDocuments()
+{
+    if (m_stores.recentDocuments)
+        m_stores.recentDocuments->clear();
+}
+
+QList<RecentRepositoryEntry> MainMenuCoordinator::recentRepositories() const
+{
+    return m_stores.recentRepositories ? m_stores.recentRepositories->storedEntries() : QList<RecentRepositoryEntry>();
+}
+
+std::vector<GitWorktree> MainMenuCoordinator::worktrees(const QString &mainRoot) const
+{
+    return m_stores.worktrees ? m_stores.worktrees->worktrees(mainRoot) : std::vector<GitWorktree>();
+}
+
+void MainMenuCoordinator::openRecentRepository(const RecentRepositoryEntry &entry)
+{
+    m_host.openRecentRepository(entry);
+}
+
+void MainMenuCoordinator::clearRecentRepositories()
+{
+    if (m_stores.recentRepositories)
+        m_stores.recentRepositories->clear();
 }
 
 } // namespace tandro

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tandro/Bookmarks/BookmarksMenuController.h"
+#include "tandro/Git/RecentRepositoriesMenuController.h"
 #include "tandro/Menus/MainMenuHost.h"
+#include "tandro/Menus/RecentDocumentsMenuController.h"
 #include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Windows/TabGroupWindow.h"
 
@@ -19,9 +21,7 @@ namespace tandro {
 
 class BookmarkStore;
 class MissingBookmarksPruner;
-class RecentDocumentsMenuController;
 class RecentDocumentsStore;
-class RecentRepositoriesMenuController;
 class RecentRepositoriesStore;
 class WorktreeCatalog;
 
@@ -42,7 +42,9 @@ class WorktreeCatalog;
 class MainMenuCoordinator final : public QObject,
                                   public TabGroupMenuSource,
                                   public KeyboardShortcutsSource,
-                                  private BookmarksMenuHost {
+                                  private BookmarksMenuHost,
+                                  private RecentDocumentsMenuHost,
+                                  private RecentRepositoriesMenuHost {
     Q_OBJECT
 
 public:
@@ -86,6 +88,15 @@ private:
     BookmarkLibrary bookmarkLibrary() const override;
     void openBookmark(const QString &path) override;
     void removeMissingBookmarks() override;
+    // RecentDocumentsMenuHost, RecentRepositoriesMenuHost: Open Recent and
+    // Recent Repositories read the stores and open through the host.
+    QStringList recentDocumentPaths() const override;
+    void openRecentDocument(const QString &path) override;
+    void clearRecentDocuments() override;
+    QList<RecentRepositoryEntry> recentRepositories() const override;
+    std::vector<GitWorktree> worktrees(const QString &mainRoot) const override;
+    void openRecentRepository(const RecentRepositoryEntry &entry) override;
+    void clearRecentRepositories() override;
 
     MainMenuHost &m_host;
     Stores m_stores;

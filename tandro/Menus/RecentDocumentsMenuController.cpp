@@ -15,10 +15,8 @@ namespace {
 const char *const pathProperty = "recentDocumentPath";
 }
 
-RecentDocumentsMenuController::RecentDocumentsMenuController(RecentPaths recentPaths, OpenHandler openHandler,
-                                                             ClearHandler clearHandler, QObject *parent)
-    : QObject(parent), m_recentPaths(std::move(recentPaths)), m_openHandler(std::move(openHandler)),
-      m_clearHandler(std::move(clearHandler))
+RecentDocumentsMenuController::RecentDocumentsMenuController(RecentDocumentsMenuHost *host, QObject *parent)
+    : QObject(parent), m_host(host)
 {}
 
 void RecentDocumentsMenuController::attach(QMenu *menu)
@@ -30,7 +28,7 @@ void RecentDocumentsMenuController::attach(QMenu *menu)
 void RecentDocumentsMenuController::menuNeedsUpdate(QMenu *menu)
 {
     menu->clear();
-    const QStringList paths = m_recentPaths ? m_recentPaths() : QStringList();
+    const QStringList paths = m_host ? m_host->recentDocumentPaths() : QStringList();
     QStringList names;
     for (const QString &path : paths)
         names.append(QFileInfo(path).fileName());
@@ -46,16 +44,16 @@ void RecentDocumentsMenuController::menuNeedsUpdate(QMenu *menu)
     QAction *clear = menu->addAction(localized("menu.file.clearMenu"));
     clear->setObjectName(QStringLiteral("menu.file.clearMenu"));
     connect(clear, &QAction::triggered, this, [this] {
-        if (m_clearHandler)
-            m_clearHandler();
+        if (m_host)
+            m_host->clearRecentDocuments();
     });
 }
 
 void RecentDocumentsMenuController::openRecentDocument(const QAction *item)
 {
     const QString path = item ? item->property(pathProperty).toString() : QString();
-    if (!path.isEmpty() && QDir::isAbsolutePath(path) && m_openHandler)
-        m_openHandler(path);
+    if (!path.isEmpty() && QDir::isAbsolutePath(path) && m_host)
+        m_host->openRecentDocument(path);
 }
 
 } // namespace tandro

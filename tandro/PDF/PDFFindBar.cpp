@@ -68,8 +68,7 @@ PDFFindBar::PDFFindBar(PDFFindModel *model, QWidget *parent) : PDFFloatingPanel(
     connect(m_matchCase, &QAbstractButton::clicked, this, [this] {
         // The switch shows the preference, not its own state.
         m_matchCase->setChecked(!m_matchCase->isChecked());
-        if (onToggleCaseSensitive)
-            onToggleCaseSensitive();
+        emit caseSensitiveToggleRequested();
     });
     connect(previous, &QAbstractButton::clicked, m_model, &PDFFindModel::moveToPrevious);
     connect(next, &QAbstractButton::clicked, m_model, &PDFFindModel::moveToNext);

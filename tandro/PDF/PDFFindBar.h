@@ -2,8 +2,6 @@
 
 #include "tandro/PDF/PDFFloatingPanel.h"
 
-#include <functional>
-
 class QLabel;
 
 namespace tandro {
@@ -23,12 +21,15 @@ public:
     // Names the field so that others can tell whether it has the keyboard.
     static constexpr const char *inputIdentifier = "pdf-find-input";
 
-    // The match-case switch shows this; flipping it calls the callback,
-    // whose owner writes the preference and then reapplies the options.
+    // The match-case switch shows this; flipping it only asks
+    // (`caseSensitiveToggleRequested`): the owner writes the preference,
+    // reapplies the options and sets the switch.
     void setCaseSensitive(bool caseSensitive);
-    std::function<void()> onToggleCaseSensitive;
 
     FocusClaimingTextField *field() const { return m_field; }
+
+signals:
+    void caseSensitiveToggleRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -6,12 +6,13 @@
 #include "tandro/PDF/PDFViewProxy.h"
 
 #include "TandroKit/Page/FindMatchCounter.h"
+#include "TandroKit/Page/FindOptionsPreference.h"
 
 namespace tandro {
 
-PDFFindModel::PDFFindModel(PDFViewProxy *proxy, std::function<bool()> caseSensitive, PDFFindEngine *engine,
+PDFFindModel::PDFFindModel(PDFViewProxy *proxy, FindOptionsPreference *findOptions, PDFFindEngine *engine,
                            QObject *parent)
-    : QObject(parent), m_proxy(proxy), m_caseSensitive(std::move(caseSensitive)),
+    : QObject(parent), m_proxy(proxy), m_findOptions(findOptions),
       m_engine(engine ? engine : new PopplerFindEngine(this))
 {
     if (!m_engine->parent())
@@ -68,7 +69,7 @@ void PDFFindModel::restartSearch()
     if (m_query.isEmpty() || !view || !view->document())
         return;
     ++m_generation;
-    m_searchCaseSensitive = m_caseSensitive ? m_caseSensitive() : false;
+    m_searchCaseSensitive = m_findOptions && m_findOptions->caseSensitive();
     m_isSearching = true;
     m_engine->begin(view->document(), m_query, m_searchCaseSensitive, m_generation);
 }

@@ -6,11 +6,11 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 namespace tandro {
 
+class FindOptionsPreference;
 class PDFDocument;
 class PDFFindEngine;
 class PDFViewProxy;
@@ -23,10 +23,10 @@ class PDFFindModel : public QObject {
     Q_OBJECT
 
 public:
-    // `caseSensitive` is asked at every start (the window's find options).
-    // Without an engine the model makes its poppler one; an engine without a
-    // parent becomes the model's.
-    PDFFindModel(PDFViewProxy *proxy, std::function<bool()> caseSensitive, PDFFindEngine *engine = nullptr,
+    // `findOptions` (the window's; none: case-insensitive) are read at every
+    // start. Without an engine the model makes its poppler one; an engine
+    // without a parent becomes the model's.
+    PDFFindModel(PDFViewProxy *proxy, FindOptionsPreference *findOptions, PDFFindEngine *engine = nullptr,
                  QObject *parent = nullptr);
     ~PDFFindModel() override;
 
@@ -68,7 +68,7 @@ private:
     void showCurrent();
 
     PDFViewProxy *m_proxy;
-    std::function<bool()> m_caseSensitive;
+    QPointer<FindOptionsPreference> m_findOptions;
     PDFFindEngine *m_engine;
     bool m_isOpen = false;
     QString m_query;

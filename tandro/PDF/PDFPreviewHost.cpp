@@ -30,12 +30,12 @@ PDFPreviewHost::PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDF
     m_pageIndicator = new PDFPageIndicator(pageIndicator, this);
 
     m_findBar->setCaseSensitive(m_findOptions && m_findOptions->caseSensitive());
-    m_findBar->onToggleCaseSensitive = [this] {
+    connect(m_findBar, &PDFFindBar::caseSensitiveToggleRequested, this, [this] {
         if (!m_findOptions)
             return;
         m_findOptions->setCaseSensitive(!m_findOptions->caseSensitive());
         m_findModel->reapplyOptions();
-    };
+    });
     if (m_findOptions) {
         connect(m_findOptions, &FindOptionsPreference::changed, this,
                 [this] { m_findBar->setCaseSensitive(m_findOptions->caseSensitive()); });

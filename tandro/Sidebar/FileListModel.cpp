@@ -124,8 +124,6 @@ void FileListModel::setGitStatus(const std::optional<SidebarGitStatus> &status)
         m_gitStatus = status;
         dropSnapshot();
     }
-    if (onGitStatusChange)
-        onGitStatusChange();
     if (changed)
         emit gitStatusChanged();
 }

@@ -11,7 +11,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,10 +68,8 @@ public:
     void setBaseDirectory(const std::optional<BaseDirectoryDescriptor> &base);
 
     const std::optional<SidebarGitStatus> &gitStatus() const { return m_gitStatus; }
-    // A direct assignment runs onGitStatusChange even for an equal value.
+    // A direct assignment; `gitStatusChanged` only for a different value.
     void setGitStatus(const std::optional<SidebarGitStatus> &status);
-    // Installed once, by the tree presenter.
-    std::function<void()> onGitStatusChange;
     // True when accepted (applied now or parked for the folder's rows).
     bool applyGitStatus(const std::optional<SidebarGitStatus> &status, const QString &directory, qint64 sequence);
     FileListGitStatusGate &gitStatusGate() { return m_gate; }

@@ -48,11 +48,9 @@ GitComparisonTarget SidebarGitStatusCoordinator::currentTarget() const
 GitIndexWatch &SidebarGitStatusCoordinator::indexWatch()
 {
     if (!m_indexWatch) {
-        QPointer<SidebarGitStatusCoordinator> self(this);
-        m_indexWatch = std::make_unique<GitIndexWatch>(m_makeGitIndexWatcher, [self] {
-            if (self)
-                self->refresh(GitStatusRefreshPolicy::onlyIfIndexChanged);
-        });
+        m_indexWatch = std::make_unique<GitIndexWatch>(m_makeGitIndexWatcher);
+        connect(m_indexWatch.get(), &GitIndexWatch::indexChanged, this,
+                [this] { refresh(GitStatusRefreshPolicy::onlyIfIndexChanged); });
     }
     return *m_indexWatch;
 }

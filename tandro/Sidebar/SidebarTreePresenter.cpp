@@ -8,12 +8,7 @@ namespace tandro {
 SidebarTreePresenter::SidebarTreePresenter(FileListModel *model, ChildrenLister childrenLister, QObject *parent)
     : QObject(parent), m_model(model), m_childrenLister(std::move(childrenLister))
 {
-    Q_ASSERT_X(!model->onGitStatusChange, "SidebarTreePresenter", "a model serves one presenter");
-    QPointer<SidebarTreePresenter> self(this);
-    model->onGitStatusChange = [self] {
-        if (self)
-            self->revealChangedFolders();
-    };
+    connect(model, &FileListModel::gitStatusChanged, this, &SidebarTreePresenter::revealChangedFolders);
     m_pendingRebuild.setSingleShot(true);
     connect(&m_pendingRebuild, &QTimer::timeout, this, [this] {
         if (m_model)

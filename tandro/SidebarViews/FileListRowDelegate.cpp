@@ -33,8 +33,8 @@ QColor tertiary(const QPalette &palette, bool selected)
 
 } // namespace
 
-FileListRowDelegate::FileListRowDelegate(Source source, QObject *parent)
-    : QStyledItemDelegate(parent), m_source(std::move(source))
+FileListRowDelegate::FileListRowDelegate(const FileListRowDelegateHost *host, QObject *parent)
+    : QStyledItemDelegate(parent), m_host(host)
 {}
 
 QString FileListRowDelegate::toolTip(const FileListEntry &entry, int x)
@@ -46,22 +46,17 @@ QString FileListRowDelegate::toolTip(const FileListEntry &entry, int x)
     return entry.name();
 }
 
-std::optional<GitStatusBadge::Appearance> FileListRowDelegate::badge(const FileListEntry &entry, const Source &source)
-{
-    if (entry.isFolder()) {
-        if (source.folderStatus)
-            if (const std::optional<GitFolderStatus> status = source.folderStatus(entry))
-                return GitStatusBadge::appearanceForFolder(*status);
-    } else if (source.fileStatus) {
-        if (const std::optional<GitFileStatus> status = source.fileStatus(entry))
-            return GitStatusBadge::appearance(*status);
-    }
-    return std::nullopt;
-}
-
 std::optional<GitStatusBadge::Appearance> FileListRowDelegate::badge(const FileListEntry &entry) const
 {
-    return badge(entry, m_source);
+    if (!m_host)
+        return std::nullopt;
+    if (entry.isFolder()) {
+        if (const std::optional<GitFolderStatus> status = m_host->folderStatus(entry))
+            return GitStatusBadge::appearanceForFolder(*status);
+    } else if (const std::optional<GitFileStatus> status = m_host->fileStatus(entry)) {
+        return GitStatusBadge::appearance(*status);
+    }
+    return std::nullopt;
 }
 
 QRect FileListRowDelegate::badgeRect(const FileListEntry &entry, const QRect &cell,
@@ -87,7 +82,7 @@ QString FileListRowDelegate::toolTipAt(const FileListEntry &entry, const QRect &
 bool FileListRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                     const QModelIndex &index)
 {
-    const FileListEntry *entry = m_source.entry ? m_source.entry(index.row()) : nullptr;
+    const FileListEntry *entry = entryAt(index.row());
     if (!event || !view || !entry || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QToolTip::showText(event->globalPos(), toolTipAt(*entry, option.rect, event->pos()), view, option.rect);
@@ -109,7 +104,7 @@ void FileListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    if (const FileListEntry *entry = m_source.entry ? m_source.entry(index.row()) : nullptr)
+    if (const FileListEntry *entry = entryAt(index.row()))
         paintNameCell(painter, option, *entry, option.rect);
 }
 
@@ -151,7 +146,7 @@ void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionVie
         }
         }
         x += disclosureWidth + 2;
-    } else if (!entry.isFolder() && m_source.reservesDisclosure && m_source.reservesDisclosure()) {
+    } else if (!entry.isFolder() && m_host && m_host->reservesDisclosure()) {
         x += disclosureWidth + 2;
     }
     const QRect iconRect(x, centerY - iconSize / 2, iconSize, iconSize);

@@ -6,9 +6,23 @@
 
 #include <QStyledItemDelegate>
 
-#include <functional>
+#include <optional>
 
 namespace tandro {
+
+// What a row delegate asks of the list it draws rows for.
+class FileListRowDelegateHost {
+public:
+    virtual ~FileListRowDelegateHost() = default;
+    // The entry of a row; none past the end.
+    virtual const FileListEntry *entry(int row) const = 0;
+    // The git status a row's badge shows; none: no badge.
+    virtual std::optional<GitFileStatus> fileStatus(const FileListEntry &entry) const = 0;
+    virtual std::optional<GitFolderStatus> folderStatus(const FileListEntry &entry) const = 0;
+    // In the tree, files keep the disclosure column's place empty so their
+    // icons line up with their sibling folders'.
+    virtual bool reservesDisclosure() const = 0;
+};
 
 // Draws one row of a folder listing: indentation, the tree's disclosure
 // column (chevron, spinner or warning), the file's icon, its name shortened
@@ -24,16 +38,8 @@ public:
     static constexpr int iconSize = 16;
     static constexpr int drillChevronWidth = 14; // a drill-down folder's trailing chevron and its gap
 
-    struct Source {
-        std::function<const FileListEntry *(int row)> entry;
-        std::function<std::optional<GitFileStatus>(const FileListEntry &)> fileStatus;
-        std::function<std::optional<GitFolderStatus>(const FileListEntry &)> folderStatus;
-        // In the tree, files keep the disclosure column's place empty so
-        // their icons line up with their sibling folders'.
-        std::function<bool()> reservesDisclosure;
-    };
-
-    explicit FileListRowDelegate(Source source, QObject *parent = nullptr);
+    // `host` (none: no rows are drawn) outlives the delegate.
+    explicit FileListRowDelegate(const FileListRowDelegateHost *host, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -43,9 +49,8 @@ public:
     // The tooltip at `x` in a row's own coordinates: over a failed folder's
     // warning, why it shows; elsewhere the entry's whole name.
     static QString toolTip(const FileListEntry &entry, int x);
-    // The git badge of a row: none without a status source, a status or a change.
+    // The git badge of a row: none without a host, a status or a change.
     std::optional<GitStatusBadge::Appearance> badge(const FileListEntry &entry) const;
-    static std::optional<GitStatusBadge::Appearance> badge(const FileListEntry &entry, const Source &source);
     // Where a row drawn in `cell` shows its badge: at the trailing edge,
     // before a drill-down folder's chevron.
     static QRect badgeRect(const FileListEntry &entry, const QRect &cell, const GitStatusBadge::Appearance &badge);
@@ -59,7 +64,9 @@ public:
                        const QRect &cell) const;
 
 private:
-    Source m_source;
+    const FileListEntry *entryAt(int row) const { return m_host ? m_host->entry(row) : nullptr; }
+
+    const FileListRowDelegateHost *m_host;
 };
 
 } // namespace tandro

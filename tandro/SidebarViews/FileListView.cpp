@@ -38,15 +38,7 @@ SidebarListWidget::SidebarListWidget(FileListModel *model, WeakInterface<FileLis
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    QPointer<FileListItemModel> items(m_items);
-    setItemDelegate(new FileListRowDelegate(
-        {[items](int row) { return items ? items->entryAt(row) : nullptr; },
-         [items](const FileListEntry &e) { return items ? items->fileStatus(e) : std::nullopt; },
-         [items](const FileListEntry &e) { return items ? items->folderStatus(e) : std::nullopt; },
-         [model = QPointer<FileListModel>(model)] {
-             return model && model->display().settings().layoutMode == SidebarLayoutMode::tree;
-         }},
-        this));
+    setItemDelegate(new FileListRowDelegate(this, this));
     m_spinner.setInterval(80);
     connect(&m_spinner, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     connect(m_items, &QAbstractItemModel::modelReset, this, [this] {
@@ -70,6 +62,26 @@ SidebarListWidget::SidebarListWidget(FileListModel *model, WeakInterface<FileLis
     model->tableFocuser().setTable(this, this);
     syncSelectionFromModel();
     updateEmptyState();
+}
+
+const FileListEntry *SidebarListWidget::entry(int row) const
+{
+    return m_items->entryAt(row);
+}
+
+std::optional<GitFileStatus> SidebarListWidget::fileStatus(const FileListEntry &entry) const
+{
+    return m_items->fileStatus(entry);
+}
+
+std::optional<GitFolderStatus> SidebarListWidget::folderStatus(const FileListEntry &entry) const
+{
+    return m_items->folderStatus(entry);
+}
+
+bool SidebarListWidget::reservesDisclosure() const
+{
+    return m_model && m_model->display().settings().layoutMode == SidebarLayoutMode::tree;
 }
 
 bool SidebarListWidget::isInWindow() const

@@ -2,6 +2,7 @@
 
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarHost.h"
+#include "tandro/SidebarViews/FileListRowDelegate.h"
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 
 #include <QListView>
@@ -17,7 +18,7 @@ class SidebarHeaderView;
 
 // The list of a sidebar's rows: clicks, double clicks, chevron clicks,
 // Ctrl-clicks and keys become selection changes and requests to the window.
-class SidebarListWidget final : public QListView, public SidebarTable {
+class SidebarListWidget final : public QListView, public SidebarTable, private FileListRowDelegateHost {
     Q_OBJECT
 public:
     SidebarListWidget(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
@@ -52,6 +53,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    // FileListRowDelegateHost: the rows it draws.
+    const FileListEntry *entry(int row) const override;
+    std::optional<GitFileStatus> fileStatus(const FileListEntry &entry) const override;
+    std::optional<GitFolderStatus> folderStatus(const FileListEntry &entry) const override;
+    bool reservesDisclosure() const override;
+
     void performRowAction(const SidebarKeyAction &action, const FileListEntry &entry);
     void performLater(const SidebarKeyAction &action, const FileListEntry &entry);
     void report(const FileListEntry &entry);

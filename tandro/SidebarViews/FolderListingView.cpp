@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -86,10 +87,11 @@ public:
 namespace {
 
 // The name column reuses the sidebar's row cell, without git badges.
-class NameCellDelegate final : public QStyledItemDelegate {
+class NameCellDelegate final : public QStyledItemDelegate, private FileListRowDelegateHost {
 public:
-    NameCellDelegate(std::function<const FileListEntry *(int)> entry, QObject *parent)
-        : QStyledItemDelegate(parent), m_cell({std::move(entry), {}, {}}, this)
+    // `rows` are the entries of `model`, and live as long as it.
+    NameCellDelegate(QObject *model, const std::vector<FileListEntry> &rows, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_rows(rows), m_cell(this, this)
     {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -108,6 +110,17 @@ public:
     }
 
 private:
+    // FileListRowDelegateHost
+    const FileListEntry *entry(int row) const override
+    {
+        return m_model && size_t(row) < m_rows.size() ? &m_rows[size_t(row)] : nullptr;
+    }
+    std::optional<GitFileStatus> fileStatus(const FileListEntry &) const override { return std::nullopt; }
+    std::optional<GitFolderStatus> folderStatus(const FileListEntry &) const override { return std::nullopt; }
+    bool reservesDisclosure() const override { return false; }
+
+    QPointer<QObject> m_model;
+    const std::vector<FileListEntry> &m_rows;
     FileListRowDelegate m_cell;
 };
 
@@ -154,10 +167,7 @@ FolderListingView::FolderListingView(QWidget *parent) : QWidget(parent), m_rows(
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAllColumnsShowFocus(true);
-    QPointer<Rows> rows(m_rows);
-    m_table->setItemDelegate(new NameCellDelegate(
-        [rows](int row) { return rows && size_t(row) < rows->entries.size() ? &rows->entries[size_t(row)] : nullptr; },
-        m_table));
+    m_table->setItemDelegate(new NameCellDelegate(m_rows, m_rows->entries, m_table));
     QHeaderView *header = m_table->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
@@ -385,12 +395,10 @@ void FolderListingView::openRow(int row)
     if (row < 0 || size_t(row) >= m_rows->entries.size())
         return;
     const FileListEntry entry = m_rows->entries[size_t(row)];
-    if (entry.isFolder()) {
-        if (onNavigateToFolder)
-            onNavigateToFolder(entry.url);
-    } else if (onSelectFile) {
-        onSelectFile(entry.url);
-    }
+    if (entry.isFolder())
+        emit folderOpenRequested(entry.url);
+    else
+        emit fileOpenRequested(entry.url);
 }
 
 } // namespace tandro

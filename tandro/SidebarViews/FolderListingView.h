@@ -10,8 +10,6 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 
 namespace tandro {
@@ -37,9 +35,6 @@ public:
 
     explicit FolderListingView(QWidget *parent = nullptr);
 
-    std::function<void(const QString &)> onSelectFile;
-    std::function<void(const QString &)> onNavigateToFolder;
-
     void setInputs(const Inputs &inputs);
     const Inputs &inputs() const { return m_inputs; }
     // Follows a sidebar model: its settings, filter and listing source.
@@ -59,6 +54,11 @@ public:
     // Any window became active: list again and reload the details (bursts
     // of activations are coalesced).
     void noteWindowActivated();
+
+signals:
+    // A row was opened (double-click, Return): a file's or a folder's.
+    void fileOpenRequested(const QString &path);
+    void folderOpenRequested(const QString &path);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -8,23 +8,12 @@ PresentationIntent::PresentationIntent(std::shared_ptr<const FileReading> folder
     : QObject(parent), m_folderReader(std::move(folderReader))
 {}
 
-void PresentationIntent::setTarget(const PreviewTarget &target)
+void PresentationIntent::present(const PreviewTarget &target)
 {
     if (target == m_target)
         return;
     m_target = target;
     emit targetChanged();
-}
-
-void PresentationIntent::present(const PreviewTarget &target)
-{
-    if (target == m_target)
-        return;
-    setTarget(target);
-    if (onChange) {
-        const std::function<void()> callback = onChange;
-        callback();
-    }
 }
 
 void PresentationIntent::presentExisting(const PreviewTarget &target)

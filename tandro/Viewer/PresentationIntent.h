@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace tandro {
@@ -41,13 +40,8 @@ public:
     explicit PresentationIntent(std::shared_ptr<const FileReading> folderReader, QObject *parent = nullptr);
 
     PreviewTarget target() const { return m_target; }
-    // Notifies only on a real change; does not run onChange.
-    void setTarget(const PreviewTarget &target);
 
-    // Runs after present() changed the target.
-    std::function<void()> onChange;
-
-    // Sets the target and runs onChange, unless it is already the target.
+    // Sets the target; `targetChanged` only on a real change.
     void present(const PreviewTarget &target);
     // As present(), but a folder that is no longer a directory (moved or
     // deleted meanwhile) becomes the file target.

@@ -8,39 +8,31 @@
 namespace tandro {
 
 ReferenceResolutionCoordinator::ReferenceResolutionCoordinator(std::shared_ptr<GitFileIndexing> gitIndex,
-                                                               TrackedPathResolver resolver, ReferenceActions actions,
-                                                               BaseURL baseURL, QObject *parent)
-    : QObject(parent), m_gitIndex(std::move(gitIndex)), m_resolver(std::move(resolver)), m_actions(std::move(actions)),
-      m_baseURL(std::move(baseURL))
+                                                               TrackedPathResolver resolver,
+                                                               ReferenceResolutionHost &host, QObject *parent)
+    : QObject(parent), m_gitIndex(std::move(gitIndex)), m_resolver(std::move(resolver)), m_host(host)
 {}
 
-// Continuations run in the application's context rather than this object's:
-// a result that arrives after the window closed still reaches the actions,
-// which hold the window weakly and then do nothing.
 QFuture<void> ReferenceResolutionCoordinator::handleOpenReference(const QString &href, OpenDisposition disposition)
 {
-    const std::optional<QString> base = m_baseURL ? m_baseURL() : std::nullopt;
+    const std::optional<QString> base = m_host.referenceBase();
     if (!base)
         return {};
     const TrackedPathResolver resolver = m_resolver;
-    const ReferenceActions actions = m_actions;
-    m_pendingOpenReferenceTask =
-        withBlockingWork(WorkPriority::userInitiated, [resolver, href, base] {
-            return resolver.resolve(href, *base);
-        }).then(QCoreApplication::instance(), [actions, href, base, disposition](const ResolvedReference &result) {
+    m_pendingOpenReferenceTask = continueOnMainThread(
+        withBlockingWork(WorkPriority::userInitiated, [resolver, href, base] { return resolver.resolve(href, *base); }),
+        this, [this, href, base, disposition](const ResolvedReference &result) {
             switch (result.kind()) {
             case ResolvedReference::Kind::external:
-                if (actions.openExternal)
-                    actions.openExternal(result.url());
+                m_host.openWebAddress(result.url());
                 return;
             case ResolvedReference::Kind::localFile:
-                if (actions.open)
-                    actions.open(result.filePath(), disposition);
+                m_host.openReference(result.filePath(), disposition);
                 return;
             case ResolvedReference::Kind::notPlaced: {
                 const ResolvedReference pointedAt = ReferenceResolver::resolve(href, *base);
-                if (pointedAt.isLocalFile() && actions.presentNotFound)
-                    actions.presentNotFound(pointedAt.filePath());
+                if (pointedAt.isLocalFile())
+                    m_host.presentMissingReference(pointedAt.filePath());
                 return;
             }
             case ResolvedReference::Kind::none:
@@ -52,27 +44,26 @@ QFuture<void> ReferenceResolutionCoordinator::handleOpenReference(const QString 
 
 QFuture<void> ReferenceResolutionCoordinator::handleContextMenu(const QString &href)
 {
-    const std::optional<QString> base = m_baseURL ? m_baseURL() : std::nullopt;
+    const std::optional<QString> base = m_host.referenceBase();
     if (!base)
         return {};
     const TrackedPathResolver resolver = m_resolver;
-    const ReferenceActions actions = m_actions;
-    return withBlockingWork(WorkPriority::userInitiated,
-                            [resolver, href, base] { return resolver.resolve(href, *base); })
-        .then(QCoreApplication::instance(), [actions](const ResolvedReference &result) {
-            if (!actions.presentContextMenu)
-                return;
+    return continueOnMainThread(
+        withBlockingWork(WorkPriority::userInitiated, [resolver, href, base] { return resolver.resolve(href, *base); }),
+        this, [this](const ResolvedReference &result) {
             if (result.isExternal())
-                actions.presentContextMenu(result.url(), true);
+                m_host.presentReferenceMenu(result.url(), true);
             else if (result.isLocalFile())
-                actions.presentContextMenu(QUrl::fromLocalFile(result.filePath()), false);
+                m_host.presentReferenceMenu(QUrl::fromLocalFile(result.filePath()), false);
         });
 }
 
+// The reply is a completion: it runs in the application's context, whatever
+// became of this object since.
 void ReferenceResolutionCoordinator::resolveReferences(const QStringList &hrefs,
                                                        std::function<void(const QMap<QString, QString> &)> reply)
 {
-    const std::optional<QString> base = m_baseURL ? m_baseURL() : std::nullopt;
+    const std::optional<QString> base = m_host.referenceBase();
     if (!base) {
         reply({});
         return;

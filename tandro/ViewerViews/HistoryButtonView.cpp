@@ -28,7 +28,7 @@ HistoryButtonView::HistoryButtonView(QWidget *parent) : QToolButton(parent)
         openMenu();
     });
     // Keyboard activation (Space on the focused button) steps like a click.
-    connect(this, &QToolButton::clicked, this, [this] { navigate(m_primaryOffset); });
+    connect(this, &QToolButton::clicked, this, [this] { emit navigationRequested(m_primaryOffset); });
 }
 
 QString HistoryButtonView::label(const HistoryEntry &entry)
@@ -52,15 +52,9 @@ std::unique_ptr<QMenu> HistoryButtonView::makeMenu()
         QAction *action = menu->addAction(icon, label(entry));
         const int offset = m_primaryOffset < 0 ? -(position + 1) : position + 1;
         action->setData(offset);
-        connect(action, &QAction::triggered, this, [this, offset] { navigate(offset); });
+        connect(action, &QAction::triggered, this, [this, offset] { emit navigationRequested(offset); });
     }
     return menu;
-}
-
-void HistoryButtonView::navigate(int offset)
-{
-    if (m_onNavigate)
-        m_onNavigate(offset);
 }
 
 void HistoryButtonView::openMenu()
@@ -98,7 +92,7 @@ void HistoryButtonView::mouseReleaseEvent(QMouseEvent *event)
     m_longPress.stop();
     setDown(false);
     if (rect().contains(event->position().toPoint()))
-        navigate(m_primaryOffset);
+        emit navigationRequested(m_primaryOffset);
 }
 
 void HistoryButtonView::mouseMoveEvent(QMouseEvent *event)

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <functional>
 #include <memory>
 
 namespace tandro {
@@ -23,7 +22,6 @@ public:
     void setPrimaryOffset(int offset) { m_primaryOffset = offset; }
     const QList<HistoryEntry> &entries() const { return m_entries; }
     void setEntries(const QList<HistoryEntry> &entries) { m_entries = entries; }
-    void setOnNavigate(std::function<void(int)> onNavigate) { m_onNavigate = std::move(onNavigate); }
 
     // The menu of the entries (none when there are none); choosing an item
     // steps by its position, counted from 1, in the button's direction.
@@ -33,6 +31,10 @@ public:
 
     static constexpr int longPressMs = 300;
 
+signals:
+    // A click, or a menu item: step the history by `offset`.
+    void navigationRequested(int offset);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -40,12 +42,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void navigate(int offset);
     void openMenu();
 
     int m_primaryOffset = -1;
     QList<HistoryEntry> m_entries;
-    std::function<void(int)> m_onNavigate;
     QTimer m_longPress;
 };
 

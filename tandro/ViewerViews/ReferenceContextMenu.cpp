@@ -38,11 +38,7 @@ QMenu *ReferenceContextMenu::makeMenu(const QUrl &url, bool isExternal, Referenc
     return menu;
 }
 
-ReferenceMenuPresenter::ReferenceMenuPresenter(RelativePathForCopy relativePathForCopy, OpenReference openReference,
-                                               ExternalOpener externalOpener, QObject *parent)
-    : QObject(parent), m_relativePathForCopy(std::move(relativePathForCopy)), m_openReference(std::move(openReference)),
-      m_externalOpener(std::move(externalOpener)),
-      m_reveal([](const QString &path) { Desktop::revealInFileManager(path); })
+ReferenceMenuPresenter::ReferenceMenuPresenter(ReferenceMenuHost &host, QObject *parent) : QObject(parent), m_host(host)
 {}
 
 void ReferenceMenuPresenter::performMenuAction(QAction *item)
@@ -54,16 +50,14 @@ void ReferenceMenuPresenter::performMenuAction(QAction *item)
     switch (invocation.action.kind) {
     case Kind::open:
         // A web link goes to the desktop whichever open item was chosen.
-        if (invocation.isExternal) {
-            if (m_externalOpener)
-                m_externalOpener(invocation.url);
-        } else if (m_openReference && !path.isEmpty()) {
-            m_openReference(path, invocation.action.disposition);
-        }
+        if (invocation.isExternal)
+            m_host.openWebAddress(invocation.url);
+        else if (!path.isEmpty())
+            m_host.openReference(path, invocation.action.disposition);
         return;
     case Kind::revealInFileManager:
-        if (!path.isEmpty() && m_reveal)
-            m_reveal(path);
+        if (!path.isEmpty())
+            m_host.revealInFileManager(path);
         return;
     case Kind::copyName: {
         const QString name = invocation.isExternal ? invocation.url.fileName() : QFileInfo(path).fileName();
@@ -71,9 +65,9 @@ void ReferenceMenuPresenter::performMenuAction(QAction *item)
         return;
     }
     case Kind::copyRelativePath:
-        if (path.isEmpty() || !m_relativePathForCopy)
+        if (path.isEmpty())
             return;
-        if (const std::optional<QString> relative = m_relativePathForCopy(path))
+        if (const std::optional<QString> relative = m_host.relativePathForCopy(path))
             Desktop::copyText(*relative);
         return;
     }

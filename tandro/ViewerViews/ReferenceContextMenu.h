@@ -9,7 +9,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
 namespace tandro {
@@ -54,30 +53,31 @@ struct ReferenceMenuInvocation {
     bool isExternal = false;
 };
 
+// What a window's link menus ask of the window.
+class ReferenceMenuHost {
+public:
+    virtual ~ReferenceMenuHost() = default;
+    // The path that copying a link's path puts on the clipboard; none: nothing.
+    virtual std::optional<QString> relativePathForCopy(const QString &path) const = 0;
+    virtual void openReference(const QString &path, OpenDisposition disposition) = 0;
+    // A web link, whichever open item was chosen.
+    virtual void openWebAddress(const QUrl &url) = 0;
+    virtual void revealInFileManager(const QString &path) = 0;
+};
+
 // The target of a window's link menus. Main thread only.
 class ReferenceMenuPresenter : public QObject {
     Q_OBJECT
 public:
-    using RelativePathForCopy = std::function<std::optional<QString>(const QString &path)>;
-    using OpenReference = std::function<void(const QString &path, OpenDisposition)>;
-    using ExternalOpener = std::function<void(const QUrl &)>;
-    using Revealer = std::function<void(const QString &path)>;
-
-    ReferenceMenuPresenter(RelativePathForCopy relativePathForCopy, OpenReference openReference,
-                           ExternalOpener externalOpener, QObject *parent = nullptr);
+    // `host` outlives the presenter.
+    explicit ReferenceMenuPresenter(ReferenceMenuHost &host, QObject *parent = nullptr);
 
     // The action of every item: reads the item's invocation; an item without
     // one does nothing.
     void performMenuAction(QAction *item);
 
-    // Where "show in file manager" goes (the desktop's file manager by default).
-    void setRevealer(Revealer revealer) { m_reveal = std::move(revealer); }
-
 private:
-    RelativePathForCopy m_relativePathForCopy;
-    OpenReference m_openReference;
-    ExternalOpener m_externalOpener;
-    Revealer m_reveal;
+    ReferenceMenuHost &m_host;
 };
 
 } // namespace tandro

@@ -66,9 +66,7 @@ bool WindowInput::containsPoint(const QWidget *window, const QPointF &globalPosi
     return window->rect().contains(window->mapFromGlobal(globalPosition.toPoint()));
 }
 
-SlideKeyMonitor::SlideKeyMonitor(QWidget *window, std::function<void(SlideKeyAction)> onMove, QObject *parent)
-    : QObject(parent), m_window(window), m_onMove(std::move(onMove))
-{}
+SlideKeyMonitor::SlideKeyMonitor(QWidget *window, QObject *parent) : QObject(parent), m_window(window) {}
 
 SlideKeyMonitor::~SlideKeyMonitor()
 {
@@ -101,8 +99,7 @@ bool SlideKeyMonitor::eventFilter(QObject *watched, QEvent *event)
         SlideKeys::action(key->key(), key->modifiers(), SlideKeys::isEditingText(QApplication::focusWidget()));
     if (action == SlideKeyAction::ignored)
         return false;
-    if (m_onMove)
-        m_onMove(action);
+    emit moveRequested(action);
     return true;
 }
 

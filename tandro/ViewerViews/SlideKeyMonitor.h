@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 namespace tandro {
 
 // What a key does in a slide window.
@@ -26,18 +24,21 @@ bool isEditingText(const QWidget *focusWidget);
 class SlideKeyMonitor : public QObject {
     Q_OBJECT
 public:
-    SlideKeyMonitor(QWidget *window, std::function<void(SlideKeyAction)> onMove, QObject *parent = nullptr);
+    explicit SlideKeyMonitor(QWidget *window, QObject *parent = nullptr);
     ~SlideKeyMonitor() override;
 
     void start();
     void stop();
+
+signals:
+    // A slide key was pressed in the window (and consumed).
+    void moveRequested(SlideKeyAction action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_window;
-    std::function<void(SlideKeyAction)> m_onMove;
     bool m_started = false;
 };
 

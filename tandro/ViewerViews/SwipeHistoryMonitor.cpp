@@ -36,9 +36,7 @@ std::optional<int> SwipeAccumulator::handle(Qt::ScrollPhase phase, double deltaX
     }
 }
 
-SwipeHistoryMonitor::SwipeHistoryMonitor(QWidget *window, std::function<void(int)> onNavigate, QObject *parent)
-    : QObject(parent), m_window(window), m_onNavigate(std::move(onNavigate))
-{}
+SwipeHistoryMonitor::SwipeHistoryMonitor(QWidget *window, QObject *parent) : QObject(parent), m_window(window) {}
 
 SwipeHistoryMonitor::~SwipeHistoryMonitor()
 {
@@ -61,12 +59,6 @@ void SwipeHistoryMonitor::stop()
     m_started = false;
 }
 
-void SwipeHistoryMonitor::navigate(int offset)
-{
-    if (m_onNavigate)
-        m_onNavigate(offset);
-}
-
 bool SwipeHistoryMonitor::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -83,7 +75,7 @@ bool SwipeHistoryMonitor::eventFilter(QObject *watched, QEvent *event)
         const QPointF delta =
             wheel->pixelDelta().isNull() ? QPointF(wheel->angleDelta()) / 8.0 : QPointF(wheel->pixelDelta());
         if (const std::optional<int> offset = m_accumulator.handle(wheel->phase(), delta.x(), delta.y()))
-            navigate(*offset);
+            emit navigationRequested(*offset);
         return false;
     }
     if (type == QEvent::MouseButtonPress) {
@@ -92,7 +84,7 @@ bool SwipeHistoryMonitor::eventFilter(QObject *watched, QEvent *event)
             return false;
         if (!WindowInput::containsPoint(m_window, mouse->globalPosition()))
             return false;
-        navigate(mouse->button() == Qt::BackButton ? -1 : 1);
+        emit navigationRequested(mouse->button() == Qt::BackButton ? -1 : 1);
         return true;
     }
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -101,7 +93,7 @@ bool SwipeHistoryMonitor::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (!WindowInput::ownsFocus(m_window))
         return false;
-    navigate(key->key() == Qt::Key_Left ? -1 : 1);
+    emit navigationRequested(key->key() == Qt::Key_Left ? -1 : 1);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace tandro {
@@ -33,20 +32,21 @@ private:
 class SwipeHistoryMonitor : public QObject {
     Q_OBJECT
 public:
-    SwipeHistoryMonitor(QWidget *window, std::function<void(int offset)> onNavigate, QObject *parent = nullptr);
+    explicit SwipeHistoryMonitor(QWidget *window, QObject *parent = nullptr);
     ~SwipeHistoryMonitor() override;
 
     void start();
     void stop();
 
+signals:
+    // A swipe, a back or forward button or key: step the history by `offset`.
+    void navigationRequested(int offset);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void navigate(int offset);
-
     QPointer<QWidget> m_window;
-    std::function<void(int)> m_onNavigate;
     bool m_started = false;
     SwipeAccumulator m_accumulator;
 };

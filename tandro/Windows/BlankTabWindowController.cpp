@@ -3,9 +3,9 @@
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
-#include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
+#include "tandro/Viewer/CLIDisplayOverrides.h"
 #include "tandro/Viewer/PresentationIntent.h"
 #include "tandro/Windows/BlankTabView.h"
 #include "tandro/Windows/TabGroupWindow.h"
@@ -45,6 +45,8 @@ public:
         if (m_tab.m_host && m_tab.m_window)
             m_tab.m_host->openElsewhere(path, disposition, NewTabPlacement::end, m_tab.m_window.get());
     }
+    // Windows opened from the tab ask the tab itself (`resolvedSidebarCollapsed`).
+    std::optional<bool> sidebarCollapsed() const override { return std::nullopt; }
 
 private:
     BlankTabWindowController &m_tab;
@@ -64,22 +66,16 @@ BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
         m_sidebar = std::make_unique<ViewerSidebar>(*m_sidebarDocument, std::move(sidebar->navigator),
                                                     std::move(sidebar->seed));
     }
-    QPointer<BlankTabWindowController> self = this;
-    m_intent->onChange = [self] {
-        if (self)
-            self->showTarget();
-    };
+    connect(m_intent.get(), &PresentationIntent::targetChanged, this, &BlankTabWindowController::showTarget);
 
     // The same toolbar as a viewer window's, so switching between the tabs
     // keeps it in place; without a document its items stay disabled, and so
     // does the sidebar toggle in a tab without a sidebar.
-    ViewerToolbarController::SidebarToggle toggle;
-    toggle.toggle = [self] {
-        if (self && self->m_split)
-            self->m_split->toggleSidebar();
-    };
-    toggle.isShown = [self] { return self && self->m_split && !self->m_split->resolvedSidebarCollapsed(); };
-    m_toolbar = new ViewerToolbarController(m_window.get(), nullptr, true, std::move(toggle));
+    m_toolbar = new ViewerToolbarController(m_window.get(), nullptr, true);
+    connect(m_toolbar, &ViewerToolbarController::sidebarToggleRequested, this, [this] {
+        if (m_split)
+            m_split->toggleSidebar();
+    });
 
     auto *outer = new QVBoxLayout(m_window.get());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +85,7 @@ BlankTabWindowController::BlankTabWindowController(ViewerWindowHost *host,
     m_placeholder = makePlaceholder();
     m_page->addWidget(m_placeholder);
     outer->addWidget(m_sidebar ? makeSidebarSplit(m_page) : m_page, 1);
+    m_toolbar->setSidebar(m_split);
 
     if (folder)
         m_intent->present(PreviewTarget::folder(QFileInfo(*folder).absoluteFilePath()));
@@ -202,17 +199,9 @@ void BlankTabWindowController::showTarget()
         return;
     }
     if (!m_listing) {
-        QPointer<BlankTabWindowController> self = this;
-        m_listing = WindowFolderListing::make(
-            *folder, std::nullopt,
-            [self](const QString &file) {
-                if (self)
-                    self->pickFile(file);
-            },
-            [self](const QString &subfolder) {
-                if (self)
-                    self->navigateToFolder(subfolder);
-            });
+        m_listing = WindowFolderListing::make(*folder, std::nullopt);
+        connect(m_listing, &FolderListingView::fileOpenRequested, this, &BlankTabWindowController::pickFile);
+        connect(m_listing, &FolderListingView::folderOpenRequested, this, &BlankTabWindowController::navigateToFolder);
         m_page->addWidget(m_listing);
     }
     // The sidebar's rows when it lists the same folder, and always its
@@ -241,45 +230,45 @@ void BlankTabWindowController::applyFolderOptions(const CLIOpenOptions &options)
 {
     if (!presentedFolder())
         return;
-    FolderOptionsTarget window;
-    window.showsHiddenFiles = [this] {
-        if (SidebarNavigator *navigator = sidebar())
-            return navigator->fileListModel().display().settings().showHiddenFiles;
-        return m_listing && m_listing->inputs().showHiddenFiles;
-    };
-    window.overrideListing = [this](std::optional<CLISortOrderOption> order, std::optional<bool> hidden) {
+    SidebarNavigator *navigator = sidebar();
+    // The listing's order, and its hidden files only when they change; a
+    // document's modes, line numbers and line do not apply to a folder.
+    std::optional<bool> hidden = options.showHiddenFiles;
+    const bool showsHidden = navigator ? navigator->fileListModel().display().settings().showHiddenFiles
+                                       : m_listing && m_listing->inputs().showHiddenFiles;
+    if (hidden && *hidden == showsHidden)
+        hidden.reset();
+    if (options.sortOrder || hidden) {
         std::optional<SortOrder> sortOrder;
-        if (order)
-            sortOrder = *order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst;
-        if (SidebarNavigator *navigator = sidebar()) {
+        if (options.sortOrder)
+            sortOrder = *options.sortOrder == CLISortOrderOption::alphabetical ? SortOrder::alphabetical
+                                                                               : SortOrder::foldersFirst;
+        if (navigator) {
             // The tab's sidebar and listing list with them; nothing is stored.
             navigator->fileListModel().display().applyCLIOverride(sortOrder, hidden);
             navigator->listing().refreshFileList();
-            return;
+        } else if (m_listing) {
+            FolderListingView::Inputs inputs = m_listing->inputs();
+            if (sortOrder)
+                inputs.sortOrder = *sortOrder;
+            if (hidden)
+                inputs.showHiddenFiles = *hidden;
+            m_listing->setInputs(inputs);
         }
-        if (!m_listing)
-            return;
-        FolderListingView::Inputs inputs = m_listing->inputs();
-        if (sortOrder)
-            inputs.sortOrder = *sortOrder;
-        if (hidden)
-            inputs.showHiddenFiles = *hidden;
-        m_listing->setInputs(inputs);
-    };
-    if (m_split)
-        window.setSidebarCollapsed = [this](bool collapsed) {
-            m_split->setSidebarCollapsed(collapsed);
-            m_toolbar->refreshToolbarState();
-            m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
-        };
-    window.comparisonTarget = [this] { return m_comparisonTarget; };
-    window.setComparisonTarget = [this](GitComparisonTarget target) {
+    }
+    // The sidebar as asked, never forced open.
+    if (options.showSidebar && m_split) {
+        m_split->setSidebarCollapsed(!*options.showSidebar);
+        m_toolbar->refreshToolbarState();
+        m_toolbar->control(ViewerToolbarController::sidebarItem)->setEnabled(true);
+    }
+    const std::optional<GitComparisonTarget> target = CLIDisplayOverrides(options).comparisonTarget;
+    if (target && *target != m_comparisonTarget) {
         if (m_sidebar)
-            m_sidebar->fileListDidRequestComparisonTarget(target);
+            m_sidebar->fileListDidRequestComparisonTarget(*target);
         else
-            m_comparisonTarget = target;
-    };
-    ViewerDisplayOptionsApplier::applyToFolderWindow(options, window);
+            m_comparisonTarget = *target;
+    }
 }
 
 void BlankTabWindowController::showOpenPanel()

@@ -10,8 +10,7 @@
 
 namespace tandro {
 
-DocumentFileDropView::DocumentFileDropView(QWidget *window, Open open)
-    : QObject(window), m_window(window), m_open(std::move(open))
+DocumentFileDropView::DocumentFileDropView(QWidget *window) : QObject(window), m_window(window)
 {
     // The window itself takes a drop where no widget inside it would; the
     // filter sees the drag first wherever it lands, so the page never
@@ -20,9 +19,9 @@ DocumentFileDropView::DocumentFileDropView(QWidget *window, Open open)
     qApp->installEventFilter(this);
 }
 
-DocumentFileDropView *DocumentFileDropView::install(QWidget *window, Open open)
+DocumentFileDropView *DocumentFileDropView::install(QWidget *window)
 {
-    return window ? new DocumentFileDropView(window, std::move(open)) : nullptr;
+    return window ? new DocumentFileDropView(window) : nullptr;
 }
 
 QStringList DocumentFileDropView::droppedPaths(const QMimeData *mime)
@@ -58,8 +57,8 @@ bool DocumentFileDropView::handle(QDropEvent *event)
         return false;
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (event->type() == QEvent::Drop && m_open)
-        m_open(paths);
+    if (event->type() == QEvent::Drop)
+        emit filesDropped(paths);
     return true;
 }
 

@@ -20,8 +20,7 @@ QString folderOf(const QString &path)
 } // namespace
 
 ViewerSidebar::ViewerSidebar(ViewerSidebarDocument &document, Setup setup, QObject *parent)
-    : QObject(parent), m_document(document), m_collapsedState(std::move(setup.collapsedState)),
-      m_seed(std::move(setup.seed))
+    : QObject(parent), m_document(document), m_seed(std::move(setup.seed))
 {
     // A window that replaces another's place starts where that sidebar stood.
     const std::optional<SidebarPosition> position =
@@ -242,7 +241,7 @@ void ViewerSidebar::fileListDidRequestComparisonTarget(GitComparisonTarget targe
 
 std::optional<bool> ViewerSidebar::resolvedSidebarCollapsed() const
 {
-    return m_collapsedState ? m_collapsedState() : std::nullopt;
+    return m_document.sidebarCollapsed();
 }
 
 } // namespace tandro

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +41,9 @@ public:
     virtual void refreshChrome() = 0;
     // Another tab or window; sidebar rows open new tabs at the group's end.
     virtual void openElsewhere(const QString &path, OpenDisposition disposition) = 0;
+    // Whether the window's sidebar is collapsed, for windows opened from it;
+    // none when the window does not say.
+    virtual std::optional<bool> sidebarCollapsed() const = 0;
 };
 
 // One window's sidebar (a viewer window's or a blank tab's): its navigator,
@@ -62,8 +64,6 @@ public:
         SidebarDisplayOverrides overrides;
         SidebarNavigator::Dependencies dependencies;
         SidebarInheritance::Seed seed;
-        // Whether the window's sidebar is collapsed, for windows opened from it.
-        std::function<std::optional<bool>()> collapsedState;
     };
 
     ViewerSidebar(ViewerSidebarDocument &document, Setup setup, QObject *parent = nullptr);
@@ -124,7 +124,6 @@ private:
     ViewerSidebarDocument &m_document;
     std::unique_ptr<UserDefaults> m_ownDefaults;
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
-    std::function<std::optional<bool>()> m_collapsedState;
     SidebarInheritance::Seed m_seed;
     std::unique_ptr<SidebarNavigator> m_navigator;
     QPointer<FileListView> m_view;

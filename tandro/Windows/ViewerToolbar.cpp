@@ -161,8 +161,7 @@ QIcon ToolbarSymbols::icon(const QString &symbol, const QWidget &onWidget)
     return icon;
 }
 
-ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar,
-                                                 SidebarToggle sidebar)
+ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar)
     : m_window(window), m_host(host), m_hasSidebar(hasSidebar)
 {
     m_toolbar = new QToolBar;
@@ -186,10 +185,8 @@ ViewerToolbarController::ViewerToolbarController(QWidget *window, ViewerToolbarH
         m_toolbar->addWidget(space);
         m_order.append(QString());
     };
-    if (m_hasSidebar && sidebar.toggle) {
-        m_sidebarShown = sidebar.isShown;
-        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), Command::toggleSidebar,
-                makeSidebarButton(std::move(sidebar)), nullptr);
+    if (m_hasSidebar) {
+        addItem(sidebarItem, QStringLiteral("toolbar.sidebar"), Command::toggleSidebar, makeSidebarButton(), nullptr);
         m_toolbar->addSeparator();
         m_order.append(QString());
     }
@@ -299,10 +296,9 @@ QWidget *ViewerToolbarController::makeHistoryButton(const QString &symbol, int o
     button->setPrimaryOffset(offset);
     setUpSymbolButton(button, symbol);
     button->setEnabled(false);
-    QPointer<ViewerToolbarController> self(this);
-    button->setOnNavigate([self](int steps) {
-        if (self && self->m_host)
-            self->m_host->navigateHistory(steps);
+    connect(button, &HistoryButtonView::navigationRequested, this, [this](int steps) {
+        if (m_host)
+            m_host->navigateHistory(steps);
     });
     return button;
 }
@@ -338,13 +334,13 @@ QWidget *ViewerToolbarController::makeModeSegments()
     return group;
 }
 
-QWidget *ViewerToolbarController::makeSidebarButton(SidebarToggle sidebar)
+QWidget *ViewerToolbarController::makeSidebarButton()
 {
     auto *button = new QToolButton;
     button->setCheckable(true);
     setUpSymbolButton(button, QStringLiteral("sidebar.left"));
-    connect(button, &QToolButton::clicked, this, [this, toggle = std::move(sidebar.toggle)] {
-        toggle();
+    connect(button, &QToolButton::clicked, this, [this] {
+        emit sidebarToggleRequested();
         refreshToolbarState();
     });
     return button;
@@ -376,8 +372,8 @@ void ViewerToolbarController::refreshToolbarState()
     }
     for (Item &item : m_items) {
         if (item.identifier == sidebarItem) {
-            if (auto *button = qobject_cast<QToolButton *>(item.control); button && m_sidebarShown)
-                button->setChecked(m_sidebarShown());
+            if (auto *button = qobject_cast<QToolButton *>(item.control))
+                button->setChecked(m_sidebar && !m_sidebar->resolvedSidebarCollapsed());
             continue;
         }
         if (m_host && item.applyState)

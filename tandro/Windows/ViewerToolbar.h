@@ -4,6 +4,7 @@
 #include "tandro/Git/GitComparisonTarget.h"
 #include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/NavigationHistory.h"
+#include "tandro/Windows/ViewerSplitView.h"
 
 #include <QHash>
 #include <QIcon>
@@ -47,15 +48,14 @@ public:
     static const QString bookmarkItem;
     static const QString sidebarItem;
 
-    struct SidebarToggle {
-        std::function<void()> toggle;
-        std::function<bool()> isShown;
-    };
-
     // Builds the toolbar; `window` is where it is shown (the caller places
-    // toolbar()). Without a sidebar toggle the sidebar item is left out.
-    ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar, SidebarToggle sidebar = {});
+    // toolbar()). Without a sidebar the sidebar item is left out.
+    ViewerToolbarController(QWidget *window, ViewerToolbarHost *host, bool hasSidebar);
     ~ViewerToolbarController() override;
+
+    // Whose sidebar the sidebar item shows as shown or hidden (hidden while
+    // there is none); it lives as long as the window.
+    void setSidebar(const SidebarCollapsible *sidebar) { m_sidebar = sidebar; }
 
     QToolBar *toolbar() const { return m_toolbar; }
     // The identifiers of the toolbar's items in order ("" for spacing).
@@ -65,8 +65,16 @@ public:
 
     // Brings every item up to date with the host.
     void refreshToolbarState();
-    // The window is going: nothing reaches the host any more.
-    void detachHost() { m_host = nullptr; }
+    // The window is going: nothing reaches the host, nor the sidebar, any more.
+    void detachHost()
+    {
+        m_host = nullptr;
+        m_sidebar = nullptr;
+    }
+
+signals:
+    // The sidebar item was clicked: the window shows or hides its sidebar.
+    void sidebarToggleRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,7 +97,7 @@ private:
     QWidget *makeToggle(const QString &symbol, Command command);
     QWidget *makeHistoryButton(const QString &symbol, int offset);
     QWidget *makeModeSegments();
-    QWidget *makeSidebarButton(SidebarToggle sidebar);
+    QWidget *makeSidebarButton();
     void repaintIcons();
 
     void applyHistoryState(Item &item, const States &states);
@@ -105,7 +113,7 @@ private:
     QToolBar *m_toolbar = nullptr;
     QList<Item> m_items;
     QStringList m_order;
-    std::function<bool()> m_sidebarShown;
+    const SidebarCollapsible *m_sidebar = nullptr;
 };
 
 // Toolbar glyphs drawn in the palette's text colour, so they follow light

@@ -6,7 +6,6 @@
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Document/ViewerDiffPresenter.h"
-#include "tandro/Document/ViewerDisplayOptionsApplier.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
 #include "tandro/Sidebar/GitDiffAvailabilityRule.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
@@ -90,6 +89,10 @@ public:
     {
         m_window.openFileElsewhere(path, disposition, NewTabPlacement::end);
     }
+    std::optional<bool> sidebarCollapsed() const override
+    {
+        return m_window.m_split ? std::optional<bool>(m_window.m_split->resolvedSidebarCollapsed()) : std::nullopt;
+    }
 
 private:
     ViewerWindowController &m_window;
@@ -131,10 +134,6 @@ void ViewerWindowController::makeSidebar(ViewerSidebar::Setup setup, const Docum
 {
     m_sidebarDocument = std::make_unique<SidebarDocument>(*this, m_shownPath);
     setup.file = m_shownPath;
-    QPointer<ViewerWindowController> self = this;
-    setup.collapsedState = [self]() -> std::optional<bool> {
-        return self && self->m_split ? std::optional<bool>(self->m_split->resolvedSidebarCollapsed()) : std::nullopt;
-    };
     if (!setup.dependencies.git)
         setup.dependencies.git = std::make_shared<SidebarGitReader>(services.gitFileIndex,
                                                                     QPointer<GitStatusStore>(services.gitStatusStore));
@@ -228,7 +227,8 @@ void ViewerWindowController::connectWindow()
 
 void ViewerWindowController::startSlideKeys()
 {
-    m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get(), [this](SlideKeyAction action) {
+    m_slideKeys = std::make_unique<SlideKeyMonitor>(m_window.get());
+    connect(m_slideKeys.get(), &SlideKeyMonitor::moveRequested, this, [this](SlideKeyAction action) {
         if (m_sidebar)
             m_sidebar->moveToAdjacentFile(action);
     });
@@ -287,18 +287,10 @@ GitDiffAvailability ViewerWindowController::gitDiffAvailability(const QString &f
 
 QWidget *ViewerWindowController::makeFolderListing(const QString &folder, const ViewerContentState &document)
 {
-    QPointer<ViewerWindowController> self = this;
     const std::optional<QString> openFile = document.filePath();
-    FolderListingView *listing = WindowFolderListing::make(
-        folder, openFile,
-        [self](const QString &file) {
-            if (self)
-                self->switchFile(file);
-        },
-        [self](const QString &subfolder) {
-            if (self)
-                self->navigateToFolder(subfolder);
-        });
+    FolderListingView *listing = WindowFolderListing::make(folder, openFile);
+    connect(listing, &FolderListingView::fileOpenRequested, this, &ViewerWindowController::switchFile);
+    connect(listing, &FolderListingView::folderOpenRequested, this, &ViewerWindowController::navigateToFolder);
     // The sidebar's rows when it lists the same folder, and always its
     // order, hidden-file setting and filter.
     if (m_sidebar)
@@ -353,27 +345,29 @@ void ViewerWindowController::applyOptions(const CLIOpenOptions &options, bool fo
 {
     if (!m_document)
         return;
-    DisplayOptionsTarget window;
-    window.store = &m_document->store();
-    window.presenter = &m_document->presenter();
-    window.documentCommands = &m_document->documentCommands();
+    if (options.showLineNumbers)
+        m_document->store().lineNumbersSetting().applyOverride(*options.showLineNumbers);
+    m_document->presenter().applyCLIDisplay(CLIDisplayOverrides(options));
     // The request's listing choices hold for this window only: nothing is
-    // stored as the user's setting.
-    window.setSortOrderAndRelist = [this](CLISortOrderOption order) {
-        m_sidebar->model().display().applyCLIOverride(
-            order == CLISortOrderOption::alphabetical ? SortOrder::alphabetical : SortOrder::foldersFirst,
-            std::nullopt);
+    // stored as the user's setting. A sort order relists even when
+    // unchanged; the hidden-file switch only when it changes.
+    SidebarDisplayState &display = m_sidebar->model().display();
+    if (options.sortOrder) {
+        display.applyCLIOverride(*options.sortOrder == CLISortOrderOption::alphabetical ? SortOrder::alphabetical
+                                                                                        : SortOrder::foldersFirst,
+                                 std::nullopt);
         m_sidebar->refreshListing();
-    };
-    window.setShowHiddenFilesAndRelistIfChanged = [this](bool show) {
-        if (m_sidebar->model().display().settings().showHiddenFiles == show)
-            return;
-        m_sidebar->model().display().applyCLIOverride(std::nullopt, show);
+    }
+    if (options.showHiddenFiles && display.settings().showHiddenFiles != *options.showHiddenFiles) {
+        display.applyCLIOverride(std::nullopt, *options.showHiddenFiles);
         m_sidebar->refreshListing();
-    };
-    window.setSidebarCollapsed = [this](bool collapsed) { m_split->setSidebarCollapsed(collapsed); };
-    window.refreshToolbar = [this] { refreshToolbar(); };
-    ViewerDisplayOptionsApplier::apply(options, window, forceSidebarVisible);
+    }
+    if (options.showSidebar)
+        m_split->setSidebarCollapsed(!*options.showSidebar);
+    else if (forceSidebarVisible)
+        m_split->setSidebarCollapsed(false);
+    refreshToolbar();
+    m_document->documentCommands().syncJumpAvailability();
     refreshChrome();
 }
 
@@ -454,14 +448,10 @@ void ViewerWindowController::retitle()
 
 void ViewerWindowController::makeToolbar()
 {
-    QPointer<ViewerWindowController> self = this;
-    ViewerToolbarController::SidebarToggle sidebar;
-    sidebar.toggle = [self] {
-        if (self)
-            self->m_split->toggleSidebar();
-    };
-    sidebar.isShown = [self] { return self && !self->m_split->resolvedSidebarCollapsed(); };
-    m_toolbarController = new ViewerToolbarController(m_window.get(), this, true, std::move(sidebar));
+    m_toolbarController = new ViewerToolbarController(m_window.get(), this, true);
+    m_toolbarController->setSidebar(m_split);
+    connect(m_toolbarController, &ViewerToolbarController::sidebarToggleRequested, this,
+            [this] { m_split->toggleSidebar(); });
 }
 
 QToolBar *ViewerWindowController::toolbar() const
@@ -505,18 +495,14 @@ std::optional<SessionTabGroup> ViewerWindowController::tabGroup() const
     return ViewerTabGrouping::tabGroup(m_window.get());
 }
 
-std::optional<DisplayBroadcastTarget> ViewerWindowController::displayTarget()
+DisplayBroadcastTarget *ViewerWindowController::displayTarget()
 {
-    if (!m_document)
-        return std::nullopt;
-    QPointer<ViewerWindowController> self = this;
-    DisplayBroadcastTarget target;
-    target.documentCommands = &m_document->documentCommands();
-    target.refreshToolbar = [self] {
-        if (self)
-            self->refreshToolbar();
-    };
-    return target;
+    return m_document ? this : nullptr;
+}
+
+DocumentCommandController &ViewerWindowController::documentCommands()
+{
+    return m_document->documentCommands();
 }
 
 void ViewerWindowController::setDelegate(ViewerWindowControllerDelegate *delegate)

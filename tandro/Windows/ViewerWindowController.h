@@ -35,7 +35,8 @@ class ViewerWindowController final : public QObject,
                                      public ManagedViewerWindow,
                                      public ViewerToolbarHost,
                                      public RecentRepositoryHost,
-                                     public DocumentAreaHost {
+                                     public DocumentAreaHost,
+                                     public DisplayBroadcastTarget {
     Q_OBJECT
 
 public:
@@ -63,7 +64,8 @@ public:
     void setRepositoryRoot(const QString &root) override { m_repositoryRoot = root; }
     std::optional<SessionTabGroup> tabGroup() const override;
 
-    std::optional<DisplayBroadcastTarget> displayTarget() override;
+    DisplayBroadcastTarget *displayTarget() override;
+    DocumentCommandController &documentCommands() override;
     void setDelegate(ViewerWindowControllerDelegate *delegate) override;
     ViewerWindowControllerDelegate *delegate() const;
     // Lists a folder in the document area (the document stays loaded); a
@@ -83,7 +85,7 @@ public:
     // The window came to the front: what it shows is brought up to date.
     void windowDidBecomeKey();
     // Brings the toolbar's enabled and checked states up to date.
-    void refreshToolbar();
+    void refreshToolbar() override;
     // The toolbar, then the jump kinds the surfaces offer.
     void refreshChrome();
 

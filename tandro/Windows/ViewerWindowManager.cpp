@@ -356,12 +356,12 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     connect(window, &ViewerDocumentWindow::openPanelRequested, this, [this] { m_factory->showOpenPanel(*this); });
     // Files dropped on the window go to the application, which opens them
     // as tabs next to it.
-    QPointer<ViewerWindowManager> self(this);
     QPointer<ViewerDocumentWindow> dropTarget(window);
-    DocumentFileDropView::install(window, [self, dropTarget](const QStringList &paths) {
-        if (self && dropTarget)
-            self->m_factory->openDroppedFiles(*self, paths, dropTarget);
-    });
+    connect(DocumentFileDropView::install(window), &DocumentFileDropView::filesDropped, this,
+            [this, dropTarget](const QStringList &paths) {
+                if (dropTarget)
+                    m_factory->openDroppedFiles(*this, paths, dropTarget);
+            });
     connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
 }
 
@@ -383,36 +383,27 @@ void ViewerWindowManager::release(ViewerWindowControlling *controller)
 
 GlobalDisplayBroadcaster &ViewerWindowManager::display()
 {
-    if (!m_display) {
-        QPointer<ViewerWindowManager> self(this);
-        QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
-        m_display = std::make_unique<GlobalDisplayBroadcaster>(
-            [this] {
-                const DocumentDisplaySettings now = displaySettings();
-                return GlobalDisplayBroadcaster::CodeFont{now.codeFontFamily, now.codeFontSizePoints};
-            },
-            [this] {
-                const DocumentDisplaySettings now = displaySettings();
-                return GlobalDisplayBroadcaster::CsvNumberFormat{now.csvGrouping, now.csvNegativeStyle};
-            },
-            [bookmarks](const QString &path) {
-                if (bookmarks)
-                    bookmarks->add(path);
-            },
-            [self] {
-                QList<DisplayBroadcastTarget> targets;
-                if (!self)
-                    return targets;
-                for (ViewerWindowControlling *controller : self->allControllers()) {
-                    if (auto *managed = dynamic_cast<ManagedViewerWindow *>(controller)) {
-                        if (std::optional<DisplayBroadcastTarget> target = managed->displayTarget())
-                            targets.append(*target);
-                    }
-                }
-                return targets;
-            });
-    }
+    if (!m_display)
+        m_display = std::make_unique<GlobalDisplayBroadcaster>(static_cast<GlobalDisplayBroadcasterHost &>(*this));
     return *m_display;
+}
+
+void ViewerWindowManager::addBookmark(const QString &path)
+{
+    if (m_deps.bookmarks)
+        m_deps.bookmarks->add(path);
+}
+
+QList<DisplayBroadcastTarget *> ViewerWindowManager::displayTargets() const
+{
+    QList<DisplayBroadcastTarget *> targets;
+    for (ViewerWindowControlling *controller : allControllers()) {
+        if (auto *managed = dynamic_cast<ManagedViewerWindow *>(controller)) {
+            if (DisplayBroadcastTarget *target = managed->displayTarget())
+                targets.append(target);
+        }
+    }
+    return targets;
 }
 
 ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()

@@ -44,7 +44,7 @@ public:
     // starts the same way.
     virtual std::optional<bool> sidebarCollapsed() const { return std::nullopt; }
     // How a global display change reaches this window; none: it is left out.
-    virtual std::optional<DisplayBroadcastTarget> displayTarget() { return std::nullopt; }
+    virtual DisplayBroadcastTarget *displayTarget() { return nullptr; }
     // Where the window reports its life (held weakly).
     virtual void setDelegate(ViewerWindowControllerDelegate *) {}
     // The sidebar a window opened from this one takes over; none without one.
@@ -77,7 +77,7 @@ public:
 // window the request came from, reuses a window already showing the file,
 // or builds one and places it as a tab or a window of its own. Main thread
 // only.
-class ViewerWindowManager final : public QObject, public ViewerWindowHost {
+class ViewerWindowManager final : public QObject, public ViewerWindowHost, private GlobalDisplayBroadcasterHost {
     Q_OBJECT
 
 public:
@@ -201,6 +201,10 @@ signals:
     void viewerWindowOpened(ManagedViewerWindow *controller);
 
 private:
+    // GlobalDisplayBroadcasterHost (with displaySettings above)
+    void addBookmark(const QString &path) override;
+    QList<DisplayBroadcastTarget *> displayTargets() const override;
+
     void adopt(ViewerWindowControlling *controller);
     void release(ViewerWindowControlling *controller);
     std::optional<bool> inheritedCollapsed(ViewerDocumentWindow *source) const;

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -17,12 +16,9 @@ class FolderListingView;
 // setting.
 namespace WindowFolderListing {
 
-// `openFile` is the window's document, kept in the listing; a file row
-// opened (double-click, Return) goes to `onSelectFile`, a folder row to
-// `onNavigateToFolder`.
-FolderListingView *make(const QString &folder, const std::optional<QString> &openFile,
-                        std::function<void(const QString &)> onSelectFile,
-                        std::function<void(const QString &)> onNavigateToFolder);
+// `openFile` is the window's document, kept in the listing; the window hears
+// the rows opened through the view's signals.
+FolderListingView *make(const QString &folder, const std::optional<QString> &openFile);
 
 } // namespace WindowFolderListing
 

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -120,9 +121,15 @@ TEST(SurfaceLayersTest, RendererDiffStateByModeFileAndDiffContent)
     EXPECT_EQ(rendererDiffState(store, Layout::inlineLayout), DiffState::pending());
 }
 
+// A window that lists folders with what the test gives.
+struct FolderListingMaker final : ViewerContentViewHost {
+    std::function<QWidget *(const QString &folder)> make;
+    QWidget *makeFolderListing(const QString &folder, const ViewerContentState &) override { return make(folder); }
+};
+
 class ContentViewTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ViewerContentView> makeView(const QString &openingPath, FolderListingSlot slot = {})
+    std::unique_ptr<ViewerContentView> makeView(const QString &openingPath, ViewerContentViewHost *host = nullptr)
     {
         DocumentSurfaceStack::Inputs inputs;
         inputs.store = doc.store.get();
@@ -130,7 +137,7 @@ protected:
         inputs.surfaces = &surfaces;
         inputs.diffDisplayPreference = &preference;
         inputs.findOptions = &findOptions;
-        auto view = std::make_unique<ViewerContentView>(inputs, intent, std::move(slot));
+        auto view = std::make_unique<ViewerContentView>(inputs, intent, host);
         view->resize(600, 400);
         view->show();
         return view;
@@ -268,14 +275,16 @@ TEST_F(ContentViewTest, ARefusedHTMLFileIsNotLoadedBehindItsMessage)
     EXPECT_FALSE(surfaces.web().isDirectHTMLMode());
 }
 
-TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheSlot)
+TEST_F(ContentViewTest, AListedFolderHidesTheDocumentAndComesFromTheHost)
 {
     QTemporaryDir dir;
     QStringList asked;
-    auto view = makeView("/docs/a.pdf", [&](const QString &folder, const ViewerContentState &) {
+    FolderListingMaker host;
+    host.make = [&](const QString &folder) {
         asked << folder;
         return new QLabel(folder);
-    });
+    };
+    auto view = makeView("/docs/a.pdf", &host);
     doc.show("/docs/a.pdf");
     settle();
     intent.present(PreviewTarget::folder(dir.path()));

@@ -22,12 +22,12 @@ protected:
         web->sharedLog = &log;
         pdf->sharedLog = &log;
         capabilities.canZoom = capabilities.canPrint = capabilities.canFind = true;
+        host.zoomChanged = [this](double zoom) { zoomReports << zoom; };
+        host.scrollSaved = [this](double position, const QString &path, ViewerBridge::ViewMode mode) {
+            saved << QStringLiteral("%1 %2 %3").arg(position).arg(path, ViewerBridge::storedValue(mode));
+        };
         commands = std::make_unique<DocumentCommandController>(
-            surfaces, zoomStore, CurrentDocumentRef(*doc.store, QStringLiteral("/docs/start.md")),
-            [this] { return capabilities; }, [this](double zoom) { zoomReports << zoom; },
-            [this](double position, const QString &path, ViewerBridge::ViewMode mode) {
-                saved << QStringLiteral("%1 %2 %3").arg(position).arg(path, ViewerBridge::storedValue(mode));
-            });
+            surfaces, zoomStore, CurrentDocumentRef(*doc.store, QStringLiteral("/docs/start.md")), host);
     }
 
     std::shared_ptr<FakeDocumentSurface> web = std::make_shared<FakeDocumentSurface>("web");
@@ -38,6 +38,7 @@ protected:
     const std::unique_ptr<UserDefaults> zoomDefaults = UserDefaults::makeInMemory();
     ZoomStore zoomStore{*zoomDefaults};
     ViewerCapabilities capabilities;
+    FakeDocumentCommandHost host{capabilities};
     QList<double> zoomReports;
     QStringList saved;
     std::unique_ptr<DocumentCommandController> commands;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Viewer/DocumentSurface.h"
 #include "tandro/Viewer/ViewerStore.h"
 
@@ -87,6 +88,31 @@ private:
             *sharedLog << m_name + QLatin1Char(' ') + call;
     }
     QString m_name;
+};
+
+// The window behind a document's commands: it allows what `allowed` says
+// when asked, and hands the reports on to the functions set (none: dropped).
+class FakeDocumentCommandHost final : public DocumentCommandHost {
+public:
+    explicit FakeDocumentCommandHost(const ViewerCapabilities &allowed) : m_allowed(allowed) {}
+
+    std::function<void(double zoom)> zoomChanged;
+    std::function<void(double position, const QString &path, ViewerBridge::ViewMode mode)> scrollSaved;
+
+    ViewerCapabilities capabilities() const override { return m_allowed; }
+    void documentZoomChanged(double zoom) override
+    {
+        if (zoomChanged)
+            zoomChanged(zoom);
+    }
+    void scrollPositionSaved(double position, const QString &path, ViewerBridge::ViewMode mode) override
+    {
+        if (scrollSaved)
+            scrollSaved(position, path, mode);
+    }
+
+private:
+    const ViewerCapabilities &m_allowed;
 };
 
 // A store driven by a hand-completed loader, for a window's document.

@@ -50,16 +50,19 @@ public:
     void warm(const QString &) override {}
 };
 
-class DiffPresenterTest : public ::testing::Test {
+class DiffPresenterTest : public ::testing::Test, public ViewerDiffPresenterHost {
 public:
     DiffPresenterTest()
     {
-        capabilities.canSelectPreviewMode = capabilities.canSelectSourceMode = true;
-        capabilities.canSelectDiffMode = capabilities.canSelectRenderedDiffMode = true;
-        presenter = std::make_unique<ViewerDiffPresenter>(
-            &loader, std::make_shared<OneRootIndex>(), store(), preference,
-            [this]() -> std::optional<QString> { return store().pendingPath(); }, [this] { return capabilities; });
+        allowed.canSelectPreviewMode = allowed.canSelectSourceMode = true;
+        allowed.canSelectDiffMode = allowed.canSelectRenderedDiffMode = true;
+        presenter = std::make_unique<ViewerDiffPresenter>(&loader, std::make_shared<OneRootIndex>(), store(),
+                                                          preference, *this);
     }
+
+    // ViewerDiffPresenterHost
+    std::optional<QString> diffedFile() const override { return doc.store->pendingPath(); }
+    ViewerCapabilities capabilities() const override { return allowed; }
 
     ViewerStore &store() { return *doc.store; }
     // Waits until every asked diff has come back.
@@ -73,7 +76,7 @@ public:
     DiffDisplayPreference preference{*defaults};
     std::shared_ptr<ScriptedDiffReader> reader = std::make_shared<ScriptedDiffReader>();
     GitDiffLoader loader{reader};
-    ViewerCapabilities capabilities;
+    ViewerCapabilities allowed;
     std::unique_ptr<ViewerDiffPresenter> presenter;
 };
 
@@ -88,7 +91,7 @@ TEST_F(DiffPresenterTest, OutsideTheDiffModesNothingIsShown)
     }
     // A diff mode the window may not show counts as none.
     store().setDisplayMode(M::diff);
-    capabilities.canSelectDiffMode = false;
+    allowed.canSelectDiffMode = false;
     presenter->refresh();
     EXPECT_TRUE(store().diffContent().isUnavailable());
     EXPECT_EQ(presenter->pendingCount(), 0);

@@ -18,25 +18,26 @@ namespace {
 
 // A window's presenter over fake surfaces, switched between files the way
 // the window controller does it.
-class PresenterTest : public ::testing::Test {
+class PresenterTest : public ::testing::Test, public ViewerDocumentPresenterHost {
 protected:
     PresenterTest()
     {
         capabilities.canRotate = true;
+        commandHost.zoomChanged = [this](double zoom) { store().setZoom(zoom); };
+        commandHost.scrollSaved = [this](double position, const QString &path, ViewerBridge::ViewMode mode) {
+            presenter->applySavedScrollPositionToLiveValue(position, path, mode);
+        };
         commands = std::make_unique<DocumentCommandController>(
-            surfaces, zoomStore, CurrentDocumentRef(store(), QStringLiteral("/docs/a.md")),
-            [this] { return capabilities; }, [this](double zoom) { store().setZoom(zoom); },
-            [this](double position, const QString &path, ViewerBridge::ViewMode mode) {
-                presenter->applySavedScrollPositionToLiveValue(position, path, mode);
-            });
-        ViewerDocumentPresenter::Callbacks callbacks;
-        callbacks.canSelect = [this](M mode) { return !unselectable.count(mode); };
-        callbacks.refreshToolbar = [this] { ++toolbarRefreshes; };
-        callbacks.refreshDiff = [this] { ++diffRefreshes; };
-        callbacks.refreshGitStatuses = [this] { ++gitRefreshes; };
+            surfaces, zoomStore, CurrentDocumentRef(store(), QStringLiteral("/docs/a.md")), commandHost);
         presenter = std::make_unique<ViewerDocumentPresenter>(
-            store(), zoomStore, *commands, CurrentDocumentRef(store(), QStringLiteral("/docs/a.md")), callbacks);
+            store(), zoomStore, *commands, CurrentDocumentRef(store(), QStringLiteral("/docs/a.md")), *this);
     }
+
+    // ViewerDocumentPresenterHost
+    bool canSelect(M mode) const override { return !unselectable.count(mode); }
+    void refreshToolbar() override { ++toolbarRefreshes; }
+    void refreshDiff() override { ++diffRefreshes; }
+    void refreshGitStatuses() override { ++gitRefreshes; }
 
     ViewerStore &store() { return *doc.store; }
 
@@ -65,6 +66,7 @@ protected:
     const std::unique_ptr<UserDefaults> zoomDefaults = UserDefaults::makeInMemory();
     ZoomStore zoomStore{*zoomDefaults};
     ViewerCapabilities capabilities;
+    FakeDocumentCommandHost commandHost{capabilities};
     std::set<M> unselectable;
     int toolbarRefreshes = 0, diffRefreshes = 0, gitRefreshes = 0;
     std::unique_ptr<DocumentCommandController> commands;

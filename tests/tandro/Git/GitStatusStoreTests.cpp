@@ -271,12 +271,11 @@ TEST(GitIndexWatch, StartsReplacesAndStops)
     WatchLog log;
     int changes = 0;
     std::function<void()> given;
-    GitIndexWatch watch(
-        [&](const QString &path, std::function<void()> onChange) {
-            given = onChange;
-            return std::make_unique<FakeWatch>(log, path);
-        },
-        [&] { ++changes; });
+    GitIndexWatch watch([&](const QString &path, std::function<void()> onChange) {
+        given = onChange;
+        return std::make_unique<FakeWatch>(log, path);
+    });
+    QObject::connect(&watch, &GitIndexWatch::indexChanged, [&] { ++changes; });
 
     watch.update(dir.path() + "/index");
     watch.update(dir.path() + "/alias"); // the same file through a link

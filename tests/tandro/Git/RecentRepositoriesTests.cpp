@@ -249,13 +249,12 @@ TEST(RecentRepositoryRecorder, RecordsTheDocumentsRepositoryUnlessTheWindowMoved
     auto index = std::make_shared<FixedRootIndex>();
     index->roots = {{"/r/app", "/r/app"}, {"/r/app-wt", "/r/app"}};
     QStringList refreshed;
-    RecentRepositoryRecorder recorder(
-        f.store, index,
-        [index](const QString &root) {
-            const QString main = index->roots.value(root);
-            return RepositoryIdentity{main == root ? "app" : "app (app-wt)", main};
-        },
-        [&](const QString &mainRoot) { refreshed << mainRoot; });
+    RecentRepositoryRecorder recorder(f.store, index, [index](const QString &root) {
+        const QString main = index->roots.value(root);
+        return RepositoryIdentity{main == root ? "app" : "app (app-wt)", main};
+    });
+    QObject::connect(&recorder, &RecentRepositoryRecorder::repositoryRecorded,
+                     [&](const QString &mainRoot) { refreshed << mainRoot; });
 
     FakeWindow window;
     window.document = "/r/app-wt/doc.md";
@@ -297,11 +296,9 @@ TEST(RecentRepositoryRecorder, AWindowClosedBeforeTheAnswerRecordsNothing)
     StoreFixture f;
     auto index = std::make_shared<FixedRootIndex>();
     index->roots = {{"/r/app", "/r/app"}};
-    RecentRepositoryRecorder recorder(f.store, index,
-                                      [](const QString &root) {
-                                          return RepositoryIdentity{"app", root};
-                                      },
-                                      {});
+    RecentRepositoryRecorder recorder(f.store, index, [](const QString &root) {
+        return RepositoryIdentity{"app", root};
+    });
     QSemaphore gate;
     index->gate = &gate;
     auto window = std::make_unique<FakeWindow>();
@@ -339,24 +336,36 @@ QStringList describe(QMenu *menu, const QString &indent = {})
 
 } // namespace
 
+// The application as the recent-repositories menu reaches it.
+struct FakeRecentRepositories final : RecentRepositoriesMenuHost {
+    QList<RecentRepositoryEntry> entries;
+    QHash<QString, std::vector<GitWorktree>> worktreesOf;
+    QList<RecentRepositoryEntry> opened;
+    int cleared = 0;
+
+    QList<RecentRepositoryEntry> recentRepositories() const override { return entries; }
+    std::vector<GitWorktree> worktrees(const QString &mainRoot) const override { return worktreesOf.value(mainRoot); }
+    void openRecentRepository(const RecentRepositoryEntry &entry) override { opened << entry; }
+    void clearRecentRepositories() override { ++cleared; }
+};
+
 TEST(RecentRepositoriesMenuController, GroupsWorktreesUnderTheirMainRepository)
 {
-    QList<RecentRepositoryEntry> entries = {
+    FakeRecentRepositories host;
+    QList<RecentRepositoryEntry> &entries = host.entries;
+    entries = {
         {"/r/app-feature", "app (app-feature)", group({"x"}), QString("/r/app")},
         {"/r/solo", "solo", std::nullopt, std::nullopt},
         {"/r/app-old", "app (app-old)", std::nullopt, QString("/r/app")},
     };
-    QHash<QString, std::vector<GitWorktree>> worktrees = {
+    QHash<QString, std::vector<GitWorktree>> &worktrees = host.worktreesOf;
+    worktrees = {
         {"/r/app",
          {GitWorktree{"/r/app", true, QString("main")}, GitWorktree{"/r/app-feature", false, QString("feature")},
           GitWorktree{"/r/app-detached", false, std::nullopt}}},
         {"/r/solo", {GitWorktree{"/r/solo", true, QString("main")}}},
     };
-    QList<RecentRepositoryEntry> opened;
-    int cleared = 0;
-    RecentRepositoriesMenuController controller(
-        [&] { return entries; }, [&](const QString &root) { return worktrees.value(root); },
-        [&](const RecentRepositoryEntry &entry) { opened << entry; }, [&] { ++cleared; });
+    RecentRepositoriesMenuController controller(&host);
     QMenu menu;
     controller.attach(&menu);
     emit menu.aboutToShow();
@@ -371,7 +380,7 @@ TEST(RecentRepositoriesMenuController, GroupsWorktreesUnderTheirMainRepository)
                                    "Clear Menu",
                                }));
     menu.actions()[0]->menu()->actions()[0]->trigger(); // the unopened main worktree: no saved tabs
-    EXPECT_EQ(opened, (QList<RecentRepositoryEntry>{{"/r/app", "main (app)", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(host.opened, (QList<RecentRepositoryEntry>{{"/r/app", "main (app)", std::nullopt, std::nullopt}}));
 
     // Rebuilt on every opening; nothing cached: plain items.
     worktrees.clear();
@@ -383,7 +392,7 @@ TEST(RecentRepositoriesMenuController, GroupsWorktreesUnderTheirMainRepository)
     emit menu.aboutToShow();
     EXPECT_EQ(describe(&menu), QStringList({"Clear Menu"}));
     menu.actions()[0]->trigger();
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(host.cleared, 1);
 }
 
 TEST(WorktreeCatalog, ReadsTheWorktreesOfARealRepository)

@@ -20,13 +20,23 @@ QStringList texts(const QMenu &menu)
     return result;
 }
 
-TEST(RecentDocumentsMenu, RebuiltOnEachOpeningWithTheClearItemAlwaysLast)
-{
+// The application as the menu reaches it: the paths it lists, and what the
+// menu asked of it.
+struct FakeRecentDocuments final : RecentDocumentsMenuHost {
     QStringList paths;
     QStringList opened;
     int cleared = 0;
-    RecentDocumentsMenuController controller([&] { return paths; }, [&](const QString &path) { opened << path; },
-                                             [&] { ++cleared; });
+
+    QStringList recentDocumentPaths() const override { return paths; }
+    void openRecentDocument(const QString &path) override { opened << path; }
+    void clearRecentDocuments() override { ++cleared; }
+};
+
+TEST(RecentDocumentsMenu, RebuiltOnEachOpeningWithTheClearItemAlwaysLast)
+{
+    FakeRecentDocuments host;
+    QStringList &paths = host.paths;
+    RecentDocumentsMenuController controller(&host);
     QMenu menu;
     controller.menuNeedsUpdate(&menu);
     EXPECT_EQ(texts(menu), QStringList{"Clear Menu"}) << "an empty list: the clear item alone, no separator";
@@ -46,9 +56,9 @@ TEST(RecentDocumentsMenu, RebuiltOnEachOpeningWithTheClearItemAlwaysLast)
     EXPECT_EQ(folders, (QStringList{"/srv/a", "/srv/b", "/gone"}));
     menu.actions()[1]->trigger();
     menu.actions()[2]->trigger();
-    EXPECT_EQ(opened, (QStringList{"/srv/b/notes.md", "/gone/missing.md"}));
+    EXPECT_EQ(host.opened, (QStringList{"/srv/b/notes.md", "/gone/missing.md"}));
     menu.actions().constLast()->trigger();
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(host.cleared, 1);
 }
 
 } // namespace

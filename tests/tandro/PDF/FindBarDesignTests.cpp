@@ -87,7 +87,7 @@ QRectF rectIn(const QWidget *widget, const QWidget *bar)
 TEST(FindBarDesign, PDFAndPageBarsShareFrameFieldCounterAndButtons)
 {
     PDFViewProxy proxy;
-    PDFFindModel model(&proxy, [] { return false; });
+    PDFFindModel model(&proxy, nullptr);
     QWidget surface;
     surface.resize(1000, 760);
     PDFFindBar pdfBar(&model, &surface);

@@ -1,3 +1,4 @@
+#include "TandroKit/Page/FindOptionsPreference.h"
 #include "tandro/PDF/PDFFindEngine.h"
 #include "tandro/PDF/PDFFindModel.h"
 #include "tandro/PDF/PDFSurfaceView.h"
@@ -54,9 +55,9 @@ struct FindFixture {
     }
     PDFSurfaceView view;
     PDFViewProxy proxy;
-    bool caseSensitive = false;
+    FindOptionsPreference findOptions;
     FakeFindEngine *engine = new FakeFindEngine;
-    PDFFindModel model{&proxy, [this] { return caseSensitive; }, engine};
+    PDFFindModel model{&proxy, &findOptions, engine};
 
     void type(const QString &query)
     {
@@ -102,7 +103,7 @@ TEST(PDFFindModel, CaseRulesDecideWhatCounts)
                                            {false, "ab\nc", false}}) {
         SCOPED_TRACE(std::string(c.found) + (c.caseSensitive ? " sensitive" : " insensitive"));
         FindFixture f;
-        f.caseSensitive = c.caseSensitive;
+        f.findOptions.setCaseSensitive(c.caseSensitive);
         f.model.open();
         f.type("abc");
         EXPECT_EQ(f.engine->begun.back().caseSensitive, c.caseSensitive);
@@ -187,7 +188,7 @@ TEST(PDFFindModel, OpeningClosingAndOptions)
     f.model.open();
     EXPECT_EQ(f.engine->begun.size(), 2u);
     EXPECT_EQ(f.engine->begun.back().query, "Page");
-    f.caseSensitive = true;
+    f.findOptions.setCaseSensitive(true);
     f.model.reapplyOptions();
     EXPECT_EQ(f.engine->begun.size(), 3u);
     EXPECT_TRUE(f.engine->begun.back().caseSensitive);

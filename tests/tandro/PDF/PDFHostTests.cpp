@@ -45,7 +45,7 @@ struct HostFixture {
     }
     PDFViewProxy proxy;
     FindOptionsPreference findOptions;
-    PDFFindModel findModel{&proxy, [this] { return findOptions.caseSensitive(); }};
+    PDFFindModel findModel{&proxy, &findOptions};
     PDFPageIndicatorModel pageIndicator{&proxy};
     std::vector<double> zooms;
     std::vector<int> rotations;

@@ -60,7 +60,7 @@ TEST(PDFScreenshots, TurnedPageFindHighlightsAndPageIndicator)
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         PDFViewProxy proxy;
-        PDFFindModel find(&proxy, [] { return false; });
+        PDFFindModel find(&proxy, nullptr);
         PDFPageIndicatorModel indicator(&proxy);
         PDFPreviewHost host(&proxy, &find, &indicator);
         indicator.observe();

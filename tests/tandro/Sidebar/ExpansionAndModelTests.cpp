@@ -119,7 +119,7 @@ TEST(FileListModel, GitStatusGateOrdersAndParks)
     FileListModel model("/o", {}, std::nullopt, SidebarDisplaySettings{});
     model.setEntries({fileRow("/o/1.md")}, "/o", false);
     int calls = 0;
-    model.onGitStatusChange = [&calls] { ++calls; };
+    QObject::connect(&model, &FileListModel::gitStatusChanged, [&calls] { ++calls; });
     const auto status = [](const QString &root) {
         GitStatusResult result;
         result.repositoryRoot = root;

@@ -923,8 +923,9 @@ TEST(FolderListingView, DerivedValuesAndTaggedListings)
         },
         5000));
     QStringList opened;
-    view.onSelectFile = [&](const QString &path) { opened << path; };
-    view.onNavigateToFolder = [&](const QString &path) { opened << "folder " + path; };
+    QObject::connect(&view, &FolderListingView::fileOpenRequested, [&](const QString &path) { opened << path; });
+    QObject::connect(&view, &FolderListingView::folderOpenRequested,
+                     [&](const QString &path) { opened << "folder " + path; });
     emit view.table()->doubleClicked(view.table()->model()->index(0, 0));
     emit view.table()->doubleClicked(view.table()->model()->index(4, 0));
     EXPECT_EQ(opened, QStringList({"folder " + p + "/a", p + "/x.md"}));

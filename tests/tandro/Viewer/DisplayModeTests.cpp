@@ -84,25 +84,20 @@ TEST(ViewerDiffContentTest, EqualityByCaseAndText)
     EXPECT_EQ(ViewerDiffContent::pending(), ViewerDiffContent::pending());
 }
 
-TEST(PresentationIntentTest, PresentCallsOnChangeOnlyOnRealChange)
+TEST(PresentationIntentTest, PresentNotifiesOnlyOnRealChange)
 {
     QTemporaryDir dir;
     PresentationIntent intent(std::make_shared<DefaultFileReader>());
-    int changes = 0;
     int notifications = 0;
-    intent.onChange = [&] { ++changes; };
     QObject::connect(&intent, &PresentationIntent::targetChanged, [&] { ++notifications; });
 
     intent.present(PreviewTarget::file());
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(notifications, 0);
     intent.present(PreviewTarget::folder(dir.path()));
     intent.present(PreviewTarget::folder(dir.path()));
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(notifications, 1);
-
-    intent.setTarget(PreviewTarget::file()); // a direct assignment notifies, without the callback
+    intent.present(PreviewTarget::file());
     EXPECT_EQ(notifications, 2);
-    EXPECT_EQ(changes, 1);
 }
 
 TEST(PresentationIntentTest, PresentExistingTurnsAVanishedFolderIntoTheFile)
@@ -112,7 +107,7 @@ TEST(PresentationIntentTest, PresentExistingTurnsAVanishedFolderIntoTheFile)
     ASSERT_TRUE(QDir().mkdir(folder));
     PresentationIntent intent(std::make_shared<DefaultFileReader>());
     int changes = 0;
-    intent.onChange = [&] { ++changes; };
+    QObject::connect(&intent, &PresentationIntent::targetChanged, [&] { ++changes; });
 
     intent.presentExisting(PreviewTarget::folder(folder));
     EXPECT_EQ(intent.target(), PreviewTarget::folder(folder));

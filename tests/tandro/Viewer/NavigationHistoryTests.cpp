@@ -163,7 +163,7 @@ TEST(HistoryButtonView, MenuListsEntriesWithOffsetsInItsDirection)
     button.setEntries({fileEntry("/p/docs", "/p/docs/a.md"), folderEntry("/p/src"),
                        HistoryEntry{"/p", std::nullopt, HistoryPresentation::folder("/p/lib")}});
     QList<int> taken;
-    button.setOnNavigate([&](int offset) { taken << offset; });
+    QObject::connect(&button, &HistoryButtonView::navigationRequested, [&](int offset) { taken << offset; });
     for (int direction : {-1, 1}) {
         button.setPrimaryOffset(direction);
         std::unique_ptr<QMenu> menu = button.makeMenu();
@@ -186,7 +186,7 @@ TEST(HistoryButtonView, ClickStepsAndLongPressOpensTheMenu)
     button->setPrimaryOffset(1);
     button->setEntries({folderEntry("/p/src")});
     QList<int> taken;
-    button->setOnNavigate([&](int offset) { taken << offset; });
+    QObject::connect(button, &HistoryButtonView::navigationRequested, [&](int offset) { taken << offset; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -286,7 +286,8 @@ TEST(SwipeHistoryMonitor, StepsOnSwipesBackButtonsAndAltArrowsInItsOwnWindow)
 {
     TwoPages pages;
     QList<int> offsets;
-    SwipeHistoryMonitor monitor(pages.first, [&](int offset) { offsets << offset; });
+    SwipeHistoryMonitor monitor(pages.first);
+    QObject::connect(&monitor, &SwipeHistoryMonitor::navigationRequested, [&](int offset) { offsets << offset; });
     monitor.start();
 
     pages.sendWheel(pages.first, Qt::ScrollBegin, {});
@@ -348,7 +349,8 @@ TEST(SlideKeyMonitor, ConsumesSlideKeysOfItsWindowUnlessTextIsEdited)
 {
     TwoPages pages;
     QList<SlideKeyAction> moves;
-    SlideKeyMonitor monitor(pages.first, [&](SlideKeyAction action) { moves << action; });
+    SlideKeyMonitor monitor(pages.first);
+    QObject::connect(&monitor, &SlideKeyMonitor::moveRequested, [&](SlideKeyAction action) { moves << action; });
     monitor.start();
     int clicks = 0;
     QObject::connect(pages.firstButton, &QPushButton::clicked, [&] { ++clicks; });

@@ -25,26 +25,28 @@ struct Recorded {
     int count() const { return int(opened.size() + external.size() + notFound.size() + menus.size()); }
 };
 
-struct CoordinatorFixture {
+struct CoordinatorFixture : ReferenceResolutionHost {
     CoordinatorFixture()
     {
         root = QDir(dir.path()).canonicalPath();
         QDir().mkpath(root + "/docs");
         QFile(root + "/docs/guide.md").open(QIODevice::WriteOnly);
         QFile(root + "/README.md").open(QIODevice::WriteOnly);
-        ReferenceActions actions;
-        actions.open = [this](const QString &path, OpenDisposition disposition) {
-            recorded.opened.append({path, disposition});
-        };
-        actions.openExternal = [this](const QUrl &url) { recorded.external << url; };
-        actions.presentNotFound = [this](const QString &path) { recorded.notFound << path; };
-        actions.presentContextMenu = [this](const QUrl &url, bool external) { recorded.menus.append({url, external}); };
         auto index = std::make_shared<DisabledGitFileIndex>();
         coordinator = std::make_unique<ReferenceResolutionCoordinator>(
-            index, TrackedPathResolver(std::make_shared<DefaultFileReader>(), index), actions,
-            [this]() -> std::optional<QString> { return base; });
+            index, TrackedPathResolver(std::make_shared<DefaultFileReader>(), index), *this);
         base = root + "/README.md";
     }
+
+    // ReferenceResolutionHost
+    std::optional<QString> referenceBase() const override { return base; }
+    void openReference(const QString &path, OpenDisposition disposition) override
+    {
+        recorded.opened.append({path, disposition});
+    }
+    void openWebAddress(const QUrl &url) override { recorded.external << url; }
+    void presentMissingReference(const QString &path) override { recorded.notFound << path; }
+    void presentReferenceMenu(const QUrl &url, bool external) override { recorded.menus.append({url, external}); }
 
     void waitFor(int count)
     {
@@ -113,12 +115,14 @@ TEST(ReferenceResolutionCoordinator, BatchesMapLocalFilesOnlyAndWindowsWithoutDo
     EXPECT_EQ(f.recorded.count(), 0);
 }
 
-TEST(ReferenceResolutionCoordinator, ResultsStillArriveAfterTheCoordinatorIsGone)
+TEST(ReferenceResolutionCoordinator, ResultsArrivingAfterTheCoordinatorIsGoneReachNobody)
 {
     CoordinatorFixture f;
-    f.coordinator->handleOpenReference("docs/guide.md", OpenDisposition::currentTab);
+    const QFuture<void> opened = f.coordinator->handleOpenReference("docs/guide.md", OpenDisposition::currentTab);
     f.coordinator.reset();
-    f.waitFor(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.isFinished(); }, 5000));
+    EXPECT_TRUE(opened.isCanceled());
+    EXPECT_EQ(f.recorded.count(), 0);
 }
 
 TEST(ReferenceContextMenu, ItemsForWebAndLocalLinks)
@@ -147,18 +151,23 @@ TEST(ReferenceContextMenu, ItemsForWebAndLocalLinks)
                                   "--", "Copy Name", "Copy Relative Path (off)"}));
 }
 
-TEST(ReferenceMenuPresenter, PerformsEachAction)
-{
+// A window as its link menus reach it, recording what they ask.
+struct RecordingMenuHost final : ReferenceMenuHost {
     QList<std::pair<QString, OpenDisposition>> opened;
     QList<QUrl> external;
     QStringList revealed;
     std::optional<QString> relative = QStringLiteral("docs/guide.md");
-    ReferenceMenuPresenter presenter([&](const QString &) { return relative; },
-                                     [&](const QString &path, OpenDisposition d) {
-                                         opened.append({path, d});
-                                     },
-                                     [&](const QUrl &url) { external << url; });
-    presenter.setRevealer([&](const QString &path) { revealed << path; });
+
+    std::optional<QString> relativePathForCopy(const QString &) const override { return relative; }
+    void openReference(const QString &path, OpenDisposition d) override { opened.append({path, d}); }
+    void openWebAddress(const QUrl &url) override { external << url; }
+    void revealInFileManager(const QString &path) override { revealed << path; }
+};
+
+TEST(ReferenceMenuPresenter, PerformsEachAction)
+{
+    RecordingMenuHost host;
+    ReferenceMenuPresenter presenter(host);
 
     const auto itemsOf = [&](const QUrl &url, bool isExternal) {
         return std::unique_ptr<QMenu>(ReferenceContextMenu::makeMenu(url, isExternal, &presenter));
@@ -176,8 +185,8 @@ TEST(ReferenceMenuPresenter, PerformsEachAction)
     auto web = itemsOf(QUrl("https://example.com/docs/page.html"), true);
     auto webItems = nonSeparators(*web);
     webItems[2]->trigger();
-    EXPECT_EQ(external, QList<QUrl>{QUrl("https://example.com/docs/page.html")});
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(host.external, QList<QUrl>{QUrl("https://example.com/docs/page.html")});
+    EXPECT_TRUE(host.opened.isEmpty());
     webItems[4]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "page.html");
 
@@ -186,22 +195,22 @@ TEST(ReferenceMenuPresenter, PerformsEachAction)
     auto local = itemsOf(QUrl::fromLocalFile(file), false);
     auto localItems = nonSeparators(*local);
     localItems[1]->trigger();
-    EXPECT_EQ(opened, (QList<std::pair<QString, OpenDisposition>>{{file, OpenDisposition::newTab}}));
+    EXPECT_EQ(host.opened, (QList<std::pair<QString, OpenDisposition>>{{file, OpenDisposition::newTab}}));
     localItems[3]->trigger();
-    EXPECT_EQ(revealed, QStringList{file});
+    EXPECT_EQ(host.revealed, QStringList{file});
     localItems[4]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "guide.md"); // the bare name, not the path
     localItems[5]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "docs/guide.md");
     // No relative path: the clipboard keeps what it had.
-    relative.reset();
+    host.relative.reset();
     localItems[5]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "docs/guide.md");
 
     // An item without its invocation does nothing.
     QAction stray("stray");
     presenter.performMenuAction(&stray);
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(host.opened.size(), 1);
 }
 
 TEST(FileNotFoundUI, AlertShowsTheResolvedPathAndOptionalRemoveButton)

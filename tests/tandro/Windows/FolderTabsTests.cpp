@@ -12,6 +12,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
+#include "tandro/Sidebar/SidebarListingCoordinator.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
@@ -325,6 +326,43 @@ TEST_F(FolderTabsTest, AFolderTabTakesALaterRequestsSidebarOrderAndHiddenFilesWi
     ASSERT_TRUE(other && other->sidebar());
     EXPECT_FALSE(other->sidebar()->fileListModel().display().settings().showHiddenFiles);
     EXPECT_EQ(other->sidebar()->fileListModel().display().settings().sortOrder, SortOrder::foldersFirst);
+}
+
+TEST_F(FolderTabsTest, AFolderTabListsAgainOnlyForAChangeAndTakesANewComparisonTarget)
+{
+    write("docs/b.md");
+    const QString docs = root + QStringLiteral("/docs");
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(docs, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(tab && tab->sidebar());
+    const SidebarListingCoordinator &listing = tab->sidebar()->listing();
+    struct Case {
+        const char *name;
+        std::optional<bool> showHiddenFiles;
+        std::optional<CLIComparisonTargetOption> comparisonTarget;
+        GitComparisonTarget target;
+        bool listedAgain;
+    };
+    // In turn on the same tab.
+    const Case cases[] = {
+        {"hidden files as they are", false, {}, GitComparisonTarget::parentBranch, false},
+        {"the comparison target it has",
+         {},
+         CLIComparisonTargetOption::parentBranch,
+         GitComparisonTarget::parentBranch,
+         false},
+        {"another comparison target", {}, CLIComparisonTargetOption::head, GitComparisonTarget::head, false},
+        {"hidden files changed", true, {}, GitComparisonTarget::head, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 generation = listing.generation();
+        CLIOpenOptions options;
+        options.showHiddenFiles = c.showHiddenFiles;
+        options.comparisonTarget = c.comparisonTarget;
+        EXPECT_EQ(manager->openPath(docs, options, OpenDisposition::currentTab), tab);
+        EXPECT_EQ(tab->comparisonTarget(), c.target);
+        EXPECT_EQ(listing.generation() != generation, c.listedAgain);
+    }
 }
 
 TEST_F(FolderTabsTest, AViewerWindowWhoseListedFolderWasDeletedShowsItsDocumentWhenItComesForward)

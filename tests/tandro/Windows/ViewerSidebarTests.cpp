@@ -37,6 +37,7 @@ public:
     {
         opened.append({path, disposition});
     }
+    std::optional<bool> sidebarCollapsed() const override { return collapsed; }
 
     QString file;
     PreviewTarget target = PreviewTarget::file();
@@ -47,6 +48,7 @@ public:
     int gitRefreshes = 0;
     int chromeRefreshes = 0;
     QList<QPair<QString, OpenDisposition>> opened;
+    std::optional<bool> collapsed = false;
 };
 
 DirectoryListing listingOf(const QString &folder)
@@ -70,7 +72,6 @@ struct Window {
         setup.dependencies = {lister.function(), children.function(), std::make_shared<FakeGitReading>(),
                               watchers.factory()};
         setup.seed = std::move(seed);
-        setup.collapsedState = [this] { return collapsed; };
         sidebar = std::make_unique<ViewerSidebar>(document, std::move(setup));
     }
     // Finishes every listing asked for so far with the real folder's rows.
@@ -99,7 +100,6 @@ struct Window {
     ManualChildrenLister children;
     FakeWatchers watchers;
     FakeDocument document;
-    std::optional<bool> collapsed = false;
     std::unique_ptr<ViewerSidebar> sidebar;
 };
 
@@ -212,7 +212,7 @@ TEST(ViewerSidebar, AWindowOpenedFromAnotherShowsItsRowsAndOpenFoldersAtOnce)
     SidebarDisplaySettings treeLayout;
     treeLayout.layoutMode = SidebarLayoutMode::tree;
     Window source(tree, tree.path("p/x.md"), {}, treeLayout);
-    source.collapsed = true;
+    source.document.collapsed = true;
     source.sidebar->start();
     source.finishListings();
     const auto entry = source.model().entryIndex().entry(pathKey(tree.path("p/a")));

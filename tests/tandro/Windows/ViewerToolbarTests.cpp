@@ -71,6 +71,14 @@ public:
     void navigateHistory(int steps) override { calls.append("history " + QString::number(steps)); }
 };
 
+// The split beside the toolbar, as its sidebar item reads it.
+struct FakeSidebar final : SidebarCollapsible {
+    bool shown = false;
+    void setSidebarCollapsed(bool collapsed) override { shown = !collapsed; }
+    bool isSidebarCollapsed() const override { return !shown; }
+    bool resolvedSidebarCollapsed() const override { return !shown; }
+};
+
 HistoryEntry fileEntry(const QString &file)
 {
     return HistoryEntry{QStringLiteral("/docs"), file, HistoryPresentation::file(file)};
@@ -86,12 +94,10 @@ protected:
     }
     ViewerToolbarController &make(ViewerToolbarHost *withHost, bool sidebar = true)
     {
-        ViewerToolbarController::SidebarToggle toggle;
-        if (sidebar) {
-            toggle.toggle = [this] { sidebarShown = !sidebarShown; };
-            toggle.isShown = [this] { return sidebarShown; };
-        }
-        toolbar = new ViewerToolbarController(&window, withHost, sidebar, std::move(toggle));
+        toolbar = new ViewerToolbarController(&window, withHost, sidebar);
+        toolbar->setSidebar(&split);
+        QObject::connect(toolbar, &ViewerToolbarController::sidebarToggleRequested,
+                         [this] { split.shown = !split.shown; });
         toolbar->toolbar()->setParent(&window);
         return *toolbar;
     }
@@ -106,7 +112,7 @@ protected:
 
     QWidget window;
     FakeHost host;
-    bool sidebarShown = false;
+    FakeSidebar split;
     ViewerToolbarController *toolbar = nullptr;
 };
 
@@ -302,7 +308,7 @@ TEST_F(ViewerToolbarTest, WithoutAHostEveryItemButTheSidebarStaysDisabled)
     // Clicking the sidebar toggle still works and shows the new state.
     button(ViewerToolbarController::sidebarItem)->setEnabled(true);
     button(ViewerToolbarController::sidebarItem)->click();
-    EXPECT_TRUE(sidebarShown);
+    EXPECT_TRUE(split.shown);
     EXPECT_TRUE(button(ViewerToolbarController::sidebarItem)->isChecked());
 }
 

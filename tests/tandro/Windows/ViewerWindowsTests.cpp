@@ -22,6 +22,7 @@
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/Sidebar/SidebarGitStatus.h"
+#include "tandro/Sidebar/SidebarListingCoordinator.h"
 #include "tandro/SidebarViews/FileListItemModel.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
@@ -378,6 +379,61 @@ TEST_F(ViewerWindowsTest, AReusedWindowListsItsSidebarAsTheRequestAsksWithoutSto
     }
     EXPECT_FALSE(defaults->hasValue(QStringLiteral("ShowHiddenFiles")));
     EXPECT_FALSE(defaults->hasValue(QStringLiteral("SidebarSortOrder")));
+}
+
+TEST_F(ViewerWindowsTest, AReusedWindowTakesTheRequestsDisplayAndItsSidebarAsAsked)
+{
+    const QString md = write("notes.md", "# Notes\n\nOne.\n\nTwo.\n\nThree.\n");
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(controller->splitView().resolvedSidebarCollapsed());
+    const SidebarListingCoordinator &listing = controller->sidebar().navigator().listing();
+    const auto options = [](auto fill) {
+        CLIOpenOptions o;
+        fill(o);
+        return o;
+    };
+    struct Case {
+        const char *name;
+        CLIOpenOptions options;
+        bool forceSidebarVisible;
+        bool collapsed;
+        bool listedAgain;
+    };
+    // In turn on the same window.
+    const Case cases[] = {
+        {"nothing asked", {}, false, true, false},
+        {"hidden files as they are: no new listing", options([](CLIOpenOptions &o) { o.showHiddenFiles = false; }),
+         false, true, false},
+        {"a forced sidebar shows", {}, true, false, false},
+        {"the request's sidebar wins over forcing", options([](CLIOpenOptions &o) { o.showSidebar = false; }), true,
+         true, false},
+        {"a sort order lists again even when unchanged",
+         options([](CLIOpenOptions &o) { o.sortOrder = CLISortOrderOption::foldersFirst; }), false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 generation = listing.generation();
+        ASSERT_EQ(manager->openViewer(md, c.options, OpenDisposition::currentTab, nullptr, NewTabPlacement::end,
+                                      c.forceSidebarVisible),
+                  controller);
+        EXPECT_EQ(controller->splitView().resolvedSidebarCollapsed(), c.collapsed);
+        EXPECT_EQ(listing.generation() != generation, c.listedAgain);
+    }
+
+    // The mode, the line and the line numbers reach the window, not the
+    // stored settings.
+    ViewerStore &store = controller->documentArea().store();
+    CLIOpenOptions source;
+    source.displayMode = CLIDisplayModeOption::source;
+    source.line = 3;
+    source.showLineNumbers = true;
+    ASSERT_EQ(manager->openViewer(md, source, OpenDisposition::currentTab), controller);
+    EXPECT_EQ(store.displayMode(), ViewerDisplayMode::source);
+    ASSERT_TRUE(store.revealLineRequest());
+    EXPECT_EQ(store.revealLineRequest()->line, 3);
+    EXPECT_TRUE(store.lineNumbersSetting().isEnabled());
+    EXPECT_FALSE(defaults->optionalBool(QStringLiteral("ShowLineNumbers")).has_value());
 }
 
 TEST_F(ViewerWindowsTest, TheDiffFollowsWhatTheSidebarKnowsAboutGit)
@@ -847,12 +903,9 @@ TEST_F(ViewerWindowsTest, AClosingTabLeavesItsWholeGroupAsItsRepositorysLastTabG
 {
     const QString root = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
     RecentRepositoriesStore store(*defaults, 10, std::make_shared<const DefaultFileReader>());
-    auto recorder = std::make_shared<RecentRepositoryRecorder>(
-        store, fileIndex,
-        [](const QString &repository) {
-            return RepositoryIdentity{QStringLiteral("tandro"), repository};
-        },
-        nullptr);
+    auto recorder = std::make_shared<RecentRepositoryRecorder>(store, fileIndex, [](const QString &repository) {
+        return RepositoryIdentity{QStringLiteral("tandro"), repository};
+    });
     manager = makeViewerWindowManager(services, &bookmarks, nullptr, nullptr, recorder);
     const QString readmePath = root + "/README.md";
     const QString notesPath = root + "/docs/ARCHITECTURE.md";

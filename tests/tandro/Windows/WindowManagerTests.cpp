@@ -824,11 +824,11 @@ TEST(WindowManagerRecentRepositories, NewViewerWindowsNoteTheirRepositoryAndTheS
     RecentRepositoriesStore store(*defaults, 10, std::make_shared<const DefaultFileReader>());
     QStringList refreshed;
     auto recorder = std::make_shared<RecentRepositoryRecorder>(
-        store, std::make_shared<OneRepositoryIndex>(root),
-        [](const QString &repository) {
+        store, std::make_shared<OneRepositoryIndex>(root), [](const QString &repository) {
             return RepositoryIdentity{QStringLiteral("app"), repository};
-        },
-        [&](const QString &mainRoot) { refreshed.append(mainRoot); });
+        });
+    QObject::connect(recorder.get(), &RecentRepositoryRecorder::repositoryRecorded,
+                     [&](const QString &mainRoot) { refreshed.append(mainRoot); });
     ViewerWindowManager::Dependencies deps;
     deps.recentRepositories = recorder;
     ViewerWindowManager manager(std::make_unique<ViewersOnly>(), std::move(deps));
