@@ -102,8 +102,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppDelegate> delegate =
-        std::make_unique<AppDelegate>(*defaults, nullptr, ViewerGitServices{&diffLoader, fileIndex, nullptr});
+    std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>(*defaults, nullptr, git);
 };
 
 } // namespace tandro::test
