@@ -1,6 +1,5 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 
-#include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/App/AppDelegate.h"
 #include "tandro/App/AppStores.h"
 #include "tandro/App/DocumentOpener.h"
@@ -23,17 +22,13 @@ namespace tandro {
 
 namespace {
 
-const QString lastToggledCollapsedKey = QStringLiteral("SidebarLastToggledCollapsed");
-// The width the user last dragged a sidebar to; new windows start with it.
-const QString sidebarWidthKey = QStringLiteral("ViewerSplitViewSidebarWidth");
-
 // Every sidebar opens at the width the user last dragged one to.
-void rememberSidebarWidth(ViewerSplitView &split, UserDefaults &defaults)
+void rememberSidebarWidth(ViewerSplitView &split, SidebarStateStore &state)
 {
-    if (const std::optional<qint64> width = defaults.optionalInteger(sidebarWidthKey))
-        split.setSidebarWidth(static_cast<int>(*width));
+    if (const std::optional<int> width = state.sidebarWidth())
+        split.setSidebarWidth(*width);
     QObject::connect(&split, &ViewerSplitView::sidebarWidthSettled,
-                     [&defaults](int width) { defaults.setInteger(sidebarWidthKey, width); });
+                     [&state](int width) { state.setSidebarWidth(width); });
 }
 
 // Real viewer windows and blank tabs over the process-wide stores.
@@ -61,7 +56,7 @@ public:
         auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, m_services,
                                                       &manager, &m_stores.bookmarkStore, std::move(sidebar), starting);
         controller->documentWindow()->initialFrame = m_stores.windowFrame.lastUserAdjustedFrame(request.kind);
-        rememberSidebarWidth(controller->splitView(), m_stores.defaults);
+        rememberSidebarWidth(controller->splitView(), m_stores.sidebarState);
         // A window replacing a blank tab takes the diff base chosen there,
         // unless the request names one.
         if (request.sidebarSeed.replacement && !starting.overrides.comparisonTarget) {
@@ -97,12 +92,12 @@ public:
 
     bool lastToggledCollapsed() const override
     {
-        return m_stores.defaults.optionalBool(lastToggledCollapsedKey).value_or(true);
+        return m_stores.sidebarState.lastToggledCollapsed();
     }
 
     void sidebarToggled(bool collapsed) override
     {
-        m_stores.defaults.setBool(lastToggledCollapsedKey, collapsed);
+        m_stores.sidebarState.setLastToggledCollapsed(collapsed);
     }
 
     SidebarNavigator::Dependencies sidebarDependencies() const override
@@ -142,7 +137,7 @@ private:
     {
         auto *tab = new BlankTabWindowController(&manager, std::move(sidebar), std::move(folder));
         if (ViewerSplitView *split = tab->splitView())
-            rememberSidebarWidth(*split, m_stores.defaults);
+            rememberSidebarWidth(*split, m_stores.sidebarState);
         return tab;
     }
 

@@ -2,6 +2,7 @@
 // the selected tabs and frames, files that are gone, files in two windows,
 // the active file in front, tabs behind others that load once shown; and the
 // layout described at quit.
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
@@ -29,13 +30,13 @@ protected:
     void restore(const QStringList &open, const QList<SessionTabGroup> &groups,
                  const std::optional<QString> &active = std::nullopt)
     {
-        defaults->setStringList(SessionStore::openFilePathsKey, open);
+        defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), open);
         if (groups.isEmpty())
-            defaults->remove(SessionStore::layoutKey);
+            defaults->remove(SettingKeys::sessionLayout.key());
         else
             session().saveLayout(SessionLayout{groups});
         if (active)
-            defaults->setString(SessionStore::activeFilePathKey, *active);
+            defaults->setString(SettingKeys::sessionActiveFilePath.key(), *active);
         delegate->sessionRestorer().captureSavedState();
         delegate->sessionRestorer().restoreLastSession({});
     }
@@ -98,7 +99,7 @@ TEST_F(SessionRestorerTest, AFileInTwoGroupsOpensInBothAndAGoneOneIsDroppedFromT
     EXPECT_EQ(first->selectedWindow()->windowTitle(), "a.md") << "the gone selection falls to the first file";
     EXPECT_EQ(first->geometry(), QRect(100, 100, 900, 700));
     EXPECT_EQ(session().openFilePaths(), (QStringList{a, b, c}));
-    EXPECT_FALSE(defaults->hasValue(SessionStore::activeFilePathKey)) << "the gone file was the active one";
+    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionActiveFilePath.key())) << "the gone file was the active one";
 }
 
 TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuildAPage)
@@ -212,10 +213,10 @@ TEST_F(SessionRestorerTest, EachRestoredTabShowsItsOwnDocumentOnceShown)
     const QString front = write("front.md", "# Front document\n");
     const QString behind = write("behind.md", "# Behind document\n");
     const QString other = write("other.md", "# Other window\n");
-    defaults->setStringList(SessionStore::openFilePathsKey, {front, behind, other});
+    defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), {front, behind, other});
     session().saveLayout(
         SessionLayout{{SessionTabGroup{{behind, front}, front, {}}, SessionTabGroup{{other}, other, {}}}});
-    defaults->setString(SessionStore::activeFilePathKey, front);
+    defaults->setString(SettingKeys::sessionActiveFilePath.key(), front);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching({});
 
@@ -258,7 +259,7 @@ TEST_F(SessionRestorerTest, ALayoutThatCannotBeReadRestoresEveryFileInAWindowOfI
 {
     const QString a = write("a.md");
     const QString b = write("b.md");
-    defaults->setData(SessionStore::layoutKey, "{\"groups\":[{\"paths\":[\"" + a.toUtf8() + "\"");
+    defaults->setData(SettingKeys::sessionLayout.key(), "{\"groups\":[{\"paths\":[\"" + a.toUtf8() + "\"");
     restore({a, b}, {});
     EXPECT_EQ(tabWindows().size(), 2);
 }
