@@ -14,7 +14,6 @@
 #include "tandro/Desktop/DesktopNotifications.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Desktop/DesktopServices.h"
-#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Sidebar/FileListModel.h"
@@ -27,6 +26,7 @@
 #include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -239,23 +239,7 @@ void AppDelegate::openFiles(const QStringList &paths)
 
 void AppDelegate::saveSession()
 {
-    SessionStore &session = m_stores->sessionStore;
-    // The main window's file is the active one; a slide window or a blank
-    // tab in front leaves it as it was.
-    if (ViewerWindowController *viewer = MainWindow::viewerWindow();
-        viewer && viewer->windowRole() == ViewerWindowControlling::Role::viewer) {
-        if (const std::optional<QString> path = viewer->currentFilePath())
-            session.noteActive(*path);
-    }
-    if (RecentRepositoryRecorder *recorder = m_windowManager->recentRepositories()) {
-        for (ViewerWindowControlling *controller : m_windowManager->allControllers()) {
-            auto *managed = dynamic_cast<ManagedViewerWindow *>(controller);
-            RecentRepositoryHost *host = managed ? managed->recentRepositoryHost() : nullptr;
-            if (host && host->repositoryRoot() && controller->documentWindow())
-                recorder->recordTabGroup(*host, true);
-        }
-    }
-    session.saveLayout(m_sessionRestorer->currentSessionLayout());
+    m_windowManager->sessionSync().saveSession();
 }
 
 void AppDelegate::terminate()
@@ -263,8 +247,7 @@ void AppDelegate::terminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    saveSession();
-    m_stores->sessionStore.freeze();
+    m_windowManager->sessionSync().endSession();
 }
 
 void AppDelegate::quit()

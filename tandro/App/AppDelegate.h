@@ -82,11 +82,12 @@ public:
     // Files the desktop hands over: one after another, each in its window.
     void openFiles(const QStringList &paths);
 
-    // What is saved when the application ends: the main window's file as the
+    // What is saved when the application ends (the main window's file as the
     // active file, the tab group of every repository window, the layout of
-    // the tab windows. The desktop session asks for it before it ends.
+    // the tab windows), asked of the session's one writer, the window
+    // manager's session sync. The desktop session asks for it before it ends.
     void saveSession();
-    // Saves the session and freezes it, once: windows closing afterwards
+    // Has the session saved and frozen, once: windows closing afterwards
     // change nothing in it.
     void terminate();
     // Terminates, then ends the event loop (Quit, the end of the desktop

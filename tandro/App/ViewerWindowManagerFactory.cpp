@@ -108,7 +108,7 @@ public:
         return dependencies;
     }
 
-    std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
+    std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager) override
     {
         return std::make_unique<ViewerWindowSessionSync>(
             &manager, ViewerWindowSessionSync::Stores{&m_stores.windowFrame, &m_stores.sessionStore,

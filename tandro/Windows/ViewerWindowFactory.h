@@ -14,7 +14,7 @@
 
 namespace tandro {
 
-class ViewerWindowControllerDelegate;
+class ViewerWindowSessionSync;
 
 // What the window manager builds its windows with, and what it asks of the
 // application around it. The manager owns the factory, and every window
@@ -39,10 +39,6 @@ public:
     // Default: the file system.
     virtual bool fileExists(const QString &path) const;
     virtual bool isDirectory(const QString &path) const;
-    // Notes the repository of the file a new viewer window opened; default:
-    // the manager's recorder notes it.
-    virtual void recordRecentRepository(ViewerWindowManager &manager, const QString &path,
-                                        ManagedViewerWindow *controller);
     // The code font and CSV number format as they are now: new pages start
     // with them, and the display broadcaster pushes them to every window;
     // default: the page's own.
@@ -59,9 +55,10 @@ public:
     virtual void openDroppedFiles(ViewerWindowManager &manager, const QStringList &paths, ViewerDocumentWindow *window);
     // The application's open dialog, asked for from a window; default: none.
     virtual void showOpenPanel(ViewerWindowManager & /*manager*/) {}
-    // The windows' delegate; default: one that keeps the registry and the
-    // windows menu up to date.
-    virtual std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager);
+    // The windows' delegate and the session's writer; default: one that
+    // keeps the registry, the windows menu and the repositories up to date
+    // and no session.
+    virtual std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager);
 };
 
 } // namespace tandro

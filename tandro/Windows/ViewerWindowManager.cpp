@@ -194,8 +194,6 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         window, tabAnchor, placement, select,
         [activates = !m_restoringSession](ViewerDocumentWindow *shown) { shown->showWindow(activates); });
     sessionSync().noteOpened(path, controller);
-    if (request.kind == ViewerWindowKind::viewer)
-        m_factory->recordRecentRepository(*this, path, controller);
     closeReplacedBlank(window);
     return controller;
 }
@@ -415,7 +413,7 @@ GlobalDisplayBroadcaster &ViewerWindowManager::display()
     return *m_display;
 }
 
-ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
+ViewerWindowSessionSync &ViewerWindowManager::sessionSync()
 {
     if (!m_sessionSync)
         m_sessionSync = m_factory->makeSessionSync(*this);

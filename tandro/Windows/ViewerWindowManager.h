@@ -32,6 +32,7 @@ class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowControllerDelegate;
 class ViewerWindowFactory;
+class ViewerWindowSessionSync;
 
 // A window controller the manager builds and drives: it can show another
 // file in its window.
@@ -181,8 +182,9 @@ public:
     GlobalDisplayBroadcaster &display();
     // The recorder of recent repositories; none without one.
     RecentRepositoryRecorder *recentRepositories() const { return m_deps.recentRepositories.get(); }
-    // Every viewer window's delegate; made on first use.
-    ViewerWindowControllerDelegate &sessionSync();
+    // Every viewer window's delegate and the session's one writer; made on
+    // first use.
+    ViewerWindowSessionSync &sessionSync();
 
     static bool initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
                                         bool forceSidebarVisible, const std::optional<bool> &inheritedCollapsed,
@@ -215,7 +217,7 @@ private:
     // Closed, waiting for the call chain that closed them to return.
     QList<ViewerWindowControlling *> m_released;
     std::unique_ptr<GlobalDisplayBroadcaster> m_display;
-    std::unique_ptr<ViewerWindowControllerDelegate> m_sessionSync;
+    std::unique_ptr<ViewerWindowSessionSync> m_sessionSync;
     // Blank tabs' display settings when none are shared.
     std::unique_ptr<UserDefaults> m_ownDefaults;
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;

@@ -13,6 +13,7 @@
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tests/tandro/App/AppFixture.h"
 
 #include <QFileInfo>
@@ -278,7 +279,7 @@ TEST_F(SessionRestorerTest, TheLayoutAtQuitListsTabWindowsFrontFirstWithoutBlank
     cWindow->showFullScreen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cWindow->isFullScreen(); }, 5000));
 
-    const SessionLayout layout = delegate->sessionRestorer().currentSessionLayout();
+    const SessionLayout layout = ViewerTabGrouping::sessionLayout();
     ASSERT_EQ(layout.groups.size(), 2);
     EXPECT_TRUE(layout.groups.contains(SessionTabGroup{{a, b}, std::nullopt, "50 60 900 700"}))
         << "a blank tab selected: no selected file";
@@ -286,9 +287,9 @@ TEST_F(SessionRestorerTest, TheLayoutAtQuitListsTabWindowsFrontFirstWithoutBlank
 
     // Front first: the window made active last leads.
     TabGroupWindow::groupOf(windows().viewerWindow(a))->activate();
-    EXPECT_EQ(delegate->sessionRestorer().currentSessionLayout().groups.constFirst().paths, (QStringList{a, b}));
+    EXPECT_EQ(ViewerTabGrouping::sessionLayout().groups.constFirst().paths, (QStringList{a, b}));
     TabGroupWindow::groupOf(windows().viewerWindow(c))->activate();
-    EXPECT_EQ(delegate->sessionRestorer().currentSessionLayout().groups.constFirst().paths, QStringList{c});
+    EXPECT_EQ(ViewerTabGrouping::sessionLayout().groups.constFirst().paths, QStringList{c});
 }
 
 TEST_F(SessionRestorerTest, ARecentRepositoryReopensItsGroupOrElseTheFileShownForItsFolder)

@@ -132,10 +132,9 @@ public:
 
 // Logs what the road tells the session and keeps the registry in step as
 // the default does.
-class RecordingSync final : public ViewerWindowControllerDelegate {
+class RecordingSync final : public ViewerWindowSessionSync {
 public:
-    RecordingSync(ViewerWindowManager *manager, QStringList &log) : m_default(manager), m_log(log) {}
-    ViewerWindowManager *windowManager() const override { return m_default.windowManager(); }
+    RecordingSync(ViewerWindowManager *manager, QStringList &log) : ViewerWindowSessionSync(manager), m_log(log) {}
     void noteOpened(const QString &path, ManagedViewerWindow *) override
     {
         m_log.append(QStringLiteral("opened ") + path.section('/', -1));
@@ -143,23 +142,21 @@ public:
     void viewerWindowWillClose(ManagedViewerWindow *c) override
     {
         m_log.append(QStringLiteral("close"));
-        m_default.viewerWindowWillClose(c);
+        ViewerWindowSessionSync::viewerWindowWillClose(c);
     }
     void viewerWindowDidAdjustFrame(ManagedViewerWindow *, const QRect &) override {}
-    void viewerWindowDidBecomeKey(ManagedViewerWindow *c) override { m_default.viewerWindowDidBecomeKey(c); }
     void viewerWindowDidRename(ManagedViewerWindow *c, const QString &from, const QString &to) override
     {
         m_log.append(QStringLiteral("renamed ") + to.section('/', -1));
-        m_default.viewerWindowDidRename(c, from, to);
+        ViewerWindowSessionSync::viewerWindowDidRename(c, from, to);
     }
     void viewerWindowDidSwitchFile(ManagedViewerWindow *c, const QString &from, const QString &to) override
     {
         m_log.append(QStringLiteral("switched ") + to.section('/', -1));
-        m_default.viewerWindowDidSwitchFile(c, from, to);
+        ViewerWindowSessionSync::viewerWindowDidSwitchFile(c, from, to);
     }
 
 private:
-    ViewerWindowSessionSync m_default;
     QStringList &m_log;
 };
 
@@ -244,14 +241,9 @@ public:
         m_test.missing.append(path);
         m_test.removeBookmark = std::move(remove);
     }
-    std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
+    std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager) override
     {
         return std::make_unique<RecordingSync>(&manager, m_test.session);
-    }
-    void recordRecentRepository(ViewerWindowManager &, const QString &path, ManagedViewerWindow *controller) override
-    {
-        m_test.session.append(QStringLiteral("repository ") + path.section('/', -1));
-        EXPECT_EQ(static_cast<FakeViewer *>(controller)->delegate(), &m_test.m_manager->sessionSync());
     }
     bool lastToggledCollapsed() const override { return m_test.lastToggle; }
     // Real background reads (outside any repository) that end while the
@@ -581,7 +573,7 @@ TEST_F(WindowManagerTest, AFolderTabFromAWindowGoesBehindItAtTheEndAndItsSidebar
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "b.md", "c.md"}));
 }
 
-TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRepository)
+TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnly)
 {
     QList<ManagedViewerWindow *> announced;
     QObject::connect(m_manager.get(), &ViewerWindowManager::viewerWindowOpened, m_manager.get(),
@@ -593,7 +585,7 @@ TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRep
     ManagedViewerWindow *slide = open(file("b.md"), OpenDisposition::slideWindow);
     EXPECT_EQ(static_cast<FakeViewer *>(slide)->delegate(), &m_manager->sessionSync());
     m_manager->openFolder(m_dir.path(), {}, OpenDisposition::currentTab);
-    EXPECT_EQ(session, (QStringList{"opened a.md", "repository a.md", "opened b.md"}));
+    EXPECT_EQ(session, (QStringList{"opened a.md", "opened b.md"}));
     EXPECT_EQ(announced, (QList<ManagedViewerWindow *>{a, slide})) << "the measurements' report follows new windows";
 }
 
@@ -626,7 +618,7 @@ TEST_F(WindowManagerTest, ARenamedOrMovedFileTakesItsWindowToTheNewPathWhateverT
     EXPECT_NE(open(before, OpenDisposition::currentTab), x);
 
     m_manager->sessionSync().viewerWindowDidSwitchFile(b, file("b.md"), file("c.md"));
-    EXPECT_EQ(session.mid(session.size() - 4, 3), (QStringList{"renamed y.md", "opened x.md", "repository x.md"}));
+    EXPECT_EQ(session.mid(session.size() - 3, 2), (QStringList{"renamed y.md", "opened x.md"}));
     EXPECT_EQ(session.constLast(), QStringLiteral("switched c.md"));
     EXPECT_TRUE(m_manager->hasReusableWindow(file("c.md")));
     EXPECT_FALSE(m_manager->hasReusableWindow(file("b.md")));
