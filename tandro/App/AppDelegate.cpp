@@ -20,6 +20,7 @@
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
 #include "tandro/Updates/AppUpdaterController.h"
 #include "tandro/Updates/UpdateUI.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -36,8 +37,6 @@ namespace tandro {
 
 namespace {
 
-AppDelegate *sharedDelegate = nullptr;
-
 // How long after the start windows on another virtual desktop are brought
 // to the current one.
 constexpr int rescueDelayMs = 1000;
@@ -53,7 +52,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
 {
     m_updateUI->setController(m_updater.get());
     m_stores = std::make_unique<AppStores>(defaults, m_desktopRecents.get());
-    m_windowManager = makeViewerWindowManager(*m_stores, git);
+    m_windowManager = makeViewerWindowManager(*m_stores, git, this);
     m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
     m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
                                                           std::make_shared<const DefaultFileReader>());
@@ -76,8 +75,6 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
 
 AppDelegate::~AppDelegate()
 {
-    if (sharedDelegate == this)
-        sharedDelegate = nullptr;
     qApp->removeEventFilter(this);
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
@@ -129,16 +126,6 @@ void AppDelegate::showAIIntegration()
 void AppDelegate::showOSSLicenses()
 {
     m_hostedPanels->toggle(HostedPanel::ossLicenses);
-}
-
-AppDelegate *AppDelegate::shared()
-{
-    return sharedDelegate;
-}
-
-void AppDelegate::becomeShared()
-{
-    sharedDelegate = this;
 }
 
 void AppDelegate::applicationWillFinishLaunching()
@@ -284,6 +271,16 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 void AppDelegate::showOpenPanel()
 {
     m_documentOpener->presentOpenPanel();
+}
+
+void AppDelegate::presentFileNotFound(const QString &path, std::function<void()> removeBookmark)
+{
+    FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
+}
+
+void AppDelegate::openDroppedFiles(const QStringList &paths, ViewerDocumentWindow *window)
+{
+    m_documentOpener->openInTabs(paths, window);
 }
 
 void AppDelegate::newWindowForTab(ViewerDocumentWindow *sender)

@@ -1,8 +1,6 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 
-#include "tandro/App/AppDelegate.h"
 #include "tandro/App/AppStores.h"
-#include "tandro/App/DocumentOpener.h"
 #include "tandro/Git/GitRepository.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
@@ -78,28 +76,6 @@ public:
         return makeTab(manager, std::move(request.sidebar), request.folder);
     }
 
-    // Open windows take a changed code font or number format from the same
-    // place new ones are built from.
-    DocumentDisplaySettings displaySettings() const override
-    {
-        DocumentDisplaySettings settings;
-        settings.codeFontFamily = m_stores.codeFontPreference.fontFamily();
-        settings.codeFontSizePoints = m_stores.codeFontPreference.fontSizePoints();
-        settings.csvGrouping = m_stores.csvNumberFormatPreference.grouping();
-        settings.csvNegativeStyle = m_stores.csvNumberFormatPreference.negativeStyle();
-        return settings;
-    }
-
-    bool lastToggledCollapsed() const override
-    {
-        return m_stores.sidebarState.lastToggledCollapsed();
-    }
-
-    void sidebarToggled(bool collapsed) override
-    {
-        m_stores.sidebarState.setLastToggledCollapsed(collapsed);
-    }
-
     SidebarNavigator::Dependencies sidebarDependencies() const override
     {
         SidebarNavigator::Dependencies dependencies;
@@ -113,19 +89,6 @@ public:
         return std::make_unique<ViewerWindowSessionSync>(
             &manager, ViewerWindowSessionSync::Stores{&m_stores.windowFrame, &m_stores.sessionStore,
                                                       &m_stores.recentDocumentsStore});
-    }
-
-    // Drops and the open dialog are the application's document opener's.
-    void openDroppedFiles(ViewerWindowManager &, const QStringList &paths, ViewerDocumentWindow *window) override
-    {
-        if (AppDelegate *app = AppDelegate::shared())
-            app->documentOpener().openInTabs(paths, window);
-    }
-
-    void showOpenPanel(ViewerWindowManager &) override
-    {
-        if (AppDelegate *app = AppDelegate::shared())
-            app->showOpenPanel();
     }
 
 private:
@@ -161,11 +124,16 @@ DocumentArea::Services documentAreaServices(AppStores &stores, const ViewerGitSe
     return services;
 }
 
-std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git)
+std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git,
+                                                             ViewerWindowManagerHost *host)
 {
     ViewerWindowManager::Dependencies deps;
+    deps.host = host;
     deps.bookmarks = &stores.bookmarkStore;
     deps.sidebarDisplayDefaults = &stores.displayDefaults;
+    deps.sidebarState = &stores.sidebarState;
+    deps.codeFont = &stores.codeFontPreference;
+    deps.csvNumberFormat = &stores.csvNumberFormatPreference;
     // The repository of every document a viewer window opens is remembered;
     // a newly remembered one has its worktrees read for the menu.
     deps.recentRepositories = std::make_shared<RecentRepositoryRecorder>(

@@ -11,6 +11,7 @@ class GitDiffLoader;
 class GitFileIndexing;
 class GitStatusStore;
 class ViewerWindowManager;
+class ViewerWindowManagerHost;
 
 // The git services every window shares.
 struct ViewerGitServices {
@@ -24,7 +25,9 @@ struct ViewerGitServices {
 DocumentArea::Services documentAreaServices(AppStores &stores, const ViewerGitServices &git);
 
 // The application's window manager, building real viewer windows and blank
-// tabs over the shared stores and git services, which outlive it.
-std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git);
+// tabs over the shared stores and git services, which outlive it, and asking
+// `host` (none: the manager's defaults) for what the application does.
+std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git,
+                                                             ViewerWindowManagerHost *host = nullptr);
 
 } // namespace tandro

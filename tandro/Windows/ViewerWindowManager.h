@@ -24,14 +24,18 @@
 namespace tandro {
 
 class BookmarkStore;
+class CodeFontPreference;
+class CsvNumberFormatPreference;
 class RecentRepositoryHost;
 class RecentRepositoryRecorder;
 class SidebarDisplayDefaults;
 class SidebarDisplayDefaultsProviding;
+class SidebarStateStore;
 class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowControllerDelegate;
 class ViewerWindowFactory;
+class ViewerWindowManagerHost;
 class ViewerWindowSessionSync;
 
 // A window controller the manager builds and drives: it can show another
@@ -103,6 +107,10 @@ public:
 
     // What the manager keeps besides its factory.
     struct Dependencies {
+        // The application; none: a missing file is told by the missing-file
+        // alert over the active window, drops open nothing, and there is no
+        // open dialog.
+        ViewerWindowManagerHost *host = nullptr;
         BookmarkStore *bookmarks = nullptr; // none: no bookmark to offer for removal
         // Remembers the repositories documents were opened in, with the last
         // tab group of each; none: nothing is remembered.
@@ -112,6 +120,13 @@ public:
         // limit of navigation (default: the home folder).
         SidebarDisplayDefaultsProviding *sidebarDisplayDefaults = nullptr;
         QString home;
+        // How the user last toggled any sidebar, which new windows start
+        // from; none: collapsed, and a toggle is not kept.
+        SidebarStateStore *sidebarState = nullptr;
+        // What new pages start with and the display broadcaster pushes to
+        // every window; none: the page's own.
+        CodeFontPreference *codeFont = nullptr;
+        CsvNumberFormatPreference *csvNumberFormat = nullptr;
     };
 
     ViewerWindowManager(std::unique_ptr<ViewerWindowFactory> factory, Dependencies dependencies,

@@ -47,10 +47,9 @@ private:
 };
 
 // The application's delegate over stores in memory, without the desktop's
-// recent list, as the one shared delegate.
+// recent list.
 class AppFixture : public ::testing::Test, protected InMemoryServices {
 protected:
-    AppFixture() { delegate->becomeShared(); }
     ~AppFixture() override
     {
         // Gathered first: a tab window takes its menus (top-level popups) along.

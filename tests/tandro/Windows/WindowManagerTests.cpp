@@ -10,6 +10,7 @@
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowManagerHost.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
@@ -160,11 +161,19 @@ private:
     QStringList &m_log;
 };
 
-class WindowManagerTest : public ::testing::Test {
+class WindowManagerTest : public ::testing::Test, protected ViewerWindowManagerHost {
 protected:
     class Factory;
 
     void SetUp() override;
+    // What the manager asks of the application.
+    void presentFileNotFound(const QString &path, std::function<void()> remove) override
+    {
+        missing.append(path);
+        removeBookmark = std::move(remove);
+    }
+    void openDroppedFiles(const QStringList &, ViewerDocumentWindow *) override {}
+    void showOpenPanel() override {}
     void TearDown() override
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -195,6 +204,8 @@ protected:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<BookmarkStore> m_bookmarks;
     std::unique_ptr<SidebarDisplayDefaults> m_displayDefaults;
+    // How the user last toggled a sidebar.
+    std::unique_ptr<SidebarStateStore> m_sidebarState;
     std::unique_ptr<ViewerWindowManager> m_manager;
     QStringList missing;
     std::function<void()> removeBookmark;
@@ -205,7 +216,6 @@ protected:
     // Each folder tab's sidebar: its folder and how it starts.
     QList<QPair<QString, std::optional<bool>>> folderSidebars;
     QStringList session;
-    bool lastToggle = false;
 };
 
 // Fake windows, and a record of what the manager asked for.
@@ -236,16 +246,10 @@ public:
         m_test.folderTabs.append(tab);
         return tab;
     }
-    void presentFileNotFound(const QString &path, std::function<void()> remove) override
-    {
-        m_test.missing.append(path);
-        m_test.removeBookmark = std::move(remove);
-    }
     std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager) override
     {
         return std::make_unique<RecordingSync>(&manager, m_test.session);
     }
-    bool lastToggledCollapsed() const override { return m_test.lastToggle; }
     // Real background reads (outside any repository) that end while the
     // fake tabs are made and dropped at once: a sidebar closed during its
     // first lookups must let them end harmlessly.
@@ -266,9 +270,13 @@ void WindowManagerTest::SetUp()
     m_defaults = UserDefaults::makeWithFile(m_dir.filePath(QStringLiteral("defaults.json")));
     m_bookmarks = std::make_unique<BookmarkStore>(*m_defaults);
     m_displayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
+    m_sidebarState = std::make_unique<SidebarStateStore>(*m_defaults);
+    m_sidebarState->setLastToggledCollapsed(false);
     ViewerWindowManager::Dependencies deps;
+    deps.host = this;
     deps.bookmarks = m_bookmarks.get();
     deps.sidebarDisplayDefaults = m_displayDefaults.get();
+    deps.sidebarState = m_sidebarState.get();
     m_manager = std::make_unique<ViewerWindowManager>(std::make_unique<Factory>(*this), std::move(deps));
 }
 
@@ -502,7 +510,7 @@ TEST_F(WindowManagerTest, ANewTabInheritsTheSourceSidebarState)
 {
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     EXPECT_FALSE(built.constLast().sidebarCollapsed); // the last toggle
-    lastToggle = true;
+    m_sidebarState->setLastToggledCollapsed(true);
     open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
     EXPECT_FALSE(built.constLast().sidebarCollapsed); // as the source
     open(file("c.md"), OpenDisposition::newWindow, a->documentWindow());
@@ -554,7 +562,7 @@ TEST_F(WindowManagerTest, AFolderTabFromAWindowGoesBehindItAtTheEndAndItsSidebar
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
     const QString folder = m_dir.path();
-    lastToggle = true; // the user last collapsed a sidebar: a folder tab does not care
+    m_sidebarState->setLastToggledCollapsed(true); // the user last collapsed a sidebar: a folder tab does not care
 
     m_manager->openFolder(folder, {}, OpenDisposition::newTab, a->documentWindow());
     const QString name = folder.section('/', -1) + QLatin1Char('/');
@@ -632,7 +640,7 @@ TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInT
     SidebarInheritance::Seed seed;
     seed.expansion.insert(folder + QStringLiteral("/sub"), folder + QStringLiteral("/sub"));
     seed.sidebarCollapsed = true;
-    lastToggle = true;
+    m_sidebarState->setLastToggledCollapsed(true);
     BlankTabSidebarContext context = m_manager->makeBlankTabSidebar(folder, seed);
     ASSERT_TRUE(context.navigator);
     const FileListModel &model = context.navigator->fileListModel();
@@ -710,7 +718,7 @@ TEST_F(WindowManagerTest, AnEmptyTabGetsASidebarOnlyBesideATabbingWindowWithOne)
 
 TEST_F(WindowManagerTest, AFolderTabsSidebarStartsOpenUnlessItsOptionsHideIt)
 {
-    lastToggle = true;
+    m_sidebarState->setLastToggledCollapsed(true);
     struct Case {
         std::optional<bool> showSidebar;
         bool collapsed;
@@ -774,7 +782,8 @@ TEST_F(WindowManagerTest, AWindowReplacingABlankTabKeepsItsSidebarPositionWhereT
         }
         EXPECT_EQ(seed.listing.has_value(), c.withSidebar);
         // The window's sidebar starts as the tab's was.
-        EXPECT_EQ(built.constLast().sidebarCollapsed, c.withSidebar ? false : lastToggle) << c.file;
+        EXPECT_EQ(built.constLast().sidebarCollapsed, c.withSidebar ? false : m_sidebarState->lastToggledCollapsed())
+            << c.file;
     }
 }
 
