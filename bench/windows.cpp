@@ -85,7 +85,7 @@ void BM_Windows(benchmark::State &state)
         files.append(path);
     }
     test::InMemoryServices s;
-    std::unique_ptr<ViewerWindowManager> manager = makeViewerWindowManager(s.services, &s.bookmarks);
+    std::unique_ptr<ViewerWindowManager> manager = makeViewerWindowManager(s.stores, s.git);
     auto *first = static_cast<ViewerWindowController *>(manager->openViewer(files[0], {}, OpenDisposition::currentTab));
     TabGroupWindow::groupOf(first->documentWindow())->resize(1100, 760);
     if (!pageDrew(*first)) {

@@ -40,6 +40,7 @@ set(_test_seams
   # The widgets and parts a view or an owner hands to its tests, which press,
   # fill and read them as a person would.
   AIIntegrationView::copyButton
+  AppDelegate::documentOpener
   AppDelegate::sessionRestorer
   AppDelegate::updater
   BlankTabView::openButton
@@ -84,7 +85,6 @@ set(_test_seams
   SwipeHistoryMonitor::vertical
   UnsupportedFileView::messageText
   UnsupportedFileView::nameText
-  ViewerSplitView::sidebarWidth
   ViewerToolbarController::itemIdentifiers
   # State inside a part, so a test can wait for work to end, see that it was
   # dropped, or see what was kept.
@@ -122,6 +122,7 @@ set(_test_seams
   UserDefaults::makeWithFile
   # The defaults file's other kinds of value: tests read back what the
   # product stored and write what an older or damaged file may hold.
+  UserDefaults::boolValue
   UserDefaults::dictionary
   UserDefaults::doubleValue
   UserDefaults::integer

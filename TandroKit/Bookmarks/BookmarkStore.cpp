@@ -1,6 +1,7 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QDateTime>
@@ -10,10 +11,10 @@
 
 namespace tandro {
 
-const QString BookmarkStore::defaultsKey = QStringLiteral("Bookmarks");
-const QString BookmarkStore::unreadableKeyPrefix = QStringLiteral("Bookmarks.unreadable-");
-
 namespace {
+
+const QString defaultsKey = SettingKeys::bookmarks.key();
+const QString unreadableKeyPrefix = SettingKeys::unreadableBookmarksPrefix.key();
 
 bool isInside(const BookmarkFolderPath &path, const BookmarkFolderPath &folder)
 {

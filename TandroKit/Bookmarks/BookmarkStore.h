@@ -25,13 +25,11 @@ class UserDefaults;
 class BookmarkStore : public QObject {
     Q_OBJECT
 public:
-    static const QString defaultsKey; // "Bookmarks"
-    // A stored value that does not read back whole (damaged, or edited by
-    // hand) reads as what can be decoded of it, and nothing is written until
-    // the user changes something. Before that change replaces it, the value
-    // is kept as it was under "Bookmarks.unreadable-<UTC time>" in the same
-    // defaults file.
-    static const QString unreadableKeyPrefix; // "Bookmarks.unreadable-"
+    // Kept under "Bookmarks". A stored value that does not read back whole
+    // (damaged, or edited by hand) reads as what can be decoded of it, and
+    // nothing is written until the user changes something. Before that
+    // change replaces it, the value is kept as it was under
+    // "Bookmarks.unreadable-<UTC time>" in the same defaults file.
 
     explicit BookmarkStore(UserDefaults &defaults, QObject *parent = nullptr);
 

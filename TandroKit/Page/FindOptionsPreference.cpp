@@ -1,19 +1,25 @@
 #include "TandroKit/Page/FindOptionsPreference.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
-const char *const FindOptionsPreference::caseSensitiveKey = "FindCaseSensitive";
-const char *const FindOptionsPreference::wholeWordKey = "FindWholeWord";
-const char *const FindOptionsPreference::useRegexKey = "FindUseRegex";
+namespace {
+
+bool read(const UserDefaults &defaults, const SettingKey<bool> &key)
+{
+    return defaults.optionalBool(key.key()).value_or(key.fallback);
+}
+
+} // namespace
 
 FindOptionsPreference::FindOptionsPreference(UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(&defaults)
 {
-    m_caseSensitive = defaults.boolValue(QLatin1String(caseSensitiveKey));
-    m_wholeWord = defaults.boolValue(QLatin1String(wholeWordKey));
-    m_useRegex = defaults.boolValue(QLatin1String(useRegexKey));
+    m_caseSensitive = read(defaults, SettingKeys::findCaseSensitive);
+    m_wholeWord = read(defaults, SettingKeys::findWholeWord);
+    m_useRegex = read(defaults, SettingKeys::findUseRegex);
 }
 
 FindOptionsPreference::FindOptionsPreference(QObject *parent)
@@ -22,9 +28,9 @@ FindOptionsPreference::FindOptionsPreference(QObject *parent)
 
 FindOptionsPreference::~FindOptionsPreference() = default;
 
-void FindOptionsPreference::assign(bool &field, bool value, const char *key)
+void FindOptionsPreference::assign(bool &field, bool value, const SettingKey<bool> &key)
 {
-    m_defaults->setBool(QLatin1String(key), value);
+    m_defaults->setBool(key.key(), value);
     if (field == value)
         return;
     field = value;
@@ -33,17 +39,17 @@ void FindOptionsPreference::assign(bool &field, bool value, const char *key)
 
 void FindOptionsPreference::setCaseSensitive(bool value)
 {
-    assign(m_caseSensitive, value, caseSensitiveKey);
+    assign(m_caseSensitive, value, SettingKeys::findCaseSensitive);
 }
 
 void FindOptionsPreference::setWholeWord(bool value)
 {
-    assign(m_wholeWord, value, wholeWordKey);
+    assign(m_wholeWord, value, SettingKeys::findWholeWord);
 }
 
 void FindOptionsPreference::setUseRegex(bool value)
 {
-    assign(m_useRegex, value, useRegexKey);
+    assign(m_useRegex, value, SettingKeys::findUseRegex);
 }
 
 } // namespace tandro

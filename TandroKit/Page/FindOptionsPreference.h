@@ -7,6 +7,7 @@
 namespace tandro {
 
 class UserDefaults;
+template <typename Value> struct SettingKey;
 
 // The find bar's switches, shared by every window and kept across restarts
 // under "FindCaseSensitive", "FindWholeWord" and "FindUseRegex". The page
@@ -28,15 +29,11 @@ public:
     void setWholeWord(bool value);
     void setUseRegex(bool value);
 
-    static const char *const caseSensitiveKey;
-    static const char *const wholeWordKey;
-    static const char *const useRegexKey;
-
 signals:
     void changed(); // after any of the three switches changed
 
 private:
-    void assign(bool &field, bool value, const char *key);
+    void assign(bool &field, bool value, const SettingKey<bool> &key);
 
     std::unique_ptr<UserDefaults> m_ownDefaults;
     UserDefaults *m_defaults;

@@ -14,19 +14,20 @@
 #include "tandro/Desktop/DesktopNotifications.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Desktop/DesktopServices.h"
-#include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/SidebarLayoutTransition.h"
 #include "tandro/Updates/AppUpdaterController.h"
 #include "tandro/Updates/UpdateUI.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -35,8 +36,6 @@
 namespace tandro {
 
 namespace {
-
-AppDelegate *sharedDelegate = nullptr;
 
 // How long after the start windows on another virtual desktop are brought
 // to the current one.
@@ -53,7 +52,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
 {
     m_updateUI->setController(m_updater.get());
     m_stores = std::make_unique<AppStores>(defaults, m_desktopRecents.get());
-    m_windowManager = makeViewerWindowManager(*m_stores, git);
+    m_windowManager = makeViewerWindowManager(*m_stores, git, this);
     m_documentOpener = std::make_unique<DocumentOpener>(*m_windowManager);
     m_sessionRestorer = std::make_unique<SessionRestorer>(m_stores->sessionStore, *m_windowManager,
                                                           std::make_shared<const DefaultFileReader>());
@@ -76,8 +75,6 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
 
 AppDelegate::~AppDelegate()
 {
-    if (sharedDelegate == this)
-        sharedDelegate = nullptr;
     qApp->removeEventFilter(this);
     // The windows go before the stores they write to.
     m_cliRequestReceiver.reset();
@@ -129,16 +126,6 @@ void AppDelegate::showAIIntegration()
 void AppDelegate::showOSSLicenses()
 {
     m_hostedPanels->toggle(HostedPanel::ossLicenses);
-}
-
-AppDelegate *AppDelegate::shared()
-{
-    return sharedDelegate;
-}
-
-void AppDelegate::becomeShared()
-{
-    sharedDelegate = this;
 }
 
 void AppDelegate::applicationWillFinishLaunching()
@@ -239,23 +226,7 @@ void AppDelegate::openFiles(const QStringList &paths)
 
 void AppDelegate::saveSession()
 {
-    SessionStore &session = m_stores->sessionStore;
-    // The main window's file is the active one; a slide window or a blank
-    // tab in front leaves it as it was.
-    if (ViewerWindowController *viewer = MainWindow::viewerWindow();
-        viewer && viewer->windowRole() == ViewerWindowControlling::Role::viewer) {
-        if (const std::optional<QString> path = viewer->currentFilePath())
-            session.noteActive(*path);
-    }
-    if (RecentRepositoryRecorder *recorder = m_windowManager->recentRepositories()) {
-        for (ViewerWindowControlling *controller : m_windowManager->allControllers()) {
-            auto *managed = dynamic_cast<ManagedViewerWindow *>(controller);
-            RecentRepositoryHost *host = managed ? managed->recentRepositoryHost() : nullptr;
-            if (host && host->repositoryRoot() && controller->documentWindow())
-                recorder->recordTabGroup(*host, true);
-        }
-    }
-    session.saveLayout(m_sessionRestorer->currentSessionLayout());
+    m_windowManager->sessionSync().saveSession();
 }
 
 void AppDelegate::terminate()
@@ -263,8 +234,7 @@ void AppDelegate::terminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    saveSession();
-    m_stores->sessionStore.freeze();
+    m_windowManager->sessionSync().endSession();
 }
 
 void AppDelegate::quit()
@@ -301,6 +271,16 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 void AppDelegate::showOpenPanel()
 {
     m_documentOpener->presentOpenPanel();
+}
+
+void AppDelegate::presentFileNotFound(const QString &path, std::function<void()> removeBookmark)
+{
+    FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
+}
+
+void AppDelegate::openDroppedFiles(const QStringList &paths, ViewerDocumentWindow *window)
+{
+    m_documentOpener->openInTabs(paths, window);
 }
 
 void AppDelegate::newWindowForTab(ViewerDocumentWindow *sender)

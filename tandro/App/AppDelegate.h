@@ -7,6 +7,7 @@
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Menus/MainMenuHost.h"
 #include "tandro/QuickOpen/QuickOpenCoordinator.h"
+#include "tandro/Windows/ViewerWindowManagerHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,7 +48,8 @@ class AppDelegate final : public QObject,
                           public AppCLIRequestHost,
                           public MainMenuHost,
                           public QuickOpenHost,
-                          public BookmarkManagerHost {
+                          public BookmarkManagerHost,
+                          public ViewerWindowManagerHost {
     Q_OBJECT
 
 public:
@@ -56,11 +58,6 @@ public:
     AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFiles> desktopRecents,
                 const ViewerGitServices &git, QObject *parent = nullptr);
     ~AppDelegate() override;
-
-    // The one delegate of the process, once the entry has set it; windows'
-    // drops and open requests reach the opener through it.
-    static AppDelegate *shared();
-    void becomeShared();
 
     AppStores &stores() { return *m_stores; }
     ViewerWindowManager &windowManager() { return *m_windowManager; }
@@ -79,11 +76,12 @@ public:
     // Files the desktop hands over: one after another, each in its window.
     void openFiles(const QStringList &paths);
 
-    // What is saved when the application ends: the main window's file as the
+    // What is saved when the application ends (the main window's file as the
     // active file, the tab group of every repository window, the layout of
-    // the tab windows. The desktop session asks for it before it ends.
+    // the tab windows), asked of the session's one writer, the window
+    // manager's session sync. The desktop session asks for it before it ends.
     void saveSession();
-    // Saves the session and freezes it, once: windows closing afterwards
+    // Has the session saved and frozen, once: windows closing afterwards
     // change nothing in it.
     void terminate();
     // Terminates, then ends the event loop (Quit, the end of the desktop
@@ -91,7 +89,7 @@ public:
     void quit();
 
     // Application-wide commands.
-    void showOpenPanel();
+    void showOpenPanel() override;
     void newWindowForTab(ViewerDocumentWindow *sender);
     void openViewer(const QString &path);
     void openHelp();
@@ -139,6 +137,10 @@ public:
     void openWithoutViewer(const QString &path) override;
     // A bookmark opened from the bookmark manager.
     void openBookmark(const QString &path) override;
+    // What the window manager asks: the missing-file alert over the active
+    // window, and files dropped on a window opened as tabs beside it.
+    void presentFileNotFound(const QString &path, std::function<void()> removeBookmark) override;
+    void openDroppedFiles(const QStringList &paths, ViewerDocumentWindow *window) override;
 
 signals:
     void launchFinished();

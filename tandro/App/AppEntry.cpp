@@ -104,7 +104,6 @@ int runApplication(int argc, char *argv[])
     GitServices &git = GitServices::shared();
     AppDelegate delegate(UserDefaults::standard(), std::make_unique<DesktopRecentFiles>(),
                          ViewerGitServices{&git.diffLoader(), git.fileIndex(), &git.statusStore()});
-    delegate.becomeShared();
     // One instance per user session: a second start hands its files to the
     // first (with none, the first comes forward).
     if (AppInstanceBus::claim(&delegate.cliRequestReceiver(), &app) == AppInstanceBus::Claim::ownedByAnother &&

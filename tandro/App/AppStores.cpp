@@ -1,5 +1,6 @@
 #include "tandro/App/AppStores.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 
@@ -8,16 +9,6 @@ namespace tandro {
 namespace {
 const int maximumRecentRepositories = 10;
 }
-
-const QStringList AppStores::obsoleteKeys = {
-    QStringLiteral("ViewerScrollPositions.rendered"),
-    QStringLiteral("ViewerScrollPositions.source"),
-    QStringLiteral("ViewerDisplayModes"),
-    QStringLiteral("ViewerSourceModes"),
-    QStringLiteral("SourceDiffEnabled"),
-    QStringLiteral("WindowFrames"),
-    QStringLiteral("SidebarCollapsedStates"),
-};
 
 AppStores::AppStores(UserDefaults &userDefaults, DesktopRecentNoting *desktopRecents)
     : defaults(userDefaults), sessionStore(userDefaults),
@@ -28,7 +19,8 @@ AppStores::AppStores(UserDefaults &userDefaults, DesktopRecentNoting *desktopRec
       headingJumpLevelDefaults(userDefaults), codeFontPreference(userDefaults), csvNumberFormatPreference(userDefaults),
       zoomStore(userDefaults), sidebarState(userDefaults), windowFrame(userDefaults)
 {
-    for (const QString &key : obsoleteKeys) {
+    for (const char *name : SettingKeys::obsoleteKeys) {
+        const QString key = QString::fromLatin1(name);
         if (defaults.hasValue(key))
             defaults.remove(key);
     }

@@ -14,8 +14,6 @@
 #include "tandro/Viewer/ZoomStore.h"
 #include "tandro/Windows/WindowFrameStore.h"
 
-#include <QStringList>
-
 namespace tandro {
 
 class DesktopRecentNoting;
@@ -24,7 +22,8 @@ class UserDefaults;
 // The stores the whole application shares, made once at start-up over the
 // application's user defaults, in this order, and kept for the life of the
 // process. Making them also deletes the keys earlier versions kept and no
-// longer read.
+// longer read (`SettingKeys::obsoleteKeys`, in that order; absent keys are
+// no error).
 class AppStores {
 public:
     // Without `desktopRecents` opened files are not noted in the desktop's
@@ -32,9 +31,6 @@ public:
     explicit AppStores(UserDefaults &defaults, DesktopRecentNoting *desktopRecents = nullptr);
     AppStores(const AppStores &) = delete;
     AppStores &operator=(const AppStores &) = delete;
-
-    // Deleted on every start, in this order (absent keys are no error).
-    static const QStringList obsoleteKeys;
 
     UserDefaults &defaults;
     SessionStore sessionStore;

@@ -1,19 +1,15 @@
 #include "tandro/App/MainWindow.h"
 
 #include "tandro/Windows/BlankTabWindowController.h"
-#include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowController.h"
 
 namespace tandro::MainWindow {
 
 ViewerDocumentWindow *documentWindow()
 {
-    for (TabGroupWindow *group : TabGroupWindow::orderedWindows()) {
-        if (group->isVisible() && group->selectedWindow())
-            return group->selectedWindow();
-    }
-    return nullptr;
+    return ViewerTabGrouping::frontWindow();
 }
 
 ViewerWindowController *viewerWindow()

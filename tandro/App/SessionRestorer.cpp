@@ -12,13 +12,12 @@
 #include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
-#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
 #include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -27,7 +26,7 @@
 
 namespace tandro {
 
-SessionRestorer::SessionRestorer(SessionStore &sessionStore, ViewerWindowManager &windowManager,
+SessionRestorer::SessionRestorer(const SessionStore &sessionStore, ViewerWindowManager &windowManager,
                                  std::shared_ptr<const FileReading> fileReader, ResolveFileToOpen resolveFileToOpen,
                                  PresentFileNotFound presentFileNotFound, QObject *parent)
     : QObject(parent), m_sessionStore(sessionStore), m_windowManager(windowManager),
@@ -62,8 +61,9 @@ void SessionRestorer::restoreLastSession(const CLIOpenOptions &options)
     // Tabs behind others wait to be shown before they load; the keyboard
     // goes to one window at the end.
     m_windowManager.setRestoringSession(true);
-    const Restored restored = restoreLayout(m_layoutToRestore.value_or(SessionLayout{}), candidates, options,
-                                            [this](const QString &path) { m_sessionStore.noteClosed(path); });
+    const Restored restored =
+        restoreLayout(m_layoutToRestore.value_or(SessionLayout{}), candidates, options,
+                      [this](const QString &path) { m_windowManager.sessionSync().forgetMissingFile(path); });
     m_pathsToRestore.clear();
     m_layoutToRestore.reset();
     QPointer<ViewerDocumentWindow> lastOpened = restored.lastOpened;
@@ -223,24 +223,6 @@ void SessionRestorer::openFallbackFile(const QString &root, const CLIOpenOptions
         m_windowManager.openViewer(*resolved, options, OpenDisposition::currentTab, nullptr, NewTabPlacement::end,
                                    true);
     });
-}
-
-SessionLayout SessionRestorer::currentSessionLayout() const
-{
-    QList<TabGroupWindow *> windows = TabGroupWindow::orderedWindows();
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        auto *group = qobject_cast<TabGroupWindow *>(top);
-        if (group && !windows.contains(group))
-            windows.append(group);
-    }
-    SessionLayout layout;
-    for (TabGroupWindow *window : std::as_const(windows)) {
-        if (!window->isVisible() || window->count() == 0)
-            continue;
-        if (std::optional<SessionTabGroup> group = ViewerTabGrouping::tabGroup(window->windows().constFirst()))
-            layout.groups.append(*group);
-    }
-    return layout;
 }
 
 } // namespace tandro

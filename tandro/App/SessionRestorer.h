@@ -28,8 +28,9 @@ class ViewerWindowManager;
 // no tab window named gets a window of its own. A tab that stays behind
 // another loads its document once it is first shown; the windows behind the
 // one in front build their pages once it is drawn. Also reopens a recent
-// repository's last tab group, and describes the windows open now for the
-// session saved at quit. Main thread only.
+// repository's last tab group. It only reads the session: a file that is gone
+// is forgotten by the session's writer, the manager's session sync. Main
+// thread only.
 class SessionRestorer final : public QObject {
     Q_OBJECT
 
@@ -40,7 +41,7 @@ public:
     // `resolveFileToOpen` (blocking; run off the main thread) picks the file
     // to show for a repository's folder, `presentFileNotFound` reports a
     // folder without one; both have the application's defaults.
-    SessionRestorer(SessionStore &sessionStore, ViewerWindowManager &windowManager,
+    SessionRestorer(const SessionStore &sessionStore, ViewerWindowManager &windowManager,
                     std::shared_ptr<const FileReading> fileReader, ResolveFileToOpen resolveFileToOpen = {},
                     PresentFileNotFound presentFileNotFound = {}, QObject *parent = nullptr);
 
@@ -56,8 +57,6 @@ public:
     // else the missing-file alert. The session store is not touched.
     void openRepository(const QString &root, const std::optional<SessionTabGroup> &savedTabGroup,
                         const CLIOpenOptions &options);
-    // The tab windows open now, the one active last first.
-    SessionLayout currentSessionLayout() const;
     // Whether pages of the windows behind still wait for the one in front.
     bool holdsPagesBehind() const { return !m_heldPages.isEmpty(); }
     // How long the windows behind wait at most for the one in front (one
@@ -85,7 +84,7 @@ private:
     void holdPagesBehind(ViewerDocumentWindow *front);
     void releasePagesBehind();
 
-    SessionStore &m_sessionStore;
+    const SessionStore &m_sessionStore;
     ViewerWindowManager &m_windowManager;
     std::shared_ptr<const FileReading> m_fileReader;
     ResolveFileToOpen m_resolveFileToOpen;

@@ -1,9 +1,6 @@
 #include "tandro/App/ViewerWindowManagerFactory.h"
 
-#include "TandroKit/Foundation/UserDefaults.h"
-#include "tandro/App/AppDelegate.h"
 #include "tandro/App/AppStores.h"
-#include "tandro/App/DocumentOpener.h"
 #include "tandro/Git/GitRepository.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
@@ -13,73 +10,37 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
-#include "tandro/Windows/ViewerWindowDependencies.h"
 #include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace tandro {
 
 namespace {
 
-const QString lastToggledCollapsedKey = QStringLiteral("SidebarLastToggledCollapsed");
-// The width the user last dragged a sidebar to; new windows start with it.
-const QString sidebarWidthKey = QStringLiteral("ViewerSplitViewSidebarWidth");
-
 // Every sidebar opens at the width the user last dragged one to.
-void rememberSidebarWidth(ViewerSplitView &split, UserDefaults *defaults)
+void rememberSidebarWidth(ViewerSplitView &split, SidebarStateStore &state)
 {
-    if (!defaults)
-        return;
-    if (const std::optional<qint64> width = defaults->optionalInteger(sidebarWidthKey))
-        split.setSidebarWidth(static_cast<int>(*width));
+    if (const std::optional<int> width = state.sidebarWidth())
+        split.setSidebarWidth(*width);
     QObject::connect(&split, &ViewerSplitView::sidebarWidthSettled,
-                     [defaults](int width) { defaults->setInteger(sidebarWidthKey, width); });
+                     [&state](int width) { state.setSidebarWidth(width); });
 }
-
-// What the application's windows are built over.
-struct WindowSetup {
-    DocumentArea::Services services;
-    BookmarkStore *bookmarks = nullptr;
-    // None: one over `services.defaults`.
-    SidebarDisplayDefaults *displayDefaults = nullptr;
-    WindowFrameStore *frames = nullptr;
-    // None: the session and the recent documents are not kept.
-    SessionStore *session = nullptr;
-    RecentDocumentsStore *recentDocuments = nullptr;
-    // None: the page's own.
-    CodeFontPreference *codeFont = nullptr;
-    CsvNumberFormatPreference *csvNumberFormat = nullptr;
-    std::shared_ptr<RecentRepositoryRecorder> recentRepositories;
-};
 
 // Real viewer windows and blank tabs over the process-wide stores.
 class AppWindowFactory final : public ViewerWindowFactory {
 public:
-    explicit AppWindowFactory(const WindowSetup &setup)
-        : m_services(setup.services), m_defaults(setup.services.defaults), m_bookmarks(setup.bookmarks),
-          m_frames(setup.frames), m_session(setup.session), m_recentDocuments(setup.recentDocuments),
-          m_codeFont(setup.codeFont), m_csvNumberFormat(setup.csvNumberFormat), m_displayDefaults(setup.displayDefaults)
-    {
-        // One record of the sidebar settings last chosen in any window:
-        // every new sidebar starts from it.
-        if (!m_displayDefaults && m_defaults) {
-            m_ownDisplayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
-            m_displayDefaults = m_ownDisplayDefaults.get();
-        }
-    }
-
-    SidebarDisplayDefaults *displayDefaults() const { return m_displayDefaults; }
+    AppWindowFactory(AppStores &stores, const ViewerGitServices &git)
+        : m_stores(stores), m_services(documentAreaServices(stores, git))
+    {}
 
     ManagedViewerWindow *makeController(ViewerWindowManager &manager,
                                         const ViewerWindowManager::NewWindow &request) override
     {
         ViewerSidebar::Setup sidebar;
-        sidebar.displayDefaults = m_displayDefaults;
+        sidebar.displayDefaults = &m_stores.displayDefaults;
         if (request.options.sortOrder)
             sidebar.overrides.sortOrder = *request.options.sortOrder == CLISortOrderOption::alphabetical
                                               ? SortOrder::alphabetical
@@ -91,10 +52,9 @@ public:
         starting.overrides = CLIDisplayOverrides(request.options);
         starting.buildsPageWhenShown = request.buildsPageWhenShown;
         auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, m_services,
-                                                      &manager, m_bookmarks, std::move(sidebar), starting);
-        if (m_frames)
-            controller->documentWindow()->initialFrame = m_frames->lastUserAdjustedFrame(request.kind);
-        rememberSidebarWidth(controller->splitView(), m_defaults);
+                                                      &manager, &m_stores.bookmarkStore, std::move(sidebar), starting);
+        controller->documentWindow()->initialFrame = m_stores.windowFrame.lastUserAdjustedFrame(request.kind);
+        rememberSidebarWidth(controller->splitView(), m_stores.sidebarState);
         // A window replacing a blank tab takes the diff base chosen there,
         // unless the request names one.
         if (request.sidebarSeed.replacement && !starting.overrides.comparisonTarget) {
@@ -116,33 +76,6 @@ public:
         return makeTab(manager, std::move(request.sidebar), request.folder);
     }
 
-    // Open windows take a changed code font or number format from the same
-    // place new ones are built from.
-    DocumentDisplaySettings displaySettings() const override
-    {
-        DocumentDisplaySettings settings;
-        if (m_codeFont) {
-            settings.codeFontFamily = m_codeFont->fontFamily();
-            settings.codeFontSizePoints = m_codeFont->fontSizePoints();
-        }
-        if (m_csvNumberFormat) {
-            settings.csvGrouping = m_csvNumberFormat->grouping();
-            settings.csvNegativeStyle = m_csvNumberFormat->negativeStyle();
-        }
-        return settings;
-    }
-
-    bool lastToggledCollapsed() const override
-    {
-        return m_defaults ? m_defaults->optionalBool(lastToggledCollapsedKey).value_or(true) : true;
-    }
-
-    void sidebarToggled(bool collapsed) override
-    {
-        if (m_defaults)
-            m_defaults->setBool(lastToggledCollapsedKey, collapsed);
-    }
-
     SidebarNavigator::Dependencies sidebarDependencies() const override
     {
         SidebarNavigator::Dependencies dependencies;
@@ -151,23 +84,11 @@ public:
         return dependencies;
     }
 
-    std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
+    std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager) override
     {
         return std::make_unique<ViewerWindowSessionSync>(
-            &manager, ViewerWindowSessionSync::Stores{m_frames, m_session, m_recentDocuments});
-    }
-
-    // Drops and the open dialog are the application's document opener's.
-    void openDroppedFiles(ViewerWindowManager &, const QStringList &paths, ViewerDocumentWindow *window) override
-    {
-        if (AppDelegate *app = AppDelegate::shared())
-            app->documentOpener().openInTabs(paths, window);
-    }
-
-    void showOpenPanel(ViewerWindowManager &) override
-    {
-        if (AppDelegate *app = AppDelegate::shared())
-            app->showOpenPanel();
+            &manager, ViewerWindowSessionSync::Stores{&m_stores.windowFrame, &m_stores.sessionStore,
+                                                      &m_stores.recentDocumentsStore});
     }
 
 private:
@@ -179,93 +100,50 @@ private:
     {
         auto *tab = new BlankTabWindowController(&manager, std::move(sidebar), std::move(folder));
         if (ViewerSplitView *split = tab->splitView())
-            rememberSidebarWidth(*split, m_defaults);
+            rememberSidebarWidth(*split, m_stores.sidebarState);
         return tab;
     }
 
-    DocumentArea::Services m_services;
-    UserDefaults *m_defaults;
-    BookmarkStore *m_bookmarks;
-    WindowFrameStore *m_frames;
-    SessionStore *m_session;
-    RecentDocumentsStore *m_recentDocuments;
-    CodeFontPreference *m_codeFont;
-    CsvNumberFormatPreference *m_csvNumberFormat;
-    std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
-    SidebarDisplayDefaults *m_displayDefaults;
+    AppStores &m_stores;
+    const DocumentArea::Services m_services;
 };
-
-std::unique_ptr<ViewerWindowManager> makeManager(const WindowSetup &setup)
-{
-    auto factory = std::make_unique<AppWindowFactory>(setup);
-    ViewerWindowManager::Dependencies deps;
-    deps.bookmarks = setup.bookmarks;
-    deps.recentRepositories = setup.recentRepositories;
-    deps.sidebarDisplayDefaults = factory->displayDefaults();
-    return std::make_unique<ViewerWindowManager>(std::move(factory), std::move(deps));
-}
 
 } // namespace
 
-ViewerWindowDependencies windowDependencies(AppStores &stores)
+DocumentArea::Services documentAreaServices(AppStores &stores, const ViewerGitServices &git)
 {
-    ViewerWindowDependencies deps;
-    deps.displayDefaults = &stores.displayDefaults;
-    deps.diffDisplayPreference = &stores.diffDisplayPreference;
-    deps.findOptionsPreference = &stores.findOptionsPreference;
-    deps.headingJumpLevelDefaults = &stores.headingJumpLevelDefaults;
-    deps.codeFontPreference = &stores.codeFontPreference;
-    deps.csvNumberFormatPreference = &stores.csvNumberFormatPreference;
-    deps.zoomStore = &stores.zoomStore;
-    deps.sidebarState = &stores.sidebarState;
-    deps.bookmarkStore = &stores.bookmarkStore;
-    deps.home = QDir::homePath();
-    return deps;
+    DocumentArea::Services services;
+    services.defaults = &stores.defaults;
+    services.zoomStore = &stores.zoomStore;
+    services.diffDisplayPreference = &stores.diffDisplayPreference;
+    services.headingJumpLevels = &stores.headingJumpLevelDefaults;
+    services.findOptions = &stores.findOptionsPreference;
+    services.diffLoader = git.diffLoader;
+    services.gitFileIndex = git.fileIndex;
+    services.gitStatusStore = git.statusStore;
+    return services;
 }
 
-std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git)
+std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git,
+                                                             ViewerWindowManagerHost *host)
 {
-    const ViewerWindowDependencies shared = windowDependencies(stores);
-    WindowSetup setup;
-    setup.services.defaults = &stores.defaults;
-    setup.services.zoomStore = shared.zoomStore;
-    setup.services.diffDisplayPreference = shared.diffDisplayPreference;
-    setup.services.headingJumpLevels = shared.headingJumpLevelDefaults;
-    setup.services.findOptions = shared.findOptionsPreference;
-    setup.services.diffLoader = git.diffLoader;
-    setup.services.gitFileIndex = git.fileIndex;
-    setup.services.gitStatusStore = git.statusStore;
-    setup.bookmarks = shared.bookmarkStore;
-    setup.displayDefaults = shared.displayDefaults;
-    setup.frames = &stores.windowFrame;
-    setup.session = &stores.sessionStore;
-    setup.recentDocuments = &stores.recentDocumentsStore;
-    setup.codeFont = shared.codeFontPreference;
-    setup.csvNumberFormat = shared.csvNumberFormatPreference;
+    ViewerWindowManager::Dependencies deps;
+    deps.host = host;
+    deps.bookmarks = &stores.bookmarkStore;
+    deps.sidebarDisplayDefaults = &stores.displayDefaults;
+    deps.sidebarState = &stores.sidebarState;
+    deps.codeFont = &stores.codeFontPreference;
+    deps.csvNumberFormat = &stores.csvNumberFormatPreference;
     // The repository of every document a viewer window opens is remembered;
     // a newly remembered one has its worktrees read for the menu.
-    setup.recentRepositories = std::make_shared<RecentRepositoryRecorder>(
+    deps.recentRepositories = std::make_shared<RecentRepositoryRecorder>(
         stores.recentRepositoriesStore, git.fileIndex,
         [repository = std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>())](
             const QString &root) { return repository->repositoryIdentity(root); });
     WorktreeCatalog *catalog = &stores.worktreeCatalog;
-    QObject::connect(setup.recentRepositories.get(), &RecentRepositoryRecorder::repositoryRecorded, catalog,
+    QObject::connect(deps.recentRepositories.get(), &RecentRepositoryRecorder::repositoryRecorded, catalog,
                      [catalog](const QString &mainRoot) { catalog->refresh({mainRoot}); });
-    return makeManager(setup);
-}
-
-std::unique_ptr<ViewerWindowManager>
-makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *bookmarks,
-                        SidebarDisplayDefaults *displayDefaults, WindowFrameStore *frames,
-                        std::shared_ptr<RecentRepositoryRecorder> recentRepositories)
-{
-    WindowSetup setup;
-    setup.services = services;
-    setup.bookmarks = bookmarks;
-    setup.displayDefaults = displayDefaults;
-    setup.frames = frames;
-    setup.recentRepositories = std::move(recentRepositories);
-    return makeManager(setup);
+    return std::make_unique<ViewerWindowManager>(std::make_unique<AppWindowFactory>(stores, git), std::move(deps));
 }
 
 } // namespace tandro

@@ -1,32 +1,17 @@
 #pragma once
 
 #include "tandro/Document/DocumentArea.h"
-#include "tandro/Windows/ViewerWindowDependencies.h"
 
 #include <memory>
 
 namespace tandro {
 
 class AppStores;
-class BookmarkStore;
 class GitDiffLoader;
 class GitFileIndexing;
 class GitStatusStore;
-class RecentRepositoryRecorder;
-class SidebarDisplayDefaults;
-class UserDefaults;
 class ViewerWindowManager;
-class WindowFrameStore;
-
-// The application's window manager, building real viewer windows and blank
-// tabs over the process-wide stores. Without `displayDefaults` the windows
-// share one made over `services.defaults`; without `frames` new windows are
-// placed at the default size and no frame is remembered; without
-// `recentRepositories` no repository is remembered.
-std::unique_ptr<ViewerWindowManager>
-makeViewerWindowManager(const DocumentArea::Services &services, BookmarkStore *bookmarks,
-                        SidebarDisplayDefaults *displayDefaults = nullptr, WindowFrameStore *frames = nullptr,
-                        std::shared_ptr<RecentRepositoryRecorder> recentRepositories = nullptr);
+class ViewerWindowManagerHost;
 
 // The git services every window shares.
 struct ViewerGitServices {
@@ -35,11 +20,14 @@ struct ViewerGitServices {
     GitStatusStore *statusStore = nullptr;
 };
 
-// The stores of the same names in the application's shared stores, and the
-// user's home folder.
-ViewerWindowDependencies windowDependencies(AppStores &stores);
+// What every document area is built over: the shared stores' preferences
+// and the git services.
+DocumentArea::Services documentAreaServices(AppStores &stores, const ViewerGitServices &git);
 
-// The same over the application's shared stores.
-std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git);
+// The application's window manager, building real viewer windows and blank
+// tabs over the shared stores and git services, which outlive it, and asking
+// `host` (none: the manager's defaults) for what the application does.
+std::unique_ptr<ViewerWindowManager> makeViewerWindowManager(AppStores &stores, const ViewerGitServices &git,
+                                                             ViewerWindowManagerHost *host = nullptr);
 
 } // namespace tandro

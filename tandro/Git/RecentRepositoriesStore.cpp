@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,7 +90,7 @@ QByteArray RecentRepositoriesStore::encode(const QList<RecentRepositoryEntry> &e
 
 RecentRepositoriesStore::Loaded RecentRepositoriesStore::loadEntries() const
 {
-    return decode(m_defaults.object(QLatin1String(key)));
+    return decode(m_defaults.object(SettingKeys::recentRepositories.key()));
 }
 
 QList<RecentRepositoryEntry> RecentRepositoriesStore::storedEntries() const
@@ -102,7 +103,7 @@ QList<RecentRepositoryEntry> RecentRepositoriesStore::storedEntries() const
 void RecentRepositoriesStore::change(
     const std::function<std::optional<QList<RecentRepositoryEntry>>(const Loaded &)> &change)
 {
-    m_defaults.modify(QLatin1String(key), [&](const QVariant &current) -> QVariant {
+    m_defaults.modify(SettingKeys::recentRepositories.key(), [&](const QVariant &current) -> QVariant {
         const std::optional<QList<RecentRepositoryEntry>> next = change(decode(current));
         return next ? QVariant(encode(*next)) : current;
     });
@@ -200,7 +201,7 @@ QFuture<void> RecentRepositoriesStore::pruneMissingAsync()
 
 void RecentRepositoriesStore::clear()
 {
-    m_defaults.setData(QLatin1String(key), encode({}));
+    m_defaults.setData(SettingKeys::recentRepositories.key(), encode({}));
 }
 
 } // namespace tandro

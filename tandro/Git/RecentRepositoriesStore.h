@@ -35,8 +35,6 @@ struct RecentRepositoryEntry {
 class RecentRepositoriesStore : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char *key = "RecentRepositories";
-
     struct Missing {};
     struct Undecodable {};
     using Loaded = std::variant<Missing, Undecodable, QList<RecentRepositoryEntry>>;

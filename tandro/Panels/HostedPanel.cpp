@@ -1,5 +1,7 @@
 #include "tandro/Panels/HostedPanel.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
+
 namespace tandro {
 
 HostedPanelWindowSpec windowSpec(HostedPanel panel)
@@ -8,13 +10,13 @@ HostedPanelWindowSpec windowSpec(HostedPanel panel)
     case HostedPanel::about:
         return {"about.windowTitle", false, QSize(480, 340), QSize(360, 260), {}};
     case HostedPanel::settings:
-        return {"settings.windowTitle", false, std::nullopt, std::nullopt, {QStringLiteral("SettingsWindow")}};
+        return {"settings.windowTitle", false, std::nullopt, std::nullopt, {SettingKeys::settingsWindowFrame.key()}};
     case HostedPanel::bookmarks:
         return {"bookmarks.manager.windowTitle",
                 true,
                 QSize(520, 420),
                 QSize(400, 300),
-                {QStringLiteral("BookmarkManagerWindow")}};
+                {SettingKeys::bookmarkManagerWindowFrame.key()}};
     case HostedPanel::featureOverview:
         return {"featureOverview.windowTitle", true, QSize(480, 420), QSize(400, 320), {}};
     case HostedPanel::keyboardShortcuts:

@@ -1,13 +1,12 @@
 #include "tandro/Session/RecentDocumentsStore.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 
 namespace tandro {
 
-const QString RecentDocumentsStore::key = QStringLiteral("RecentDocumentPaths");
-
 RecentDocumentsStore::RecentDocumentsStore(UserDefaults &defaults, int maximumCount, DesktopRecentNoting *desktop)
-    : m_recentPaths(defaults, key, maximumCount), m_desktop(desktop)
+    : m_recentPaths(defaults, SettingKeys::recentDocumentPaths.key(), maximumCount), m_desktop(desktop)
 {}
 
 QStringList RecentDocumentsStore::recentPaths() const

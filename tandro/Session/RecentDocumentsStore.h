@@ -15,7 +15,6 @@ class UserDefaults;
 // opened is also noted in the desktop's recent list. Main thread only.
 class RecentDocumentsStore {
 public:
-    static const QString key; // "RecentDocumentPaths"
     // How many the application keeps.
     static constexpr int applicationMaximumCount = 25;
 

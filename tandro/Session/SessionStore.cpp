@@ -1,6 +1,7 @@
 #include "tandro/Session/SessionStore.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QJsonDocument>
@@ -9,11 +10,13 @@
 
 namespace tandro {
 
-const QString SessionStore::openFilePathsKey = QStringLiteral("SessionOpenFilePaths");
-const QString SessionStore::activeFilePathKey = QStringLiteral("SessionActiveFilePath");
-const QString SessionStore::layoutKey = QStringLiteral("SessionLayout");
+namespace {
+const QString activeFilePathKey = SettingKeys::sessionActiveFilePath.key();
+const QString layoutKey = SettingKeys::sessionLayout.key();
+} // namespace
 
-SessionStore::SessionStore(UserDefaults &defaults) : m_defaults(defaults), m_openFilePaths(defaults, openFilePathsKey)
+SessionStore::SessionStore(UserDefaults &defaults)
+    : m_defaults(defaults), m_openFilePaths(defaults, SettingKeys::sessionOpenFilePaths.key())
 {}
 
 QStringList SessionStore::openFilePaths() const

@@ -20,10 +20,6 @@ class UserDefaults;
 // thread only.
 class SessionStore {
 public:
-    static const QString openFilePathsKey;  // "SessionOpenFilePaths"
-    static const QString activeFilePathKey; // "SessionActiveFilePath"
-    static const QString layoutKey;         // "SessionLayout"
-
     explicit SessionStore(UserDefaults &defaults);
     SessionStore(const SessionStore &) = delete;
     SessionStore &operator=(const SessionStore &) = delete;

@@ -1,5 +1,6 @@
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
@@ -70,14 +71,18 @@ void SidebarTransientState::setFilterActive(bool active)
 
 SidebarDisplayDefaults::SidebarDisplayDefaults(UserDefaults &defaults) : m_defaults(defaults)
 {
-    m_settings.showHiddenFiles = defaults.boolValue(QLatin1String(showHiddenFilesKey));
-    m_settings.showChangedFilesOnly = defaults.boolValue(QLatin1String(showChangedFilesOnlyKey));
-    m_settings.layoutMode = defaults.string(QLatin1String(layoutModeKey)) == QLatin1String("tree")
-                                ? SidebarLayoutMode::tree
-                                : SidebarLayoutMode::drillDown;
-    m_settings.sortOrder = defaults.string(QLatin1String(sortOrderKey)) == QLatin1String("alphabetical")
-                               ? SortOrder::alphabetical
-                               : SortOrder::foldersFirst;
+    using namespace SettingKeys;
+    m_settings.showHiddenFiles = defaults.optionalBool(showHiddenFiles.key()).value_or(showHiddenFiles.fallback);
+    m_settings.showChangedFilesOnly =
+        defaults.optionalBool(showChangedFilesOnly.key()).value_or(showChangedFilesOnly.fallback);
+    m_settings.layoutMode =
+        defaults.string(sidebarLayoutMode.key()).value_or(sidebarLayoutMode.fallback) == QLatin1String("tree")
+            ? SidebarLayoutMode::tree
+            : SidebarLayoutMode::drillDown;
+    m_settings.sortOrder =
+        defaults.string(sidebarSortOrder.key()).value_or(sidebarSortOrder.fallback) == QLatin1String("alphabetical")
+            ? SortOrder::alphabetical
+            : SortOrder::foldersFirst;
 }
 
 void SidebarDisplayDefaults::record(const SidebarDisplaySettings &settings)
@@ -85,10 +90,10 @@ void SidebarDisplayDefaults::record(const SidebarDisplaySettings &settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
-    m_defaults.setBool(QLatin1String(showHiddenFilesKey), settings.showHiddenFiles);
-    m_defaults.setBool(QLatin1String(showChangedFilesOnlyKey), settings.showChangedFilesOnly);
-    m_defaults.setString(QLatin1String(layoutModeKey), rawValue(settings.layoutMode));
-    m_defaults.setString(QLatin1String(sortOrderKey), rawValue(settings.sortOrder));
+    m_defaults.setBool(SettingKeys::showHiddenFiles.key(), settings.showHiddenFiles);
+    m_defaults.setBool(SettingKeys::showChangedFilesOnly.key(), settings.showChangedFilesOnly);
+    m_defaults.setString(SettingKeys::sidebarLayoutMode.key(), rawValue(settings.layoutMode));
+    m_defaults.setString(SettingKeys::sidebarSortOrder.key(), rawValue(settings.sortOrder));
 }
 
 SidebarDisplaySettings SidebarDisplayOverrides::appliedTo(SidebarDisplaySettings settings) const
@@ -106,10 +111,24 @@ SidebarDisplaySettings SidebarDisplayOverrides::appliedTo(SidebarDisplaySettings
 
 bool SidebarStateStore::lastToggledCollapsed() const
 {
-    const QLatin1String key(lastToggledCollapsedKey);
-    if (!m_defaults.hasValue(key))
-        return true;
-    return m_defaults.boolValue(key);
+    const auto &key = SettingKeys::sidebarLastToggledCollapsed;
+    return m_defaults.optionalBool(key.key()).value_or(key.fallback);
+}
+
+void SidebarStateStore::setLastToggledCollapsed(bool collapsed)
+{
+    m_defaults.setBool(SettingKeys::sidebarLastToggledCollapsed.key(), collapsed);
+}
+
+std::optional<int> SidebarStateStore::sidebarWidth() const
+{
+    const std::optional<qint64> width = m_defaults.optionalInteger(SettingKeys::sidebarWidth.key());
+    return width ? std::optional<int>(static_cast<int>(*width)) : std::nullopt;
+}
+
+void SidebarStateStore::setSidebarWidth(int width)
+{
+    m_defaults.setInteger(SettingKeys::sidebarWidth.key(), width);
 }
 
 } // namespace tandro

@@ -108,11 +108,6 @@ public:
     // Writes all four keys, unless the settings equal the last recorded ones.
     void record(const SidebarDisplaySettings &settings) override;
 
-    static constexpr const char *showHiddenFilesKey = "ShowHiddenFiles";
-    static constexpr const char *showChangedFilesOnlyKey = "ShowChangedFilesOnly";
-    static constexpr const char *layoutModeKey = "SidebarLayoutMode";
-    static constexpr const char *sortOrderKey = "SidebarSortOrder";
-
 private:
     UserDefaults &m_defaults;
     SidebarDisplaySettings m_settings;
@@ -129,13 +124,18 @@ struct SidebarDisplayOverrides {
     friend bool operator==(const SidebarDisplayOverrides &, const SidebarDisplayOverrides &) = default;
 };
 
+// The sidebar state every window shares: how the user last toggled a
+// sidebar, which new windows start from, and the width they last dragged one
+// to.
 class SidebarStateStore {
 public:
     explicit SidebarStateStore(UserDefaults &defaults) : m_defaults(defaults) {}
     // True until the user first toggles the sidebar.
     bool lastToggledCollapsed() const;
-
-    static constexpr const char *lastToggledCollapsedKey = "SidebarLastToggledCollapsed";
+    void setLastToggledCollapsed(bool collapsed);
+    // None until the user first drags a sidebar's edge.
+    std::optional<int> sidebarWidth() const;
+    void setSidebarWidth(int width);
 
 private:
     UserDefaults &m_defaults;

@@ -1,6 +1,7 @@
 #include "tandro/Updates/AppUpdaterController.h"
 
 #include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
@@ -17,12 +18,12 @@ bool AppUpdaterController::isAvailable() const
 
 bool AppUpdaterController::automaticChecks() const
 {
-    return m_defaults.optionalBool(QString::fromLatin1(automaticChecksKey)).value_or(false);
+    return m_defaults.optionalBool(SettingKeys::updateAutomaticChecks.key()).value_or(false);
 }
 
 void AppUpdaterController::setAutomaticChecks(bool on)
 {
-    m_defaults.setBool(QString::fromLatin1(automaticChecksKey), on);
+    m_defaults.setBool(SettingKeys::updateAutomaticChecks.key(), on);
 }
 
 void AppUpdaterController::start()
@@ -33,11 +34,12 @@ void AppUpdaterController::start()
         checkInBackground();
         return;
     }
-    if (m_defaults.hasValue(QString::fromLatin1(automaticChecksKey)))
+    if (m_defaults.hasValue(SettingKeys::updateAutomaticChecks.key()))
         return; // the user said no
     // As update frameworks do: the first start never asks, the second does.
-    if (!m_defaults.boolValue(QString::fromLatin1(launchedBeforeKey))) {
-        m_defaults.setBool(QString::fromLatin1(launchedBeforeKey), true);
+    const auto &launchedBefore = SettingKeys::updateLaunchedBefore;
+    if (!m_defaults.optionalBool(launchedBefore.key()).value_or(launchedBefore.fallback)) {
+        m_defaults.setBool(launchedBefore.key(), true);
         return;
     }
     m_ui.askAboutAutomaticChecks([guard = QPointer<AppUpdaterController>(this)](bool on) {

@@ -34,9 +34,6 @@ class AppUpdaterController final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char *automaticChecksKey = "UpdateAutomaticChecks";
-    static constexpr const char *launchedBeforeKey = "UpdateLaunchedBefore";
-
     AppUpdaterController(UserDefaults &defaults, UpdatePresenting &ui,
                          UpdateChecker::Options options = UpdateChecker::applicationOptions(),
                          QObject *parent = nullptr);

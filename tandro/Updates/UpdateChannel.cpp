@@ -1,14 +1,16 @@
 #include "tandro/Updates/UpdateChannel.h"
 
 #include "TandroKit/Foundation/AppLinks.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
 UpdateChannel UpdateChannels::read(const UserDefaults &defaults)
 {
-    const std::optional<QString> stored = defaults.string(QString::fromLatin1(defaultsKey));
-    return stored == QStringLiteral("develop") ? UpdateChannel::develop : UpdateChannel::stable;
+    const auto &key = SettingKeys::updateChannel;
+    return defaults.string(key.key()).value_or(key.fallback) == QLatin1String("develop") ? UpdateChannel::develop
+                                                                                         : UpdateChannel::stable;
 }
 
 QString UpdateChannels::feedPath(UpdateChannel channel)

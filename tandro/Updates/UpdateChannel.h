@@ -12,7 +12,6 @@ class UserDefaults;
 enum class UpdateChannel { stable, develop };
 
 namespace UpdateChannels {
-inline constexpr const char *defaultsKey = "UpdateChannel";
 UpdateChannel read(const UserDefaults &defaults);
 // "/appcast.xml" or "/appcast-develop.xml".
 QString feedPath(UpdateChannel channel);

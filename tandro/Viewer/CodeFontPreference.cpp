@@ -1,13 +1,14 @@
 #include "tandro/Viewer/CodeFontPreference.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
 namespace {
 
-const QString familyKey = QStringLiteral("CodeFontFamily");
-const QString sizeKey = QStringLiteral("CodeFontSizePoints");
+const QString familyKey = SettingKeys::codeFontFamily.key();
+const QString sizeKey = SettingKeys::codeFontSizePoints.key();
 
 bool inRange(double points)
 {

@@ -1,17 +1,20 @@
 #include "tandro/Viewer/CsvNumberFormatPreference.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
 namespace {
-const QString groupingKey = QStringLiteral("CsvNumberGrouping");
-const QString negativeStyleKey = QStringLiteral("CsvNegativeStyle");
+const QString groupingKey = SettingKeys::csvNumberGrouping.key();
+const QString negativeStyleKey = SettingKeys::csvNegativeStyle.key();
 } // namespace
 
 CsvNumberFormatPreference::CsvNumberFormatPreference(UserDefaults &defaults)
-    : m_defaults(defaults), m_grouping(defaults.optionalBool(groupingKey).value_or(true)),
-      m_negativeStyle(CsvNegativeStyles::fromStoredValue(defaults.string(negativeStyleKey).value_or(QString()))
+    : m_defaults(defaults),
+      m_grouping(defaults.optionalBool(groupingKey).value_or(SettingKeys::csvNumberGrouping.fallback)),
+      m_negativeStyle(CsvNegativeStyles::fromStoredValue(
+                          defaults.string(negativeStyleKey).value_or(SettingKeys::csvNegativeStyle.fallback))
                           .value_or(CsvNegativeStyle::plain))
 {}
 

@@ -1,16 +1,18 @@
 #include "tandro/Viewer/DiffDisplayPreference.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
 namespace {
-const QString kLayoutKey = QStringLiteral("SourceDiffLayout");
+const QString kLayoutKey = SettingKeys::sourceDiffLayout.key();
 }
 
 DiffDisplayPreference::DiffDisplayPreference(UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults),
-      m_layout(ViewerDiffBridge::layoutFromStoredValue(defaults.string(kLayoutKey).value_or(QString())))
+      m_layout(ViewerDiffBridge::layoutFromStoredValue(
+          defaults.string(kLayoutKey).value_or(SettingKeys::sourceDiffLayout.fallback)))
 {}
 
 void DiffDisplayPreference::setLayout(ViewerDiffBridge::Layout layout)

@@ -1,12 +1,13 @@
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
 namespace {
 
-const QString kLevelsKey = QStringLiteral("HeadingJumpLevels");
+const QString kLevelsKey = SettingKeys::headingJumpLevels.key();
 
 // The stored array when it is an array of strings only; none otherwise.
 std::optional<QStringList> storedLevels(const UserDefaults &defaults)

@@ -1,15 +1,17 @@
 #include "tandro/Viewer/ShowLineNumbersSetting.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 namespace tandro {
 
 namespace {
-const QString kShowLineNumbersKey = QStringLiteral("ShowLineNumbers");
+const QString kShowLineNumbersKey = SettingKeys::showLineNumbers.key();
 }
 
 ShowLineNumbersSetting::ShowLineNumbersSetting(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_isEnabled(defaults.boolValue(kShowLineNumbersKey))
+    : QObject(parent), m_defaults(defaults),
+      m_isEnabled(defaults.optionalBool(kShowLineNumbersKey).value_or(SettingKeys::showLineNumbers.fallback))
 {}
 
 void ShowLineNumbersSetting::setEnabled(bool enabled)

@@ -1,11 +1,13 @@
 #include "tandro/Viewer/ZoomStore.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tandro {
 
-ZoomStore::ZoomStore(UserDefaults &defaults) : m_zooms(defaults, QStringLiteral("ViewerZoomLevels")) {}
+ZoomStore::ZoomStore(UserDefaults &defaults) : m_zooms(defaults, SettingKeys::viewerZoomLevels.key()) {}
 
 double ZoomStore::clamped(double zoom)
 {

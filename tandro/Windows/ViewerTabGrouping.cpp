@@ -5,6 +5,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QSet>
 #include <QWindow>
@@ -186,6 +187,33 @@ std::optional<SessionTabGroup> tabGroup(const ViewerDocumentWindow *window)
     if (group) // a window never shown has no frame yet
         result.frame = group->frameDescriptor();
     return result;
+}
+
+SessionLayout sessionLayout()
+{
+    QList<TabGroupWindow *> windows = TabGroupWindow::orderedWindows();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *group = qobject_cast<TabGroupWindow *>(top);
+        if (group && !windows.contains(group))
+            windows.append(group);
+    }
+    SessionLayout layout;
+    for (TabGroupWindow *window : std::as_const(windows)) {
+        if (!window->isVisible() || window->count() == 0)
+            continue;
+        if (std::optional<SessionTabGroup> group = tabGroup(window->windows().constFirst()))
+            layout.groups.append(*group);
+    }
+    return layout;
+}
+
+ViewerDocumentWindow *frontWindow()
+{
+    for (TabGroupWindow *group : TabGroupWindow::orderedWindows()) {
+        if (group->isVisible() && group->selectedWindow())
+            return group->selectedWindow();
+    }
+    return nullptr;
 }
 
 } // namespace tandro::ViewerTabGrouping

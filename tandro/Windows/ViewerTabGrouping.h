@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandro/Git/SessionTabGroup.h"
+#include "tandro/Session/SessionLayout.h"
 #include "tandro/Windows/ViewerWindowKind.h"
 
 #include <QList>
@@ -49,6 +50,14 @@ std::optional<QString> viewerPath(const ViewerDocumentWindow *window);
 // The window's group in tab order as the session saves it; none when it
 // holds no viewer window.
 std::optional<SessionTabGroup> tabGroup(const ViewerDocumentWindow *window);
+
+// The tab windows shown now, the one active last first, as the session saves
+// them.
+SessionLayout sessionLayout();
+
+// The selected tab of the tab window that was active last and is still
+// shown (a dialog or panel in front does not change it); none without one.
+ViewerDocumentWindow *frontWindow();
 
 } // namespace ViewerTabGrouping
 

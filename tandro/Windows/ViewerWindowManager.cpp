@@ -3,16 +3,22 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
+#include "tandro/Viewer/CodeFontPreference.h"
+#include "tandro/Viewer/CsvNumberFormatPreference.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowFactory.h"
+#include "tandro/Windows/ViewerWindowManagerHost.h"
 #include "tandro/Windows/ViewerWindowOpenPolicy.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -42,7 +48,7 @@ ViewerWindowManager::~ViewerWindowManager()
 
 bool ViewerWindowManager::isDirectory(const QString &path) const
 {
-    return m_factory->isDirectory(path);
+    return DefaultFileReader().directoryExists(path);
 }
 
 bool ViewerWindowManager::initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
@@ -92,7 +98,8 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
                                                      OpenDisposition disposition, ViewerDocumentWindow *anchor,
                                                      NewTabPlacement tabPlacement, bool forceSidebarVisible)
 {
-    if (!m_factory->fileExists(path)) {
+    // Asked with the name's own bytes: it need not be UTF-8.
+    if (!DefaultFileReader().fileExists(path)) {
         std::function<void()> removeBookmark;
         if (m_deps.bookmarks && m_deps.bookmarks->isBookmarked(path)) {
             QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
@@ -101,7 +108,10 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
                     bookmarks->remove(path);
             };
         }
-        m_factory->presentFileNotFound(path, std::move(removeBookmark));
+        if (m_deps.host)
+            m_deps.host->presentFileNotFound(path, std::move(removeBookmark));
+        else
+            FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
         return nullptr;
     }
 
@@ -194,8 +204,6 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
         window, tabAnchor, placement, select,
         [activates = !m_restoringSession](ViewerDocumentWindow *shown) { shown->showWindow(activates); });
     sessionSync().noteOpened(path, controller);
-    if (request.kind == ViewerWindowKind::viewer)
-        m_factory->recordRecentRepository(*this, path, controller);
     closeReplacedBlank(window);
     return controller;
 }
@@ -334,17 +342,27 @@ ManagedViewerWindow *ViewerWindowManager::replaceWithDocument(const QString &pat
 
 DocumentDisplaySettings ViewerWindowManager::displaySettings() const
 {
-    return m_factory->displaySettings();
+    DocumentDisplaySettings settings;
+    if (m_deps.codeFont) {
+        settings.codeFontFamily = m_deps.codeFont->fontFamily();
+        settings.codeFontSizePoints = m_deps.codeFont->fontSizePoints();
+    }
+    if (m_deps.csvNumberFormat) {
+        settings.csvGrouping = m_deps.csvNumberFormat->grouping();
+        settings.csvNegativeStyle = m_deps.csvNumberFormat->negativeStyle();
+    }
+    return settings;
 }
 
 bool ViewerWindowManager::lastToggledCollapsed() const
 {
-    return m_factory->lastToggledCollapsed();
+    return m_deps.sidebarState ? m_deps.sidebarState->lastToggledCollapsed() : true;
 }
 
 void ViewerWindowManager::sidebarToggled(bool collapsed)
 {
-    m_factory->sidebarToggled(collapsed);
+    if (m_deps.sidebarState)
+        m_deps.sidebarState->setLastToggledCollapsed(collapsed);
 }
 
 void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
@@ -353,14 +371,17 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
     if (!window)
         return;
     connect(window, &ViewerDocumentWindow::newTabRequested, this, &ViewerWindowManager::openBlankTab);
-    connect(window, &ViewerDocumentWindow::openPanelRequested, this, [this] { m_factory->showOpenPanel(*this); });
+    connect(window, &ViewerDocumentWindow::openPanelRequested, this, [this] {
+        if (m_deps.host)
+            m_deps.host->showOpenPanel();
+    });
     // Files dropped on the window go to the application, which opens them
     // as tabs next to it.
     QPointer<ViewerDocumentWindow> dropTarget(window);
     connect(DocumentFileDropView::install(window), &DocumentFileDropView::filesDropped, this,
             [this, dropTarget](const QStringList &paths) {
-                if (dropTarget)
-                    m_factory->openDroppedFiles(*this, paths, dropTarget);
+                if (dropTarget && m_deps.host)
+                    m_deps.host->openDroppedFiles(paths, dropTarget);
             });
     connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
 }
@@ -406,7 +427,7 @@ QList<DisplayBroadcastTarget *> ViewerWindowManager::displayTargets() const
     return targets;
 }
 
-ViewerWindowControllerDelegate &ViewerWindowManager::sessionSync()
+ViewerWindowSessionSync &ViewerWindowManager::sessionSync()
 {
     if (!m_sessionSync)
         m_sessionSync = m_factory->makeSessionSync(*this);

@@ -24,14 +24,19 @@
 namespace tandro {
 
 class BookmarkStore;
+class CodeFontPreference;
+class CsvNumberFormatPreference;
 class RecentRepositoryHost;
 class RecentRepositoryRecorder;
 class SidebarDisplayDefaults;
 class SidebarDisplayDefaultsProviding;
+class SidebarStateStore;
 class UserDefaults;
 class ViewerDocumentWindow;
 class ViewerWindowControllerDelegate;
 class ViewerWindowFactory;
+class ViewerWindowManagerHost;
+class ViewerWindowSessionSync;
 
 // A window controller the manager builds and drives: it can show another
 // file in its window.
@@ -102,6 +107,10 @@ public:
 
     // What the manager keeps besides its factory.
     struct Dependencies {
+        // The application; none: a missing file is told by the missing-file
+        // alert over the active window, drops open nothing, and there is no
+        // open dialog.
+        ViewerWindowManagerHost *host = nullptr;
         BookmarkStore *bookmarks = nullptr; // none: no bookmark to offer for removal
         // Remembers the repositories documents were opened in, with the last
         // tab group of each; none: nothing is remembered.
@@ -111,6 +120,13 @@ public:
         // limit of navigation (default: the home folder).
         SidebarDisplayDefaultsProviding *sidebarDisplayDefaults = nullptr;
         QString home;
+        // How the user last toggled any sidebar, which new windows start
+        // from; none: collapsed, and a toggle is not kept.
+        SidebarStateStore *sidebarState = nullptr;
+        // What new pages start with and the display broadcaster pushes to
+        // every window; none: the page's own.
+        CodeFontPreference *codeFont = nullptr;
+        CsvNumberFormatPreference *csvNumberFormat = nullptr;
     };
 
     ViewerWindowManager(std::unique_ptr<ViewerWindowFactory> factory, Dependencies dependencies,
@@ -181,8 +197,9 @@ public:
     GlobalDisplayBroadcaster &display();
     // The recorder of recent repositories; none without one.
     RecentRepositoryRecorder *recentRepositories() const { return m_deps.recentRepositories.get(); }
-    // Every viewer window's delegate; made on first use.
-    ViewerWindowControllerDelegate &sessionSync();
+    // Every viewer window's delegate and the session's one writer; made on
+    // first use.
+    ViewerWindowSessionSync &sessionSync();
 
     static bool initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
                                         bool forceSidebarVisible, const std::optional<bool> &inheritedCollapsed,
@@ -219,7 +236,7 @@ private:
     // Closed, waiting for the call chain that closed them to return.
     QList<ViewerWindowControlling *> m_released;
     std::unique_ptr<GlobalDisplayBroadcaster> m_display;
-    std::unique_ptr<ViewerWindowControllerDelegate> m_sessionSync;
+    std::unique_ptr<ViewerWindowSessionSync> m_sessionSync;
     // Blank tabs' display settings when none are shared.
     std::unique_ptr<UserDefaults> m_ownDefaults;
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;

@@ -5,6 +5,8 @@
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Session/RecentDocumentsStore.h"
 #include "tandro/Session/SessionStore.h"
+#include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/WindowFrameStore.h"
 
@@ -28,6 +30,15 @@ ViewerWindowSessionSync::ViewerWindowSessionSync(ViewerWindowManager *manager, S
 {}
 
 void ViewerWindowSessionSync::noteOpened(const QString &path, ManagedViewerWindow *controller)
+{
+    noteShown(path, controller);
+    RecentRepositoryRecorder *recorder = m_manager ? m_manager->recentRepositories() : nullptr;
+    RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr;
+    if (recorder && host)
+        recorder->recordIfNeeded(path, *host);
+}
+
+void ViewerWindowSessionSync::noteShown(const QString &path, ManagedViewerWindow *controller)
 {
     if (!isViewer(controller))
         return;
@@ -115,7 +126,7 @@ void ViewerWindowSessionSync::viewerWindowDidRename(ManagedViewerWindow *control
         bookmarks && bookmarks->noteRenamed(from, to))
         m_manager->display().refreshAllWindows();
     noteClosedUnlessShown(from);
-    noteOpened(to, controller);
+    noteShown(to, controller);
 }
 
 void ViewerWindowSessionSync::viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from,
@@ -126,7 +137,42 @@ void ViewerWindowSessionSync::viewerWindowDidSwitchFile(ManagedViewerWindow *con
     if (m_manager)
         m_manager->noteFileSwitched(controller, from, to);
     noteClosedUnlessShown(from);
-    noteOpened(to, controller);
+    noteShown(to, controller);
+}
+
+void ViewerWindowSessionSync::saveSession()
+{
+    if (m_stores.session) {
+        ViewerDocumentWindow *front = ViewerTabGrouping::frontWindow();
+        ViewerWindowControlling *controller = front ? front->controller() : nullptr;
+        if (controller && controller->windowRole() == ViewerWindowControlling::Role::viewer) {
+            if (const std::optional<QString> path = controller->currentFilePath())
+                m_stores.session->noteActive(*path);
+        }
+    }
+    if (RecentRepositoryRecorder *recorder = m_manager ? m_manager->recentRepositories() : nullptr) {
+        for (ViewerWindowControlling *controller : m_manager->allControllers()) {
+            auto *managed = dynamic_cast<ManagedViewerWindow *>(controller);
+            RecentRepositoryHost *host = managed ? managed->recentRepositoryHost() : nullptr;
+            if (host && host->repositoryRoot() && controller->documentWindow())
+                recorder->recordTabGroup(*host, true);
+        }
+    }
+    if (m_stores.session)
+        m_stores.session->saveLayout(ViewerTabGrouping::sessionLayout());
+}
+
+void ViewerWindowSessionSync::endSession()
+{
+    saveSession();
+    if (m_stores.session)
+        m_stores.session->freeze();
+}
+
+void ViewerWindowSessionSync::forgetMissingFile(const QString &path)
+{
+    if (m_stores.session)
+        m_stores.session->noteClosed(path);
 }
 
 } // namespace tandro

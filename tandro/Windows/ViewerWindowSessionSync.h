@@ -17,14 +17,16 @@ struct SessionSyncStores {
     RecentDocumentsStore *recentDocuments = nullptr;
 };
 
-// Every viewer window's delegate: keeps the manager's registry (a window
-// moves to its new file's key after a switch or a rename, and leaves it when
-// it closes), the windows menu, the session's open and active files, the
-// recent documents, the frame the user last gave a window of each kind, the
-// tab group of a window's repository, and bookmarks through renames. Slide
-// windows take no part in the session and the recent documents. Main thread
-// only.
-class ViewerWindowSessionSync final : public ViewerWindowControllerDelegate {
+// Every viewer window's delegate, and the one writer of the session: keeps
+// the manager's registry (a window moves to its new file's key after a
+// switch or a rename, and leaves it when it closes), the windows menu, the
+// session's open and active files, the recent documents, the frame the user
+// last gave a window of each kind, the repository of each new viewer window
+// and its tab group, and bookmarks through renames. The application asks it
+// to save the session and to end it; the restorer, to forget a file that is
+// gone. Slide windows take no part in the session and the recent documents.
+// Main thread only.
+class ViewerWindowSessionSync : public ViewerWindowControllerDelegate {
     Q_OBJECT
 
 public:
@@ -32,7 +34,19 @@ public:
 
     explicit ViewerWindowSessionSync(ViewerWindowManager *manager, Stores stores = {});
 
+    // Writes what the session keeps of the windows open now: the front
+    // window's file as the active one (a slide window or a blank tab in front
+    // leaves it as it was), every repository window's tab group, and the
+    // layout of the tab windows.
+    void saveSession();
+    // Saves the session, then freezes it: windows closing afterwards change
+    // nothing in it.
+    void endSession();
+    // A file of the saved session that is gone leaves it, unless frozen.
+    void forgetMissingFile(const QString &path);
+
     ViewerWindowManager *windowManager() const override { return m_manager; }
+    // Also notes the repository of a new viewer window's file.
     void noteOpened(const QString &path, ManagedViewerWindow *controller) override;
     void viewerWindowWillClose(ManagedViewerWindow *controller) override;
     void viewerWindowDidAdjustFrame(ManagedViewerWindow *controller, const QRect &frame) override;
@@ -41,6 +55,8 @@ public:
     void viewerWindowDidSwitchFile(ManagedViewerWindow *controller, const QString &from, const QString &to) override;
 
 private:
+    // A viewer window shows `path`: the session and the recent documents.
+    void noteShown(const QString &path, ManagedViewerWindow *controller);
     void recordTabGroup(ManagedViewerWindow *controller);
     // The session forgets the file unless a viewer window still shows it.
     void noteClosedUnlessShown(const QString &path);

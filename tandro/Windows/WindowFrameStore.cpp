@@ -1,19 +1,17 @@
 #include "tandro/Windows/WindowFrameStore.h"
 
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QStringList>
 
 namespace tandro {
 
-const QString WindowFrameStore::viewerKey = QStringLiteral("WindowFrameLastUserAdjusted");
-const QString WindowFrameStore::slideKey = QStringLiteral("WindowFrameLastUserAdjustedSlide");
-
 namespace {
 
-const QString &keyFor(ViewerWindowKind kind)
+QString keyFor(ViewerWindowKind kind)
 {
-    return kind == ViewerWindowKind::slide ? WindowFrameStore::slideKey : WindowFrameStore::viewerKey;
+    return (kind == ViewerWindowKind::slide ? SettingKeys::slideWindowFrame : SettingKeys::viewerWindowFrame).key();
 }
 
 } // namespace

@@ -15,9 +15,6 @@ class UserDefaults;
 // that kind start from. Kept as "x y width height" in the user defaults.
 class WindowFrameStore {
 public:
-    static const QString viewerKey; // "WindowFrameLastUserAdjusted"
-    static const QString slideKey;  // "WindowFrameLastUserAdjustedSlide"
-
     explicit WindowFrameStore(UserDefaults &defaults) : m_defaults(defaults) {}
 
     // None when nothing usable is stored.

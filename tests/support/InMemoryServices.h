@@ -1,18 +1,15 @@
 #pragma once
 
-#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
-#include "TandroKit/Page/FindOptionsPreference.h"
+#include "tandro/App/AppStores.h"
+#include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/DocumentArea.h"
 #include "tandro/Git/GitCommandFileIndex.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitDiffReader.h"
 #include "tandro/Git/GitRepository.h"
-#include "tandro/Viewer/DiffDisplayPreference.h"
-#include "tandro/Viewer/HeadingJumpLevelDefaults.h"
-#include "tandro/Viewer/ZoomStore.h"
 
 #include <memory>
 
@@ -20,33 +17,27 @@ namespace tandro::test {
 
 // The stores and git services one process shares, kept in memory, and the
 // document area's services over them: what the tests and benchmarks build
-// document areas and windows with. No git status store: the diff base is
-// not watched unless a test sets one.
+// document areas and windows with (`makeViewerWindowManager(stores, git)`).
+// No git status store: the diff base is not watched unless a test sets one
+// in `git` before it builds.
 struct InMemoryServices {
-    InMemoryServices()
-    {
-        services.defaults = defaults.get();
-        services.zoomStore = &zoomStore;
-        services.diffDisplayPreference = &diffPreference;
-        services.headingJumpLevels = &headingJumps;
-        services.findOptions = &findOptions;
-        services.diffLoader = &diffLoader;
-        services.gitFileIndex = fileIndex;
-    }
+    InMemoryServices() = default;
     InMemoryServices(const InMemoryServices &) = delete;
     InMemoryServices &operator=(const InMemoryServices &) = delete;
 
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
-    ZoomStore zoomStore{*defaults};
-    DiffDisplayPreference diffPreference{*defaults};
-    HeadingJumpLevelDefaults headingJumps{*defaults};
-    FindOptionsPreference findOptions;
-    BookmarkStore bookmarks{*defaults};
+    AppStores stores{*defaults};
+    ZoomStore &zoomStore = stores.zoomStore;
+    DiffDisplayPreference &diffPreference = stores.diffDisplayPreference;
+    HeadingJumpLevelDefaults &headingJumps = stores.headingJumpLevelDefaults;
+    FindOptionsPreference &findOptions = stores.findOptionsPreference;
+    BookmarkStore &bookmarks = stores.bookmarkStore;
     GitDiffLoader diffLoader{
         std::make_shared<const GitDiffReader>(std::make_shared<const GitComparisonBaseResolver>())};
     std::shared_ptr<GitCommandFileIndex> fileIndex = std::make_shared<GitCommandFileIndex>(
         std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-    DocumentArea::Services services;
+    ViewerGitServices git{&diffLoader, fileIndex, nullptr};
+    DocumentArea::Services services = documentAreaServices(stores, git);
 };
 
 } // namespace tandro::test

@@ -1,4 +1,5 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ QStringList unreadableKeys(const UserDefaults &defaults)
 {
     QStringList keys;
     for (const QString &key : defaults.keys()) {
-        if (key.startsWith(BookmarkStore::unreadableKeyPrefix))
+        if (key.startsWith(SettingKeys::unreadableBookmarksPrefix.key()))
             keys.append(key);
     }
     return keys;
@@ -49,7 +50,7 @@ TEST(BookmarkStoreUnreadable, ADamagedValueIsReadAsWhatItHoldsAndKeptBesideTheFi
         const QString file = dir.filePath("defaults.json");
         {
             auto seed = UserDefaults::makeWithFile(file);
-            ASSERT_TRUE(seed->setObject(BookmarkStore::defaultsKey, c.value));
+            ASSERT_TRUE(seed->setObject(SettingKeys::bookmarks.key(), c.value));
         }
         const QByteArray before = contents(file);
         auto defaults = UserDefaults::makeWithFile(file);
@@ -78,7 +79,7 @@ TEST(BookmarkStoreUnreadable, AWholeValueIsNeverCopied)
     ASSERT_TRUE(store.setAlias(QString("A"), "/srv/a.md"));
     ASSERT_TRUE(store.add("/srv/b.md"));
     EXPECT_TRUE(unreadableKeys(*defaults).isEmpty());
-    EXPECT_TRUE(BookmarkLibrary::readsBackWhole(defaults->object(BookmarkStore::defaultsKey)));
+    EXPECT_TRUE(BookmarkLibrary::readsBackWhole(defaults->object(SettingKeys::bookmarks.key())));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // command-line bookmarks, the View menu's sidebar items, and the recent
 // documents seeded from the desktop's list.
 #include "TandroKit/Bookmarks/BookmarkStore.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "tandro/App/AppStores.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/App/SessionRestorer.h"
@@ -52,8 +53,8 @@ TEST(AppStoresTest, KeysEarlierVersionsKeptGoOnEveryStart)
     defaults->setDictionary("ViewerScrollPositions.rendered", {{"a", 1}});
     defaults->setBool("ShowHiddenFiles", true);
     AppStores stores(*defaults);
-    for (const QString &key : AppStores::obsoleteKeys)
-        EXPECT_FALSE(defaults->hasValue(key)) << key.toStdString();
+    for (const char *key : SettingKeys::obsoleteKeys)
+        EXPECT_FALSE(defaults->hasValue(key)) << key;
     EXPECT_TRUE(defaults->hasValue("ShowHiddenFiles"));
     AppStores again(*defaults); // absent keys are no error
 }
@@ -102,7 +103,7 @@ TEST_F(AppDelegateTest, QuittingSavesTheMainWindowsFileAndTheLayoutThenWindowsCl
     const QString c = write("c.md");
     ViewerDocumentWindow *other = open(c);
     makeMain(first);
-    defaults->remove(SessionStore::activeFilePathKey);
+    defaults->remove(SettingKeys::sessionActiveFilePath.key());
 
     delegate->terminate();
     EXPECT_EQ(session().activeFilePath(), a) << "the main window's file, symlinks resolved";

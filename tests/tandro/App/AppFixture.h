@@ -47,10 +47,9 @@ private:
 };
 
 // The application's delegate over stores in memory, without the desktop's
-// recent list, as the one shared delegate.
+// recent list.
 class AppFixture : public ::testing::Test, protected InMemoryServices {
 protected:
-    AppFixture() { delegate->becomeShared(); }
     ~AppFixture() override
     {
         // Gathered first: a tab window takes its menus (top-level popups) along.
@@ -102,8 +101,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppDelegate> delegate =
-        std::make_unique<AppDelegate>(*defaults, nullptr, ViewerGitServices{&diffLoader, fileIndex, nullptr});
+    std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>(*defaults, nullptr, git);
 };
 
 } // namespace tandro::test

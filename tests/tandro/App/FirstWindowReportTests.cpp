@@ -39,7 +39,7 @@ TEST_F(FirstWindowReportTest, ReportsOnceTheFirstDocumentIsDrawnAndClosesCleanly
     // A PDF's window has no web view: the report waits for its pages instead.
     for (const QString &path : {markdown, test::fixturePath("pdf/text-pages.pdf")}) {
         SCOPED_TRACE(path.toStdString());
-        std::unique_ptr<ViewerWindowManager> manager = makeViewerWindowManager(services, &bookmarks);
+        std::unique_ptr<ViewerWindowManager> manager = makeViewerWindowManager(stores, git);
         auto *controller =
             static_cast<ViewerWindowController *>(manager->openViewer(path, {}, OpenDisposition::currentTab));
         ASSERT_TRUE(controller);

@@ -2,6 +2,7 @@
 // the selected tabs and frames, files that are gone, files in two windows,
 // the active file in front, tabs behind others that load once shown; and the
 // layout described at quit.
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
@@ -12,6 +13,7 @@
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerSplitView.h"
+#include "tandro/Windows/ViewerTabGrouping.h"
 #include "tests/tandro/App/AppFixture.h"
 
 #include <QFileInfo>
@@ -29,13 +31,13 @@ protected:
     void restore(const QStringList &open, const QList<SessionTabGroup> &groups,
                  const std::optional<QString> &active = std::nullopt)
     {
-        defaults->setStringList(SessionStore::openFilePathsKey, open);
+        defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), open);
         if (groups.isEmpty())
-            defaults->remove(SessionStore::layoutKey);
+            defaults->remove(SettingKeys::sessionLayout.key());
         else
             session().saveLayout(SessionLayout{groups});
         if (active)
-            defaults->setString(SessionStore::activeFilePathKey, *active);
+            defaults->setString(SettingKeys::sessionActiveFilePath.key(), *active);
         delegate->sessionRestorer().captureSavedState();
         delegate->sessionRestorer().restoreLastSession({});
     }
@@ -98,7 +100,7 @@ TEST_F(SessionRestorerTest, AFileInTwoGroupsOpensInBothAndAGoneOneIsDroppedFromT
     EXPECT_EQ(first->selectedWindow()->windowTitle(), "a.md") << "the gone selection falls to the first file";
     EXPECT_EQ(first->geometry(), QRect(100, 100, 900, 700));
     EXPECT_EQ(session().openFilePaths(), (QStringList{a, b, c}));
-    EXPECT_FALSE(defaults->hasValue(SessionStore::activeFilePathKey)) << "the gone file was the active one";
+    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionActiveFilePath.key())) << "the gone file was the active one";
 }
 
 TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuildAPage)
@@ -212,10 +214,10 @@ TEST_F(SessionRestorerTest, EachRestoredTabShowsItsOwnDocumentOnceShown)
     const QString front = write("front.md", "# Front document\n");
     const QString behind = write("behind.md", "# Behind document\n");
     const QString other = write("other.md", "# Other window\n");
-    defaults->setStringList(SessionStore::openFilePathsKey, {front, behind, other});
+    defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), {front, behind, other});
     session().saveLayout(
         SessionLayout{{SessionTabGroup{{behind, front}, front, {}}, SessionTabGroup{{other}, other, {}}}});
-    defaults->setString(SessionStore::activeFilePathKey, front);
+    defaults->setString(SettingKeys::sessionActiveFilePath.key(), front);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching({});
 
@@ -258,7 +260,7 @@ TEST_F(SessionRestorerTest, ALayoutThatCannotBeReadRestoresEveryFileInAWindowOfI
 {
     const QString a = write("a.md");
     const QString b = write("b.md");
-    defaults->setData(SessionStore::layoutKey, "{\"groups\":[{\"paths\":[\"" + a.toUtf8() + "\"");
+    defaults->setData(SettingKeys::sessionLayout.key(), "{\"groups\":[{\"paths\":[\"" + a.toUtf8() + "\"");
     restore({a, b}, {});
     EXPECT_EQ(tabWindows().size(), 2);
 }
@@ -277,7 +279,7 @@ TEST_F(SessionRestorerTest, TheLayoutAtQuitListsTabWindowsFrontFirstWithoutBlank
     cWindow->showFullScreen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cWindow->isFullScreen(); }, 5000));
 
-    const SessionLayout layout = delegate->sessionRestorer().currentSessionLayout();
+    const SessionLayout layout = ViewerTabGrouping::sessionLayout();
     ASSERT_EQ(layout.groups.size(), 2);
     EXPECT_TRUE(layout.groups.contains(SessionTabGroup{{a, b}, std::nullopt, "50 60 900 700"}))
         << "a blank tab selected: no selected file";
@@ -285,9 +287,9 @@ TEST_F(SessionRestorerTest, TheLayoutAtQuitListsTabWindowsFrontFirstWithoutBlank
 
     // Front first: the window made active last leads.
     TabGroupWindow::groupOf(windows().viewerWindow(a))->activate();
-    EXPECT_EQ(delegate->sessionRestorer().currentSessionLayout().groups.constFirst().paths, (QStringList{a, b}));
+    EXPECT_EQ(ViewerTabGrouping::sessionLayout().groups.constFirst().paths, (QStringList{a, b}));
     TabGroupWindow::groupOf(windows().viewerWindow(c))->activate();
-    EXPECT_EQ(delegate->sessionRestorer().currentSessionLayout().groups.constFirst().paths, QStringList{c});
+    EXPECT_EQ(ViewerTabGrouping::sessionLayout().groups.constFirst().paths, QStringList{c});
 }
 
 TEST_F(SessionRestorerTest, ARecentRepositoryReopensItsGroupOrElseTheFileShownForItsFolder)

@@ -1,6 +1,7 @@
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "tandro/Git/RecentRepositoriesMenuController.h"
 #include "tandro/Git/RecentRepositoriesStore.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
@@ -122,10 +123,10 @@ TEST(RecentRepositoriesStore, TabGroupUpdates)
     StoreFixture f;
     QSignalSpy written(f.defaults.get(), &UserDefaults::valueChanged);
     f.store.updateLastTabGroup("/r/unknown", group({"a"}), true);
-    f.defaults->setData(RecentRepositoriesStore::key, "not json");
+    f.defaults->setData(SettingKeys::recentRepositories.key(), "not json");
     f.store.updateLastTabGroup("/r/app", group({"a"}), true);
     EXPECT_EQ(written.count(), 1); // the test's own write only
-    EXPECT_EQ(f.defaults->data(RecentRepositoriesStore::key), "not json");
+    EXPECT_EQ(f.defaults->data(SettingKeys::recentRepositories.key()), "not json");
 }
 
 TEST(RecentRepositoriesStore, StoredFormLoadOutcomesAndClear)
@@ -134,14 +135,14 @@ TEST(RecentRepositoriesStore, StoredFormLoadOutcomesAndClear)
     EXPECT_TRUE(std::holds_alternative<RecentRepositoriesStore::Missing>(f.store.loadEntries()));
     f.store.record("/r/app", "app", std::nullopt);
     f.store.updateLastTabGroup("/r/app", SessionTabGroup{{"/r/app/a.md"}, std::nullopt, "0 0 800 600"}, true);
-    const QJsonDocument stored = QJsonDocument::fromJson(f.defaults->data(RecentRepositoriesStore::key));
+    const QJsonDocument stored = QJsonDocument::fromJson(f.defaults->data(SettingKeys::recentRepositories.key()));
     EXPECT_EQ(
         stored,
         QJsonDocument::fromJson(
             R"([{"rootPath":"/r/app","label":"app","lastTabGroup":{"paths":["/r/app/a.md"],"frame":"0 0 800 600"}}])"));
 
     for (const char *broken : {"[{\"label\":\"x\"}]", "{}", "[1]", "[{\"rootPath\":1,\"label\":\"x\"}]", "nonsense"}) {
-        f.defaults->setData(RecentRepositoriesStore::key, broken);
+        f.defaults->setData(SettingKeys::recentRepositories.key(), broken);
         EXPECT_TRUE(std::holds_alternative<RecentRepositoriesStore::Undecodable>(f.store.loadEntries())) << broken;
         EXPECT_TRUE(f.store.storedEntries().isEmpty());
     }
@@ -150,7 +151,7 @@ TEST(RecentRepositoriesStore, StoredFormLoadOutcomesAndClear)
     EXPECT_EQ(f.roots(), QStringList{"/r/new"});
 
     f.store.clear();
-    EXPECT_EQ(f.defaults->data(RecentRepositoriesStore::key), "[]");
+    EXPECT_EQ(f.defaults->data(SettingKeys::recentRepositories.key()), "[]");
     EXPECT_TRUE(f.store.storedEntries().isEmpty());
 }
 
@@ -170,7 +171,7 @@ TEST(RecentRepositoriesStore, PruneRemovesMissingFoldersAndWritesOnlyThen)
     EXPECT_EQ(f.roots(), QStringList({"/r/a", "/r/c"}));
 
     // Nothing stored, or nothing decodable: nothing to do.
-    f.defaults->setData(RecentRepositoriesStore::key, "nonsense");
+    f.defaults->setData(SettingKeys::recentRepositories.key(), "nonsense");
     written.clear();
     wait(f.store.pruneMissingAsync());
     EXPECT_EQ(written.count(), 0);

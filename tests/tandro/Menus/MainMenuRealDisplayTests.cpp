@@ -49,7 +49,7 @@ protected:
         coordinator = std::make_unique<MainMenuCoordinator>(
             host, MainMenuCoordinator::Stores{&recentDocuments, nullptr, nullptr, &bookmarks});
         coordinator->installMainMenu();
-        manager = makeViewerWindowManager(services, &bookmarks);
+        manager = makeViewerWindowManager(stores, git);
         defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
     }
     ~MainMenuRealDisplayTest() override
@@ -210,7 +210,9 @@ protected:
 
     QTemporaryDir dir;
     test::FakeMainMenuHost host;
-    RecentDocumentsStore recentDocuments{*defaults, RecentDocumentsStore::applicationMaximumCount, nullptr};
+    // A list of its own: the files the windows open do not join it.
+    const std::unique_ptr<UserDefaults> recentDefaults = UserDefaults::makeInMemory();
+    RecentDocumentsStore recentDocuments{*recentDefaults, RecentDocumentsStore::applicationMaximumCount, nullptr};
     std::unique_ptr<MainMenuCoordinator> coordinator;
     std::unique_ptr<ViewerWindowManager> manager;
 };

@@ -51,7 +51,7 @@ class QuickOpenWindowsTest : public ::testing::Test, protected test::InMemorySer
 protected:
     QuickOpenWindowsTest()
     {
-        manager = makeViewerWindowManager(services, &bookmarks);
+        manager = makeViewerWindowManager(stores, git);
         root = pathKey(dir.path());
         notes = write("notes.md", "# Notes\n\nText.\n");
         alpha = write("alpha.md", "# Alpha\n");

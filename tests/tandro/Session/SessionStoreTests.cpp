@@ -1,6 +1,7 @@
 // The session's stored form and its bookkeeping: the layout's JSON, filtering
 // a layout to the files that still exist, the open-file list, the active
 // file, freezing, renames, and values a hand or a crash left behind.
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Session/SessionLayout.h"
 #include "tandro/Session/SessionStore.h"
@@ -110,7 +111,7 @@ TEST_F(SessionStoreTest, OpenFilesKeepTheirFirstOrderAndTheActiveFileIsResolved)
     EXPECT_EQ(store.activeFilePath(), a) << "another file closed: the active one stays";
     store.noteClosed(link);
     EXPECT_EQ(store.openFilePaths(), QStringList{});
-    EXPECT_FALSE(defaults->hasValue(SessionStore::activeFilePathKey));
+    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionActiveFilePath.key()));
 }
 
 TEST_F(SessionStoreTest, FrozenTheStoreKeepsItsFilesButStillSavesTheLayout)
@@ -147,12 +148,12 @@ TEST_F(SessionStoreTest, ARenameRewritesTheActiveFileAndEveryGroupThatNamesIt)
     EXPECT_EQ(store.savedLayout(), (SessionLayout{{group({renamed, b}, renamed, "1 2 900 700"), group({b, renamed})}}));
 
     // A rename to the same resolved path writes nothing.
-    defaults->setData(SessionStore::layoutKey, "not json");
+    defaults->setData(SettingKeys::sessionLayout.key(), "not json");
     store.noteRenamed(renamed, dir.path() + "/./renamed.md");
-    EXPECT_EQ(defaults->data(SessionStore::layoutKey), "not json");
+    EXPECT_EQ(defaults->data(SettingKeys::sessionLayout.key()), "not json");
     // Nor does one without a readable layout.
     store.noteRenamed(renamed, a);
-    EXPECT_EQ(defaults->data(SessionStore::layoutKey), "not json");
+    EXPECT_EQ(defaults->data(SettingKeys::sessionLayout.key()), "not json");
 }
 
 TEST_F(SessionStoreTest, WhatCannotBeReadIsNoSessionAndWhatCanIsUsed)
@@ -174,12 +175,12 @@ TEST_F(SessionStoreTest, WhatCannotBeReadIsNoSessionAndWhatCanIsUsed)
         {"hand-written as an object", QJsonDocument::fromJson(good).toVariant(), expected},
     };
     for (const Case &c : cases) {
-        defaults->setObject(SessionStore::layoutKey, c.stored);
+        defaults->setObject(SettingKeys::sessionLayout.key(), c.stored);
         EXPECT_EQ(store.savedLayout(), c.layout) << c.name;
     }
 
-    defaults->setObject(SessionStore::openFilePathsKey, QVariantList{"/a", 3, QVariantMap{}, "", "/b"});
+    defaults->setObject(SettingKeys::sessionOpenFilePaths.key(), QVariantList{"/a", 3, QVariantMap{}, "", "/b"});
     EXPECT_EQ(store.openFilePaths(), (QStringList{"/a", "/b"})) << "only the paths";
-    defaults->setInteger(SessionStore::activeFilePathKey, 7);
+    defaults->setInteger(SettingKeys::sessionActiveFilePath.key(), 7);
     EXPECT_EQ(store.activeFilePath(), std::nullopt);
 }

@@ -2,6 +2,7 @@
 // newer, equal and older releases, a malformed feed, a 50 MB feed, a server
 // that never answers; the channel's feed path; the automatic checks that
 // stay off until the user turns them on.
+#include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Updates/AppUpdaterController.h"
 #include "tandro/Updates/UpdateChecker.h"
@@ -277,7 +278,7 @@ TEST(AppUpdaterControllerTest, NoNetworkUntilTheUserTurnsAutomaticChecksOnAtTheS
     // Said no: never asked again, nothing asked of the network.
     QTemporaryDir other;
     const std::unique_ptr<UserDefaults> declined = UserDefaults::makeWithFile(other.filePath(QStringLiteral("d.json")));
-    declined->setBool(QString::fromLatin1(AppUpdaterController::launchedBeforeKey), true);
+    declined->setBool(SettingKeys::updateLaunchedBefore.key(), true);
     RecordingUpdateUI quiet;
     AppUpdaterController third(*declined, quiet, optionsFor(server));
     third.start();
@@ -291,7 +292,7 @@ TEST(AppUpdaterControllerTest, ABackgroundFailureIsOneLogLineAndTheMenuCheckShow
 {
     QTemporaryDir dir;
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeWithFile(dir.filePath(QStringLiteral("d.json")));
-    defaults->setBool(QString::fromLatin1(AppUpdaterController::automaticChecksKey), true);
+    defaults->setBool(SettingKeys::updateAutomaticChecks.key(), true);
     defaults->setString(QStringLiteral("UpdateChannel"), QStringLiteral("develop"));
     FeedServer server;
     server.mode = FeedServer::Mode::silent;

@@ -82,7 +82,7 @@ class FolderTabsTest : public ::testing::Test, protected test::InMemoryServices 
 protected:
     FolderTabsTest()
     {
-        manager = makeViewerWindowManager(services, &bookmarks);
+        manager = makeViewerWindowManager(stores, git);
         root = QFileInfo(dir.path()).canonicalFilePath();
     }
     ~FolderTabsTest() override

@@ -26,7 +26,7 @@ namespace {
 
 class SessionSyncTest : public ::testing::Test, protected test::InMemoryServices {
 protected:
-    SessionSyncTest() { manager = makeViewerWindowManager(stores, ViewerGitServices{&diffLoader, fileIndex, nullptr}); }
+    SessionSyncTest() { manager = makeViewerWindowManager(stores, git); }
     ~SessionSyncTest() override
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -51,7 +51,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    AppStores stores{*defaults};
     std::unique_ptr<ViewerWindowManager> manager;
 };
 

@@ -74,7 +74,7 @@ namespace {
 
 class ViewerWindowsTest : public ::testing::Test, protected test::InMemoryServices {
 protected:
-    ViewerWindowsTest() { manager = makeViewerWindowManager(services, &bookmarks); }
+    ViewerWindowsTest() { manager = makeViewerWindowManager(stores, git); }
     ~ViewerWindowsTest() override
     {
         // Gathered first: a window takes its menus (top-level popups) along.
@@ -532,8 +532,8 @@ TEST_F(ViewerWindowsTest, EditingTheShownFileBringsItsGitStatusUpToDate)
                                                 std::make_shared<const GitComparisonBaseResolver>(), fileReader));
     GitStatusStore statusStore(
         reader, [index = fileIndex](const QString &directory) { return index->repositoryRootForDirectory(directory); });
-    services.gitStatusStore = &statusStore;
-    manager = makeViewerWindowManager(services, &bookmarks);
+    git.statusStore = &statusStore;
+    manager = makeViewerWindowManager(stores, git);
     auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
     FileListModel &model = controller->sidebar().model();
     ViewerStore &store = controller->documentArea().store();
@@ -902,11 +902,7 @@ TEST_F(ViewerWindowsTest, MenusAndWindowActionsAskTheWindowTheyActOn)
 TEST_F(ViewerWindowsTest, AClosingTabLeavesItsWholeGroupAsItsRepositorysLastTabGroup)
 {
     const QString root = QDir(QStringLiteral(TANDRO_TEST_FIXTURES "/../..")).canonicalPath();
-    RecentRepositoriesStore store(*defaults, 10, std::make_shared<const DefaultFileReader>());
-    auto recorder = std::make_shared<RecentRepositoryRecorder>(store, fileIndex, [](const QString &repository) {
-        return RepositoryIdentity{QStringLiteral("tandro"), repository};
-    });
-    manager = makeViewerWindowManager(services, &bookmarks, nullptr, nullptr, recorder);
+    RecentRepositoriesStore &store = stores.recentRepositoriesStore;
     const QString readmePath = root + "/README.md";
     const QString notesPath = root + "/docs/ARCHITECTURE.md";
     auto *readme =
@@ -938,8 +934,8 @@ TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
         std::make_shared<const GitStatusReader>(std::make_shared<const GitRepository>(fileReader),
                                                 std::make_shared<const GitComparisonBaseResolver>(), fileReader),
         [index = fileIndex](const QString &directory) { return index->repositoryRootForDirectory(directory); });
-    services.gitStatusStore = &statusStore;
-    manager = makeViewerWindowManager(services, &bookmarks);
+    git.statusStore = &statusStore;
+    manager = makeViewerWindowManager(stores, git);
     defaults->setBool(QStringLiteral("SidebarLastToggledCollapsed"), false);
     auto *controller = static_cast<ViewerWindowController *>(
         manager->openViewer(root + "/README.md", {}, OpenDisposition::currentTab));
@@ -1322,8 +1318,8 @@ private:
 TEST_F(ViewerWindowsTest, TheLinkIndexIsWarmedForEveryFileAWindowShows)
 {
     auto index = std::make_shared<WarmRecordingIndex>(fileIndex);
-    services.gitFileIndex = index;
-    manager = makeViewerWindowManager(services, &bookmarks);
+    git.fileIndex = index;
+    manager = makeViewerWindowManager(stores, git);
     auto *controller = static_cast<ViewerWindowController *>(
         manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
     EXPECT_EQ(index->warmed, QStringList{"a.md"});

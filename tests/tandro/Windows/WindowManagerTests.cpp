@@ -10,6 +10,7 @@
 #include "tandro/Windows/ViewerWindowControllerDelegate.h"
 #include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowManagerHost.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
 
 #include <QApplication>
@@ -132,10 +133,9 @@ public:
 
 // Logs what the road tells the session and keeps the registry in step as
 // the default does.
-class RecordingSync final : public ViewerWindowControllerDelegate {
+class RecordingSync final : public ViewerWindowSessionSync {
 public:
-    RecordingSync(ViewerWindowManager *manager, QStringList &log) : m_default(manager), m_log(log) {}
-    ViewerWindowManager *windowManager() const override { return m_default.windowManager(); }
+    RecordingSync(ViewerWindowManager *manager, QStringList &log) : ViewerWindowSessionSync(manager), m_log(log) {}
     void noteOpened(const QString &path, ManagedViewerWindow *) override
     {
         m_log.append(QStringLiteral("opened ") + path.section('/', -1));
@@ -143,31 +143,37 @@ public:
     void viewerWindowWillClose(ManagedViewerWindow *c) override
     {
         m_log.append(QStringLiteral("close"));
-        m_default.viewerWindowWillClose(c);
+        ViewerWindowSessionSync::viewerWindowWillClose(c);
     }
     void viewerWindowDidAdjustFrame(ManagedViewerWindow *, const QRect &) override {}
-    void viewerWindowDidBecomeKey(ManagedViewerWindow *c) override { m_default.viewerWindowDidBecomeKey(c); }
     void viewerWindowDidRename(ManagedViewerWindow *c, const QString &from, const QString &to) override
     {
         m_log.append(QStringLiteral("renamed ") + to.section('/', -1));
-        m_default.viewerWindowDidRename(c, from, to);
+        ViewerWindowSessionSync::viewerWindowDidRename(c, from, to);
     }
     void viewerWindowDidSwitchFile(ManagedViewerWindow *c, const QString &from, const QString &to) override
     {
         m_log.append(QStringLiteral("switched ") + to.section('/', -1));
-        m_default.viewerWindowDidSwitchFile(c, from, to);
+        ViewerWindowSessionSync::viewerWindowDidSwitchFile(c, from, to);
     }
 
 private:
-    ViewerWindowSessionSync m_default;
     QStringList &m_log;
 };
 
-class WindowManagerTest : public ::testing::Test {
+class WindowManagerTest : public ::testing::Test, protected ViewerWindowManagerHost {
 protected:
     class Factory;
 
     void SetUp() override;
+    // What the manager asks of the application.
+    void presentFileNotFound(const QString &path, std::function<void()> remove) override
+    {
+        missing.append(path);
+        removeBookmark = std::move(remove);
+    }
+    void openDroppedFiles(const QStringList &, ViewerDocumentWindow *) override {}
+    void showOpenPanel() override {}
     void TearDown() override
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -198,6 +204,8 @@ protected:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<BookmarkStore> m_bookmarks;
     std::unique_ptr<SidebarDisplayDefaults> m_displayDefaults;
+    // How the user last toggled a sidebar.
+    std::unique_ptr<SidebarStateStore> m_sidebarState;
     std::unique_ptr<ViewerWindowManager> m_manager;
     QStringList missing;
     std::function<void()> removeBookmark;
@@ -208,7 +216,6 @@ protected:
     // Each folder tab's sidebar: its folder and how it starts.
     QList<QPair<QString, std::optional<bool>>> folderSidebars;
     QStringList session;
-    bool lastToggle = false;
 };
 
 // Fake windows, and a record of what the manager asked for.
@@ -239,21 +246,10 @@ public:
         m_test.folderTabs.append(tab);
         return tab;
     }
-    void presentFileNotFound(const QString &path, std::function<void()> remove) override
-    {
-        m_test.missing.append(path);
-        m_test.removeBookmark = std::move(remove);
-    }
-    std::unique_ptr<ViewerWindowControllerDelegate> makeSessionSync(ViewerWindowManager &manager) override
+    std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager) override
     {
         return std::make_unique<RecordingSync>(&manager, m_test.session);
     }
-    void recordRecentRepository(ViewerWindowManager &, const QString &path, ManagedViewerWindow *controller) override
-    {
-        m_test.session.append(QStringLiteral("repository ") + path.section('/', -1));
-        EXPECT_EQ(static_cast<FakeViewer *>(controller)->delegate(), &m_test.m_manager->sessionSync());
-    }
-    bool lastToggledCollapsed() const override { return m_test.lastToggle; }
     // Real background reads (outside any repository) that end while the
     // fake tabs are made and dropped at once: a sidebar closed during its
     // first lookups must let them end harmlessly.
@@ -274,9 +270,13 @@ void WindowManagerTest::SetUp()
     m_defaults = UserDefaults::makeWithFile(m_dir.filePath(QStringLiteral("defaults.json")));
     m_bookmarks = std::make_unique<BookmarkStore>(*m_defaults);
     m_displayDefaults = std::make_unique<SidebarDisplayDefaults>(*m_defaults);
+    m_sidebarState = std::make_unique<SidebarStateStore>(*m_defaults);
+    m_sidebarState->setLastToggledCollapsed(false);
     ViewerWindowManager::Dependencies deps;
+    deps.host = this;
     deps.bookmarks = m_bookmarks.get();
     deps.sidebarDisplayDefaults = m_displayDefaults.get();
+    deps.sidebarState = m_sidebarState.get();
     m_manager = std::make_unique<ViewerWindowManager>(std::make_unique<Factory>(*this), std::move(deps));
 }
 
@@ -510,7 +510,7 @@ TEST_F(WindowManagerTest, ANewTabInheritsTheSourceSidebarState)
 {
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     EXPECT_FALSE(built.constLast().sidebarCollapsed); // the last toggle
-    lastToggle = true;
+    m_sidebarState->setLastToggledCollapsed(true);
     open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
     EXPECT_FALSE(built.constLast().sidebarCollapsed); // as the source
     open(file("c.md"), OpenDisposition::newWindow, a->documentWindow());
@@ -562,7 +562,7 @@ TEST_F(WindowManagerTest, AFolderTabFromAWindowGoesBehindItAtTheEndAndItsSidebar
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
     const QString folder = m_dir.path();
-    lastToggle = true; // the user last collapsed a sidebar: a folder tab does not care
+    m_sidebarState->setLastToggledCollapsed(true); // the user last collapsed a sidebar: a folder tab does not care
 
     m_manager->openFolder(folder, {}, OpenDisposition::newTab, a->documentWindow());
     const QString name = folder.section('/', -1) + QLatin1Char('/');
@@ -581,7 +581,7 @@ TEST_F(WindowManagerTest, AFolderTabFromAWindowGoesBehindItAtTheEndAndItsSidebar
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "b.md", "c.md"}));
 }
 
-TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRepository)
+TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnly)
 {
     QList<ManagedViewerWindow *> announced;
     QObject::connect(m_manager.get(), &ViewerWindowManager::viewerWindowOpened, m_manager.get(),
@@ -593,7 +593,7 @@ TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnlyAndNotesTheirRep
     ManagedViewerWindow *slide = open(file("b.md"), OpenDisposition::slideWindow);
     EXPECT_EQ(static_cast<FakeViewer *>(slide)->delegate(), &m_manager->sessionSync());
     m_manager->openFolder(m_dir.path(), {}, OpenDisposition::currentTab);
-    EXPECT_EQ(session, (QStringList{"opened a.md", "repository a.md", "opened b.md"}));
+    EXPECT_EQ(session, (QStringList{"opened a.md", "opened b.md"}));
     EXPECT_EQ(announced, (QList<ManagedViewerWindow *>{a, slide})) << "the measurements' report follows new windows";
 }
 
@@ -626,7 +626,7 @@ TEST_F(WindowManagerTest, ARenamedOrMovedFileTakesItsWindowToTheNewPathWhateverT
     EXPECT_NE(open(before, OpenDisposition::currentTab), x);
 
     m_manager->sessionSync().viewerWindowDidSwitchFile(b, file("b.md"), file("c.md"));
-    EXPECT_EQ(session.mid(session.size() - 4, 3), (QStringList{"renamed y.md", "opened x.md", "repository x.md"}));
+    EXPECT_EQ(session.mid(session.size() - 3, 2), (QStringList{"renamed y.md", "opened x.md"}));
     EXPECT_EQ(session.constLast(), QStringLiteral("switched c.md"));
     EXPECT_TRUE(m_manager->hasReusableWindow(file("c.md")));
     EXPECT_FALSE(m_manager->hasReusableWindow(file("b.md")));
@@ -640,7 +640,7 @@ TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInT
     SidebarInheritance::Seed seed;
     seed.expansion.insert(folder + QStringLiteral("/sub"), folder + QStringLiteral("/sub"));
     seed.sidebarCollapsed = true;
-    lastToggle = true;
+    m_sidebarState->setLastToggledCollapsed(true);
     BlankTabSidebarContext context = m_manager->makeBlankTabSidebar(folder, seed);
     ASSERT_TRUE(context.navigator);
     const FileListModel &model = context.navigator->fileListModel();
@@ -718,7 +718,7 @@ TEST_F(WindowManagerTest, AnEmptyTabGetsASidebarOnlyBesideATabbingWindowWithOne)
 
 TEST_F(WindowManagerTest, AFolderTabsSidebarStartsOpenUnlessItsOptionsHideIt)
 {
-    lastToggle = true;
+    m_sidebarState->setLastToggledCollapsed(true);
     struct Case {
         std::optional<bool> showSidebar;
         bool collapsed;
@@ -782,7 +782,8 @@ TEST_F(WindowManagerTest, AWindowReplacingABlankTabKeepsItsSidebarPositionWhereT
         }
         EXPECT_EQ(seed.listing.has_value(), c.withSidebar);
         // The window's sidebar starts as the tab's was.
-        EXPECT_EQ(built.constLast().sidebarCollapsed, c.withSidebar ? false : lastToggle) << c.file;
+        EXPECT_EQ(built.constLast().sidebarCollapsed, c.withSidebar ? false : m_sidebarState->lastToggledCollapsed())
+            << c.file;
     }
 }
 
