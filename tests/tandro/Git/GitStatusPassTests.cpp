@@ -1,3 +1,4 @@
+#include "tests/support/TestSupport.h"
 #include "tests/tandro/Git/GitStatusScenarios.h"
 
 #include "tandro/Git/GitStatusPass.h"
@@ -185,4 +186,15 @@ TEST(GitStatusPass, ReadsWithoutWriting)
     EXPECT_EQ(cache.cachedFileCount(scratch.path("app")), 2);
     EXPECT_TRUE(readWithPass(scratch.path("app"), &cache).empty());
     EXPECT_EQ(stamp(), before);
+}
+
+// A damaged index is a status that cannot be read: none, never a crash (a
+// shared index naming itself once overflowed the stack).
+TEST(GitStatusPass, DamagedIndexGivesNoStatus)
+{
+    tandro::test::checkEachDamagedRepository([](const QString &root) {
+        GitLibrary::bootstrap();
+        auto opened = GitLibrary::open(root);
+        return opened.handle && !GitStatusPass(opened.handle.get(), nullptr, root, 2).run().has_value();
+    });
 }
