@@ -116,10 +116,16 @@ void pairWorktreeRenames(PassState &pass)
             if (got >= 0 && size_t(got) <= size_t(info.st_size))
                 cleaned[d] = QByteArray(target.data(), qsizetype(got));
         } else if (S_ISREG(info.st_mode)) {
-            const auto result = filter.clean(folderFd.get(), name.c_str(), pass.entries[destinationEntries[d]]->path,
-                                             quint64(info.st_size));
-            if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&result))
+            const char *entryPath = pass.entries[destinationEntries[d]]->path;
+            const auto result = filter.clean(folderFd.get(), name.c_str(), entryPath, quint64(info.st_size));
+            if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&result)) {
                 cleaned[d] = done->content;
+            } else if (std::get<GitCleanFilter::Failure>(result) == GitCleanFilter::Failure::tooLarge) {
+                // Too large to hold: it pairs only with identical content.
+                const auto hashed = filter.hash(folderFd.get(), name.c_str(), entryPath, quint64(info.st_size));
+                if (const auto *id = std::get_if<git_oid>(&hashed))
+                    destinations[d].id = *id;
+            }
         }
         if (cleaned[d])
             destinations[d].id = GitCleanFilter::blobId(*cleaned[d]);

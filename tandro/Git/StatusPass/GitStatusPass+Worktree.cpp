@@ -168,7 +168,8 @@ const GitStatHashCache::Remembered *rememberedHash(const WorktreeCheck &check, R
 }
 
 // The blob id the working file would be stored under; none when it cannot
-// be read whole, `undecidable` when a clean command would decide it.
+// be read, `undecidable` when a clean command would decide it or it is too
+// large to convert.
 std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &walk, const git_index_entry &entry,
                                        const FileStat &file, bool &undecidable)
 {
@@ -177,10 +178,11 @@ std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &wa
         return hashLinkAt(walk.folderFd.get(), name, file.size);
     if (!walk.filter)
         walk.filter.emplace(check.pass.workdirPath, check.pass.cleanRules);
-    const auto cleaned = walk.filter->clean(walk.folderFd.get(), name, entry.path, file.size);
-    if (const auto *done = std::get_if<GitCleanFilter::Cleaned>(&cleaned))
-        return done->id;
-    undecidable = std::get<GitCleanFilter::Failure>(cleaned) == GitCleanFilter::Failure::undecidable;
+    const auto hashed = walk.filter->hash(walk.folderFd.get(), name, entry.path, file.size);
+    if (const auto *id = std::get_if<git_oid>(&hashed))
+        return *id;
+    const GitCleanFilter::Failure failure = std::get<GitCleanFilter::Failure>(hashed);
+    undecidable = failure == GitCleanFilter::Failure::undecidable || failure == GitCleanFilter::Failure::tooLarge;
     return std::nullopt;
 }
 
@@ -201,7 +203,8 @@ void compareByContent(const WorktreeCheck &check, RangeWalk &walk, size_t i, con
     const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file, undecidable);
     ++walk.outcome.hashed;
     // A file that only a clean command could tell is taken for unchanged
-    // while its size is: no command of the repository's is run.
+    // while its size is: no command of the repository's is run. So is one
+    // too large to convert within the bound of what is held whole.
     if (undecidable)
         return;
     if (!hash || !git_oid_equal(&*hash, &entry.id))
