@@ -2,6 +2,7 @@
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
 import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
+import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
@@ -52,8 +53,14 @@ function emptyRoot(root, textLength) {
 // builds the new document aside and puts it in place in one step, where the
 // reader was, so the old one stays in view meanwhile.
 async function render(content, type, lang, { inPlace = false } = {}) {
-  const text = typeof content === 'string' ? content : '';
   const kind = RENDER_TYPES.includes(type) ? type : 'code';
+  const source = showsSource(kind);
+  let text = typeof content === 'string' ? content : '';
+  // Rendered Markdown counts its lines as its parser does. Drawn again in
+  // place, the text is the one shown, its line ends made already.
+  const lineFeeds = kind === 'md' && !source;
+  if (lineFeeds) text = withLineFeeds(text);
+  if (!inPlace) afterCarriageReturn = lineFeeds && text !== content && content.endsWith('\r');
   const generation = ++state.renderGeneration;
   const shownLength = typeof state.content === 'string' ? state.content.length : 0;
   state.filling = false;
@@ -69,7 +76,6 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   forgetPendingWork();
   forgetDiagrams();
   let root = documentRoot();
-  const source = showsSource(kind);
   const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
   const isCurrent = () => generation === state.renderGeneration;
   document.body.dataset.renderType = kind;
@@ -195,13 +201,20 @@ defineCommand('whenSettled', () =>
 
 // Chunks that arrive while a render still fills in wait for it to finish.
 const queuedAppends = [];
+// The text drawn last ended in a carriage return: a chunk's first line feed
+// ends that line.
+let afterCarriageReturn = false;
 
-function appendChunk(chunk, type) {
-  if (typeof chunk !== 'string' || chunk === '' || state.type === null) return;
+function appendChunk(text, type) {
+  if (typeof text !== 'string' || text === '' || state.type === null) return;
   if (state.filling) {
-    queuedAppends.push([chunk, type]);
+    queuedAppends.push([text, type]);
     return;
   }
+  const lineFeeds = state.type === 'md' && !showsSource('md');
+  const chunk = lineFeeds ? withLineFeeds(text, afterCarriageReturn) : text;
+  afterCarriageReturn = text.endsWith('\r');
+  if (chunk === '') return;
   const root = documentRoot();
   if (contentBreaks === null) contentBreaks = countLines(state.content);
   const lineOffset = contentBreaks;

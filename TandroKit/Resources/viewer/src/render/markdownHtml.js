@@ -51,6 +51,13 @@ export function markdownRenderer(highlighter) {
   md.use(nestingLimit);
   md.use(referenceMisses);
 
+  // Reads what `texts` define into `env` with the parser's block rules
+  // alone: definitions are all they leave there (no heading is counted, no
+  // reference looked up). Their line ends are the parser's already.
+  const define = (texts, env) => {
+    for (const text of texts) md.block.parse(text.replace(/\0/g, '\uFFFD'), md, env, []);
+  };
+
   return {
     // The HTML of `text` whose first line is line `lineOffset` + 1 of the
     // document: { html, plain } where `plain` says the sanitizer would keep
@@ -97,13 +104,12 @@ export function markdownRenderer(highlighter) {
       }
     },
 
-    // The footnote labels and link references that `text` defines and `env`
-    // does not know yet: { notes, links }, keyed as the parser keys them.
-    // `before`: the line before `text`, if any.
-    newLabels(text, env, before = null) {
+    // The footnote labels and link references that `text` (which starts
+    // where a block starts) defines and `env` does not know yet: { notes,
+    // links }, keyed as the parser keys them.
+    newLabels(text, env) {
       const defined = {};
-      const definitions = definitionLines(text, before);
-      if (definitions.length) md.parse(definitions.join('\n\n'), defined);
+      define(definitionTexts(text), defined);
       return {
         notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
         links: Object.keys(defined.references ?? {}).filter((key) => env.references?.[key] === undefined),
@@ -128,10 +134,7 @@ export function markdownRenderer(highlighter) {
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
-      const definitions = definitionLines(text);
-      if (definitions.length) md.parse(definitions.join('\n\n'), env);
-      // Only the text as drawn misses references.
-      env.tandroMisses?.labels.clear();
+      define(definitionTexts(text), env);
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -169,89 +172,129 @@ const HTML_BLOCKS = [
   [/^ {0,3}<![A-Za-z]/, />/],
 ];
 // A line that may define a link reference or a footnote label, in a block
-// quote or list item or not (group 1: its quote and list markers), or one
-// that opens fenced code, in a list item or not (groups 2-4), or a raw HTML
-// block that runs on over blank lines (group 5).
+// quote or list item or not (group 1), or one that opens fenced code, in a
+// list item or not (groups 2-4), or a raw HTML block that runs on over blank
+// lines (group 5). Lines end at line feeds only: a match after another line
+// terminator (U+2028, U+2029) is none.
 const DEFINITION_OR_BLOCK =
-  /^ {0,3}(?:((?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*)\[[^\]\n]+\]:.*|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
+  /^ {0,3}(?:((?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*)\[[^\]\n]+\]:|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})([^\n]*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
 const DEFINITION_LINE = /^ {0,3}(?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*\[[^\]\n]+\]:/m;
-// The quote and list markers a line starts with, and what follows them.
-const CONTAINERS = /^ {0,3}((?:(?:>|(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$))[ \t]*)*)(.*)$/;
-// Lines after which a definition starts a block of its own: a paragraph
-// does not go on across them.
-const BLOCK_ENDS = /^(?:[ \t]*|#{1,6}(?:[ \t].*)?|(?:`{3,}|~{3,})[ \t]*|([-*_])(?:[ \t]*\1){2,}[ \t]*|=+[ \t]*)$/;
-const RUN_STOPS = /^ {0,3}(?:`{3,}|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
-
-// Whether a definition on a line whose markers are `markers` starts a block
-// after the line `previous`: it does not go on with a paragraph there (a
-// definition cannot interrupt one) unless it opens a list item or a quote of
-// its own, which can.
-function startsBlock(markers, previous) {
-  if (previous === null) return true;
-  if (/[-+*\d]/.test(markers)) return true;
-  const [, before, rest] = CONTAINERS.exec(previous);
-  if ((markers.match(/>/g)?.length ?? 0) > (before.match(/>/g)?.length ?? 0)) return true;
-  return BLOCK_ENDS.test(rest);
-}
+// Lines that end a run of definition lines: they open fenced code or a raw
+// HTML block, which the scan steps over whole.
+const RUN_STOPS = /^ {0,3}(?:`{3,}(?![^`\n]*`)|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
 
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
 const NOTE_REFERENCE = /\[\^([^[\]\s]{1,999})\]/g;
-const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
+const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*(?![^\n])/gm;
 // A list item's fence closes at the item's indentation.
-const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
+const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*(?![^\n])/gm;
 const HTML_BLOCK_ENDS = HTML_BLOCKS.map(([opening, closing]) => [opening, new RegExp(closing.source, 'gi')]);
 
-// The texts in `text` that may define link references or footnote labels:
-// each from a line shaped like a definition that starts a block, with the
-// lines that go on with it up to a blank line (an address or a title on the
-// next line), to be parsed apart from the rest. Fenced code and raw HTML
-// blocks are skipped, as the parser reads their lines as they stand. Only
-// the lines that open and close those blocks, and those shaped like a
-// definition, are looked at one by one, so a long text costs little more
-// than one search. `before`: the line before `text`, if any.
-export function definitionLines(text, before = null) {
-  const lines = [];
-  // Most documents define nothing: one search says so.
-  if (!DEFINITION_LINE.test(text)) return lines;
-  const scan = new RegExp(DEFINITION_OR_BLOCK.source, DEFINITION_OR_BLOCK.flags);
+function startsLine(text, index) {
+  return index === 0 || text.charCodeAt(index - 1) === 10;
+}
+
+// The next match of `pattern` (global and multiline) in `text` from `from`
+// on that starts a line.
+function nextAtLineStart(pattern, text, from) {
+  pattern.lastIndex = from;
   let match;
-  while ((match = scan.exec(text))) {
+  while ((match = pattern.exec(text)) && !startsLine(text, match.index));
+  return match;
+}
+
+// Where the text that may define something on the line at `index` starts:
+// the last line at or before it that starts a block whatever came before
+// (one at the left edge after a blank line), and not before `floor`, where a
+// block is known to start. The lines in between (an indented line after a
+// blank one may go on with a list item, a lazy line with a paragraph) are
+// left to the parser.
+function blockStartBefore(text, index, floor) {
+  let at = index;
+  while (at > floor) {
+    const previousEnd = at - 1;
+    const previousStart = Math.max(text.lastIndexOf('\n', previousEnd - 1) + 1, floor);
+    const atEdge = text[at] !== ' ' && text[at] !== '\t';
+    if (atEdge && text.slice(previousStart, previousEnd).trim() === '') return at;
+    at = previousStart;
+  }
+  return floor;
+}
+
+// The texts of `text` (which starts where a block starts) that hold every
+// line that may define a link reference or a footnote label, each from
+// where a block starts up to a blank line. The parser's block rules, reading
+// each apart from the rest, find there what they find in the whole text:
+// whether a line defines anything depends on what comes before it (a
+// definition cannot interrupt a paragraph, but may follow a heading, raw
+// HTML or indented code), which is theirs to judge. Fenced code and the raw
+// HTML blocks that run on over blank lines are stepped over, as the parser
+// reads their lines as they stand. Only the lines that open and close those
+// blocks, and those shaped like a definition, are looked at one by one, so
+// a long text costs little more than one search.
+export function definitionTexts(text) {
+  const texts = [];
+  // Most documents define nothing: one search says so.
+  if (!DEFINITION_LINE.test(text)) return texts;
+  const scan = new RegExp(DEFINITION_OR_BLOCK.source, DEFINITION_OR_BLOCK.flags);
+  // Where a block is known to start: the text's start, or after fenced code
+  // or a raw HTML block.
+  let blockFrom = 0;
+  // Where the last text found starts and ends.
+  let lastStart = 0;
+  let lastEnd = 0;
+  let match;
+  while ((match = nextAtLineStart(scan, text, scan.lastIndex))) {
     const lineEnd = text.indexOf('\n', match.index);
     const next = lineEnd < 0 ? text.length : lineEnd + 1;
     if (match[1] !== undefined) {
-      const previous = match.index === 0 ? before : text.slice(text.lastIndexOf('\n', match.index - 2) + 1, match.index - 1);
-      if (!startsBlock(match[1], previous)) continue;
       let end = next;
       while (end < text.length) {
         let after = text.indexOf('\n', end);
         if (after < 0) after = text.length;
         const line = text.slice(end, after);
-        if (CONTAINERS.exec(line)[2].trim() === '' || RUN_STOPS.test(line)) break;
+        if (line.trim() === '' || RUN_STOPS.test(line)) break;
         end = after + 1;
       }
-      lines.push(text.slice(match.index, end).replace(/\n$/, ''));
+      const start = blockStartBefore(text, match.index, Math.max(blockFrom, lastEnd));
+      // No block is known to start between the last text and this line:
+      // they are read as one.
+      if (texts.length && start === lastEnd && lastEnd > blockFrom) texts[texts.length - 1] = text.slice(lastStart, end);
+      else {
+        texts.push(text.slice(start, end));
+        lastStart = start;
+      }
+      lastEnd = end;
       scan.lastIndex = end;
     } else if (match[3] !== undefined) {
       const fence = match[3];
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
-      if (fence[0] === '`' && match[4].includes('`')) continue;
+      if (fence[0] === '`' && match[4].includes('`')) {
+        scan.lastIndex = next;
+        continue;
+      }
       const close = match[2] === undefined ? FENCE_CLOSE_AT : INDENTED_FENCE_CLOSE_AT;
-      close.lastIndex = next;
-      let end;
-      while ((end = close.exec(text)) && !(end[1][0] === fence[0] && end[1].length >= fence.length));
-      scan.lastIndex = end ? end.index + end[0].length : text.length;
+      let end = nextAtLineStart(close, text, next);
+      while (end && !(end[1][0] === fence[0] && end[1].length >= fence.length)) {
+        end = nextAtLineStart(close, text, close.lastIndex);
+      }
+      const endLine = end ? text.indexOf('\n', end.index) : -1;
+      scan.lastIndex = blockFrom = endLine >= 0 ? endLine + 1 : text.length;
     } else {
       const line = text.slice(match.index, next);
       const closing = HTML_BLOCK_ENDS.find(([opening]) => opening.test(line))?.[1];
-      if (!closing) continue;
+      if (!closing) {
+        scan.lastIndex = next;
+        continue;
+      }
       closing.lastIndex = match.index + match[5].length;
       const end = closing.exec(text);
       const endLine = end ? text.indexOf('\n', end.index + end[0].length) : -1;
-      scan.lastIndex = end && endLine >= 0 ? endLine + 1 : text.length;
+      scan.lastIndex = blockFrom = end && endLine >= 0 ? endLine + 1 : text.length;
     }
   }
-  return lines;
+  return texts;
 }
 
 // The places where Markdown may be cut into texts that render on their own
@@ -371,6 +414,16 @@ export function tableHeadOf(text) {
     }
   }
   return null;
+}
+
+// Markdown's line ends as the parser reads them: a carriage return alone or
+// before a line feed ends a line too. The page cuts and counts the lines of
+// Markdown at line feeds, so it hands the parser its text with these.
+// `afterCarriageReturn`: the text follows one (a streamed chunk may start
+// inside a CR LF), so a line feed it starts with ends no line of its own.
+export function withLineFeeds(text, afterCarriageReturn = false) {
+  const rest = afterCarriageReturn && text.startsWith('\n') ? text.slice(1) : text;
+  return rest.includes('\r') ? rest.replace(/\r\n?/g, '\n') : rest;
 }
 
 export function countLines(text) {

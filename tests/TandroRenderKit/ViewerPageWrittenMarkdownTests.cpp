@@ -1,0 +1,104 @@
+// Markdown as real documents write it, in the real page: line separators
+// and carriage returns, link lists after an HTML comment, bare file names,
+// code in list items near the top of a long file, anchors written
+// self-closed. A long document is drawn in pieces, a short one whole; both
+// show what the text says.
+#include "tests/TandroRenderKit/ViewerPageFixture.h"
+
+#include "TandroKit/Page/ViewerBridge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tandro;
+using namespace tandro::test;
+
+namespace {
+
+// `count` sections of filler text, numbered from `from`.
+QString sections(int from, int count)
+{
+    QString text;
+    for (int i = from; i < from + count; ++i)
+        text += QStringLiteral("## Section %1\n\n%2\n\n").arg(i).arg(QStringLiteral("Filler words. ").repeated(150));
+    return text;
+}
+
+PageDocument markdown(const QString &text)
+{
+    PageDocument document;
+    document.type = QStringLiteral("md");
+    document.content = text;
+    return document;
+}
+
+const char *pieceCount = "document.querySelectorAll('.tandro-md-piece').length";
+
+} // namespace
+
+// A line separator before a definition, or lone carriage returns for line
+// ends, once left the page blank: the document shows, its link resolved,
+// short or long, drawn at once or streamed in two chunks cut inside a CR LF.
+TEST(ViewerPageWrittenMarkdown, LineSeparatorsAndCarriageReturnsShowTheDocument)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const QString ending = QStringLiteral("See [the site].\r\r## Line\u2028separated\r\n[the site]: https://example.org/site"
+                                          "\r\r## Last heading\n");
+    for (const QString &text : {ending, sections(0, 40) + ending}) {
+        // Its line as the parser counts it: a carriage return ends a line, and CR LF is one line end.
+        const QString lastLine = QString::number(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) -
+                                                 text.count(QStringLiteral("\r\n")));
+        const qsizetype cut = text.indexOf(QStringLiteral("\r\n")) + 1;
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 characters%2").arg(text.size()).arg(streamed ? ", streamed" : "").toStdString());
+            ASSERT_TRUE(page.show(markdown(streamed ? text.left(cut) : text)));
+            if (streamed) {
+                ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(text.mid(cut), "md")));
+                ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+            }
+            EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/site\"]')?.textContent").toString(),
+                      "the site");
+            EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body h2')].pop().dataset.sourceLine").toString(),
+                      lastLine);
+            EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body h2')].pop().textContent").toString(),
+                      "Last heading");
+        }
+    }
+}
+
+// A NEWS file refers to advisories all through and defines them in one list
+// at its end, after an HTML comment: every reference is a link, drawn at
+// once in pieces or streamed in chunks with the list in the last.
+TEST(ViewerPageWrittenMarkdown, LinkListsAfterAnHtmlCommentResolveInALongDocument)
+{
+    QString text;
+    QString links = QStringLiteral("<!-- Links -->\n");
+    for (int i = 0; i < 185; ++i) {
+        text += QStringLiteral("## Release %1\n\n- Fixes [CVE-2024-%1] in the parser; %2\n\n")
+                    .arg(1000 + i)
+                    .arg(QStringLiteral("more words about it. ").repeated(20));
+        links += QStringLiteral("[CVE-2024-%1]: https://example.org/cve/%1\n").arg(1000 + i);
+    }
+    text += links;
+    ASSERT_GT(text.size(), 64 * 1024);
+    const char *linked = "document.querySelectorAll('.markdown-body a[href^=\"https://example.org/cve/\"]').length";
+    const char *bracketed = "document.querySelector('.markdown-body').textContent.includes('[CVE-')";
+
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.show(markdown(text)));
+    EXPECT_GT(page.read(pieceCount).toInt(), 1);
+    EXPECT_EQ(page.read(linked).toInt(), 185);
+    EXPECT_FALSE(page.read(bracketed).toBool());
+
+    const qsizetype cut = text.indexOf(QStringLiteral("<!-- Links -->"));
+    ASSERT_TRUE(page.show(markdown(text.left(cut))));
+    EXPECT_EQ(page.read(linked).toInt(), 0);
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(text.mid(cut), "md")));
+    ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+    EXPECT_EQ(page.read(linked).toInt(), 185);
+    EXPECT_FALSE(page.read(bracketed).toBool());
+}
