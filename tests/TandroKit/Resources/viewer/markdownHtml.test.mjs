@@ -391,6 +391,24 @@ test('definitions after every kind of block are found as the parser finds them',
   }
 });
 
+// A README's table of contents links to its headings by the ids GitHub
+// gives them, made from the text as a reader sees it.
+test('heading ids are made from the text a reader sees, whole and split', () => {
+  const headings = [
+    ['### NO\\_PROXY', 'no_proxy'],
+    ['## Caf&eacute;', 'café'],
+    ['## A &amp; B', 'a--b'],
+    ['## `--dry-run` flag', '--dry-run-flag'],
+    ['[docs]: https://example.org/docs\n## Right after a definition', 'right-after-a-definition'],
+    ['## Caf&eacute;', 'café-1'],
+  ];
+  const text = headings.map(([heading], i) => `${sections(i * 10, 10)}${heading}\n\n`).join('');
+  const { whole, split } = wholeAndSplit(text);
+  assert.equal(split, whole);
+  for (const [heading, id] of headings) assert.ok(whole.includes(` id="user-content-${id}" `), heading);
+  assert.ok(!whole.includes('id="user-content-right-after-a-definition-1"'));
+});
+
 // A streamed text may be cut anywhere, between the two characters of a
 // CR LF too: its chunks' line ends, made one by one, are the whole text's.
 test('line ends made chunk by chunk are those of the whole text', () => {

@@ -151,6 +151,13 @@ const RULES = {
         '<h2 id="user-content-überblick-日本語-snake_case--12">Überblick: 日本語 snake_case 🎉 1.2</h2>\n' +
           '<h2 id="user-content-">!!!</h2>\n<ul>\n<li>\n<h1 id="user-content-in-a-list">In a list</h1>\n</li>\n</ul>\n',
       ],
+      // From the text as it reads: escaped characters and entities are the
+      // characters they stand for.
+      [
+        '### NO\\_PROXY\n## Caf&eacute; &amp; Bar\n## 1 &lt; 2 \\# *not* &#42;em&#42;\n',
+        '<h3 id="user-content-no_proxy">NO_PROXY</h3>\n<h2 id="user-content-café--bar">Café &amp; Bar</h2>\n' +
+          '<h2 id="user-content-1--2--not-em">1 &lt; 2 # <em>not</em> *em*</h2>\n',
+      ],
     ],
   },
   'tableScroll with joinedBlocks': {
