@@ -102,3 +102,20 @@ TEST(ViewerPageWrittenMarkdown, LinkListsAfterAnHtmlCommentResolveInALongDocumen
     EXPECT_EQ(page.read(linked).toInt(), 185);
     EXPECT_FALSE(page.read(bracketed).toBool());
 }
+
+// A file's name is text, not a web link a click would send to the browser.
+TEST(ViewerPageWrittenMarkdown, BareFileNamesAreNoLinks)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const QString line = QStringLiteral("Read CONTRIBUTING.md, run setup.py or install.sh, see www.example.org and "
+                                        "https://example.net/a, or write to me@example.com.\n\n");
+    for (const QString &text : {line, sections(0, 40) + line}) {
+        SCOPED_TRACE(text.size());
+        ASSERT_TRUE(page.show(markdown(text)));
+        EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body a')].map((a) => a.getAttribute('href'))"),
+                  QJsonArray({"http://www.example.org", "https://example.net/a", "mailto:me@example.com"}));
+        EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body p')].pop().textContent").toString(),
+                  line.trimmed());
+    }
+}

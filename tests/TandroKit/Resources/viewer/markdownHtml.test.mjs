@@ -409,6 +409,19 @@ test('heading ids are made from the text a reader sees, whole and split', () => 
   assert.ok(!whole.includes('id="user-content-right-after-a-definition-1"'));
 });
 
+// Only what starts with a scheme or "www.", and e-mail addresses, become
+// links: a file's name is text.
+test('bare file names stay text; addresses are linked, whole and split', () => {
+  const line =
+    'Read CONTRIBUTING.md, run setup.py or install.sh, open main.rs and example.com; ' +
+    'see www.example.org/docs, https://example.net/a, mail me@example.com, //cdn.example.com/x.';
+  const { whole, split } = wholeAndSplit(`${line}\n\n${sections(0, 30)}${line}\n`);
+  assert.equal(split, whole);
+  const links = [...whole.matchAll(/<a href="([^"]*)"/g)].map((match) => match[1]);
+  const once = ['http://www.example.org/docs', 'https://example.net/a', 'mailto:me@example.com'];
+  assert.deepEqual(links, [...once, ...once]);
+});
+
 // A streamed text may be cut anywhere, between the two characters of a
 // CR LF too: its chunks' line ends, made one by one, are the whole text's.
 test('line ends made chunk by chunk are those of the whole text', () => {

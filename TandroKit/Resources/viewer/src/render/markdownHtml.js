@@ -25,11 +25,32 @@ import { tableScroll } from './markdownRules/tableScroll.js';
 // CommonMark with raw HTML and autolinks; the plugins add the rest.
 export const MARKDOWN_OPTIONS = Object.freeze({ html: true, linkify: true, typographer: false });
 
+// Text is linked where it starts with a scheme or "www.", or is an e-mail
+// address, as GitHub links it. A bare name is no address: the linker's
+// guesses made web links of "CONTRIBUTING.md", "setup.py" or "main.rs", and
+// "//host" is none either.
+function linkOnlyAddresses(linkify) {
+  linkify.set({ fuzzyLink: false, fuzzyEmail: true });
+  linkify.add('//', null);
+  linkify.add('www.', {
+    // What follows "www." is read as the linker reads a host and path it
+    // guesses, from the "www." on.
+    validate(text, pos, self) {
+      const found = self.re.link_no_ip_fuzzy.exec(text.slice(pos - 4));
+      return found && found.index === 0 && found[1] === '' ? found[0].length - 4 : 0;
+    },
+    normalize(match) {
+      match.url = `http://${match.url}`;
+    },
+  });
+}
+
 // `highlighter`: { knows(lang), toHtml(code, lang) }. Fenced code in a
 // language it knows is coloured now, or marked to be coloured later when
 // `env.tandroLazyHighlight` is set.
 export function markdownRenderer(highlighter) {
   const md = new MarkdownIt(MARKDOWN_OPTIONS);
+  linkOnlyAddresses(md.linkify);
   md.use(footnote);
   md.use(taskLists, { enabled: false });
   // The page's own rules, one per file in markdownRules/.
