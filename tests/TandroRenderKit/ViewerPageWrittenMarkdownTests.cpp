@@ -119,3 +119,26 @@ TEST(ViewerPageWrittenMarkdown, BareFileNamesAreNoLinks)
                   line.trimmed());
     }
 }
+
+// `<a name="install" />` is an empty anchor: the browser would keep it open
+// and hold every later block inside it in a short document, while a long
+// one's pieces close it. Either way the blocks are the document's own.
+TEST(ViewerPageWrittenMarkdown, SelfClosedAnchorsHoldNothing)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const QString anchored = QStringLiteral("<a name=\"install\" />\n\n## Install\n\nRun it <a id=\"here\"/> now.\n\n");
+    for (const QString &text : {anchored + sections(0, 3), sections(0, 5) + anchored + sections(5, 40)}) {
+        SCOPED_TRACE(text.size());
+        ASSERT_TRUE(page.show(markdown(text)));
+        EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body a[name], .markdown-body a[id]')]"
+                            ".map((a) => a.childNodes.length).join()")
+                      .toString(),
+                  "0,0");
+        EXPECT_EQ(page.read("document.querySelectorAll('.markdown-body a h2, .markdown-body a p').length").toInt(), 0);
+        EXPECT_EQ(page.read("document.querySelector('h2[data-source-line]').parentElement.matches("
+                            "'.markdown-body, .tandro-md-piece')")
+                      .toBool(),
+                  true);
+    }
+}

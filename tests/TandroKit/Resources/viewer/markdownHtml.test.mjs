@@ -422,6 +422,17 @@ test('bare file names stay text; addresses are linked, whole and split', () => {
   assert.deepEqual(links, [...once, ...once]);
 });
 
+// An element written self-closed (`<a name="x" />`) is empty: a browser
+// would keep it open and nest the rest of a whole document in it, while a
+// piece closes it at its end.
+test('a tag closed by "/>" is empty, whole and split', () => {
+  const text = `${sections(0, 3)}<a name="install" />\n\n## Install\n\nText <a id="here"/> inline.\n\n${sections(3, 60)}`;
+  const { whole, split, pieces } = wholeAndSplit(text);
+  assert.equal(split, whole);
+  assert.ok(pieces > 5);
+  assert.ok(whole.includes('<a name="install"></a>') && whole.includes('<a id="here"></a>'));
+});
+
 // A streamed text may be cut anywhere, between the two characters of a
 // CR LF too: its chunks' line ends, made one by one, are the whole text's.
 test('line ends made chunk by chunk are those of the whole text', () => {

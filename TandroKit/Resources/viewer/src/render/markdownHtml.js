@@ -20,6 +20,7 @@ import { joinedBlocks } from './markdownRules/joinedBlocks.js';
 import { lineAttributes } from './markdownRules/lineAttributes.js';
 import { nestingLimit } from './markdownRules/nestingLimit.js';
 import { missedBefore, referenceMisses } from './markdownRules/referenceMisses.js';
+import { selfClosingTags } from './markdownRules/selfClosingTags.js';
 import { tableScroll } from './markdownRules/tableScroll.js';
 
 // CommonMark with raw HTML and autolinks; the plugins add the rest.
@@ -60,6 +61,7 @@ export function markdownRenderer(highlighter) {
   md.use(joinedBlocks);
   md.use(tableScroll);
   md.use(disallowedRawHtml);
+  md.use(selfClosingTags);
   md.use(headingIds);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
