@@ -26,6 +26,11 @@ QString sections(int from, int count)
     return text;
 }
 
+QString json(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 PageDocument markdown(const QString &text)
 {
     PageDocument document;
@@ -118,6 +123,31 @@ TEST(ViewerPageWrittenMarkdown, BareFileNamesAreNoLinks)
         EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body p')].pop().textContent").toString(),
                   line.trimmed());
     }
+}
+
+// Code with a type parameter in a list item near the top of a long file
+// kept the whole file in one piece, drawn before its first screen showed.
+TEST(ViewerPageWrittenMarkdown, CodeInAListItemNearTheTopLeavesTheRestInPieces)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const QString text = sections(0, 2) +
+                         QStringLiteral("1. Declare the type:\n\n    ```ts\n    type Name<S extends string> = S;\n"
+                                        "    ```\n\n2. Use it.\n\n") +
+                         sections(2, 200);
+    // The frame after the render shows only the first screen's blocks.
+    const QJsonValue early = page.read(QStringLiteral("await (async () => {"
+                                                      " window.__done = window.tandroViewer.render(%1, 'md', null);"
+                                                      " await new Promise((r) => requestAnimationFrame(r));"
+                                                      " return document.querySelectorAll('#tandro-document h2').length;"
+                                                      " })()")
+                                           .arg(json(text)));
+    ASSERT_FALSE(page.run(QStringLiteral("await window.__done;")));
+    EXPECT_LT(early.toInt(), 50);
+    EXPECT_GT(page.read(pieceCount).toInt(), 10);
+    EXPECT_EQ(page.read("document.querySelectorAll('#tandro-document h2').length").toInt(), 202);
+    EXPECT_EQ(page.read("document.querySelector('.markdown-body ol pre code').textContent").toString(),
+              "type Name<S extends string> = S;\n");
 }
 
 // `<a name="install" />` is an empty anchor: the browser would keep it open

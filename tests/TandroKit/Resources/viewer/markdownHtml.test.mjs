@@ -422,6 +422,26 @@ test('bare file names stay text; addresses are linked, whole and split', () => {
   assert.deepEqual(links, [...once, ...once]);
 });
 
+// Code in a list item, fenced or indented, shows its tags as text: the
+// text after it is still cut into pieces. Text in a list item is no code:
+// a tag it leaves open still holds what follows.
+test('code in a list item keeps a long document cut in pieces', () => {
+  const cases = [
+    ['fence indented by four spaces', '1. Install:\n\n    ```ts\n    type Name<S extends string> = S;\n    ```\n\n'],
+    ['fence indented by a tab', '- Use:\n\n\t```ts\n\tfunction f<S extends string>() {}\n\t```\n\n'],
+    ['fence on the item line', '- ```html\n  <div class="box">\n  ```\n\n'],
+    ['fence in a nested item', '- a\n  - b\n\n        ```\n        <details>\n        ```\n\n'],
+    ['indented code in an item', '- Item\n\n        let list: Array<S> = <div>;\n\n'],
+  ];
+  for (const [name, code] of cases) {
+    const { whole, split, pieces } = wholeAndSplit(`${sections(0, 3)}${code}${sections(3, 60)}`);
+    assert.equal(split, whole, name);
+    assert.ok(pieces > 5, name);
+  }
+  const text = `${sections(0, 3)}- Item\n\n    text with <b> open\n\n${sections(3, 60)}`;
+  assert.equal(wholeAndSplit(text).pieces, 1);
+});
+
 // An element written self-closed (`<a name="x" />`) is empty: a browser
 // would keep it open and nest the rest of a whole document in it, while a
 // piece closes it at its end.

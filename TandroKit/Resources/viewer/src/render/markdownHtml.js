@@ -320,6 +320,49 @@ export function definitionTexts(text) {
   return texts;
 }
 
+// The columns a line is indented by (a tab goes on to the next multiple of
+// four) and where its text starts.
+function indentOf(content) {
+  let width = 0;
+  let at = 0;
+  for (; at < content.length; at++) {
+    const c = content[at];
+    if (c === ' ') width++;
+    else if (c === '\t') width += 4 - (width % 4);
+    else break;
+  }
+  return { width, at };
+}
+
+const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$)/;
+const FENCE_AT = /^(`{3,}|~{3,})/;
+const FENCE_CLOSE_INDENTED = /^[ \t]*(`{3,}|~{3,})[ \t]*$/;
+
+// The fence `content` opens (its text from `at` on), or null: a backtick
+// fence's info string holds no backtick, otherwise it is inline code.
+function fenceOpenedBy(content, at) {
+  const open = FENCE_AT.exec(content.slice(at));
+  if (!open || (open[1][0] === '`' && content.slice(at + open[0].length).includes('`'))) return null;
+  return open[1];
+}
+
+// Where the text of a list item whose marker ends at column `end` of
+// `content` (index `at`) starts: after one to four spaces, or one space when
+// more follow (the item then starts with indented code) or none.
+function itemColumn(content, at, end) {
+  const rest = indentOf(content.slice(at));
+  if (rest.at === content.length - at || rest.width > 4) return end + 1;
+  // Columns after the marker count from where the marker ends.
+  let width = 0;
+  let column = end;
+  for (let i = at; i < at + rest.at; i++) {
+    const step = content[i] === '\t' ? 4 - (column % 4) : 1;
+    width += step;
+    column += step;
+  }
+  return width > 4 ? end + 1 : end + width;
+}
+
 // The places where Markdown may be cut into texts that render on their own
 // as they do inside the whole text: before a heading, or after a blank line
 // where a new top-level block starts; never inside fenced code or a raw HTML
@@ -327,14 +370,22 @@ export function definitionTexts(text) {
 // an element open (the browser would nest what follows inside it).
 // `text` starts at such a place. Yields { offset, line } of each after its
 // start. `state.opener` is left with the line that opened the fenced code
-// the text ends in, if any.
+// the text ends in, if any (fenced code of a list item is no such code).
+//
+// Code in a list item shows its tags as text too: each item's text starts
+// at a column of its own (`items`, innermost last), and a line of an item is
+// fenced or indented code by its indentation from there.
 function* cutPlaces(text, state = {}) {
   let line = 0;
   let pos = 0;
+  // The fenced code the line is in: its fence, and the column of the list
+  // item it is in (0: none).
   let fence = null;
+  let fenceColumn = 0;
   let htmlEnd = null;
   let previousBlank = true;
   let inList = false;
+  const items = [];
   let indentedCode = false;
   const elements = new OpenElements();
   state.opener = null;
@@ -343,12 +394,22 @@ function* cutPlaces(text, state = {}) {
     if (end < 0) end = text.length;
     const content = text.slice(pos, end);
     const blank = content.trim() === '';
+    let read = true;
     if (fence) {
-      const close = FENCE_CLOSE.exec(content);
-      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
-        fence = null;
-        state.opener = null;
+      const { width } = indentOf(content);
+      // A list item's code ends with the item, at a line indented less.
+      if (fenceColumn > 0 && !blank && width < fenceColumn) fence = null;
+      else {
+        read = false;
+        const close = fenceColumn > 0 ? (width - fenceColumn < 4 ? FENCE_CLOSE_INDENTED.exec(content) : null) : FENCE_CLOSE.exec(content);
+        if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
+          fence = null;
+          state.opener = null;
+        }
       }
+    }
+    if (!read) {
+      // in fenced code
     } else if (htmlEnd) {
       if (htmlEnd.test(content)) htmlEnd = null;
     } else {
@@ -356,15 +417,44 @@ function* cutPlaces(text, state = {}) {
       if (blockStart) {
         if (pos > 0 && elements.open === 0) yield { offset: pos, line };
         inList = false;
+        items.length = 0;
       }
       if (LIST_ITEM.test(content)) inList = true;
+      let code = null; // { fence, column } or 'indented'
+      let inItem = false;
+      if (inList && !blank) {
+        const { width, at } = indentOf(content);
+        // After a blank line a line goes on with the items it is indented into.
+        if (previousBlank) while (items.length && items[items.length - 1] > width) items.pop();
+        const column = items.length ? items[items.length - 1] : 0;
+        const marker = LIST_MARKER.exec(content.slice(at));
+        if (marker && width < column + 4) {
+          while (items.length && items[items.length - 1] > width) items.pop();
+          const markerEnd = width + marker[0].length;
+          const start = itemColumn(content, at + marker[0].length, markerEnd);
+          items.push(start);
+          inItem = true;
+          const opened = fenceOpenedBy(content, at + marker[0].length + indentOf(content.slice(at + marker[0].length)).at);
+          if (opened) code = { fence: opened, column: start };
+        } else if (width >= column && items.length) {
+          inItem = true;
+          if (width - column < 4) {
+            const opened = fenceOpenedBy(content, at);
+            if (opened) code = { fence: opened, column };
+          } else if (previousBlank || indentedCode) code = 'indented';
+        }
+      }
       // Code indented by four columns after a blank line (not in a list
-      // item, whose text is indented too) shows its tags as text.
-      indentedCode = !blank && INDENTED.test(content) && !inList && (previousBlank || indentedCode);
-      const open = FENCE_OPEN.exec(content);
-      // A backtick fence's info string holds no backtick; otherwise it is inline code.
-      if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
+      // item: its own columns tell) shows its tags as text.
+      indentedCode = code === 'indented' || (!inItem && !blank && INDENTED.test(content) && !inList && (previousBlank || indentedCode));
+      const open = inItem ? null : FENCE_OPEN.exec(content);
+      if (code && code !== 'indented') {
+        fence = code.fence;
+        fenceColumn = code.column;
+      } else if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
+        // A backtick fence's info string holds no backtick; otherwise it is inline code.
         fence = open[1];
+        fenceColumn = 0;
         state.opener = content;
       } else if (!indentedCode) {
         let runsOn = false;
