@@ -333,3 +333,69 @@ TEST(ViewerPageStreamedMarkdown, JoinedReadmesAreRedrawnWholeOnlyWhereAChunkReso
     const QString shown = streamed.read(shownHtml).toString();
     EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
 }
+
+// Release notes of three projects joined, each defining its links in a list
+// at its end, streamed back to back: three chunks resolve earlier text, and
+// the whole text is drawn again once, after the last of them, not once for
+// each. Until then the chunks wait, and the end shows what the whole shows.
+TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveItDrawnAgainOnce)
+{
+    QString text;
+    for (int project = 1; project <= 3; ++project) {
+        QString links;
+        text += QStringLiteral("# Project %1\n\n").arg(project);
+        for (int release = 1; release <= 120; ++release) {
+            text += QStringLiteral("## [%1.%2.0]\n\n- Fixes [#%1%2] and [CVE-%1-%2], with words enough to fill "
+                                   "a line of the list.\n- Adds `value<T>` to the *parser*.\n\n")
+                        .arg(project)
+                        .arg(release);
+            links += QStringLiteral("[%1.%2.0]: https://example.org/p%1/%2\n[#%1%2]: https://example.org/p%1/i%2\n"
+                                    "[CVE-%1-%2]: https://example.org/cve/%1-%2\n")
+                         .arg(project)
+                         .arg(release);
+        }
+        text += QStringLiteral("<!-- Links -->\n") + links + QStringLiteral("\n");
+    }
+    QStringList chunks;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype size = chunks.isEmpty() ? 24 * 1024 : 8 * 1024;
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), std::min(start + size, text.size() - 1)) + 1;
+        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
+        start = end > 0 ? end : text.size();
+    }
+    ASSERT_GT(chunks.size(), 6);
+    const QString expected = wholeHtml(text);
+    ASSERT_FALSE(expected.isEmpty());
+
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    PageDocument document;
+    document.type = QStringLiteral("md");
+    document.content = chunks.first();
+    // A document drawn again takes the shown article away, in place or with
+    // the root that holds it; appends take away blocks, not articles.
+    ASSERT_FALSE(streamed.run(QStringLiteral(
+        "window.__redrawn = 0; new MutationObserver((records) => { for (const r of records)"
+        " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
+        " || n.querySelector('article'))) window.__redrawn++; })"
+        ".observe(document.body, { childList: true, subtree: true });")));
+    // Read at the top, the document is drawn again as a new one (its first
+    // screen at once); read further down, in place where the reader is.
+    for (const int scrolled : {0, 2000}) {
+        SCOPED_TRACE(scrolled);
+        ASSERT_TRUE(streamed.show(document));
+        // The document shown before leaves the page two frames after.
+        ASSERT_FALSE(streamed.run(QStringLiteral("await new Promise((r) => requestAnimationFrame(() =>"
+                                                 " requestAnimationFrame(() => setTimeout(r, 0))));"
+                                                 " document.scrollingElement.scrollTop = %1;"
+                                                 " window.__redrawn = 0;").arg(scrolled)));
+        for (qsizetype i = 1; i < chunks.size(); ++i)
+            ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(chunks[i], "md")));
+        ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();"
+                                                 " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));")));
+        EXPECT_EQ(streamed.read("window.__redrawn").toInt(), 1);
+        EXPECT_EQ(streamed.read("document.scrollingElement.scrollTop").toInt(), scrolled);
+        const QString shown = streamed.read(shownHtml).toString();
+        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+    }
+}

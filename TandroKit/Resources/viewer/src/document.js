@@ -61,6 +61,7 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   const lineFeeds = kind === 'md' && !source;
   if (lineFeeds) text = withLineFeeds(text);
   if (!inPlace) afterCarriageReturn = lineFeeds && text !== content && content.endsWith('\r');
+  cancelRedraw();
   const generation = ++state.renderGeneration;
   const shownLength = typeof state.content === 'string' ? state.content.length : 0;
   state.filling = false;
@@ -201,13 +202,39 @@ defineCommand('whenSettled', () =>
 
 // Chunks that arrive while a render still fills in wait for it to finish.
 const queuedAppends = [];
+
+// A chunk that defines what earlier text referred to has the whole text
+// drawn again, once no chunk has come for a moment: a stream defines its
+// links chunk after chunk, and drawing it again for each would cost a whole
+// render each time. Meanwhile the chunks only join the text, and the page
+// counts as filling in (a search or line reveal waits). A reader further
+// down keeps the old text in view until the new one is built (in place); at
+// the top the new one is drawn as any, its first screen at once.
+const REDRAW_QUIET_MS = 150;
+let redrawTimer = null;
+
+function redrawWhenQuiet() {
+  clearTimeout(redrawTimer);
+  state.filling = true;
+  settledGeneration = 0;
+  redrawTimer = setTimeout(() => {
+    redrawTimer = null;
+    const scroller = document.scrollingElement ?? document.documentElement;
+    render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
+  }, REDRAW_QUIET_MS);
+}
+
+function cancelRedraw() {
+  clearTimeout(redrawTimer);
+  redrawTimer = null;
+}
 // The text drawn last ended in a carriage return: a chunk's first line feed
 // ends that line.
 let afterCarriageReturn = false;
 
 function appendChunk(text, type) {
   if (typeof text !== 'string' || text === '' || state.type === null) return;
-  if (state.filling) {
+  if (state.filling && redrawTimer === null) {
     queuedAppends.push([text, type]);
     return;
   }
@@ -221,6 +248,10 @@ function appendChunk(text, type) {
   const previous = state.content;
   state.content += chunk;
   contentBreaks += countLines(chunk);
+  if (redrawTimer !== null) {
+    redrawWhenQuiet();
+    return;
+  }
   const kind = state.type;
   let nodes = [];
   if (showsSource(kind)) {
@@ -230,7 +261,7 @@ function appendChunk(text, type) {
     if (nodes === null) {
       // The chunk defines what earlier text refers to: the whole text is
       // drawn again over what is shown.
-      render(state.content, kind, state.lang, { inPlace: true });
+      redrawWhenQuiet();
       return;
     }
   } else if (kind === 'csv') {
