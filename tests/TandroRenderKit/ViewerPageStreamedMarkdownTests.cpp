@@ -65,6 +65,20 @@ QString wholeHtml(const QString &text)
 
 const char *headingCount = "document.querySelectorAll('#tandro-document h2').length";
 
+// `text` in chunks as the load pipeline reads it: a first of about `first`
+// characters, then of about `size`, each ending after a line feed.
+QStringList chunksOf(const QString &text, qsizetype first, qsizetype size)
+{
+    QStringList chunks;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end =
+            text.indexOf(QLatin1Char('\n'), std::min(start + (chunks.isEmpty() ? first : size), text.size() - 1)) + 1;
+        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
+        start = end > 0 ? end : text.size();
+    }
+    return chunks;
+}
+
 struct StreamCase {
     const char *name;
     QStringList chunks;
@@ -300,15 +314,8 @@ TEST(ViewerPageStreamedMarkdown, JoinedReadmesAreRedrawnWholeOnlyWhereAChunkReso
                                "[downloads-url]: https://npmjs.org/package/package-%1\n\n")
                     .arg(i);
     }
-    // A first chunk of about 64 KB (drawn in pieces), then chunks of about
-    // 16 KB, each ending after a line feed.
-    QStringList chunks;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype size = chunks.isEmpty() ? 64 * 1024 : 16 * 1024;
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), std::min(start + size, text.size() - 1)) + 1;
-        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
-        start = end > 0 ? end : text.size();
-    }
+    // A first chunk of about 64 KB (drawn in pieces), then chunks of about 16 KB.
+    const QStringList chunks = chunksOf(text, 64 * 1024, 16 * 1024);
     ASSERT_GT(chunks.size(), 8);
     const QString expected = wholeHtml(text);
     ASSERT_FALSE(expected.isEmpty());
@@ -356,13 +363,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveIt
         }
         text += QStringLiteral("<!-- Links -->\n") + links + QStringLiteral("\n");
     }
-    QStringList chunks;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype size = chunks.isEmpty() ? 24 * 1024 : 8 * 1024;
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), std::min(start + size, text.size() - 1)) + 1;
-        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
-        start = end > 0 ? end : text.size();
-    }
+    const QStringList chunks = chunksOf(text, 24 * 1024, 8 * 1024);
     ASSERT_GT(chunks.size(), 6);
     const QString expected = wholeHtml(text);
     ASSERT_FALSE(expected.isEmpty());
