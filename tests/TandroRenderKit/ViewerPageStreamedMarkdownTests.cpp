@@ -51,14 +51,19 @@ std::string firstDifference(const QString &a, const QString &b)
     return QStringLiteral("at %1:\n  %2\nvs\n  %3").arg(i).arg(a.mid(from, 240), b.mid(from, 240)).toStdString();
 }
 
-// What the page shows for Markdown `text` given whole; empty where it failed.
-QString wholeHtml(const QString &text)
+PageDocument markdown(const QString &text)
 {
     PageDocument document;
     document.type = QStringLiteral("md");
     document.content = text;
+    return document;
+}
+
+// What the page shows for Markdown `text` given whole; empty where it failed.
+QString wholeHtml(const QString &text)
+{
     ViewerPageFixture whole;
-    if (!whole.load() || !whole.show(document))
+    if (!whole.load() || !whole.show(markdown(text)))
         return {};
     return whole.read(shownHtml).toString();
 }
@@ -322,9 +327,7 @@ TEST(ViewerPageStreamedMarkdown, JoinedReadmesAreRedrawnWholeOnlyWhereAChunkReso
 
     ViewerPageFixture streamed;
     ASSERT_TRUE(streamed.load());
-    PageDocument document;
-    document.type = QStringLiteral("md");
-    document.content = chunks.first();
+    const PageDocument document = markdown(chunks.first());
     ASSERT_TRUE(streamed.show(document));
     std::vector<qsizetype> redrawn;
     for (qsizetype i = 1; i < chunks.size(); ++i) {
@@ -370,9 +373,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveIt
 
     ViewerPageFixture streamed;
     ASSERT_TRUE(streamed.load());
-    PageDocument document;
-    document.type = QStringLiteral("md");
-    document.content = chunks.first();
+    const PageDocument document = markdown(chunks.first());
     // A document drawn again takes the shown article away, in place or with
     // the root that holds it; appends take away blocks, not articles.
     ASSERT_FALSE(streamed.run(QStringLiteral(
