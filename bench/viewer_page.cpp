@@ -1,6 +1,7 @@
 // Render script to painted page, in the real engine: a 1 MB Markdown file
-// with code fences, a 5 MB CSV, and a Markdown file with Mermaid diagrams
-// (text painted before the diagrams are drawn).
+// with code fences, a 5 MB CSV, a 5 MB Markdown changelog streamed in chunks
+// and rendered at once, and a Markdown file with Mermaid diagrams (text
+// painted before the diagrams are drawn).
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 
@@ -67,6 +68,44 @@ QString csv(qsizetype bytes)
     while (text.size() < bytes) {
         ++row;
         text += QStringLiteral("%1,name %1,%2,%3,\"note, %1\"\n").arg(row).arg(row * 137 - 50000).arg(row * 0.125);
+    }
+    return text;
+}
+
+// A changelog of three projects joined into one file (as release notes of a
+// bundle are): each release a heading and a list of changes that refer to
+// issues, pull requests and advisories by reference links, each project's
+// links defined in one list at its end, as such files keep them.
+QString joinedChangelogs(qsizetype bytes)
+{
+    const qsizetype perProject = bytes / 3;
+    QString text;
+    for (int project = 1; project <= 3; ++project) {
+        text += QStringLiteral("# Project %1 changes\n\n").arg(project);
+        const qsizetype end = text.size() + perProject;
+        QString links;
+        int release = 0;
+        while (text.size() + links.size() < end) {
+            ++release;
+            text += QStringLiteral("## [%1.%2.0] - 2024-01-%3\n\n").arg(project).arg(release).arg(release % 28 + 1);
+            for (int change = 0; change < 6; ++change) {
+                const int id = project * 100000 + release * 10 + change;
+                text += QStringLiteral("- Fixes the case where the parser read `value<T>` as *markup*, so that "
+                                       "**every** later line showed in the wrong place");
+                if (change % 3 == 0) {
+                    text += QStringLiteral(" ([#%1])").arg(id);
+                    links += QStringLiteral("[#%1]: https://example.org/p%2/issues/%1\n").arg(id).arg(project);
+                }
+                if (change == 4) {
+                    text += QStringLiteral("; see [CVE-2024-%1]").arg(id);
+                    links += QStringLiteral("[CVE-2024-%1]: https://example.org/cve/%1\n").arg(id);
+                }
+                text += QStringLiteral(".\n");
+            }
+            links += QStringLiteral("[%1.%2.0]: https://example.org/p%1/compare/%2\n").arg(project).arg(release);
+            text += QStringLiteral("\n");
+        }
+        if (qEnvironmentVariableIsSet("LINKS_FIRST")) text.insert(text.lastIndexOf(QStringLiteral("# Project")), links + QStringLiteral("\n")); else text += links + QStringLiteral("\n");
     }
     return text;
 }
@@ -199,6 +238,73 @@ void BM_Csv5MBStreamed(benchmark::State &state)
     state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
 }
 
+// A 5 MB Markdown changelog arrives as the load pipeline streams it: the
+// first 512 KB chunk is rendered, the others appended; a chunk that defines
+// links earlier text referred to has that text drawn again. Reported: the
+// wall time from the render's start until the last chunk's text is settled
+// ("streamed_ms", manual time), the same text rendered at once
+// ("at_once_ms", until painted) and how often the streamed text was drawn
+// again as a whole ("redrawn").
+void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
+{
+    auto page = freshPage();
+    const QString text = joinedChangelogs(5 * 1024 * 1024 + 256 * 1024);
+    const QStringList parts = chunks(text, 512 * 1024);
+    const auto atOnce = ViewerBridge::awaitRenderScript(text, QStringLiteral("md"), std::nullopt);
+    double streamedTotal = 0;
+    double atOnceTotal = 0;
+    double redrawnTotal = 0;
+    for (auto _ : state) {
+        // A document drawn again whole takes the shown article away, in place
+        // or with the root that holds it.
+        page->evaluate(QStringLiteral(
+            "window.__redrawn = 0; window.__redraws?.disconnect();"
+            " window.__redraws = new MutationObserver((records) => { for (const r of records)"
+            " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
+            " || n.querySelector('article'))) window.__redrawn++; });"
+            " window.__mdStart = performance.now(); true"));
+        if (!page->runAwaited(*ViewerBridge::awaitRenderScript(parts.first(), QStringLiteral("md"), std::nullopt),
+                              300000)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        page->evaluate(QStringLiteral("{ const root = document.getElementById('tandro-document');"
+                                      " window.__redraws.observe(root, { childList: true });"
+                                      " window.__redraws.observe(root.parentElement, { childList: true }); } true"));
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString body = QStringLiteral("%1 await new Promise(function (r) { "
+                                                "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
+                                     .arg(*ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
+            if (!page->runAwaited(body, 300000)) {
+                state.SkipWithError("append failed");
+                break;
+            }
+        }
+        if (!page->runAwaited(QStringLiteral("await window.tandroViewer.whenSettled();"
+                                             " await new Promise(function (r) { requestAnimationFrame(function () {"
+                                             " setTimeout(r, 0); }); });"
+                                             " window.__mdMs = performance.now() - window.__mdStart;"),
+                              300000)) {
+            state.SkipWithError("streamed text not settled");
+            break;
+        }
+        const double streamed = page->evaluate(QStringLiteral("window.__mdMs")).toDouble();
+        redrawnTotal += page->evaluate(QStringLiteral("window.__redrawn")).toDouble();
+        if (!page->runAwaited(*atOnce, 300000)) {
+            state.SkipWithError("render at once failed");
+            break;
+        }
+        atOnceTotal += page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().painted")).toDouble();
+        streamedTotal += streamed;
+        state.SetIterationTime(streamed / 1000.0);
+    }
+    state.counters["streamed_ms"] = streamedTotal / double(state.iterations());
+    state.counters["at_once_ms"] = atOnceTotal / double(state.iterations());
+    state.counters["redrawn"] = redrawnTotal / double(state.iterations());
+    state.counters["chunks"] = double(parts.size());
+    state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
+}
+
 void BM_MermaidTextPainted(benchmark::State &state)
 {
     renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "painted");
@@ -264,6 +370,7 @@ void BM_MermaidInViewDrawnInNewPageOfAWarmProcess(benchmark::State &state)
 
 BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MarkdownChangelog5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawnInOpenView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

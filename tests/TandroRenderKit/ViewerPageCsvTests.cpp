@@ -321,6 +321,47 @@ TEST(ViewerPageCsv, RowsBuiltLateAreFoundRevealedAndMarked)
               QStringLiteral("%1UniqueCell1").arg(QLocale(QLocale::English).toString(changedId)).toStdString());
 }
 
+// A long table's far rows are still being built when another document is
+// opened or the page is printed (which builds them all at once): the build
+// that was going on stops without a word.
+TEST(ViewerPageCsv, ABuildOvertakenByAnotherDocumentOrAPrintStopsQuietly)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString csv = QStringLiteral("id,name,amount\n");
+    for (int i = 1; i <= 60000; ++i)
+        csv += QStringLiteral("%1,name %1,%2\n").arg(i).arg(i * 7);
+    ASSERT_FALSE(page.run(QStringLiteral("window.__errors = [];"
+                                         // The engine's own note on resize observers is no error of the page's.
+                                         " addEventListener('error', (e) => /^ResizeObserver/.test(e.message) ||"
+                                         " window.__errors.push(e.message));"
+                                         " addEventListener('unhandledrejection',"
+                                         " (e) => window.__errors.push(String(e.reason)));")));
+    const struct {
+        const char *name;
+        const char *overtake;
+        const char *after;
+    } cases[] = {
+        {"another document", "window.tandroViewer.render('# Next', 'md', null);",
+         "document.querySelector('.markdown-body h1')?.textContent === 'Next'"},
+        {"a print", "dispatchEvent(new Event('beforeprint'));", "!document.querySelector('.tandro-csv-pending')"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Overtaken once the build has gone on for a while, between two of its tasks.
+        const QJsonValue pending = page.read(QStringLiteral("await (async () => {"
+                                                            " await window.tandroViewer.render(%1, 'csv', null);"
+                                                            " await new Promise((r) => setTimeout(r, 40));"
+                                                            " const pending = document.querySelectorAll("
+                                                            "'.tandro-csv-pending').length; %2 return pending; })()")
+                                                 .arg(json(csv), QLatin1String(c.overtake)));
+        EXPECT_GT(pending.toInt(), 5);
+        page.settle(300);
+        EXPECT_TRUE(page.read(QLatin1String(c.after)).toBool());
+        EXPECT_EQ(page.read("JSON.stringify(window.__errors)").toString().toStdString(), "[]");
+    }
+}
+
 // Copying a selection that reaches over rows not built yet copies them too;
 // rows after the selection are left for later.
 TEST(ViewerPageCsv, CopyTakesSelectedRowsNotBuiltYet)

@@ -51,19 +51,38 @@ std::string firstDifference(const QString &a, const QString &b)
     return QStringLiteral("at %1:\n  %2\nvs\n  %3").arg(i).arg(a.mid(from, 240), b.mid(from, 240)).toStdString();
 }
 
-// What the page shows for Markdown `text` given whole; empty where it failed.
-QString wholeHtml(const QString &text)
+PageDocument markdown(const QString &text)
 {
     PageDocument document;
     document.type = QStringLiteral("md");
     document.content = text;
+    return document;
+}
+
+// What the page shows for Markdown `text` given whole; empty where it failed.
+QString wholeHtml(const QString &text)
+{
     ViewerPageFixture whole;
-    if (!whole.load() || !whole.show(document))
+    if (!whole.load() || !whole.show(markdown(text)))
         return {};
     return whole.read(shownHtml).toString();
 }
 
 const char *headingCount = "document.querySelectorAll('#tandro-document h2').length";
+
+// `text` in chunks as the load pipeline reads it: a first of about `first`
+// characters, then of about `size`, each ending after a line feed.
+QStringList chunksOf(const QString &text, qsizetype first, qsizetype size)
+{
+    QStringList chunks;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end =
+            text.indexOf(QLatin1Char('\n'), std::min(start + (chunks.isEmpty() ? first : size), text.size() - 1)) + 1;
+        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
+        start = end > 0 ? end : text.size();
+    }
+    return chunks;
+}
 
 struct StreamCase {
     const char *name;
@@ -300,24 +319,15 @@ TEST(ViewerPageStreamedMarkdown, JoinedReadmesAreRedrawnWholeOnlyWhereAChunkReso
                                "[downloads-url]: https://npmjs.org/package/package-%1\n\n")
                     .arg(i);
     }
-    // A first chunk of about 64 KB (drawn in pieces), then chunks of about
-    // 16 KB, each ending after a line feed.
-    QStringList chunks;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype size = chunks.isEmpty() ? 64 * 1024 : 16 * 1024;
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), std::min(start + size, text.size() - 1)) + 1;
-        chunks << text.mid(start, (end > 0 ? end : text.size()) - start);
-        start = end > 0 ? end : text.size();
-    }
+    // A first chunk of about 64 KB (drawn in pieces), then chunks of about 16 KB.
+    const QStringList chunks = chunksOf(text, 64 * 1024, 16 * 1024);
     ASSERT_GT(chunks.size(), 8);
     const QString expected = wholeHtml(text);
     ASSERT_FALSE(expected.isEmpty());
 
     ViewerPageFixture streamed;
     ASSERT_TRUE(streamed.load());
-    PageDocument document;
-    document.type = QStringLiteral("md");
-    document.content = chunks.first();
+    const PageDocument document = markdown(chunks.first());
     ASSERT_TRUE(streamed.show(document));
     std::vector<qsizetype> redrawn;
     for (qsizetype i = 1; i < chunks.size(); ++i) {
@@ -332,4 +342,62 @@ TEST(ViewerPageStreamedMarkdown, JoinedReadmesAreRedrawnWholeOnlyWhereAChunkReso
     EXPECT_EQ(redrawn, std::vector<qsizetype>{guide - chunks.begin()}) << "of " << chunks.size() - 1 << " appends";
     const QString shown = streamed.read(shownHtml).toString();
     EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+}
+
+// Release notes of three projects joined, each defining its links in a list
+// at its end, streamed back to back: three chunks resolve earlier text, and
+// the whole text is drawn again once, after the last of them, not once for
+// each. Until then the chunks wait, and the end shows what the whole shows.
+TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveItDrawnAgainOnce)
+{
+    QString text;
+    for (int project = 1; project <= 3; ++project) {
+        QString links;
+        text += QStringLiteral("# Project %1\n\n").arg(project);
+        for (int release = 1; release <= 120; ++release) {
+            text += QStringLiteral("## [%1.%2.0]\n\n- Fixes [#%1%2] and [CVE-%1-%2], with words enough to fill "
+                                   "a line of the list.\n- Adds `value<T>` to the *parser*.\n\n")
+                        .arg(project)
+                        .arg(release);
+            links += QStringLiteral("[%1.%2.0]: https://example.org/p%1/%2\n[#%1%2]: https://example.org/p%1/i%2\n"
+                                    "[CVE-%1-%2]: https://example.org/cve/%1-%2\n")
+                         .arg(project)
+                         .arg(release);
+        }
+        text += QStringLiteral("<!-- Links -->\n") + links + QStringLiteral("\n");
+    }
+    const QStringList chunks = chunksOf(text, 24 * 1024, 8 * 1024);
+    ASSERT_GT(chunks.size(), 6);
+    const QString expected = wholeHtml(text);
+    ASSERT_FALSE(expected.isEmpty());
+
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    const PageDocument document = markdown(chunks.first());
+    // A document drawn again takes the shown article away, in place or with
+    // the root that holds it; appends take away blocks, not articles.
+    ASSERT_FALSE(streamed.run(QStringLiteral(
+        "window.__redrawn = 0; new MutationObserver((records) => { for (const r of records)"
+        " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
+        " || n.querySelector('article'))) window.__redrawn++; })"
+        ".observe(document.body, { childList: true, subtree: true });")));
+    // Read at the top, the document is drawn again as a new one (its first
+    // screen at once); read further down, in place where the reader is.
+    for (const int scrolled : {0, 2000}) {
+        SCOPED_TRACE(scrolled);
+        ASSERT_TRUE(streamed.show(document));
+        // The document shown before leaves the page two frames after.
+        ASSERT_FALSE(streamed.run(QStringLiteral("await new Promise((r) => requestAnimationFrame(() =>"
+                                                 " requestAnimationFrame(() => setTimeout(r, 0))));"
+                                                 " document.scrollingElement.scrollTop = %1;"
+                                                 " window.__redrawn = 0;").arg(scrolled)));
+        for (qsizetype i = 1; i < chunks.size(); ++i)
+            ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(chunks[i], "md")));
+        ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();"
+                                                 " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));")));
+        EXPECT_EQ(streamed.read("window.__redrawn").toInt(), 1);
+        EXPECT_EQ(streamed.read("document.scrollingElement.scrollTop").toInt(), scrolled);
+        const QString shown = streamed.read(shownHtml).toString();
+        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+    }
 }

@@ -543,6 +543,42 @@ TEST(ViewerPageTests, linksToHeadingsOfTheDocumentScrollToThem)
     EXPECT_EQ(page.postedMessages(), QJsonArray());
 }
 
+// A README's table of contents names its headings by the ids GitHub makes
+// from the text as it reads: an escaped underscore is an underscore, an
+// entity its character, and a heading right after a link definition is no
+// repeat. Short or long (drawn in pieces), each link reaches its heading.
+TEST(ViewerPageTests, aTableOfContentsReachesHeadingsWrittenWithEscapesAndEntities)
+{
+    const QString contents = QStringLiteral("# Contents\n\n- [NO_PROXY](#no_proxy)\n- [Caf\u00e9](#caf%C3%A9)\n"
+                                            "- [Install](#install)\n\n");
+    QString body;
+    for (const char *heading : {"### NO\\_PROXY", "## Caf&eacute;", "[docs]: https://example.org/docs\n## Install"}) {
+        body += QStringLiteral("%1\n\n").arg(QLatin1String(heading));
+        for (int i = 0; i < 40; ++i)
+            body += QStringLiteral("Paragraph %1 of the section, with words enough to fill a line or two.\n\n").arg(i);
+    }
+    QString filler;
+    for (int i = 0; i < 600; ++i)
+        filler += QStringLiteral("Filler paragraph %1 before the sections, long enough to need pieces.\n\n").arg(i);
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        const QString text = inPieces ? contents + filler + body : contents + body;
+        ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
+        EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-md-piece').length > 0").toBool(), inPieces);
+        const QString top = QStringLiteral("Math.round(document.getElementById('user-content-%1').getBoundingClientRect().top)");
+        for (const QString &id : {QStringLiteral("no_proxy"), QStringLiteral("caf\u00e9"), QStringLiteral("install")}) {
+            SCOPED_TRACE(id.toStdString());
+            ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
+            const QString href = id == QStringLiteral("caf\u00e9") ? QStringLiteral("#caf%C3%A9") : QLatin1Char('#') + id;
+            ASSERT_TRUE(page.click(QStringLiteral("a[href=\"%1\"]").arg(href)));
+            ASSERT_TRUE(page.waitFor(top.arg(id) + QStringLiteral(" <= 1")));
+        }
+    }
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+}
+
 TEST(ViewerPageTests, codeFontAndCsvFormatChangeLive)
 {
     ViewerPageHarness page({ViewerBridge::codeFontSizeScript(9), ViewerCsvBridge::csvNumberGroupingScript(false),

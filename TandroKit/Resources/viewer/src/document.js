@@ -2,6 +2,7 @@
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
 import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
+import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
@@ -52,8 +53,15 @@ function emptyRoot(root, textLength) {
 // builds the new document aside and puts it in place in one step, where the
 // reader was, so the old one stays in view meanwhile.
 async function render(content, type, lang, { inPlace = false } = {}) {
-  const text = typeof content === 'string' ? content : '';
   const kind = RENDER_TYPES.includes(type) ? type : 'code';
+  const source = showsSource(kind);
+  let text = typeof content === 'string' ? content : '';
+  // Rendered Markdown counts its lines as its parser does. Drawn again in
+  // place, the text is the one shown, its line ends made already.
+  const lineFeeds = kind === 'md' && !source;
+  if (lineFeeds) text = withLineFeeds(text);
+  if (!inPlace) afterCarriageReturn = lineFeeds && text !== content && content.endsWith('\r');
+  cancelRedraw();
   const generation = ++state.renderGeneration;
   const shownLength = typeof state.content === 'string' ? state.content.length : 0;
   state.filling = false;
@@ -69,7 +77,6 @@ async function render(content, type, lang, { inPlace = false } = {}) {
   forgetPendingWork();
   forgetDiagrams();
   let root = documentRoot();
-  const source = showsSource(kind);
   const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
   const isCurrent = () => generation === state.renderGeneration;
   document.body.dataset.renderType = kind;
@@ -196,18 +203,55 @@ defineCommand('whenSettled', () =>
 // Chunks that arrive while a render still fills in wait for it to finish.
 const queuedAppends = [];
 
-function appendChunk(chunk, type) {
-  if (typeof chunk !== 'string' || chunk === '' || state.type === null) return;
-  if (state.filling) {
-    queuedAppends.push([chunk, type]);
+// A chunk that defines what earlier text referred to has the whole text
+// drawn again, once no chunk has come for a moment: a stream defines its
+// links chunk after chunk, and drawing it again for each would cost a whole
+// render each time. Meanwhile the chunks only join the text, and the page
+// counts as filling in (a search or line reveal waits). A reader further
+// down keeps the old text in view until the new one is built (in place); at
+// the top the new one is drawn as any, its first screen at once.
+const REDRAW_QUIET_MS = 150;
+let redrawTimer = null;
+
+function redrawWhenQuiet() {
+  clearTimeout(redrawTimer);
+  state.filling = true;
+  settledGeneration = 0;
+  redrawTimer = setTimeout(() => {
+    redrawTimer = null;
+    const scroller = document.scrollingElement ?? document.documentElement;
+    render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
+  }, REDRAW_QUIET_MS);
+}
+
+function cancelRedraw() {
+  clearTimeout(redrawTimer);
+  redrawTimer = null;
+}
+// The text drawn last ended in a carriage return: a chunk's first line feed
+// ends that line.
+let afterCarriageReturn = false;
+
+function appendChunk(text, type) {
+  if (typeof text !== 'string' || text === '' || state.type === null) return;
+  if (state.filling && redrawTimer === null) {
+    queuedAppends.push([text, type]);
     return;
   }
+  const lineFeeds = state.type === 'md' && !showsSource('md');
+  const chunk = lineFeeds ? withLineFeeds(text, afterCarriageReturn) : text;
+  afterCarriageReturn = text.endsWith('\r');
+  if (chunk === '') return;
   const root = documentRoot();
   if (contentBreaks === null) contentBreaks = countLines(state.content);
   const lineOffset = contentBreaks;
   const previous = state.content;
   state.content += chunk;
   contentBreaks += countLines(chunk);
+  if (redrawTimer !== null) {
+    redrawWhenQuiet();
+    return;
+  }
   const kind = state.type;
   let nodes = [];
   if (showsSource(kind)) {
@@ -217,7 +261,7 @@ function appendChunk(chunk, type) {
     if (nodes === null) {
       // The chunk defines what earlier text refers to: the whole text is
       // drawn again over what is shown.
-      render(state.content, kind, state.lang, { inPlace: true });
+      redrawWhenQuiet();
       return;
     }
   } else if (kind === 'csv') {

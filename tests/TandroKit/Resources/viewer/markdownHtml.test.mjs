@@ -14,7 +14,32 @@ import {
   openFenceAtEnd,
   tableHeadOf,
   markdownRenderer,
+  withLineFeeds,
 } from '../../../../TandroKit/Resources/viewer/src/render/markdownHtml.js';
+
+const plainRenderer = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+
+// `count` sections of filler text, numbered from `from`.
+const sections = (from, count) =>
+  Array.from({ length: count }, (_, i) => `## Section ${from + i}\n\n${'Filler text for the section. '.repeat(40)}\n\n`).join('');
+
+// Markdown rendered whole and piece by piece with one env, as a long
+// document is shown, with its footnote list after the last piece: { whole,
+// split, pieces }. A piece without raw HTML marks its links as the
+// sanitizer does for the whole in the end: that mark is left out.
+function wholeAndSplit(text) {
+  const unmarked = (html) => html.replaceAll(' rel="noreferrer noopener"', '');
+  const whole = unmarked(plainRenderer.render(text, 0, {}, () => '').html);
+  const env = plainRenderer.sharedEnv(text);
+  let split = '';
+  let pieces = 0;
+  for (const piece of markdownPieces(text)) {
+    split += plainRenderer.render(piece.text, piece.lineOffset, env, () => '').html;
+    pieces++;
+  }
+  split = unmarked(split + (plainRenderer.footnotes(env, () => '')?.html ?? ''));
+  return { whole, split, pieces };
+}
 
 // The Markdown worker marks a fence for colouring by the names the page sends
 // it; a name it judges otherwise than the page would leave code uncoloured
@@ -284,4 +309,158 @@ test('a long block is continued from the fence that opened it or the head of its
     ['Text\n---\n', null],
   ];
   for (const [text, head] of tables) assert.equal(tableHeadOf(text), head, text);
+});
+
+// A line separator is text, and a carriage return ends a line as a line
+// feed does, wherever they stand: before a definition, in a heading, a
+// fence or a definition. Short or long, a text renders, and renders alike
+// whole and split.
+test('line separators and carriage returns render, whole and split', () => {
+  const shapes = [
+    (c) => `Some${c}text\n[ref]: https://example.org/r\n\n`,
+    (c) => `Some text${c}\n[ref]: https://example.org/r\n\n`,
+    (c) => `# Heading${c}more\n[ref]: https://example.org/r\n\n`,
+    (c) => `[ref]: https://example.org/r${c}"Title"\n\n`,
+    (c) => `\`\`\`js${c}\n[ref]: https://example.org/wrong\n\`\`\`\n\n`,
+    (c) => `${c}[ref]: https://example.org/r\n\n`,
+    (c) => `> Quote${c}\n> [ref]: https://example.org/r\n\n`,
+  ];
+  for (const separator of ['\u2028', '\u2029', '\r', '\r\n']) {
+    for (const shape of shapes) {
+      const block = shape(separator);
+      for (const text of [`See [ref].\n\n${block}`, `See [ref].\n\n${sections(0, 20)}${block}${sections(20, 10)}`]) {
+        const name = JSON.stringify(block);
+        const { whole, split } = wholeAndSplit(withLineFeeds(text));
+        assert.ok(whole.includes('See '), name);
+        assert.equal(split, whole, name);
+      }
+    }
+  }
+  // Lines end where the parser ends them: a block after lone carriage
+  // returns carries the line it is on.
+  const { whole, split } = wholeAndSplit(withLineFeeds(`${sections(0, 20)}One\rtwo\r\r## Last\n`));
+  assert.equal(split, whole);
+  assert.match(whole, /<h2 id="user-content-last" data-source-line="84">/);
+});
+
+// Whether a line defines a link depends on the block before it. In a long
+// document the definitions are read before the pieces are rendered, and
+// when a streamed chunk comes (`newLabels`): both must find what the parser
+// finds after every kind of block, or a reference early in the document
+// stays bracketed text (or links where the whole text does not).
+test('definitions after every kind of block are found as the parser finds them', () => {
+  const before = [
+    '',
+    '# Heading',
+    'Setext heading\n===',
+    'Setext heading\n---',
+    '***',
+    '```\ncode\n```',
+    '    indented code',
+    'A paragraph',
+    '| a |\n|---|\n| 1 |',
+    '> A quote',
+    '- A list item',
+    '- A list item\n\n      indented in the item',
+    '<!-- Links -->',
+    '<!-- prettier-ignore-start -->',
+    '<!--\nA comment\n-->',
+    '<pre>\nkept as written\n</pre>',
+    '<pre>one line</pre>',
+    '<script>\nlet a = 1;\n</script>',
+    '<style>p {}</style>',
+    '<?xml version="1.0"?>',
+    '<!DOCTYPE html>',
+    '<![CDATA[ data ]]>',
+    '<div align="center">',
+    '</pre>',
+    '</script>',
+    '<span>inline</span>',
+    '[other]: https://example.org/other',
+    '[^note]: A note.',
+  ];
+  for (const block of before) {
+    const end = `${block}\n[CVE-1]: https://example.org/cve\n[CVE-2]: https://example.org/cve2\n`;
+    const text = `See [CVE-1] and [CVE-2].\n\n${sections(0, 30)}${end}`;
+    const { whole, split, pieces } = wholeAndSplit(text);
+    assert.ok(pieces > 3, block);
+    assert.equal(split, whole, block);
+    const defined = whole.startsWith('<p data-source-line="1">See <a href="https://example.org/cve">CVE-1</a>');
+    // What a chunk holding these lines would define.
+    assert.deepEqual(plainRenderer.newLabels(end, {}).links.filter((key) => key.startsWith('CVE')), defined ? ['CVE-1', 'CVE-2'] : [], block);
+  }
+});
+
+// A README's table of contents links to its headings by the ids GitHub
+// gives them, made from the text as a reader sees it.
+test('heading ids are made from the text a reader sees, whole and split', () => {
+  const headings = [
+    ['### NO\\_PROXY', 'no_proxy'],
+    ['## Caf&eacute;', 'café'],
+    ['## A &amp; B', 'a--b'],
+    ['## `--dry-run` flag', '--dry-run-flag'],
+    ['[docs]: https://example.org/docs\n## Right after a definition', 'right-after-a-definition'],
+    ['## Caf&eacute;', 'café-1'],
+  ];
+  const text = headings.map(([heading], i) => `${sections(i * 10, 10)}${heading}\n\n`).join('');
+  const { whole, split } = wholeAndSplit(text);
+  assert.equal(split, whole);
+  for (const [heading, id] of headings) assert.ok(whole.includes(` id="user-content-${id}" `), heading);
+  assert.ok(!whole.includes('id="user-content-right-after-a-definition-1"'));
+});
+
+// Only what starts with a scheme or "www.", and e-mail addresses, become
+// links: a file's name is text.
+test('bare file names stay text; addresses are linked, whole and split', () => {
+  const line =
+    'Read CONTRIBUTING.md, run setup.py or install.sh, open main.rs and example.com; ' +
+    'see www.example.org/docs, https://example.net/a, mail me@example.com, //cdn.example.com/x.';
+  const { whole, split } = wholeAndSplit(`${line}\n\n${sections(0, 30)}${line}\n`);
+  assert.equal(split, whole);
+  const links = [...whole.matchAll(/<a href="([^"]*)"/g)].map((match) => match[1]);
+  const once = ['http://www.example.org/docs', 'https://example.net/a', 'mailto:me@example.com'];
+  assert.deepEqual(links, [...once, ...once]);
+});
+
+// Code in a list item, fenced or indented, shows its tags as text: the
+// text after it is still cut into pieces. Text in a list item is no code:
+// a tag it leaves open still holds what follows.
+test('code in a list item keeps a long document cut in pieces', () => {
+  const cases = [
+    ['fence indented by four spaces', '1. Install:\n\n    ```ts\n    type Name<S extends string> = S;\n    ```\n\n'],
+    ['fence indented by a tab', '- Use:\n\n\t```ts\n\tfunction f<S extends string>() {}\n\t```\n\n'],
+    ['fence on the item line', '- ```html\n  <div class="box">\n  ```\n\n'],
+    ['fence in a nested item', '- a\n  - b\n\n        ```\n        <details>\n        ```\n\n'],
+    ['indented code in an item', '- Item\n\n        let list: Array<S> = <div>;\n\n'],
+  ];
+  for (const [name, code] of cases) {
+    const { whole, split, pieces } = wholeAndSplit(`${sections(0, 3)}${code}${sections(3, 60)}`);
+    assert.equal(split, whole, name);
+    assert.ok(pieces > 5, name);
+  }
+  const text = `${sections(0, 3)}- Item\n\n    text with <b> open\n\n${sections(3, 60)}`;
+  assert.equal(wholeAndSplit(text).pieces, 1);
+});
+
+// An element written self-closed (`<a name="x" />`) is empty: a browser
+// would keep it open and nest the rest of a whole document in it, while a
+// piece closes it at its end.
+test('a tag closed by "/>" is empty, whole and split', () => {
+  const text = `${sections(0, 3)}<a name="install" />\n\n## Install\n\nText <a id="here"/> inline.\n\n${sections(3, 60)}`;
+  const { whole, split, pieces } = wholeAndSplit(text);
+  assert.equal(split, whole);
+  assert.ok(pieces > 5);
+  assert.ok(whole.includes('<a name="install"></a>') && whole.includes('<a id="here"></a>'));
+});
+
+// A streamed text may be cut anywhere, between the two characters of a
+// CR LF too: its chunks' line ends, made one by one, are the whole text's.
+test('line ends made chunk by chunk are those of the whole text', () => {
+  const text = 'a\r\nb\rc\n\r\r\nd\r';
+  const whole = withLineFeeds(text);
+  for (let cut = 0; cut <= text.length; cut++) {
+    const first = text.slice(0, cut);
+    const second = text.slice(cut);
+    assert.equal(withLineFeeds(first) + withLineFeeds(second, first.endsWith('\r')), whole, `cut at ${cut}`);
+  }
 });

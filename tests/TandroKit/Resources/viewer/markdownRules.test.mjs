@@ -19,6 +19,7 @@ import {
   missedBefore,
   referenceMisses,
 } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/referenceMisses.js';
+import { selfClosingTags } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/selfClosingTags.js';
 import { tableScroll } from '../../../../TandroKit/Resources/viewer/src/render/markdownRules/tableScroll.js';
 
 // Colours only "js"; its "colouring" shows that it ran, and on what.
@@ -150,6 +151,28 @@ const RULES = {
         '## Überblick: 日本語 snake_case 🎉 1.2\n## !!!\n- # In a list\n',
         '<h2 id="user-content-überblick-日本語-snake_case--12">Überblick: 日本語 snake_case 🎉 1.2</h2>\n' +
           '<h2 id="user-content-">!!!</h2>\n<ul>\n<li>\n<h1 id="user-content-in-a-list">In a list</h1>\n</li>\n</ul>\n',
+      ],
+      // From the text as it reads: escaped characters and entities are the
+      // characters they stand for.
+      [
+        '### NO\\_PROXY\n## Caf&eacute; &amp; Bar\n## 1 &lt; 2 \\# *not* &#42;em&#42;\n',
+        '<h3 id="user-content-no_proxy">NO_PROXY</h3>\n<h2 id="user-content-café--bar">Café &amp; Bar</h2>\n' +
+          '<h2 id="user-content-1--2--not-em">1 &lt; 2 # <em>not</em> *em*</h2>\n',
+      ],
+    ],
+  },
+  // A tag closed by "/>" is an empty element, but for void ones; comments
+  // and CDATA stay as written.
+  selfClosingTags: {
+    uses: [selfClosingTags],
+    cases: [
+      [
+        '<a name="top" />\n\nText <span id="x"/> and <br/> <img src="a.png" />.\n',
+        '<a name="top"></a>\n<p>Text <span id="x"></span> and <br/> <img src="a.png" />.</p>\n',
+      ],
+      [
+        '<div title="a/>b"/>\n<!-- <a/> -->\n<svg><path d="M0 0"/></svg>\n',
+        '<div title="a/>b"></div>\n<!-- <a/> -->\n<svg><path d="M0 0"></path></svg>\n',
       ],
     ],
   },

@@ -569,9 +569,12 @@ async function buildInTasks() {
   try {
     const clock = sliceClock();
     await nextTask();
-    while (unbuilt.size) {
+    for (;;) {
       if (clock.due()) await clock.yield();
+      // A render of another document, or a print that built every part,
+      // may have emptied the set meanwhile: nothing is left to build.
       const part = unbuilt.values().next().value;
+      if (!part) break;
       if (!part.isConnected) {
         unbuilt.delete(part);
         continue;

@@ -392,12 +392,6 @@ function removeBlocksFrom(article, line) {
   return true;
 }
 
-// The last whole line of `text`, or null where it has none.
-function lastLineOf(text) {
-  const end = text.endsWith('\n') ? text.length - 1 : text.lastIndexOf('\n');
-  return end < 0 ? null : text.slice(text.lastIndexOf('\n', end - 1) + 1, end);
-}
-
 // Footnotes are numbered as their references are drawn: text that refers to
 // one or defines one is not drawn twice.
 const NOTE_SYNTAX = /\[\^|\^\[/;
@@ -490,7 +484,7 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
   }
   // A label the chunk defines that text drawn before it referred to without
   // finding it: that text would render otherwise now.
-  const { notes, links } = markdown.newLabels(chunk, env, lastLineOf(previous));
+  const { notes, links } = markdown.newLabels(joined, env);
   if (markdown.missedBefore(env, links, redrawnFrom)) return null;
   if (notes.length) {
     const referred = (stream.referred ??= { notes: new Set(), upTo: 0 });

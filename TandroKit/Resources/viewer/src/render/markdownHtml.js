@@ -20,16 +20,38 @@ import { joinedBlocks } from './markdownRules/joinedBlocks.js';
 import { lineAttributes } from './markdownRules/lineAttributes.js';
 import { nestingLimit } from './markdownRules/nestingLimit.js';
 import { missedBefore, referenceMisses } from './markdownRules/referenceMisses.js';
+import { selfClosingTags } from './markdownRules/selfClosingTags.js';
 import { tableScroll } from './markdownRules/tableScroll.js';
 
 // CommonMark with raw HTML and autolinks; the plugins add the rest.
 export const MARKDOWN_OPTIONS = Object.freeze({ html: true, linkify: true, typographer: false });
+
+// Text is linked where it starts with a scheme or "www.", or is an e-mail
+// address, as GitHub links it. A bare name is no address: the linker's
+// guesses made web links of "CONTRIBUTING.md", "setup.py" or "main.rs", and
+// "//host" is none either.
+function linkOnlyAddresses(linkify) {
+  linkify.set({ fuzzyLink: false, fuzzyEmail: true });
+  linkify.add('//', null);
+  linkify.add('www.', {
+    // What follows "www." is read as the linker reads a host and path it
+    // guesses, from the "www." on.
+    validate(text, pos, self) {
+      const found = self.re.link_no_ip_fuzzy.exec(text.slice(pos - 4));
+      return found && found.index === 0 && found[1] === '' ? found[0].length - 4 : 0;
+    },
+    normalize(match) {
+      match.url = `http://${match.url}`;
+    },
+  });
+}
 
 // `highlighter`: { knows(lang), toHtml(code, lang) }. Fenced code in a
 // language it knows is coloured now, or marked to be coloured later when
 // `env.tandroLazyHighlight` is set.
 export function markdownRenderer(highlighter) {
   const md = new MarkdownIt(MARKDOWN_OPTIONS);
+  linkOnlyAddresses(md.linkify);
   md.use(footnote);
   md.use(taskLists, { enabled: false });
   // The page's own rules, one per file in markdownRules/.
@@ -39,6 +61,7 @@ export function markdownRenderer(highlighter) {
   md.use(joinedBlocks);
   md.use(tableScroll);
   md.use(disallowedRawHtml);
+  md.use(selfClosingTags);
   md.use(headingIds);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
@@ -50,6 +73,13 @@ export function markdownRenderer(highlighter) {
   md.use(footnotesKept);
   md.use(nestingLimit);
   md.use(referenceMisses);
+
+  // Reads what `texts` define into `env` with the parser's block rules
+  // alone: definitions are all they leave there (no heading is counted, no
+  // reference looked up). Their line ends are the parser's already.
+  const define = (texts, env) => {
+    for (const text of texts) md.block.parse(text.replace(/\0/g, '\uFFFD'), md, env, []);
+  };
 
   return {
     // The HTML of `text` whose first line is line `lineOffset` + 1 of the
@@ -97,13 +127,12 @@ export function markdownRenderer(highlighter) {
       }
     },
 
-    // The footnote labels and link references that `text` defines and `env`
-    // does not know yet: { notes, links }, keyed as the parser keys them.
-    // `before`: the line before `text`, if any.
-    newLabels(text, env, before = null) {
+    // The footnote labels and link references that `text` (which starts
+    // where a block starts) defines and `env` does not know yet: { notes,
+    // links }, keyed as the parser keys them.
+    newLabels(text, env) {
       const defined = {};
-      const definitions = definitionLines(text, before);
-      if (definitions.length) md.parse(definitions.join('\n\n'), defined);
+      define(definitionTexts(text), defined);
       return {
         notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
         links: Object.keys(defined.references ?? {}).filter((key) => env.references?.[key] === undefined),
@@ -128,10 +157,7 @@ export function markdownRenderer(highlighter) {
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
-      const definitions = definitionLines(text);
-      if (definitions.length) md.parse(definitions.join('\n\n'), env);
-      // Only the text as drawn misses references.
-      env.tandroMisses?.labels.clear();
+      define(definitionTexts(text), env);
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -169,89 +195,172 @@ const HTML_BLOCKS = [
   [/^ {0,3}<![A-Za-z]/, />/],
 ];
 // A line that may define a link reference or a footnote label, in a block
-// quote or list item or not (group 1: its quote and list markers), or one
-// that opens fenced code, in a list item or not (groups 2-4), or a raw HTML
-// block that runs on over blank lines (group 5).
+// quote or list item or not (group 1), or one that opens fenced code, in a
+// list item or not (groups 2-4), or a raw HTML block that runs on over blank
+// lines (group 5). Lines end at line feeds only: a match after another line
+// terminator (U+2028, U+2029) is none.
 const DEFINITION_OR_BLOCK =
-  /^ {0,3}(?:((?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*)\[[^\]\n]+\]:.*|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})(.*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
+  /^ {0,3}(?:((?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*)\[[^\]\n]+\]:|(?:([-+*]|\d{1,9}[.)])[ \t]+)?(`{3,}|~{3,})([^\n]*)|(<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z])))/gim;
 const DEFINITION_LINE = /^ {0,3}(?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*\[[^\]\n]+\]:/m;
-// The quote and list markers a line starts with, and what follows them.
-const CONTAINERS = /^ {0,3}((?:(?:>|(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$))[ \t]*)*)(.*)$/;
-// Lines after which a definition starts a block of its own: a paragraph
-// does not go on across them.
-const BLOCK_ENDS = /^(?:[ \t]*|#{1,6}(?:[ \t].*)?|(?:`{3,}|~{3,})[ \t]*|([-*_])(?:[ \t]*\1){2,}[ \t]*|=+[ \t]*)$/;
-const RUN_STOPS = /^ {0,3}(?:`{3,}|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
-
-// Whether a definition on a line whose markers are `markers` starts a block
-// after the line `previous`: it does not go on with a paragraph there (a
-// definition cannot interrupt one) unless it opens a list item or a quote of
-// its own, which can.
-function startsBlock(markers, previous) {
-  if (previous === null) return true;
-  if (/[-+*\d]/.test(markers)) return true;
-  const [, before, rest] = CONTAINERS.exec(previous);
-  if ((markers.match(/>/g)?.length ?? 0) > (before.match(/>/g)?.length ?? 0)) return true;
-  return BLOCK_ENDS.test(rest);
-}
+// Lines that end a run of definition lines: they open fenced code or a raw
+// HTML block, which the scan steps over whole.
+const RUN_STOPS = /^ {0,3}(?:`{3,}(?![^`\n]*`)|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
 
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
 const NOTE_REFERENCE = /\[\^([^[\]\s]{1,999})\]/g;
-const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*$/gm;
+const FENCE_CLOSE_AT = /^ {0,3}(`{3,}|~{3,})[ \t]*(?![^\n])/gm;
 // A list item's fence closes at the item's indentation.
-const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*$/gm;
+const INDENTED_FENCE_CLOSE_AT = /^[ \t]*(`{3,}|~{3,})[ \t]*(?![^\n])/gm;
 const HTML_BLOCK_ENDS = HTML_BLOCKS.map(([opening, closing]) => [opening, new RegExp(closing.source, 'gi')]);
 
-// The texts in `text` that may define link references or footnote labels:
-// each from a line shaped like a definition that starts a block, with the
-// lines that go on with it up to a blank line (an address or a title on the
-// next line), to be parsed apart from the rest. Fenced code and raw HTML
-// blocks are skipped, as the parser reads their lines as they stand. Only
-// the lines that open and close those blocks, and those shaped like a
-// definition, are looked at one by one, so a long text costs little more
-// than one search. `before`: the line before `text`, if any.
-export function definitionLines(text, before = null) {
-  const lines = [];
-  // Most documents define nothing: one search says so.
-  if (!DEFINITION_LINE.test(text)) return lines;
-  const scan = new RegExp(DEFINITION_OR_BLOCK.source, DEFINITION_OR_BLOCK.flags);
+function startsLine(text, index) {
+  return index === 0 || text.charCodeAt(index - 1) === 10;
+}
+
+// The next match of `pattern` (global and multiline) in `text` from `from`
+// on that starts a line.
+function nextAtLineStart(pattern, text, from) {
+  pattern.lastIndex = from;
   let match;
-  while ((match = scan.exec(text))) {
+  while ((match = pattern.exec(text)) && !startsLine(text, match.index));
+  return match;
+}
+
+// Where the text that may define something on the line at `index` starts:
+// the last line at or before it that starts a block whatever came before
+// (one at the left edge after a blank line), and not before `floor`, where a
+// block is known to start. The lines in between (an indented line after a
+// blank one may go on with a list item, a lazy line with a paragraph) are
+// left to the parser.
+function blockStartBefore(text, index, floor) {
+  let at = index;
+  while (at > floor) {
+    const previousEnd = at - 1;
+    const previousStart = Math.max(text.lastIndexOf('\n', previousEnd - 1) + 1, floor);
+    const atEdge = text[at] !== ' ' && text[at] !== '\t';
+    if (atEdge && text.slice(previousStart, previousEnd).trim() === '') return at;
+    at = previousStart;
+  }
+  return floor;
+}
+
+// The texts of `text` (which starts where a block starts) that hold every
+// line that may define a link reference or a footnote label, each from
+// where a block starts up to a blank line. The parser's block rules, reading
+// each apart from the rest, find there what they find in the whole text:
+// whether a line defines anything depends on what comes before it (a
+// definition cannot interrupt a paragraph, but may follow a heading, raw
+// HTML or indented code), which is theirs to judge. Fenced code and the raw
+// HTML blocks that run on over blank lines are stepped over, as the parser
+// reads their lines as they stand. Only the lines that open and close those
+// blocks, and those shaped like a definition, are looked at one by one, so
+// a long text costs little more than one search.
+export function definitionTexts(text) {
+  const texts = [];
+  // Most documents define nothing: one search says so.
+  if (!DEFINITION_LINE.test(text)) return texts;
+  const scan = new RegExp(DEFINITION_OR_BLOCK.source, DEFINITION_OR_BLOCK.flags);
+  // Where a block is known to start: the text's start, or after fenced code
+  // or a raw HTML block.
+  let blockFrom = 0;
+  // Where the last text found starts and ends.
+  let lastStart = 0;
+  let lastEnd = 0;
+  let match;
+  while ((match = nextAtLineStart(scan, text, scan.lastIndex))) {
     const lineEnd = text.indexOf('\n', match.index);
     const next = lineEnd < 0 ? text.length : lineEnd + 1;
     if (match[1] !== undefined) {
-      const previous = match.index === 0 ? before : text.slice(text.lastIndexOf('\n', match.index - 2) + 1, match.index - 1);
-      if (!startsBlock(match[1], previous)) continue;
       let end = next;
       while (end < text.length) {
         let after = text.indexOf('\n', end);
         if (after < 0) after = text.length;
         const line = text.slice(end, after);
-        if (CONTAINERS.exec(line)[2].trim() === '' || RUN_STOPS.test(line)) break;
+        if (line.trim() === '' || RUN_STOPS.test(line)) break;
         end = after + 1;
       }
-      lines.push(text.slice(match.index, end).replace(/\n$/, ''));
+      const start = blockStartBefore(text, match.index, Math.max(blockFrom, lastEnd));
+      // No block is known to start between the last text and this line:
+      // they are read as one.
+      if (texts.length && start === lastEnd && lastEnd > blockFrom) texts[texts.length - 1] = text.slice(lastStart, end);
+      else {
+        texts.push(text.slice(start, end));
+        lastStart = start;
+      }
+      lastEnd = end;
       scan.lastIndex = end;
     } else if (match[3] !== undefined) {
       const fence = match[3];
       // A backtick fence's info string holds no backtick; otherwise it is inline code.
-      if (fence[0] === '`' && match[4].includes('`')) continue;
+      if (fence[0] === '`' && match[4].includes('`')) {
+        scan.lastIndex = next;
+        continue;
+      }
       const close = match[2] === undefined ? FENCE_CLOSE_AT : INDENTED_FENCE_CLOSE_AT;
-      close.lastIndex = next;
-      let end;
-      while ((end = close.exec(text)) && !(end[1][0] === fence[0] && end[1].length >= fence.length));
-      scan.lastIndex = end ? end.index + end[0].length : text.length;
+      let end = nextAtLineStart(close, text, next);
+      while (end && !(end[1][0] === fence[0] && end[1].length >= fence.length)) {
+        end = nextAtLineStart(close, text, close.lastIndex);
+      }
+      const endLine = end ? text.indexOf('\n', end.index) : -1;
+      scan.lastIndex = blockFrom = endLine >= 0 ? endLine + 1 : text.length;
     } else {
       const line = text.slice(match.index, next);
       const closing = HTML_BLOCK_ENDS.find(([opening]) => opening.test(line))?.[1];
-      if (!closing) continue;
+      if (!closing) {
+        scan.lastIndex = next;
+        continue;
+      }
       closing.lastIndex = match.index + match[5].length;
       const end = closing.exec(text);
       const endLine = end ? text.indexOf('\n', end.index + end[0].length) : -1;
-      scan.lastIndex = end && endLine >= 0 ? endLine + 1 : text.length;
+      scan.lastIndex = blockFrom = end && endLine >= 0 ? endLine + 1 : text.length;
     }
   }
-  return lines;
+  return texts;
+}
+
+// The columns a line is indented by (a tab goes on to the next multiple of
+// four) and where its text starts.
+function indentOf(content) {
+  let width = 0;
+  let at = 0;
+  for (; at < content.length; at++) {
+    const c = content[at];
+    if (c === ' ') width++;
+    else if (c === '\t') width += 4 - (width % 4);
+    else break;
+  }
+  return { width, at };
+}
+
+const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?=[ \t]|$)/;
+const FENCE_AT = /^(`{3,}|~{3,})/;
+const FENCE_CLOSE_INDENTED = /^[ \t]*(`{3,}|~{3,})[ \t]*$/;
+
+// The fence `content` opens (its text from `at` on), or null: a backtick
+// fence's info string holds no backtick, otherwise it is inline code.
+function fenceOpenedBy(content, at) {
+  const open = FENCE_AT.exec(content.slice(at));
+  if (!open || (open[1][0] === '`' && content.slice(at + open[0].length).includes('`'))) return null;
+  return open[1];
+}
+
+// Where the text of a list item whose marker ends at column `end` of
+// `content` (index `at`) starts: after one to four spaces, or one space when
+// more follow (the item then starts with indented code) or none.
+function itemColumn(content, at, end) {
+  const rest = indentOf(content.slice(at));
+  if (rest.at === content.length - at || rest.width > 4) return end + 1;
+  // Columns after the marker count from where the marker ends.
+  let width = 0;
+  let column = end;
+  for (let i = at; i < at + rest.at; i++) {
+    const step = content[i] === '\t' ? 4 - (column % 4) : 1;
+    width += step;
+    column += step;
+  }
+  return width > 4 ? end + 1 : end + width;
 }
 
 // The places where Markdown may be cut into texts that render on their own
@@ -261,14 +370,22 @@ export function definitionLines(text, before = null) {
 // an element open (the browser would nest what follows inside it).
 // `text` starts at such a place. Yields { offset, line } of each after its
 // start. `state.opener` is left with the line that opened the fenced code
-// the text ends in, if any.
+// the text ends in, if any (fenced code of a list item is no such code).
+//
+// Code in a list item shows its tags as text too: each item's text starts
+// at a column of its own (`items`, innermost last), and a line of an item is
+// fenced or indented code by its indentation from there.
 function* cutPlaces(text, state = {}) {
   let line = 0;
   let pos = 0;
+  // The fenced code the line is in: its fence, and the column of the list
+  // item it is in (0: none).
   let fence = null;
+  let fenceColumn = 0;
   let htmlEnd = null;
   let previousBlank = true;
   let inList = false;
+  const items = [];
   let indentedCode = false;
   const elements = new OpenElements();
   state.opener = null;
@@ -277,12 +394,22 @@ function* cutPlaces(text, state = {}) {
     if (end < 0) end = text.length;
     const content = text.slice(pos, end);
     const blank = content.trim() === '';
+    let read = true;
     if (fence) {
-      const close = FENCE_CLOSE.exec(content);
-      if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
-        fence = null;
-        state.opener = null;
+      const { width } = indentOf(content);
+      // A list item's code ends with the item, at a line indented less.
+      if (fenceColumn > 0 && !blank && width < fenceColumn) fence = null;
+      else {
+        read = false;
+        const close = fenceColumn > 0 ? (width - fenceColumn < 4 ? FENCE_CLOSE_INDENTED.exec(content) : null) : FENCE_CLOSE.exec(content);
+        if (close && close[1][0] === fence[0] && close[1].length >= fence.length) {
+          fence = null;
+          state.opener = null;
+        }
       }
+    }
+    if (!read) {
+      // in fenced code
     } else if (htmlEnd) {
       if (htmlEnd.test(content)) htmlEnd = null;
     } else {
@@ -290,15 +417,44 @@ function* cutPlaces(text, state = {}) {
       if (blockStart) {
         if (pos > 0 && elements.open === 0) yield { offset: pos, line };
         inList = false;
+        items.length = 0;
       }
       if (LIST_ITEM.test(content)) inList = true;
+      let code = null; // { fence, column } or 'indented'
+      let inItem = false;
+      if (inList && !blank) {
+        const { width, at } = indentOf(content);
+        // After a blank line a line goes on with the items it is indented into.
+        if (previousBlank) while (items.length && items[items.length - 1] > width) items.pop();
+        const column = items.length ? items[items.length - 1] : 0;
+        const marker = LIST_MARKER.exec(content.slice(at));
+        if (marker && width < column + 4) {
+          while (items.length && items[items.length - 1] > width) items.pop();
+          const markerEnd = width + marker[0].length;
+          const start = itemColumn(content, at + marker[0].length, markerEnd);
+          items.push(start);
+          inItem = true;
+          const opened = fenceOpenedBy(content, at + marker[0].length + indentOf(content.slice(at + marker[0].length)).at);
+          if (opened) code = { fence: opened, column: start };
+        } else if (width >= column && items.length) {
+          inItem = true;
+          if (width - column < 4) {
+            const opened = fenceOpenedBy(content, at);
+            if (opened) code = { fence: opened, column };
+          } else if (previousBlank || indentedCode) code = 'indented';
+        }
+      }
       // Code indented by four columns after a blank line (not in a list
-      // item, whose text is indented too) shows its tags as text.
-      indentedCode = !blank && INDENTED.test(content) && !inList && (previousBlank || indentedCode);
-      const open = FENCE_OPEN.exec(content);
-      // A backtick fence's info string holds no backtick; otherwise it is inline code.
-      if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
+      // item: its own columns tell) shows its tags as text.
+      indentedCode = code === 'indented' || (!inItem && !blank && INDENTED.test(content) && !inList && (previousBlank || indentedCode));
+      const open = inItem ? null : FENCE_OPEN.exec(content);
+      if (code && code !== 'indented') {
+        fence = code.fence;
+        fenceColumn = code.column;
+      } else if (open && !(open[1][0] === '`' && content.slice(open[0].length).includes('`'))) {
+        // A backtick fence's info string holds no backtick; otherwise it is inline code.
         fence = open[1];
+        fenceColumn = 0;
         state.opener = content;
       } else if (!indentedCode) {
         let runsOn = false;
@@ -371,6 +527,16 @@ export function tableHeadOf(text) {
     }
   }
   return null;
+}
+
+// Markdown's line ends as the parser reads them: a carriage return alone or
+// before a line feed ends a line too. The page cuts and counts the lines of
+// Markdown at line feeds, so it hands the parser its text with these.
+// `afterCarriageReturn`: the text follows one (a streamed chunk may start
+// inside a CR LF), so a line feed it starts with ends no line of its own.
+export function withLineFeeds(text, afterCarriageReturn = false) {
+  const rest = afterCarriageReturn && text.startsWith('\n') ? text.slice(1) : text;
+  return rest.includes('\r') ? rest.replace(/\r\n?/g, '\n') : rest;
 }
 
 export function countLines(text) {

@@ -1,7 +1,8 @@
 // Core rule tandro_heading_ids: each heading gets the id GitHub gives it,
 // so a document's own links to its headings ("#usage", a table of
-// contents) lead somewhere: its text in lower case, without punctuation or
-// symbols, spaces as hyphens, and "-1", "-2" … after a repeated one, all
+// contents) lead somewhere: its text as it reads, in lower case, without
+// punctuation or symbols but hyphens and underscores, spaces as hyphens,
+// and "-1", "-2" … after a repeated one, all
 // behind the prefix "user-content-", so no document can take an id of the
 // page's own or a global's name. links.js finds "#usage" by that prefix.
 //
@@ -18,11 +19,13 @@ function slugs(env) {
   return (env.tandroSlugs ??= { counts: new Map(), given: [] });
 }
 
-// The text a heading shows, as its element's text would read.
+// The text a heading shows, as its element's text would read: escaped
+// characters and entities (`text_special`, joined into text only after this
+// rule) as the characters they stand for.
 function headingText(inline) {
   let text = '';
   for (const child of inline?.children ?? []) {
-    if (child.type === 'text' || child.type === 'code_inline') text += child.content;
+    if (child.type === 'text' || child.type === 'text_special' || child.type === 'code_inline') text += child.content;
     else if (child.type === 'softbreak' || child.type === 'hardbreak') text += '\n';
   }
   return text;
