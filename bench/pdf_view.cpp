@@ -3,8 +3,8 @@
 // on the same file, memory after scrolling through every page, and the time
 // to the first find hit.
 #include "tandro/PDF/PDFFindModel.h"
+#include "tandro/PDF/PDFLayer.h"
 #include "tandro/PDF/PDFPageIndicatorModel.h"
-#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/PDF/PDFSurfaceView.h"
 #include "tandro/PDF/PDFViewProxy.h"
 #include "tests/support/PDFFixtureWriter.h"
@@ -62,14 +62,14 @@ double residentMiB()
 struct Surface {
     Surface()
     {
-        host.resize(1000, 800);
-        host.show();
+        layer.resize(1000, 800);
+        layer.show();
         indicator.observe();
     }
     PDFViewProxy proxy;
     PDFFindModel find{&proxy, nullptr};
     PDFPageIndicatorModel indicator{&proxy};
-    PDFPreviewHost host{&proxy, &find, &indicator};
+    PDFLayer layer{&proxy, &find, &indicator};
     int revision = 0;
 
     // From the file on disk to the first page painted on screen.
@@ -79,14 +79,14 @@ struct Surface {
         timer.start();
         QFile file(thePDF);
         file.open(QIODevice::ReadOnly);
-        PDFPreviewInput input;
+        PDFLayerInput input;
         input.contentRevision = ++revision;
         input.data = file.readAll();
-        QSignalSpy applied(&host, &PDFPreviewHost::documentApplied);
-        host.update(input);
+        QSignalSpy applied(&layer, &PDFLayer::documentApplied);
+        layer.update(input);
         if (applied.count() == 0 && !applied.wait(10000))
             return -1;
-        PDFSurfaceView *view = host.view();
+        PDFSurfaceView *view = layer.view();
         if (!QTest::qWaitFor([&] { return view->visiblePagesDrawn(); }, 10000))
             return -1;
         view->viewport()->repaint();
@@ -144,7 +144,7 @@ void BM_ScrollThrough(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         surface.openAndPaint();
-        PDFSurfaceView *view = surface.host.view();
+        PDFSurfaceView *view = surface.layer.view();
         QScrollBar *bar = view->verticalScrollBar();
         // One screen at a time to the end, each screen drawn before the next.
         for (int offset = 0; offset <= bar->maximum(); offset += view->viewport()->height()) {

@@ -53,8 +53,8 @@ set(_test_seams
   DocumentSurfaceStack::unsupportedView
   FileListView::itemModel
   OSSLicensesView::renderedView
-  PDFPreviewHost::findBar
-  PDFPreviewHost::rotationOverlay
+  PDFLayer::findBar
+  PDFLayer::rotationOverlay
   PDFRotationOverlay::leftButton
   PDFRotationOverlay::rightButton
   PreviewViewController::renderingIndicator

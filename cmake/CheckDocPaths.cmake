@@ -1,6 +1,8 @@
-# Checks that the repository paths the maps name still exist, so a move or a
-# rename cannot leave the map pointing at nothing. A path is a code span
-# (`...`) outside fenced blocks that
+# Checks that the repository paths and the names of our types the maps name
+# still exist, so a move or a rename cannot leave the map pointing at
+# nothing. Both are code spans (`...`) outside fenced blocks.
+#
+# A path is a span that
 #   - starts with one of the project's top folders and a slash
 #     (`tandro/Windows/`, `tandro/App/main.cpp`, `cmake/CheckIncludes.cmake`):
 #     it must be a file or folder, or the stem of files (`tandro/Document/DocumentArea`
@@ -14,7 +16,18 @@
 # `tandro/Menus/` (to come) may be missing until it is made; once it exists,
 # the mark has to go.
 #
+# A name is a span that is an UpperCamelCase identifier, maybe scoped, maybe
+# called (`DocumentArea`, `Alert::make`, `TandroKitResources::viewerDirectory()`).
+# Its first part must be a type, namespace or function the sources define,
+# a target of the build, or the stem of a file or the name of a folder of the
+# project (`FileNameCoding`, `Menus`); each scoped part after it must be a
+# word of the files that define the first. Names that are not ours (Qt's,
+# the browser's) are listed just below with the reason.
+#
 #   cmake -DROOT=<repository root> [-DDOCS=<doc>,<doc>] -P cmake/CheckDocPaths.cmake
+#
+# The maps read by default: docs/ARCHITECTURE.md and the two folder maps,
+# tandro/Windows/README.md and TandroKit/Resources/viewer/README.md.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -22,9 +35,21 @@ if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<repository root> [-DDOCS=<doc>,...] -P CheckDocPaths.cmake")
 endif()
 if(NOT DOCS)
-  set(DOCS docs/ARCHITECTURE.md)
+  set(DOCS docs/ARCHITECTURE.md,tandro/Windows/README.md,TandroKit/Resources/viewer/README.md)
 endif()
 string(REPLACE "," ";" DOCS "${DOCS}")
+
+# Spans that name what is not ours, each group with its reason: a regular
+# expression for a whole span or for a name's first part. An entry that no
+# span matches any more fails, so the list stays true.
+set(_not_ours
+  # Qt's classes and namespace, which the code is built on.
+  "Q[A-Z][A-Za-z]*"
+  # GoogleTest's fixture function, D-Bus's own method of the bus, the
+  # browser's observer the page uses.
+  SetUp GetConnectionCredentials IntersectionObserver
+  # The page's bundle, which the build writes.
+  "viewer\\.js" "pdf\\.worker\\.js")
 
 set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro-link-helper tandro tests bench cmake
     scripts docs packaging)
@@ -37,14 +62,82 @@ foreach(_r IN LISTS _roots)
 endforeach()
 list(FILTER _files EXCLUDE REGEX "/node_modules/")
 
-# The extensions the project's files have: a span ending in one names a file.
+set(_identifier "[A-Za-z_][A-Za-z0-9_]*")
+
+# The extensions the project's files have: a span ending in one names a
+# file. Each file's stem and folders are names the maps may use.
 set(_extensions)
 foreach(_f IN LISTS _files)
   if(_f MATCHES "/[^/.][^/]*\\.([A-Za-z0-9]+)$")
     list(APPEND _extensions "${CMAKE_MATCH_1}")
   endif()
+  if(_f MATCHES "(^|/)(${_identifier})\\.[^/]*$")
+    list(APPEND _defined_${CMAKE_MATCH_2} "${_f}")
+  endif()
+  string(REGEX MATCHALL "[^/]+/" _folders "${_f}")
+  foreach(_folder IN LISTS _folders)
+    string(REPLACE "/" "" _folder "${_folder}")
+    set(_folder_${_folder} TRUE)
+  endforeach()
 endforeach()
 list(REMOVE_DUPLICATES _extensions)
+
+# Where each name is defined: the C++ of the deliverables, tests and
+# benchmarks (`class`, `struct`, `union`, `enum` with a body, `namespace`,
+# `using ... =`, an UpperCamelCase function after its type, a test suite),
+# the page's scripts (`class`, `function`, `const`, `let`, `var`) and the
+# build's targets. Line comments are left out (a stale name in prose followed by a
+# parenthesis would read as a function); the rest is read as it is.
+string(ASCII 31 _semicolon)
+set(_type "(class|struct|union|enum)[ \t\n]+((class|struct)[ \t\n]+)?${_identifier}[ \t\n]*(final[ \t\n]*)?(:[^${_semicolon}{}()]*)?{")
+set(_namespace "namespace[ \t\n]+${_identifier}(::${_identifier})*[ \t\n]*{")
+set(_alias "using[ \t]+${_identifier}[ \t]*=")
+set(_function "[A-Za-z0-9_>&*]+[ \t]+[A-Z][A-Za-z0-9_]*[ \t]*\\(")
+# Words before `Name(` that make it a call, not a definition.
+set(_call "^(new|return|emit|throw|else|case|delete|co_return|co_await|sizeof|decltype)$")
+set(_script "(class|function\\*?|const|let|var)[ \t]+[A-Z][A-Za-z0-9_]*")
+set(_target "(add_library|add_executable|tandro_add_[a-z_]+)\\([A-Za-z0-9_]+")
+# A GoogleTest suite, named where ctest -R would take it.
+set(_suite "TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+set(_code_files ${_files})
+list(FILTER _code_files INCLUDE REGEX "(\\.(h|cpp|js|mjs)|/CMakeLists\\.txt)$")
+foreach(_f IN LISTS _code_files)
+  file(READ "${ROOT}/${_f}" _text)
+  # No `;` and no brackets: the matches are list elements.
+  string(REPLACE ";" "${_semicolon}" _text "${_text}")
+  string(REGEX REPLACE "[][]" " " _text "${_text}")
+  string(REGEX REPLACE "//[^\n]*" "" _text "${_text}")
+  set(_names)
+  if(_f MATCHES "CMakeLists\\.txt$")
+    string(REGEX MATCHALL "${_target}" _names "${_text}")
+    list(TRANSFORM _names REPLACE "^.*\\(" "")
+  elseif(_f MATCHES "js$")
+    string(REGEX MATCHALL "${_script}" _names "${_text}")
+    list(TRANSFORM _names REPLACE "^.*[ \t]" "")
+  else()
+    string(REGEX MATCHALL "${_type}|${_namespace}|${_alias}|${_function}|${_suite}" _found "${_text}")
+    foreach(_d IN LISTS _found)
+      if(_d MATCHES "^(.*[^ \t])[ \t]+(${_identifier})[ \t]*\\($")
+        if(NOT CMAKE_MATCH_1 MATCHES "${_call}")
+          list(APPEND _names "${CMAKE_MATCH_2}")
+        endif()
+      elseif(_d MATCHES "^TEST(_F|_P)?\\((${_identifier}),$")
+        list(APPEND _names "${CMAKE_MATCH_2}")
+      elseif(_d MATCHES "^using[ \t]+(${_identifier})")
+        list(APPEND _names "${CMAKE_MATCH_1}")
+      elseif(_d MATCHES "^namespace[ \t\n]+([A-Za-z0-9_:]+)")
+        string(REPLACE "::" ";" _parts "${CMAKE_MATCH_1}")
+        list(APPEND _names ${_parts})
+      elseif(_d MATCHES "^(class|struct|union|enum)[ \t\n]+((class|struct)[ \t\n]+)?(${_identifier})")
+        list(APPEND _names "${CMAKE_MATCH_4}")
+      endif()
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES _names)
+  foreach(_n IN LISTS _names)
+    list(APPEND _defined_${_n} "${_f}")
+  endforeach()
+endforeach()
 
 function(regex_escape text out)
   string(REGEX REPLACE "([][.+*?^$(){}|\\\\])" "\\\\\\1" _escaped "${text}")
@@ -70,6 +163,36 @@ function(repository_path_exists path out)
   set(${out} ${_exists} PARENT_SCOPE)
 endfunction()
 
+# Whether `name` (`Type`, `Type::member::...`) is ours: its first part
+# defined or a folder's name, each part after it a word of the files that
+# define the first. `what` says what is missing.
+function(name_exists name out what)
+  string(REPLACE "::" ";" _parts "${name}")
+  list(POP_FRONT _parts _first)
+  set(_exists FALSE)
+  set(_what "names no type, function, target, file or folder of the project")
+  if(DEFINED _defined_${_first})
+    set(_exists TRUE)
+  elseif(_folder_${_first} AND NOT _parts)
+    set(_exists TRUE)
+  endif()
+  if(_exists AND _parts)
+    set(_text "")
+    foreach(_f IN LISTS _defined_${_first})
+      file(READ "${ROOT}/${_f}" _t)
+      string(APPEND _text " ${_t} ")
+    endforeach()
+    foreach(_p IN LISTS _parts)
+      if(NOT _text MATCHES "[^A-Za-z0-9_]${_p}[^A-Za-z0-9_]")
+        set(_exists FALSE)
+        set(_what "names nothing: `${_p}` is not in the files that define `${_first}`")
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${_exists} PARENT_SCOPE)
+  set(${what} "${_what}" PARENT_SCOPE)
+endfunction()
+
 set(_errors 0)
 # The spans of every doc: where, what, and whether marked "(to come)".
 set(_where)
@@ -84,7 +207,7 @@ foreach(_doc IN LISTS DOCS)
   endif()
   file(READ "${ROOT}/${_doc}" _text)
   # One list element per line: characters that would split or join list
-  # elements are never part of a path.
+  # elements are never part of a path or a name.
   string(REPLACE "\\" "/" _text "${_text}")
   string(REPLACE ";" "," _text "${_text}")
   string(REPLACE "[" "(" _text "${_text}")
@@ -137,48 +260,76 @@ foreach(_doc IN LISTS DOCS)
   endforeach()
 endforeach()
 
-set(_checked 0)
-list(LENGTH _spans _count)
-if(_count GREATER 0)
-  math(EXPR _last "${_count} - 1")
-  foreach(_i RANGE ${_last})
-    list(GET _spans ${_i} _span)
-    list(GET _where ${_i} _at)
-    list(GET _marks ${_i} _marked)
+# Reports a span that exists but is marked "(to come)", or is missing and
+# not promised anywhere.
+macro(report_span exists what)
+  if(_marked AND ${exists})
+    message(NOTICE "${_at}: `${_span}` exists now: drop its \"(to come)\"")
+    math(EXPR _errors "${_errors} + 1")
+  elseif(NOT ${exists} AND NOT _span IN_LIST _promised)
+    message(NOTICE "${_at}: `${_span}` ${what}")
+    math(EXPR _errors "${_errors} + 1")
+  endif()
+endmacro()
+
+set(_checked_paths 0)
+set(_checked_names 0)
+set(_not_ours_seen)
+if(_spans)
+  foreach(_span _at _marked IN ZIP_LISTS _spans _where _marks)
     if(_span MATCHES "^#[ \t]*include[ \t]*\"([^\"]+)\"$")
       set(_span "${CMAKE_MATCH_1}")
     endif()
     if(_span MATCHES "[<>*{}$ ]" OR _span MATCHES "…" OR _span MATCHES "\\.\\.\\." OR _span MATCHES "^build/")
       continue()
     endif()
-    if(_span MATCHES "^(${_roots_alternation})/")
-      math(EXPR _checked "${_checked} + 1")
-      repository_path_exists("${_span}" _exists)
-      if(_marked AND _exists)
-        message(NOTICE "${_at}: `${_span}` exists now: drop its \"(to come)\"")
-        math(EXPR _errors "${_errors} + 1")
-      elseif(NOT _exists AND NOT _span IN_LIST _promised)
-        message(NOTICE "${_at}: `${_span}` does not exist")
-        math(EXPR _errors "${_errors} + 1")
+    set(_ours TRUE)
+    foreach(_pattern IN LISTS _not_ours)
+      if(_span MATCHES "^(${_pattern})(::|\\(|$)")
+        list(APPEND _not_ours_seen "${_pattern}")
+        set(_ours FALSE)
       endif()
+    endforeach()
+    if(NOT _ours)
+      continue()
+    endif()
+    if(_span MATCHES "^(${_roots_alternation})/")
+      math(EXPR _checked_paths "${_checked_paths} + 1")
+      repository_path_exists("${_span}" _exists)
+      report_span(_exists "does not exist")
     elseif(_span MATCHES "^[A-Za-z0-9_][A-Za-z0-9_./+-]*\\.([A-Za-z0-9]+)$")
       if(NOT CMAKE_MATCH_1 IN_LIST _extensions)
         continue()
       endif()
-      math(EXPR _checked "${_checked} + 1")
+      math(EXPR _checked_paths "${_checked_paths} + 1")
       regex_escape("${_span}" _pattern)
       set(_matches ${_files})
       list(FILTER _matches INCLUDE REGEX "(^|/)${_pattern}$")
-      if(NOT _matches)
-        message(NOTICE "${_at}: `${_span}` names no file of the project")
-        math(EXPR _errors "${_errors} + 1")
+      if(_matches)
+        set(_exists TRUE)
+      else()
+        set(_exists FALSE)
       endif()
+      report_span(_exists "names no file of the project")
+    elseif(_span MATCHES "^[A-Z][A-Za-z0-9]*[a-z][A-Za-z0-9]*(::${_identifier})*(\\(\\))?$")
+      math(EXPR _checked_names "${_checked_names} + 1")
+      string(REGEX REPLACE "\\(\\)$" "" _name "${_span}")
+      name_exists("${_name}" _exists _what)
+      report_span(_exists "${_what}")
     endif()
   endforeach()
 endif()
 
+foreach(_pattern IN LISTS _not_ours)
+  if(NOT _pattern IN_LIST _not_ours_seen)
+    message(NOTICE "cmake/CheckDocPaths.cmake: no span matches \"${_pattern}\" of the names that are not ours: "
+                   "take it out of the list")
+    math(EXPR _errors "${_errors} + 1")
+  endif()
+endforeach()
+
 list(JOIN DOCS ", " _docs_text)
 if(_errors GREATER 0)
-  message(FATAL_ERROR "${_errors} path(s) in ${_docs_text} name nothing in the repository")
+  message(FATAL_ERROR "${_errors} path(s) or name(s) in ${_docs_text} name nothing in the repository")
 endif()
-message(STATUS "the ${_checked} paths named in ${_docs_text} exist")
+message(STATUS "the ${_checked_paths} paths and ${_checked_names} names in ${_docs_text} exist")

@@ -6,7 +6,7 @@
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/StatusViews.h"
 #include "tandro/PDF/PDFDocument.h"
-#include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/PDF/PDFLayer.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/ViewerStore.h"
 
@@ -55,15 +55,15 @@ void DocumentSurfaceStack::makePDFLayer()
 {
     // Made for the first PDF only: most windows never show one, and the
     // layer's view starts a drawing thread of its own.
-    m_pdfHost = new PDFPreviewHost(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
-                                   m_in.findOptions);
-    m_grid->addWidget(m_pdfHost, 0, 0);
-    m_pdfHost->hide();
-    m_pdfHost->stackUnder(m_unsupported);
+    m_pdfLayer = new PDFLayer(&m_in.surfaces->pdf(), &m_in.surfaces->pdfFind(), &m_in.surfaces->pdfPageIndicator(),
+                              m_in.findOptions);
+    m_grid->addWidget(m_pdfLayer, 0, 0);
+    m_pdfLayer->hide();
+    m_pdfLayer->stackUnder(m_unsupported);
     // A PDF's load ends after the evaluation that started it.
-    connect(m_pdfHost, &PDFPreviewHost::documentApplied, this, [this] { scheduleEvaluation(); });
-    connect(m_pdfHost, &PDFPreviewHost::zoomChanged, this, &DocumentSurfaceStack::pdfZoomChanged);
-    connect(m_pdfHost, &PDFPreviewHost::rotationRequested, this, &DocumentSurfaceStack::pdfRotationRequested);
+    connect(m_pdfLayer, &PDFLayer::documentApplied, this, [this] { scheduleEvaluation(); });
+    connect(m_pdfLayer, &PDFLayer::zoomChanged, this, &DocumentSurfaceStack::pdfZoomChanged);
+    connect(m_pdfLayer, &PDFLayer::rotationRequested, this, &DocumentSurfaceStack::pdfRotationRequested);
 }
 
 void DocumentSurfaceStack::setDocumentVisible(bool visible)
@@ -141,10 +141,10 @@ void DocumentSurfaceStack::evaluate()
 
     // The PDF layer, once made, loads a revision only while the window
     // presents its document.
-    if (!m_pdfHost && (isPDF || m_in.openingFileType.kind() == FileType::Kind::pdf))
+    if (!m_pdfLayer && (isPDF || m_in.openingFileType.kind() == FileType::Kind::pdf))
         makePDFLayer();
-    if (m_pdfHost) {
-        PDFPreviewInput pdf;
+    if (m_pdfLayer) {
+        PDFLayerInput pdf;
         if (isPDF && !content.rejectReason())
             pdf.data = content.data();
         pdf.contentRevision = int(content.contentRevision());
@@ -152,19 +152,19 @@ void DocumentSurfaceStack::evaluate()
         pdf.initialZoom = m_in.store->zoom();
         pdf.scrollPositionToRestore = m_in.store->scrollPositionToRestore();
         pdf.rotation = m_in.store->pdfRotation();
-        m_pdfHost->update(pdf);
-        m_pdfHost->setVisible(m_layers.pdf);
+        m_pdfLayer->update(pdf);
+        m_pdfLayer->setVisible(m_layers.pdf);
     }
 
     // A PDF that loaded but cannot show pages (locked, none) says so as any
     // document that cannot be shown does: icon, name and reason.
-    const bool pdfFailed = m_pdfHost && m_layers.pdf && m_documentVisible &&
-                           m_pdfHost->loadFailure() != PDFLoadFailure::none &&
-                           m_pdfHost->appliedRevision() == int(content.contentRevision());
+    const bool pdfFailed = m_pdfLayer && m_layers.pdf && m_documentVisible &&
+                           m_pdfLayer->loadFailure() != PDFLoadFailure::none &&
+                           m_pdfLayer->appliedRevision() == int(content.contentRevision());
     if (m_layers.status == SurfaceLayers::Status::unsupported && content.rejectReason())
         m_unsupported->show(content.filePath(), *content.rejectReason(), content.rejectDetail());
     else if (pdfFailed)
-        m_unsupported->show(content.filePath(), localized(pdfLoadFailureMessageKey(m_pdfHost->loadFailure())));
+        m_unsupported->show(content.filePath(), localized(pdfLoadFailureMessageKey(m_pdfLayer->loadFailure())));
     m_unsupported->setVisible(m_layers.status == SurfaceLayers::Status::unsupported || pdfFailed);
     m_loading->setVisible(m_layers.status == SurfaceLayers::Status::loading);
     if (m_unsupported->isVisible())

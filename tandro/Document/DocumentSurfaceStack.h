@@ -20,7 +20,7 @@ class DocumentSurfaces;
 class FindOptionsPreference;
 class HeadingJumpLevelDefaults;
 class LoadingIndicatorView;
-class PDFPreviewHost;
+class PDFLayer;
 class UnsupportedFileView;
 class ViewerRendererHost;
 class ViewerStore;
@@ -68,7 +68,7 @@ public:
     ViewerWebView &webView() { return *m_webView; }
     UnsupportedFileView &unsupportedView() const { return *m_unsupported; }
     // None until the window first has a PDF to show.
-    PDFPreviewHost *pdfLayer() const { return m_pdfHost; }
+    PDFLayer *pdfLayer() const { return m_pdfLayer; }
 
     // What the page is given for the models' state.
     ContentUpdate contentUpdate() const;
@@ -89,7 +89,7 @@ private:
     QGridLayout *m_grid;
     UnsupportedFileView *m_unsupported;
     LoadingIndicatorView *m_loading;
-    PDFPreviewHost *m_pdfHost = nullptr;
+    PDFLayer *m_pdfLayer = nullptr;
     SurfaceLayers m_layers;
     bool m_documentVisible = true;
     bool m_evaluationScheduled = false;

@@ -1,6 +1,5 @@
 #include "tandro/Git/GitCleanFilter.h"
 
-#include "TandroKit/Foundation/RegularFile.h"
 #include "tandro/Git/GitWorkingTree.h"
 
 #include <QCryptographicHash>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -56,18 +56,34 @@ bool exists(const QByteArray &path)
     return !path.isEmpty() && ::stat(path.constData(), &info) == 0;
 }
 
-// The pointer text the large-file extension's clean command stores for a
-// file; a file that already is a pointer (the extension not installed when
-// it was checked out) is stored as it is.
-QByteArray largeFilePointer(const QByteArray &content)
+const QByteArray &largeFileVersion()
 {
     static const QByteArray version = QByteArrayLiteral("version https://git-lfs.github.com/spec/v1\n");
-    if (content.size() < 1024 && content.startsWith(version) && content.endsWith('\n') &&
-        content.contains("\noid sha256:") && content.contains("\nsize "))
-        return content;
-    return version + "oid sha256:" + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + "\nsize " +
-           QByteArray::number(content.size()) + '\n';
+    return version;
 }
+
+// A file of this size or more is never taken for a pointer itself.
+constexpr quint64 kLargeFilePointerBytes = 1024;
+
+// The pointer text the large-file extension's clean command stores for a
+// file of `size` bytes whose SHA-256 is `sha256`.
+QByteArray largeFilePointer(const QByteArray &sha256, quint64 size)
+{
+    return largeFileVersion() + "oid sha256:" + sha256.toHex() + "\nsize " + QByteArray::number(size) + '\n';
+}
+
+// The same for a file read whole; a file that already is a pointer (the
+// extension not installed when it was checked out) is stored as it is.
+QByteArray largeFilePointer(const QByteArray &content)
+{
+    if (quint64(content.size()) < kLargeFilePointerBytes && content.startsWith(largeFileVersion()) &&
+        content.endsWith('\n') && content.contains("\noid sha256:") && content.contains("\nsize "))
+        return content;
+    return largeFilePointer(QCryptographicHash::hash(content, QCryptographicHash::Sha256), quint64(content.size()));
+}
+
+// How much of a file is read at once when it is hashed as it is read.
+constexpr quint64 kPieceBytes = 256 * 1024;
 
 bool startsWithBytes(const QByteArray &data, std::initializer_list<unsigned char> bytes)
 {
@@ -208,18 +224,52 @@ std::optional<git_oid> GitCleanFilter::blobId(const QByteArray &content)
     return oid;
 }
 
+template <typename Consume> bool GitCleanFilter::readPieces(int fd, quint64 size, Consume &&consume)
+{
+    if (m_piece.empty())
+        m_piece.resize(size_t(kPieceBytes));
+    quint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, m_piece.data(), size_t(std::min<quint64>(size - done, kPieceBytes)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false; // shorter than its stat said: it is changing
+        consume(m_piece.data(), qsizetype(got));
+        done += quint64(got);
+    }
+    char extra;
+    return ::read(fd, &extra, 1) <= 0; // longer than its stat said: it is changing
+}
+
 std::variant<GitCleanFilter::Cleaned, GitCleanFilter::Failure> GitCleanFilter::clean(int folderFd, const char *name,
                                                                                      const char *path, quint64 size)
 {
-    const GitWorkingTree::Fd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.valid())
-        return Failure::unreadable;
-    // Longer or shorter than its stat said: it is changing.
-    std::optional<QByteArray> whole = RegularFile::readDescriptor(file.get(), qint64(size)).bytes;
-    if (!whole || quint64(whole->size()) != size)
-        return Failure::unreadable;
-    QByteArray content = std::move(*whole);
+    return cleaned(folderFd, name, path, size, /*keepContent=*/true);
+}
 
+std::variant<git_oid, GitCleanFilter::Failure> GitCleanFilter::hash(int folderFd, const char *name, const char *path,
+                                                                    quint64 size)
+{
+    auto result = cleaned(folderFd, name, path, size, /*keepContent=*/false);
+    if (const auto *done = std::get_if<Cleaned>(&result))
+        return done->id;
+    return std::get<Failure>(result);
+}
+
+std::variant<GitCleanFilter::Cleaned, GitCleanFilter::Failure>
+GitCleanFilter::cleaned(int folderFd, const char *name, const char *path, quint64 size, bool keepContent)
+{
+    const GitWorkingTree::Fd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Failure::unreadable;
+
+    // What the file goes through on its way into the repository follows
+    // from its path alone, so it is known before the file is read.
+    bool largeFile = false;
+    QByteArray encoding;
+    std::unique_ptr<git_filter_list, GitFreer<git_filter_list, git_filter_list_free>> filters;
     if (!m_rules.verbatim) {
         git_repository *repo = repository();
         if (!repo)
@@ -231,30 +281,65 @@ std::variant<GitCleanFilter::Cleaned, GitCleanFilter::Failure> GitCleanFilter::c
         if (git_attr_value(values[0]) == GIT_ATTR_VALUE_STRING && m_rules.drivers.contains(values[0])) {
             if (qstrcmp(values[0], "lfs") != 0)
                 return Failure::undecidable;
-            content = largeFilePointer(content);
+            largeFile = true;
         }
-        if (git_attr_value(values[1]) == GIT_ATTR_VALUE_STRING && !content.isEmpty()) {
-            const QByteArray encoding = QByteArray(values[1]).toUpper();
-            if (encoding != "UTF-8" && encoding != "UTF8" && encodingFitsMark(encoding, content)) {
-                if (std::optional<QByteArray> converted = toUtf8(content, encoding))
-                    content = std::move(*converted);
-            }
+        if (git_attr_value(values[1]) == GIT_ATTR_VALUE_STRING) {
+            encoding = QByteArray(values[1]).toUpper();
+            if (encoding == "UTF-8" || encoding == "UTF8")
+                encoding.clear();
         }
         git_filter_list *rawList = nullptr;
         if (git_filter_list_load(&rawList, repo, nullptr, path, GIT_FILTER_TO_ODB, GIT_FILTER_ALLOW_UNSAFE) != 0)
             return Failure::unreadable;
-        if (rawList) {
-            git_buf out{};
-            const int applied =
-                git_filter_list_apply_to_buffer(&out, rawList, content.constData(), size_t(content.size()));
-            git_filter_list_free(rawList);
-            if (applied != 0) {
-                git_buf_dispose(&out);
-                return Failure::unreadable;
-            }
-            content = QByteArray(out.ptr, qsizetype(out.size));
+        filters.reset(rawList);
+    }
+
+    if (!largeFile && encoding.isEmpty() && !filters && !keepContent && size > kPieceBytes) {
+        // Stored as it is, and larger than one piece: git's object header,
+        // then the bytes as they come. A smaller file is read whole below.
+        QCryptographicHash sha1(QCryptographicHash::Sha1);
+        sha1.addData("blob " + QByteArray::number(size) + '\0');
+        if (!readPieces(file.get(), size, [&](const char *piece, qsizetype length) {
+                sha1.addData(QByteArrayView(piece, length));
+            }))
+            return Failure::unreadable;
+        git_oid id;
+        std::memcpy(id.id, sha1.result().constData(), GIT_OID_RAWSZ);
+        return Cleaned{QByteArray(), id};
+    }
+    QByteArray content;
+    if (largeFile && size >= kLargeFilePointerBytes) {
+        // The extension stores a pointer to the content: its SHA-256, taken
+        // as the file is read.
+        QCryptographicHash sha256(QCryptographicHash::Sha256);
+        if (!readPieces(file.get(), size, [&](const char *piece, qsizetype length) {
+                sha256.addData(QByteArrayView(piece, length));
+            }))
+            return Failure::unreadable;
+        content = largeFilePointer(sha256.result(), size);
+    } else {
+        if (size > maxWholeBytes)
+            return Failure::tooLarge;
+        content.reserve(qsizetype(size));
+        if (!readPieces(file.get(), size, [&](const char *piece, qsizetype length) { content.append(piece, length); }))
+            return Failure::unreadable;
+        if (largeFile)
+            content = largeFilePointer(content);
+    }
+    if (!encoding.isEmpty() && !content.isEmpty() && encodingFitsMark(encoding, content)) {
+        if (std::optional<QByteArray> converted = toUtf8(content, encoding))
+            content = std::move(*converted);
+    }
+    if (filters) {
+        git_buf out{};
+        const int applied =
+            git_filter_list_apply_to_buffer(&out, filters.get(), content.constData(), size_t(content.size()));
+        if (applied != 0) {
             git_buf_dispose(&out);
+            return Failure::unreadable;
         }
+        content = QByteArray(out.ptr, qsizetype(out.size));
+        git_buf_dispose(&out);
     }
     const std::optional<git_oid> id = blobId(content);
     if (!id)

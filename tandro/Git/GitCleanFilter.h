@@ -47,19 +47,35 @@ public:
     enum class Failure {
         unreadable,  // gone, changing while read, or no regular file
         undecidable, // a clean command this reader does not run
+        tooLarge,    // needed whole, and larger than maxWholeBytes
     };
+    // A file is held whole only up to this size: to convert it (line ends,
+    // working-tree-encoding, $Id$), or to hand back its content.
+    static constexpr quint64 maxWholeBytes = 64 * 1024 * 1024;
     // The file `name` in the open folder, at repository path `path`; `size`
     // is what its stat said, and a file of another length is changing.
     std::variant<Cleaned, Failure> clean(int folderFd, const char *name, const char *path, quint64 size);
+    // Only the id clean() would give. A file stored as it is, or as the
+    // large-file extension's pointer, is hashed piece by piece as it is
+    // read (as git hashes a large file), so its size costs no memory.
+    std::variant<git_oid, Failure> hash(int folderFd, const char *name, const char *path, quint64 size);
 
     static std::optional<git_oid> blobId(const QByteArray &content);
 
 private:
     git_repository *repository();
+    // clean() and hash(): `keepContent` false lets a file that needs no
+    // conversion be hashed as it is read, leaving `content` empty.
+    std::variant<Cleaned, Failure> cleaned(int folderFd, const char *name, const char *path, quint64 size,
+                                           bool keepContent);
+    // Reads the open file's `size` bytes piece by piece into `consume`;
+    // false when it is shorter or longer than that (it is changing).
+    template <typename Consume> bool readPieces(int fd, quint64 size, Consume &&consume);
 
     QByteArray m_workdir;
     const Rules &m_rules;
     GitRepositoryHandle m_repository; // opened on first need
+    std::vector<char> m_piece;        // what readPieces() reads into, made on first need
 };
 
 } // namespace tandro

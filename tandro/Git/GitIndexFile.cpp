@@ -232,10 +232,11 @@ quint64 be64(const unsigned char *p)
     return (quint64(be32(p)) << 32) | be32(p + 4);
 }
 
-// The positions set in one of git's compressed (EWAH) bitmaps; none when it
+// The positions set in one of git's compressed (EWAH) bitmaps, each below
+// `limit` (the shared index's entry count, as git checks them); none when it
 // is damaged. `size` is what is left of the extension; `used` tells how much
 // the bitmap took.
-std::optional<std::vector<size_t>> readBitmap(const unsigned char *p, size_t size, size_t &used)
+std::optional<std::vector<size_t>> readBitmap(const unsigned char *p, size_t size, size_t &used, size_t limit)
 {
     if (size < 12)
         return std::nullopt;
@@ -244,7 +245,9 @@ std::optional<std::vector<size_t>> readBitmap(const unsigned char *p, size_t siz
         return std::nullopt;
     used = 12 + words * 8;
     std::vector<size_t> set;
-    size_t position = 0;
+    // Past `limit` only zeros may follow; a position never grows beyond it,
+    // so long runs of zeros cannot wrap it around.
+    quint64 position = 0;
     size_t at = 0;
     const unsigned char *base = p + 8;
     while (at < words) {
@@ -253,21 +256,29 @@ std::optional<std::vector<size_t>> readBitmap(const unsigned char *p, size_t siz
         const quint64 literals = marker >> 33;
         if (running > (quint64(1) << 32) || literals > words)
             return std::nullopt;
+        // A run of ones names that many entries: one that runs past the
+        // shared index is refused before it is spelled out.
         if (marker & 1) {
+            if (running * 64 > limit - position)
+                return std::nullopt;
             for (quint64 k = 0; k < running * 64; ++k)
-                set.push_back(position++);
+                set.push_back(size_t(position++));
         } else {
-            position += size_t(running * 64);
+            position = std::min<quint64>(position + running * 64, limit);
         }
         ++at;
         for (quint64 k = 0; k < literals; ++k, ++at) {
             if (at >= words)
                 return std::nullopt;
             const quint64 word = be64(base + at * 8);
-            for (int bit = 0; bit < 64; ++bit, ++position) {
-                if (word & (quint64(1) << bit))
-                    set.push_back(position);
+            for (int bit = 0; bit < 64; ++bit) {
+                if (!(word & (quint64(1) << bit)))
+                    continue;
+                if (position + quint64(bit) >= limit)
+                    return std::nullopt;
+                set.push_back(size_t(position) + size_t(bit));
             }
+            position = std::min<quint64>(position + 64, limit);
         }
     }
     return set;
@@ -291,10 +302,15 @@ std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path, git_repos
     return index;
 }
 
-std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path)
+std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, const git_oid *sharedId)
 {
     auto bytes = readWhole(path);
     if (!bytes)
+        return std::nullopt;
+    // A shared index is the one its name says, as git checks: its trailing
+    // hash is its name.
+    if (sharedId && (size_t(bytes->size()) < kHashSize ||
+                     std::memcmp(bytes->data() + bytes->size() - kHashSize, sharedId->id, kHashSize) != 0))
         return std::nullopt;
     GitIndexFile index;
     index.m_bytes = std::move(*bytes);
@@ -329,6 +345,10 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path)
         index.m_entries[i].path = index.m_paths.data() + pathOffsets[i];
     if (namelessEntries && !link)
         return std::nullopt;
+    // Only one level, as git has it: a shared index that is split itself
+    // (or names itself) is damaged.
+    if (link && sharedId)
+        return std::nullopt;
     if (link && !index.mergeShared(path, link->first, link->second))
         return std::nullopt;
     return index;
@@ -347,18 +367,19 @@ bool GitIndexFile::mergeShared(const QByteArray &path, const unsigned char *link
     git_oid_tostr(hex, sizeof hex, &sharedId);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray sharedPath = (slash >= 0 ? path.left(slash + 1) : QByteArray()) + "sharedindex." + hex;
-    std::optional<GitIndexFile> shared = readMerged(sharedPath);
-    if (!shared || shared->m_shared)
+    std::optional<GitIndexFile> shared = readMerged(sharedPath, &sharedId);
+    if (!shared)
         return false;
     std::vector<size_t> deleted;
     std::vector<size_t> replaced;
     size_t used = 0;
     if (size > kHashSize) {
-        auto deleteBits = readBitmap(link + kHashSize, size - kHashSize, used);
+        const size_t sharedCount = shared->m_entries.size();
+        auto deleteBits = readBitmap(link + kHashSize, size - kHashSize, used, sharedCount);
         if (!deleteBits)
             return false;
         size_t replaceUsed = 0;
-        auto replaceBits = readBitmap(link + kHashSize + used, size - kHashSize - used, replaceUsed);
+        auto replaceBits = readBitmap(link + kHashSize + used, size - kHashSize - used, replaceUsed, sharedCount);
         if (!replaceBits)
             return false;
         deleted = std::move(*deleteBits);

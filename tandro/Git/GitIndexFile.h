@@ -19,7 +19,8 @@ namespace tandro {
 // pass. libgit2 takes several times as long for a large index (it builds
 // lookup tables and checks the trailing hash), while a status read or the
 // tracked-file list need only the entries in their order. A split index is
-// merged with the shared index it names; a sparse index has its folder
+// merged with the shared index it names (one level, as git allows, and only
+// one whose trailing hash is its name); a sparse index has its folder
 // entries expanded from their trees (in `repository`, which is needed for
 // that), as git expands them, each file marked skip-worktree. An unknown
 // version and damaged files give none; the caller then asks libgit2, which
@@ -51,7 +52,8 @@ public:
 private:
     GitIndexFile() = default;
     // The file's entries, merged with its shared index when it is split.
-    static std::optional<GitIndexFile> readMerged(const QByteArray &path);
+    // `sharedId`: the file is that shared index, named by its hash.
+    static std::optional<GitIndexFile> readMerged(const QByteArray &path, const git_oid *sharedId = nullptr);
     static bool forEachEntry(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
                              const std::function<void(const unsigned char *, const char *, size_t)> &visit);
     bool mergeShared(const QByteArray &path, const unsigned char *link, size_t size);

@@ -19,6 +19,21 @@ QString lastComponent(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// Ours reads the index (a plain one quickly, a split or sparse one whole),
+// else libgit2 does. A missing index is an empty one.
+bool indexReadable(git_repository *repository)
+{
+    const QByteArray path = QByteArray(git_repository_path(repository)) + "index";
+    if (GitIndexFile::forEachPath(path, [](size_t, size_t) {}, [](const char *, size_t) {}))
+        return true;
+    if (GitIndexFile::read(path, repository))
+        return true;
+    git_index *raw = nullptr;
+    const bool read = git_repository_index(&raw, repository) == 0 && raw;
+    const GitIndexHandle index(raw);
+    return read;
+}
+
 std::optional<QString> branchNameAt(const QString &root)
 {
     auto opened = GitLibrary::open(root);
@@ -175,6 +190,12 @@ RepositoryIdentity GitRepository::repositoryIdentity(const QString &rootPath) co
         }
     }
     return fallback;
+}
+
+bool GitRepository::statusReadable(const QString &rootPath)
+{
+    auto opened = GitLibrary::open(rootPath);
+    return !opened.handle || indexReadable(opened.handle.get());
 }
 
 std::optional<QString> GitRepository::branchName(git_repository *repository)

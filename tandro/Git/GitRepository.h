@@ -70,6 +70,10 @@ public:
     RepositoryIdentity repositoryIdentity(const QString &rootPath) const;
     std::vector<GitWorktree> worktrees(const QString &rootPath) const;
     static std::optional<QString> branchName(git_repository *repository);
+    // Whether a status read of the repository at `rootPath` can read its
+    // index (ours or libgit2); false for a damaged index, which leaves the
+    // repository with no status to show. True where nothing opens.
+    static bool statusReadable(const QString &rootPath);
     std::optional<RemoteFileLink> remoteFileLink(const QString &filePath) const;
 
 private:

@@ -14,9 +14,9 @@ RecentRepositoryRecorder::RecentRepositoryRecorder(RecentRepositoriesStore &stor
       m_resolveIdentity(std::move(resolveIdentity))
 {}
 
-QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPath, RecentRepositoryHost &host)
+QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPath, RecordedWindow &window)
 {
-    if (host.isSlideWindow())
+    if (window.isSlideWindow())
         return QtFuture::makeReadyFuture();
     struct Found {
         QString root;
@@ -24,8 +24,8 @@ QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPa
     };
     const std::shared_ptr<GitFileIndexing> index = m_gitFileIndex;
     const ResolveIdentity resolveIdentity = m_resolveIdentity;
-    QPointer<QObject> hostObject = host.hostObject();
-    RecentRepositoryHost *hostPointer = &host;
+    QPointer<QObject> windowObject = window.windowObject();
+    RecordedWindow *windowPointer = &window;
     const auto finding =
         withBlockingWork(WorkPriority::utility, [index, resolveIdentity, documentPath]() -> std::optional<Found> {
             const std::optional<QString> root = index->repositoryRoot(documentPath);
@@ -34,33 +34,33 @@ QFuture<void> RecentRepositoryRecorder::recordIfNeeded(const QString &documentPa
             return Found{*root, resolveIdentity(*root)};
         });
     return continueOnMainThread(
-        finding, this, [this, hostObject, hostPointer, documentPath](const std::optional<Found> &found) {
+        finding, this, [this, windowObject, windowPointer, documentPath](const std::optional<Found> &found) {
             if (!found)
                 return;
-            apply(found->root, found->identity, hostObject ? hostPointer : nullptr, documentPath);
+            apply(found->root, found->identity, windowObject ? windowPointer : nullptr, documentPath);
         });
 }
 
-void RecentRepositoryRecorder::apply(const QString &root, const RepositoryIdentity &identity,
-                                     RecentRepositoryHost *host, const QString &documentPath)
+void RecentRepositoryRecorder::apply(const QString &root, const RepositoryIdentity &identity, RecordedWindow *window,
+                                     const QString &documentPath)
 {
-    if (!host)
+    if (!window)
         return;
-    const std::optional<QString> current = host->currentDocumentPath();
+    const std::optional<QString> current = window->currentDocumentPath();
     if (!current || pathKey(*current) != pathKey(documentPath))
         return;
-    host->setRepositoryRoot(root);
+    window->setRepositoryRoot(root);
     const bool isLinkedWorktree = pathKey(identity.mainRoot) != pathKey(root);
     m_store.record(root, identity.label, isLinkedWorktree ? std::optional<QString>(identity.mainRoot) : std::nullopt);
     emit repositoryRecorded(identity.mainRoot);
 }
 
-void RecentRepositoryRecorder::recordTabGroup(RecentRepositoryHost &host, bool force)
+void RecentRepositoryRecorder::recordTabGroup(RecordedWindow &window, bool force)
 {
-    const std::optional<QString> root = host.repositoryRoot();
+    const std::optional<QString> root = window.repositoryRoot();
     if (!root)
         return;
-    const std::optional<SessionTabGroup> group = host.tabGroup();
+    const std::optional<SessionTabGroup> group = window.tabGroup();
     if (!group)
         return;
     m_store.updateLastTabGroup(*root, *group, force);

@@ -16,11 +16,11 @@
 namespace tandro {
 
 // What the recorder needs of a viewer window.
-class RecentRepositoryHost {
+class RecordedWindow {
 public:
-    virtual ~RecentRepositoryHost() = default;
+    virtual ~RecordedWindow() = default;
     // The object whose destruction ends the window; the recorder holds it weakly.
-    virtual QObject *hostObject() = 0;
+    virtual QObject *windowObject() = 0;
     virtual bool isSlideWindow() const = 0;
     virtual std::optional<QString> currentDocumentPath() const = 0;
     virtual std::optional<QString> repositoryRoot() const = 0;
@@ -43,8 +43,8 @@ public:
     // Nothing for a slide window, a document outside any repository, or a
     // window that has moved on to another document (or closed) by the time
     // the repository is known.
-    QFuture<void> recordIfNeeded(const QString &documentPath, RecentRepositoryHost &host);
-    void recordTabGroup(RecentRepositoryHost &host, bool force);
+    QFuture<void> recordIfNeeded(const QString &documentPath, RecordedWindow &window);
+    void recordTabGroup(RecordedWindow &window, bool force);
 
 signals:
     // A document's repository was recorded; `mainRoot` is the main
@@ -52,7 +52,7 @@ signals:
     void repositoryRecorded(const QString &mainRoot);
 
 private:
-    void apply(const QString &root, const RepositoryIdentity &identity, RecentRepositoryHost *host,
+    void apply(const QString &root, const RepositoryIdentity &identity, RecordedWindow *window,
                const QString &documentPath);
 
     RecentRepositoriesStore &m_store;

@@ -1,6 +1,7 @@
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "tandro/Git/GitRepository.h"
 
 #include <QTimer>
 
@@ -14,7 +15,15 @@ QFuture<GitRootLookup> SidebarGitReader::repositoryRootLookup(const QString &dir
 {
     std::shared_ptr<GitFileIndexing> index = m_fileIndex;
     return withBlockingWork(WorkPriority::utility, [index, directory] {
-        return index ? index->repositoryRootLookupForDirectory(directory) : GitRootLookup::noRepository();
+        if (!index)
+            return GitRootLookup::noRepository();
+        // A repository whose status cannot be read (a damaged index) shows
+        // as one that cannot be read, as one libgit2 cannot open does; the
+        // root itself stays for the rest (quick open scans it instead).
+        const GitRootLookup lookup = index->repositoryRootLookupForDirectory(directory);
+        if (lookup.root() && !GitRepository::statusReadable(*lookup.root()))
+            return GitRootLookup::unusable();
+        return lookup;
     });
 }
 

@@ -34,7 +34,7 @@ class ViewerSplitView;
 class ViewerWindowController final : public QObject,
                                      public ManagedViewerWindow,
                                      public ViewerToolbarHost,
-                                     public RecentRepositoryHost,
+                                     public RecordedWindow,
                                      public DocumentAreaHost,
                                      public DisplayBroadcastTarget {
     Q_OBJECT
@@ -54,10 +54,10 @@ public:
     std::optional<bool> sidebarCollapsed() const override;
     void applyOptions(const CLIOpenOptions &options, bool forceSidebarVisible) override;
     SidebarInheritanceSource *sidebarSource() const override { return m_sidebar.get(); }
-    RecentRepositoryHost *recentRepositoryHost() override { return this; }
+    RecordedWindow *recordedWindow() override { return this; }
 
     // The repository of the shown file, once the recorder found it.
-    QObject *hostObject() override { return this; }
+    QObject *windowObject() override { return this; }
     bool isSlideWindow() const override { return m_kind == ViewerWindowKind::slide; }
     std::optional<QString> currentDocumentPath() const override { return currentFilePath(); }
     std::optional<QString> repositoryRoot() const override { return m_repositoryRoot; }

@@ -26,8 +26,8 @@ namespace tandro {
 class BookmarkStore;
 class CodeFontPreference;
 class CsvNumberFormatPreference;
-class RecentRepositoryHost;
 class RecentRepositoryRecorder;
+class RecordedWindow;
 class SidebarDisplayDefaults;
 class SidebarDisplayDefaultsProviding;
 class SidebarStateStore;
@@ -56,7 +56,7 @@ public:
     virtual SidebarInheritanceSource *sidebarSource() const { return nullptr; }
     // What the recent-repository recorder reads and writes of the window;
     // none: its repository is not remembered.
-    virtual RecentRepositoryHost *recentRepositoryHost() { return nullptr; }
+    virtual RecordedWindow *recordedWindow() { return nullptr; }
 };
 
 // A blank tab as the manager sees it: an empty tab, or a folder tab listing

@@ -33,9 +33,9 @@ void ViewerWindowSessionSync::noteOpened(const QString &path, ManagedViewerWindo
 {
     noteShown(path, controller);
     RecentRepositoryRecorder *recorder = m_manager ? m_manager->recentRepositories() : nullptr;
-    RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr;
-    if (recorder && host)
-        recorder->recordIfNeeded(path, *host);
+    RecordedWindow *window = controller ? controller->recordedWindow() : nullptr;
+    if (recorder && window)
+        recorder->recordIfNeeded(path, *window);
 }
 
 void ViewerWindowSessionSync::noteShown(const QString &path, ManagedViewerWindow *controller)
@@ -82,9 +82,9 @@ void ViewerWindowSessionSync::recordTabGroup(ManagedViewerWindow *controller)
     // Without force: a group that only lost windows of the one remembered
     // for its repository does not replace it.
     RecentRepositoryRecorder *recorder = m_manager ? m_manager->recentRepositories() : nullptr;
-    RecentRepositoryHost *host = controller ? controller->recentRepositoryHost() : nullptr;
-    if (recorder && host)
-        recorder->recordTabGroup(*host, false);
+    RecordedWindow *window = controller ? controller->recordedWindow() : nullptr;
+    if (recorder && window)
+        recorder->recordTabGroup(*window, false);
 }
 
 void ViewerWindowSessionSync::viewerWindowDidBecomeKey(ManagedViewerWindow *controller)
@@ -153,9 +153,9 @@ void ViewerWindowSessionSync::saveSession()
     if (RecentRepositoryRecorder *recorder = m_manager ? m_manager->recentRepositories() : nullptr) {
         for (ViewerWindowControlling *controller : m_manager->allControllers()) {
             auto *managed = dynamic_cast<ManagedViewerWindow *>(controller);
-            RecentRepositoryHost *host = managed ? managed->recentRepositoryHost() : nullptr;
-            if (host && host->repositoryRoot() && controller->documentWindow())
-                recorder->recordTabGroup(*host, true);
+            RecordedWindow *window = managed ? managed->recordedWindow() : nullptr;
+            if (window && window->repositoryRoot() && controller->documentWindow())
+                recorder->recordTabGroup(*window, true);
         }
     }
     if (m_stores.session)

@@ -8,7 +8,7 @@
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/StatusViews.h"
 #include "tandro/Document/SurfaceLayers.h"
-#include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/PDF/PDFLayer.h"
 #include "tandro/PDF/PDFSurfaceView.h"
 #include "tandro/PDF/PDFViewProxy.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"

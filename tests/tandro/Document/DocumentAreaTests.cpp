@@ -17,7 +17,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
-#include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/PDF/PDFLayer.h"
 #include "tandro/Viewer/CommandTable.h"
 #include "tandro/Viewer/DiffDisplayPreference.h"
 #include "tandro/Viewer/HeadingJumpLevelDefaults.h"
@@ -169,7 +169,7 @@ TEST_F(DocumentAreaTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
 {
     auto window = open(fixturePath("pdf/text-pages.pdf"));
     DocumentSurfaceStack &stack = window->contentView().surfaceStack();
-    QSignalSpy applied(stack.pdfLayer(), &PDFPreviewHost::documentApplied);
+    QSignalSpy applied(stack.pdfLayer(), &PDFLayer::documentApplied);
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
     EXPECT_TRUE(stack.pdfLayer()->isVisibleTo(window.get()));
     EXPECT_FALSE(window->documentCommands().surfaces().web().webView()) << "no page for a PDF";
@@ -187,7 +187,7 @@ TEST_F(DocumentAreaTest, APDFIsShownByThePDFViewWithoutAPageAndRotates)
 TEST_F(DocumentAreaTest, TheRotateKeysOfTheCommandTableTurnAPDF)
 {
     auto window = open(fixturePath("pdf/text-pages.pdf"));
-    QSignalSpy applied(window->contentView().surfaceStack().pdfLayer(), &PDFPreviewHost::documentApplied);
+    QSignalSpy applied(window->contentView().surfaceStack().pdfLayer(), &PDFLayer::documentApplied);
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0; }, 10000));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -1,3 +1,4 @@
+#include "tests/support/TestSupport.h"
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include "tandro/Git/GitIndexFile.h"
@@ -9,6 +10,7 @@
 
 using namespace tandro;
 using tandro::test::GitScratch;
+using tandro::test::BoundedRun;
 
 namespace {
 
@@ -174,4 +176,22 @@ TEST(GitIndexFile, RefusesWhatItCannotRead)
     EXPECT_FALSE(walkedPaths(QFile::encodeName(scratch.path("app/.git/missing"))).has_value());
     scratch.write("app/.git/index", "");
     EXPECT_FALSE(walkedPaths(QFile::encodeName(indexPath)).has_value());
+}
+
+// A split index is merged only with the shared index its name says, one
+// level deep, and only with deletions and replacements among its entries:
+// anything else is a damaged file, read in bounded time and memory. Each
+// case in a child, as each once took down what read it.
+TEST(GitIndexFile, RefusesADamagedSplitIndex)
+{
+    for (const tandro::test::DamagedIndex &damaged : tandro::test::damagedSplitIndexes()) {
+        SCOPED_TRACE(damaged.name);
+        GitScratch scratch;
+        QDir().mkpath(scratch.path("git"));
+        damaged.write(scratch.path("git"));
+        const QByteArray indexPath = QFile::encodeName(scratch.path("git/index"));
+        const BoundedRun run =
+            tandro::test::runBounded([&] { return !GitIndexFile::read(indexPath).has_value(); }, 256 << 20, 30);
+        EXPECT_TRUE(run.passed()) << run.describe();
+    }
 }

@@ -42,6 +42,24 @@ TEST(GitRepository, RootLookupOutcomes)
     EXPECT_EQ(repository.root(scratch.path("broken/file.md")), GitRootLookup::unusable());
 }
 
+// A repository whose index no reader can read has no status to show (the
+// sidebar's "cannot be read") and no tracked files; its root is still
+// found, for what does without them. A split index git wrote reads as usual.
+TEST(GitRepository, RepositoryWithADamagedIndexHasNoStatusToRead)
+{
+    tandro::test::checkEachDamagedRepository([](const QString &root) {
+        const GitRepository repository = makeRepository();
+        return !GitRepository::statusReadable(root) && !repository.trackedFiles(root).has_value() &&
+               repository.root(root + "/a.md") == GitRootLookup::found(root);
+    });
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}});
+    EXPECT_TRUE(GitRepository::statusReadable(scratch.path("app")));
+    scratch.git("app", {"update-index", "--split-index"});
+    EXPECT_TRUE(GitRepository::statusReadable(scratch.path("app")));
+    EXPECT_TRUE(GitRepository::statusReadable(scratch.path("plain")));
+}
+
 TEST(GitRepository, RepositoryOwnedByAnotherUserIsUnusable)
 {
     if (geteuid() != 0)

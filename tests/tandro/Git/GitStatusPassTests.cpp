@@ -1,3 +1,4 @@
+#include "tests/support/TestSupport.h"
 #include "tests/tandro/Git/GitStatusScenarios.h"
 
 #include "tandro/Git/GitStatusPass.h"
@@ -185,4 +186,51 @@ TEST(GitStatusPass, ReadsWithoutWriting)
     EXPECT_EQ(cache.cachedFileCount(scratch.path("app")), 2);
     EXPECT_TRUE(readWithPass(scratch.path("app"), &cache).empty());
     EXPECT_EQ(stamp(), before);
+}
+
+// A damaged index is a status that cannot be read: none, never a crash (a
+// shared index naming itself once overflowed the stack).
+TEST(GitStatusPass, DamagedIndexGivesNoStatus)
+{
+    tandro::test::checkEachDamagedRepository([](const QString &root) {
+        GitLibrary::bootstrap();
+        auto opened = GitLibrary::open(root);
+        return opened.handle && !GitStatusPass(opened.handle.get(), nullptr, root, 2).run().has_value();
+    });
+}
+
+// A large file whose stat data cannot vouch for it is hashed as it is read,
+// not held whole: read under a memory cap below its size, it is told as
+// git tells it, unchanged or modified.
+TEST(GitStatusPass, HashesALargeFileAsItReadsIt)
+{
+    constexpr qint64 size = 96 << 20;
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}});
+    for (const char *name : {"same.bin", "edited.bin"}) {
+        QFile file(scratch.path(QString("app/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)); // sparse: zeros
+        file.seek(size / 2);
+        file.write("middle");
+        file.close();
+        // Tracked with no stat data, so only the content can tell.
+        const QString id = scratch.git("app", {"hash-object", name});
+        scratch.git("app", {"update-index", "--add", "--cacheinfo", QString("100644,%1,%2").arg(id, name)});
+    }
+    QFile edited(scratch.path("app/edited.bin"));
+    ASSERT_TRUE(edited.open(QIODevice::ReadWrite) && edited.seek(size / 2) && edited.write("MIDDLE") == 6);
+    edited.close();
+    const QString root = scratch.path("app");
+    const QByteArrayList expected = porcelain(
+        scratch.gitBytes("app", {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"}));
+    ASSERT_EQ(expected.size(), 2) << expected.join('\n').toStdString();
+    const tandro::test::BoundedRun run = tandro::test::runBounded(
+        [&] {
+            GitLibrary::bootstrap();
+            auto opened = GitLibrary::open(root);
+            const auto entries = GitStatusPass(opened.handle.get(), nullptr, root, 1).run();
+            return entries && porcelain(*entries) == expected;
+        },
+        size / 3, 60);
+    EXPECT_TRUE(run.passed()) << run.describe();
 }

@@ -233,6 +233,9 @@ inline const QList<Scenario> &statusScenarios()
                                            "*.le working-tree-encoding=UTF-16LE eol=crlf\n");
              s.write("app/big.bin", "large content\n");
              s.write("app/edited.bin", "large content\n");
+             // Too large to be a pointer itself: hashed as it is read.
+             s.write("app/wide.bin", QByteArray(3000, 'w'));
+             s.write("app/wide-edited.bin", QByteArray(3000, 'w'));
              s.write("app/pointer.bin", "version https://git-lfs.github.com/spec/v1\noid sha256:"
                                         "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
              s.write("app/shout.up", "abc\n");
@@ -240,10 +243,12 @@ inline const QList<Scenario> &statusScenarios()
              s.write("app/crlf.le", QByteArray("o\0n\0\r\0\n\0t\0\r\0\n\0", 14));
              commitAll(s);
              // Stale stat data: each file is read again, as git reads it.
-             for (const char *name : {"big.bin", "pointer.bin", "shout.up", "text.u16", "crlf.le"})
+             for (const char *name : {"big.bin", "pointer.bin", "shout.up", "text.u16", "crlf.le", "wide.bin"})
                  setModificationTime(s.path(QString("app/") + name), 1500000000);
              s.write("app/edited.bin", "LARGE content\n");
              setModificationTime(s.path("app/edited.bin"), 1500000000);
+             s.write("app/wide-edited.bin", QByteArray(2999, 'w') + 'W');
+             setModificationTime(s.path("app/wide-edited.bin"), 1500000000);
          }},
         {"linked worktree with the common attributes",
          [](GitScratch &s) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include <utime.h>
 
@@ -103,6 +108,103 @@ private:
     QTemporaryDir m_dir;
     QDir m_home;
 };
+
+// Hand-made index files for damaged split indexes: version 2, no entries of
+// their own, the given extensions, then the 20 bytes where git keeps the
+// file's hash (a shared index is named after them).
+inline QByteArray bigEndian(quint64 value, int bytes)
+{
+    QByteArray out;
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xff);
+    return out;
+}
+
+inline QByteArray indexExtension(const char *signature, const QByteArray &content)
+{
+    return QByteArray(signature, 4) + bigEndian(quint64(content.size()), 4) + content;
+}
+
+inline QByteArray indexFileBytes(const QByteArray &extensions, const QByteArray &trailer)
+{
+    return "DIRC" + bigEndian(2, 4) + bigEndian(0, 4) + extensions + trailer;
+}
+
+// One of git's compressed (EWAH) bitmaps: its size in bits and its words.
+inline QByteArray ewahBitmap(quint32 bits, const std::vector<quint64> &words)
+{
+    QByteArray out = bigEndian(bits, 4) + bigEndian(words.size(), 4);
+    for (quint64 word : words)
+        out += bigEndian(word, 8);
+    return out + bigEndian(0, 4);
+}
+
+struct DamagedIndex {
+    const char *name;
+    // Writes "index" and the shared index it names into a git folder.
+    std::function<void(const QString &gitDir)> write;
+};
+
+inline void writeIndexFile(const QString &path, const QByteArray &content)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    out.write(content);
+}
+
+// Split indexes no reader may follow: each once brought down (or ran out of
+// memory in) whatever read it.
+inline std::vector<DamagedIndex> damagedSplitIndexes()
+{
+    const auto sharedPath = [](const QString &gitDir, const QByteArray &name) {
+        return gitDir + QStringLiteral("/sharedindex.") + QString::fromLatin1(name.toHex());
+    };
+    return {
+        {"a shared index that names itself",
+         [=](const QString &gitDir) {
+             // 60 bytes: a link to itself, once as the index and once as the
+             // shared index it names.
+             const QByteArray self(20, '\xab');
+             const QByteArray bytes = indexFileBytes(indexExtension("link", self), QByteArray(20, '\x01'));
+             writeIndexFile(gitDir + QStringLiteral("/index"), bytes);
+             writeIndexFile(sharedPath(gitDir, self), bytes);
+         }},
+        {"a shared index that is not the one its name says",
+         [=](const QString &gitDir) {
+             const QByteArray named(20, '\x22');
+             writeIndexFile(gitDir + QStringLiteral("/index"),
+                       indexFileBytes(indexExtension("link", named), QByteArray(20, '\x01')));
+             writeIndexFile(sharedPath(gitDir, named), indexFileBytes({}, QByteArray(20, '\x33')));
+         }},
+        {"a deletion run past the shared index's entries",
+         [=](const QString &gitDir) {
+             // One word: a run of (2^32 - 1) * 64 set bits, over a shared
+             // index of no entries.
+             const QByteArray shared(20, '\x44');
+             const quint64 onesRun = (quint64(0xffffffffu) << 1) | 1;
+             writeIndexFile(gitDir + QStringLiteral("/index"),
+                       indexFileBytes(indexExtension("link", shared + ewahBitmap(64, {onesRun}) + ewahBitmap(0, {})),
+                                      QByteArray(20, '\x01')));
+             writeIndexFile(sharedPath(gitDir, shared), indexFileBytes({}, shared));
+         }},
+    };
+}
+
+// Runs `check` on the root of a small repository (one file committed,
+// "a.md") with each damaged split index, in a child with a memory cap and a
+// time limit, so a read that crashes or runs away fails only its case.
+inline void checkEachDamagedRepository(const std::function<bool(const QString &root)> &check)
+{
+    for (const DamagedIndex &damaged : damagedSplitIndexes()) {
+        SCOPED_TRACE(damaged.name);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{"a.md", "a\n"}});
+        damaged.write(scratch.path("app/.git"));
+        const QString root = scratch.path("app");
+        const BoundedRun run = runBounded([&] { return check(root); }, 256 << 20, 30);
+        EXPECT_TRUE(run.passed()) << run.describe();
+    }
+}
 
 inline void setModificationTime(const QString &path, time_t seconds)
 {

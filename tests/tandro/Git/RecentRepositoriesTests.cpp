@@ -226,9 +226,9 @@ public:
     QSemaphore *gate = nullptr;    // when set, each lookup waits for a permit
 };
 
-class FakeWindow final : public RecentRepositoryHost {
+class FakeWindow final : public RecordedWindow {
 public:
-    QObject *hostObject() override { return &object; }
+    QObject *windowObject() override { return &object; }
     bool isSlideWindow() const override { return slide; }
     std::optional<QString> currentDocumentPath() const override { return document; }
     std::optional<QString> repositoryRoot() const override { return root; }

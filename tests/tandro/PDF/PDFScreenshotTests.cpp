@@ -1,7 +1,7 @@
 #include "tandro/PDF/PDFFindModel.h"
+#include "tandro/PDF/PDFLayer.h"
 #include "tandro/PDF/PDFPageIndicator.h"
 #include "tandro/PDF/PDFPageIndicatorModel.h"
-#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/PDF/PDFSurfaceView.h"
 #include "tandro/PDF/PDFViewProxy.h"
 
@@ -62,40 +62,40 @@ TEST(PDFScreenshots, TurnedPageFindHighlightsAndPageIndicator)
         PDFViewProxy proxy;
         PDFFindModel find(&proxy, nullptr);
         PDFPageIndicatorModel indicator(&proxy);
-        PDFPreviewHost host(&proxy, &find, &indicator);
+        PDFLayer layer(&proxy, &find, &indicator);
         indicator.observe();
         const QPalette original = QApplication::palette();
         if (dark)
             QApplication::setPalette(darkPalette());
         const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-        host.resize(900, 640);
-        host.show();
-        QSignalSpy applied(&host, &PDFPreviewHost::documentApplied);
-        PDFPreviewInput input;
+        layer.resize(900, 640);
+        layer.show();
+        QSignalSpy applied(&layer, &PDFLayer::documentApplied);
+        PDFLayerInput input;
         input.contentRevision = 1;
         input.data = readFixture("text-pages.pdf");
         input.rotation = 90;
         input.initialZoom = 1.0;
-        host.update(input);
+        layer.update(input);
         // A small file may be shown before update() returns.
         ASSERT_TRUE(applied.count() > 0 || applied.wait(5000));
 
         // The rotation control over the turned first page.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host.view()->visiblePagesDrawn(); }, 5000));
-        const QImage rotated = host.grab().toImage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layer.view()->visiblePagesDrawn(); }, 5000));
+        const QImage rotated = layer.grab().toImage();
         if (!folder.isEmpty())
             rotated.save(QDir(folder).filePath(dark ? "pdf-rotated-dark.png" : "pdf-rotated-light.png"));
         // The turned letter page lies on its side.
-        EXPECT_GT(host.view()->pageRect(0).width(), host.view()->pageRect(0).height());
+        EXPECT_GT(layer.view()->pageRect(0).width(), layer.view()->pageRect(0).height());
 
         find.open();
         find.setQuery("abc");
         find.restartSearch();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !find.isSearching() && find.matches().size() == 6; }, 5000));
         find.moveToNext();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host.view()->visiblePagesDrawn(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layer.view()->visiblePagesDrawn(); }, 5000));
         QCoreApplication::processEvents();
-        const QImage found = host.grab().toImage();
+        const QImage found = layer.grab().toImage();
         if (!folder.isEmpty())
             found.save(QDir(folder).filePath(dark ? "pdf-find-dark.png" : "pdf-find-light.png"));
         // Yellow highlights over white paper, and the current one in orange.
@@ -104,10 +104,10 @@ TEST(PDFScreenshots, TurnedPageFindHighlightsAndPageIndicator)
 
         indicator.beginEditing();
         QCoreApplication::processEvents();
-        const QImage editing = host.grab().toImage();
+        const QImage editing = layer.grab().toImage();
         if (!folder.isEmpty())
             editing.save(QDir(folder).filePath(dark ? "pdf-page-field-dark.png" : "pdf-page-field-light.png"));
-        EXPECT_EQ(host.pageIndicator()->label()->text(), "1 / 3");
+        EXPECT_EQ(layer.pageIndicator()->label()->text(), "1 / 3");
     }
 }
 

@@ -1,6 +1,10 @@
+#include "tests/tandro/Git/GitTestRepository.h"
 #include "tests/tandro/Sidebar/SidebarFakes.h"
 
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Loading/FileReading.h"
+#include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/Git/GitRepository.h"
 #include "tandro/Sidebar/SidebarInheritance.h"
 #include "tandro/Sidebar/SidebarNavigator.h"
 
@@ -351,6 +355,30 @@ private:
 };
 
 } // namespace
+
+// A repository whose status cannot be read (its index damaged) reaches the
+// sidebar as one that cannot be read, the way one libgit2 cannot open does;
+// a sound one as a repository.
+TEST(SidebarGitReader, ARepositoryWhoseStatusCannotBeReadIsUnusable)
+{
+    const auto lookUp = [](const QString &folder) {
+        auto index = std::make_shared<GitCommandFileIndex>(
+            std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
+        QFuture<GitRootLookup> lookup = SidebarGitReader(index, nullptr).repositoryRootLookup(folder);
+        lookup.waitForFinished();
+        return lookup.result();
+    };
+    for (const DamagedIndex &damaged : damagedSplitIndexes()) {
+        SCOPED_TRACE(damaged.name);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{"docs/a.md", "a\n"}});
+        damaged.write(scratch.path("app/.git"));
+        EXPECT_EQ(lookUp(scratch.path("app/docs")), GitRootLookup::unusable());
+    }
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"docs/a.md", "a\n"}});
+    EXPECT_EQ(lookUp(scratch.path("app/docs")), GitRootLookup::found(scratch.path("app")));
+}
 
 TEST(SidebarGitStatusCoordinator, ClosingOneWindowDetachesOnlyItsOwnWaiter)
 {

@@ -34,7 +34,7 @@ namespace {
 using Role = ViewerWindowControlling::Role;
 
 // A window controller as the manager sees it; owns its window.
-class FakeViewer final : public ManagedViewerWindow, public RecentRepositoryHost {
+class FakeViewer final : public ManagedViewerWindow, public RecordedWindow {
 public:
     FakeViewer(Role role, QString path, std::optional<bool> collapsed = std::nullopt)
         : m_role(role), m_path(std::move(path)), m_collapsed(collapsed),
@@ -59,8 +59,8 @@ public:
     void setDelegate(ViewerWindowControllerDelegate *delegate) override { m_delegate = delegate; }
     ViewerWindowControllerDelegate *delegate() const { return m_delegate; }
     SidebarInheritanceSource *sidebarSource() const override { return source; }
-    RecentRepositoryHost *recentRepositoryHost() override { return this; }
-    QObject *hostObject() override { return &m_hostObject; }
+    RecordedWindow *recordedWindow() override { return this; }
+    QObject *windowObject() override { return &m_windowObject; }
     bool isSlideWindow() const override { return m_role == Role::slide; }
     std::optional<QString> currentDocumentPath() const override { return currentFilePath(); }
     std::optional<QString> repositoryRoot() const override { return root; }
@@ -71,7 +71,7 @@ public:
     std::optional<QString> root;
 
 private:
-    QObject m_hostObject;
+    QObject m_windowObject;
     Role m_role;
     QString m_path;
     std::optional<bool> m_collapsed;

@@ -1,9 +1,9 @@
 #include "tandro/PDF/PDFDocumentRenderer.h"
 #include "tandro/PDF/PDFFindBar.h"
 #include "tandro/PDF/PDFFindModel.h"
+#include "tandro/PDF/PDFLayer.h"
 #include "tandro/PDF/PDFPageIndicator.h"
 #include "tandro/PDF/PDFPageIndicatorModel.h"
-#include "tandro/PDF/PDFPreviewHost.h"
 #include "tandro/PDF/PDFPrinting.h"
 #include "tandro/PDF/PDFRotationOverlay.h"
 #include "tandro/PDF/PDFSurfaceView.h"
@@ -29,17 +29,16 @@ namespace {
 using namespace tandro::test;
 
 // A window's PDF pieces as the document area puts them together.
-struct HostFixture {
-    explicit HostFixture(bool show = true)
+struct LayerFixture {
+    explicit LayerFixture(bool show = true)
     {
-        QObject::connect(&host, &PDFPreviewHost::zoomChanged, [this](double zoom) { zooms.push_back(zoom); });
-        QObject::connect(&host, &PDFPreviewHost::rotationRequested,
-                         [this](int degrees) { rotations.push_back(degrees); });
-        host.resize(812, 612);
+        QObject::connect(&layer, &PDFLayer::zoomChanged, [this](double zoom) { zooms.push_back(zoom); });
+        QObject::connect(&layer, &PDFLayer::rotationRequested, [this](int degrees) { rotations.push_back(degrees); });
+        layer.resize(812, 612);
         if (show) {
-            host.show();
-            host.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+            layer.show();
+            layer.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&layer));
         }
         pageIndicator.observe();
     }
@@ -49,40 +48,40 @@ struct HostFixture {
     PDFPageIndicatorModel pageIndicator{&proxy};
     std::vector<double> zooms;
     std::vector<int> rotations;
-    PDFPreviewHost host{&proxy, &findModel, &pageIndicator, &findOptions};
+    PDFLayer layer{&proxy, &findModel, &pageIndicator, &findOptions};
     PDFDocumentRenderer renderer{&proxy, &findModel};
 
-    // Hands the host a revision and waits until it is shown.
-    bool show(const PDFPreviewInput &input)
+    // Hands the layer a revision and waits until it is shown.
+    bool show(const PDFLayerInput &input)
     {
-        QSignalSpy applied(&host, &PDFPreviewHost::documentApplied);
-        host.update(input);
+        QSignalSpy applied(&layer, &PDFLayer::documentApplied);
+        layer.update(input);
         return applied.count() > 0 || applied.wait(5000);
     }
     PDFSurfaceView *view() const { return proxy.pdfView(); }
 };
 
-PDFPreviewInput revision(int number, std::optional<QByteArray> data)
+PDFLayerInput revision(int number, std::optional<QByteArray> data)
 {
-    PDFPreviewInput input;
+    PDFLayerInput input;
     input.contentRevision = number;
     input.data = std::move(data);
     return input;
 }
 
-TEST(PDFPreviewHost, LoadsEachRevisionOnceAndOnlyWhilePresented)
+TEST(PDFLayer, LoadsEachRevisionOnceAndOnlyWhilePresented)
 {
-    HostFixture f;
-    QSignalSpy applied(&f.host, &PDFPreviewHost::documentApplied);
-    PDFPreviewInput hidden = revision(1, numberedPages(3));
+    LayerFixture f;
+    QSignalSpy applied(&f.layer, &PDFLayer::documentApplied);
+    PDFLayerInput hidden = revision(1, numberedPages(3));
     hidden.isVisible = false;
-    f.host.update(hidden);
+    f.layer.update(hidden);
     QTest::qWait(50);
     EXPECT_EQ(applied.count(), 0);
 
     ASSERT_TRUE(f.show(revision(1, numberedPages(3))));
     EXPECT_EQ(f.view()->pageCount(), 3);
-    f.host.update(revision(1, numberedPages(5)));
+    f.layer.update(revision(1, numberedPages(5)));
     QTest::qWait(50);
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(f.view()->pageCount(), 3);
@@ -95,7 +94,7 @@ TEST(PDFPreviewHost, LoadsEachRevisionOnceAndOnlyWhilePresented)
 
 // Presenting a document, or no PDF at all as a window does at start-up, has no
 // message to show and so looks up no string (an empty key was logged missing).
-TEST(PDFPreviewHost, NoMessageLooksUpNoString)
+TEST(PDFLayer, NoMessageLooksUpNoString)
 {
     static QStringList missing;
     missing.clear();
@@ -104,7 +103,7 @@ TEST(PDFPreviewHost, NoMessageLooksUpNoString)
             if (text.contains(QLatin1String("missing localized string")))
                 missing << text;
         });
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, std::nullopt)));
     ASSERT_TRUE(f.show(revision(2, numberedPages(2))));
     qInstallMessageHandler(previous);
@@ -112,16 +111,16 @@ TEST(PDFPreviewHost, NoMessageLooksUpNoString)
     EXPECT_EQ(missing, QStringList());
 }
 
-TEST(PDFPreviewHost, RestoresRotationZoomAndPositionAndClearsFind)
+TEST(PDFLayer, RestoresRotationZoomAndPositionAndClearsFind)
 {
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, numberedPages(10))));
     f.findModel.open();
     f.findModel.setQuery("Page");
     f.findModel.restartSearch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.findModel.matches().size() == 10; }, 5000));
 
-    PDFPreviewInput next = revision(2, numberedPages(10));
+    PDFLayerInput next = revision(2, numberedPages(10));
     next.rotation = -90;
     next.initialZoom = 1.5;
     next.scrollPositionToRestore = 0.5;
@@ -140,14 +139,14 @@ TEST(PDFPreviewHost, RestoresRotationZoomAndPositionAndClearsFind)
     EXPECT_EQ(f.zooms, std::vector<double>{0.75});
 }
 
-TEST(PDFPreviewHost, BadFilesShowAMessageAndNoOverlays)
+TEST(PDFLayer, BadFilesShowAMessageAndNoOverlays)
 {
     struct Case {
         std::optional<QByteArray> data;
         PDFLoadFailure failure;
         const char *message;
     };
-    HostFixture f;
+    LayerFixture f;
     int number = 0;
     for (const Case &c : std::vector<Case>{
              {readFixture("locked.pdf"), PDFLoadFailure::locked, "This PDF is protected by a password."},
@@ -157,42 +156,42 @@ TEST(PDFPreviewHost, BadFilesShowAMessageAndNoOverlays)
          }) {
         SCOPED_TRACE(int(c.failure));
         ASSERT_TRUE(f.show(revision(++number, c.data)));
-        EXPECT_EQ(f.host.loadFailure(), c.failure);
+        EXPECT_EQ(f.layer.loadFailure(), c.failure);
         EXPECT_EQ(f.view()->pageCount(), 0);
         EXPECT_FALSE(f.view()->message().isEmpty());
         if (c.message) {
             EXPECT_EQ(f.view()->message().toStdString(), c.message);
         }
-        EXPECT_FALSE(f.host.rotationOverlay()->isVisible());
-        EXPECT_FALSE(f.host.pageIndicator()->isVisible());
+        EXPECT_FALSE(f.layer.rotationOverlay()->isVisible());
+        EXPECT_FALSE(f.layer.pageIndicator()->isVisible());
     }
     ASSERT_TRUE(f.show(revision(++number, readFixture("text-pages.pdf"))));
     EXPECT_TRUE(f.view()->message().isEmpty());
-    EXPECT_TRUE(f.host.rotationOverlay()->isVisible());
-    EXPECT_TRUE(f.host.pageIndicator()->isVisible());
+    EXPECT_TRUE(f.layer.rotationOverlay()->isVisible());
+    EXPECT_TRUE(f.layer.pageIndicator()->isVisible());
 }
 
-TEST(PDFPreviewHost, FindBarTakesTheRotationControlsPlace)
+TEST(PDFLayer, FindBarTakesTheRotationControlsPlace)
 {
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, readFixture("text-pages.pdf"))));
-    EXPECT_TRUE(f.host.rotationOverlay()->isVisible());
-    EXPECT_FALSE(f.host.findBar()->isVisible());
+    EXPECT_TRUE(f.layer.rotationOverlay()->isVisible());
+    EXPECT_FALSE(f.layer.findBar()->isVisible());
     f.findModel.open();
-    EXPECT_TRUE(f.host.findBar()->isVisible());
-    EXPECT_FALSE(f.host.rotationOverlay()->isVisible());
+    EXPECT_TRUE(f.layer.findBar()->isVisible());
+    EXPECT_FALSE(f.layer.rotationOverlay()->isVisible());
     // Both sit 12 from the top right corner of the pages' area.
     const QRect viewport = f.view()->viewport()->geometry();
-    EXPECT_EQ(f.host.findBar()->geometry().right() + 1, viewport.right() + 1 - 12);
-    EXPECT_EQ(f.host.findBar()->geometry().top(), 12);
-    EXPECT_EQ(f.host.pageIndicator()->geometry().left(), 12);
-    EXPECT_EQ(f.host.pageIndicator()->geometry().bottom() + 1, viewport.bottom() + 1 - 12);
+    EXPECT_EQ(f.layer.findBar()->geometry().right() + 1, viewport.right() + 1 - 12);
+    EXPECT_EQ(f.layer.findBar()->geometry().top(), 12);
+    EXPECT_EQ(f.layer.pageIndicator()->geometry().left(), 12);
+    EXPECT_EQ(f.layer.pageIndicator()->geometry().bottom() + 1, viewport.bottom() + 1 - 12);
     f.findModel.close();
-    EXPECT_TRUE(f.host.rotationOverlay()->isVisible());
+    EXPECT_TRUE(f.layer.rotationOverlay()->isVisible());
 
     // The overlay's buttons ask for a quarter turn either way.
-    f.host.rotationOverlay()->leftButton()->click();
-    f.host.rotationOverlay()->rightButton()->click();
+    f.layer.rotationOverlay()->leftButton()->click();
+    f.layer.rotationOverlay()->rightButton()->click();
     EXPECT_EQ(f.rotations, (std::vector<int>{-90, 90}));
 
     // Flipping match case writes the preference and searches again.
@@ -201,18 +200,18 @@ TEST(PDFPreviewHost, FindBarTakesTheRotationControlsPlace)
     f.findModel.restartSearch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.findModel.isSearching(); }, 5000));
     EXPECT_EQ(f.findModel.matches().size(), 6u);
-    f.host.findBar()->findChild<PDFSymbolButton *>("pdf-find-match-case")->click();
+    f.layer.findBar()->findChild<PDFSymbolButton *>("pdf-find-match-case")->click();
     EXPECT_TRUE(f.findOptions.caseSensitive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.findModel.isSearching(); }, 5000));
     EXPECT_EQ(f.findModel.matches().size(), 1u);
 }
 
-TEST(PDFPreviewHost, TypingInTheFindFieldSearchesAndKeysStepAndClose)
+TEST(PDFLayer, TypingInTheFindFieldSearchesAndKeysStepAndClose)
 {
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, readFixture("text-pages.pdf"))));
     f.renderer.toggleFind();
-    FocusClaimingTextField *field = f.host.findBar()->field();
+    FocusClaimingTextField *field = f.layer.findBar()->field();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
     QTest::keyClicks(field, "abc");
     EXPECT_EQ(f.findModel.query(), "abc");
@@ -230,12 +229,12 @@ TEST(PDFPreviewHost, TypingInTheFindFieldSearchesAndKeysStepAndClose)
 // The bar is placed when it opens, with an empty counter; a longer counter
 // later ("No matches") must widen it, not be cut off, and the bar keeps to
 // its corner.
-TEST(PDFPreviewHost, OverlaysGrowWithTheirTextAndKeepToTheirCorners)
+TEST(PDFLayer, OverlaysGrowWithTheirTextAndKeepToTheirCorners)
 {
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, readFixture("text-pages.pdf"))));
     f.findModel.open();
-    PDFFindBar *bar = f.host.findBar();
+    PDFFindBar *bar = f.layer.findBar();
     QLabel *counter = bar->findChild<QLabel *>();
     ASSERT_NE(counter, nullptr);
     const auto fits = [&](QWidget *overlay, QLabel *label) {
@@ -254,11 +253,11 @@ TEST(PDFPreviewHost, OverlaysGrowWithTheirTextAndKeepToTheirCorners)
     }
 }
 
-TEST(PDFPreviewHost, PageIndicatorClickTypeAndReturnJumps)
+TEST(PDFLayer, PageIndicatorClickTypeAndReturnJumps)
 {
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, numberedPages(10))));
-    PDFPageIndicator *indicator = f.host.pageIndicator();
+    PDFPageIndicator *indicator = f.layer.pageIndicator();
     EXPECT_EQ(indicator->label()->text(), "1 / 10");
     EXPECT_EQ(indicator->label()->accessibleName(), "Page 1 of 10");
     f.view()->goToPage(3);
@@ -289,7 +288,7 @@ TEST(PDFPreviewHost, PageIndicatorClickTypeAndReturnJumps)
 
 TEST(PDFDocumentRenderer, ZoomCommandsStepFromTheEffectiveZoom)
 {
-    HostFixture f;
+    LayerFixture f;
     PDFViewProxy empty;
     PDFDocumentRenderer nothing(&empty, &f.findModel);
     EXPECT_EQ(nothing.changeZoom(ZoomChange::zoomIn), std::nullopt);
@@ -321,7 +320,7 @@ TEST(PDFDocumentRenderer, ZoomCommandsStepFromTheEffectiveZoom)
 
 TEST(PDFDocumentRenderer, RotationFindAndFocus)
 {
-    HostFixture f;
+    LayerFixture f;
     ASSERT_TRUE(f.show(revision(1, readFixture("text-pages.pdf"))));
     f.renderer.rotate(-90);
     EXPECT_EQ(f.renderer.currentRotation(), 270);

@@ -1,4 +1,4 @@
-#include "tandro/PDF/PDFPreviewHost.h"
+#include "tandro/PDF/PDFLayer.h"
 
 #include "tandro/PDF/PDFFindBar.h"
 #include "tandro/PDF/PDFFindModel.h"
@@ -15,17 +15,17 @@
 
 namespace tandro {
 
-PDFPreviewHost::PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
-                               FindOptionsPreference *findOptions, QWidget *parent)
+PDFLayer::PDFLayer(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
+                   FindOptionsPreference *findOptions, QWidget *parent)
     : QWidget(parent), m_proxy(proxy), m_findModel(findModel), m_findOptions(findOptions)
 {
     m_view = new PDFSurfaceView(this);
     m_view->setBackgroundRole(QPalette::Window);
-    connect(m_view, &PDFSurfaceView::zoomChanged, this, &PDFPreviewHost::zoomChanged);
+    connect(m_view, &PDFSurfaceView::zoomChanged, this, &PDFLayer::zoomChanged);
     m_proxy->setPdfView(m_view);
 
     m_rotationOverlay = new PDFRotationOverlay(this);
-    connect(m_rotationOverlay, &PDFRotationOverlay::rotationRequested, this, &PDFPreviewHost::rotationRequested);
+    connect(m_rotationOverlay, &PDFRotationOverlay::rotationRequested, this, &PDFLayer::rotationRequested);
     m_findBar = new PDFFindBar(findModel, this);
     m_pageIndicator = new PDFPageIndicator(pageIndicator, this);
 
@@ -40,20 +40,20 @@ PDFPreviewHost::PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDF
         connect(m_findOptions, &FindOptionsPreference::changed, this,
                 [this] { m_findBar->setCaseSensitive(m_findOptions->caseSensitive()); });
     }
-    connect(m_findModel, &PDFFindModel::isOpenChanged, this, &PDFPreviewHost::placeOverlays);
-    connect(pageIndicator, &PDFPageIndicatorModel::changed, this, &PDFPreviewHost::placeOverlays);
-    connect(m_view, &PDFSurfaceView::documentChanged, this, &PDFPreviewHost::placeOverlays);
+    connect(m_findModel, &PDFFindModel::isOpenChanged, this, &PDFLayer::placeOverlays);
+    connect(pageIndicator, &PDFPageIndicatorModel::changed, this, &PDFLayer::placeOverlays);
+    connect(m_view, &PDFSurfaceView::documentChanged, this, &PDFLayer::placeOverlays);
     placeOverlays();
 }
 
-PDFPreviewHost::~PDFPreviewHost()
+PDFLayer::~PDFLayer()
 {
     // Cancel a search before the view it highlights goes.
     if (m_findModel)
         m_findModel->cancelSearch();
 }
 
-void PDFPreviewHost::update(const PDFPreviewInput &input)
+void PDFLayer::update(const PDFLayerInput &input)
 {
     // While the window lists a folder nothing loads; the revision loads when
     // the document is presented again.
@@ -74,7 +74,7 @@ void PDFPreviewHost::update(const PDFPreviewInput &input)
     });
 }
 
-void PDFPreviewHost::apply(const PDFDocument::Load &load, const PDFPreviewInput &input)
+void PDFLayer::apply(const PDFDocument::Load &load, const PDFLayerInput &input)
 {
     m_failure = load.document ? PDFLoadFailure::none : load.failure;
     const QString messageKey = load.document ? QString() : pdfLoadFailureMessageKey(m_failure);
@@ -92,7 +92,7 @@ void PDFPreviewHost::apply(const PDFDocument::Load &load, const PDFPreviewInput 
     emit documentApplied(input.contentRevision);
 }
 
-void PDFPreviewHost::resetFind()
+void PDFLayer::resetFind()
 {
     if (!m_findModel)
         return;
@@ -100,7 +100,7 @@ void PDFPreviewHost::resetFind()
     m_findModel->clearMatches();
 }
 
-void PDFPreviewHost::placeOverlays()
+void PDFLayer::placeOverlays()
 {
     m_view->setGeometry(rect());
     const int pad = PDFFloatingPanel::outerPadding;
@@ -122,13 +122,13 @@ void PDFPreviewHost::placeOverlays()
     m_pageIndicator->raise();
 }
 
-void PDFPreviewHost::resizeEvent(QResizeEvent *event)
+void PDFLayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
 }
 
-bool PDFPreviewHost::event(QEvent *event)
+bool PDFLayer::event(QEvent *event)
 {
     // An overlay whose text grew or shrank (the find bar's counter, the page
     // indicator) asks its parent for room: size it again in its corner.

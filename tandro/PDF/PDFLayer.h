@@ -20,7 +20,7 @@ class PDFSurfaceView;
 class PDFViewProxy;
 
 // What the window hands the PDF layer on every update.
-struct PDFPreviewInput {
+struct PDFLayerInput {
     // The file's bytes while the shown file is a PDF; none otherwise.
     std::optional<QByteArray> data;
     int contentRevision = 0;
@@ -37,16 +37,16 @@ struct PDFPreviewInput {
 // off the main thread, and then restores the remembered rotation, zoom and
 // scroll position and clears the find results. What the user does to the
 // PDF (a zoom gesture, a rotation asked for) comes up as its signals.
-class PDFPreviewHost : public QWidget {
+class PDFLayer : public QWidget {
     Q_OBJECT
 
 public:
     // `findOptions` holds the match-case switch; none keeps it off.
-    PDFPreviewHost(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
-                   FindOptionsPreference *findOptions = nullptr, QWidget *parent = nullptr);
-    ~PDFPreviewHost() override;
+    PDFLayer(PDFViewProxy *proxy, PDFFindModel *findModel, PDFPageIndicatorModel *pageIndicator,
+             FindOptionsPreference *findOptions = nullptr, QWidget *parent = nullptr);
+    ~PDFLayer() override;
 
-    void update(const PDFPreviewInput &input);
+    void update(const PDFLayerInput &input);
 
     PDFSurfaceView *view() const { return m_view; }
     PDFFindBar *findBar() const { return m_findBar; }
@@ -69,7 +69,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void apply(const PDFDocument::Load &load, const PDFPreviewInput &input);
+    void apply(const PDFDocument::Load &load, const PDFLayerInput &input);
     void resetFind();
     void placeOverlays();
 
