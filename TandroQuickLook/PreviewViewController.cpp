@@ -24,22 +24,18 @@ PreviewViewController::PreviewViewController(QObject *parent)
     });
 }
 
-PreviewViewController::~PreviewViewController()
-{
-    // The page goes before the renderer that drives it.
-    delete m_view.data();
-}
+PreviewViewController::~PreviewViewController() = default;
 
 QWidget *PreviewViewController::view()
 {
     if (!m_view) {
-        m_view = new QWidget;
+        m_view = std::make_unique<QWidget>();
         m_view->resize(800, 600);
-        auto *grid = new QGridLayout(m_view);
+        auto *grid = new QGridLayout(m_view.get());
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(0);
     }
-    return m_view;
+    return m_view.get();
 }
 
 void PreviewViewController::preparePreviewOfFile(const QString &filePath,

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tandro {
@@ -52,7 +53,9 @@ private:
     void addBadge();
 
     std::unique_ptr<OneShotRenderer> m_renderer;
-    QPointer<QWidget> m_view;
+    // The window, made on first use; after the renderer, so that the page
+    // in it goes before the renderer that drives it.
+    std::unique_ptr<QWidget> m_view;
     QPointer<QWebEngineView> m_webView;
     QPointer<QLabel> m_messageLabel;
     QPointer<QLabel> m_renderingIndicator;

@@ -66,7 +66,7 @@ private:
 };
 } // namespace
 
-WebKitRenderSurface::WebKitRenderSurface(QWebEngineView *webView) : m_webView(webView) {}
+WebKitRenderSurface::WebKitRenderSurface(QWebEngineView *webView) : m_ownedView(webView), m_webView(webView) {}
 
 WebKitRenderSurface *WebKitRenderSurface::make(ViewerRenderer &renderer, const WebPageStart &start)
 {
@@ -91,8 +91,19 @@ WebKitRenderSurface *WebKitRenderSurface::make(ViewerRenderer &renderer, const W
 WebKitRenderSurface::~WebKitRenderSurface()
 {
     // A view nobody adopted goes with its surface.
-    if (m_webView && !m_webView->parent())
-        delete m_webView.data();
+    releaseAdoptedView();
+}
+
+void WebKitRenderSurface::releaseAdoptedView()
+{
+    if (!m_webView || m_webView->parent())
+        (void)m_ownedView.release();
+}
+
+std::unique_ptr<QWebEngineView> WebKitRenderSurface::takeWebView()
+{
+    releaseAdoptedView();
+    return std::move(m_ownedView);
 }
 
 ViewerWebPage *WebKitRenderSurface::page() const

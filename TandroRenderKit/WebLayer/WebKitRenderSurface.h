@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 
 class QPrinter;
 
@@ -30,9 +31,11 @@ struct WebPageStart {
 };
 
 // The render surface over one web view (wraps QWebEngineView/QWebEnginePage
-// here). Owns the view until someone else (a layout, a caller) adopts it.
+// here). Owns the view until someone else takes it (`takeWebView`) or gives
+// it a parent (a layout, a caller).
 class WebKitRenderSurface final : public RenderSurface {
 public:
+    // Takes `webView`, which has no parent yet.
     explicit WebKitRenderSurface(QWebEngineView *webView);
 
     // Builds the viewer web view for the renderer, makes it the renderer's
@@ -42,6 +45,9 @@ public:
     ~WebKitRenderSurface() override;
 
     QWebEngineView *webView() const { return m_webView; }
+    // The view, for an owner that holds it itself (to choose when it goes);
+    // none once taken, adopted or deleted. The surface still drives it.
+    std::unique_ptr<QWebEngineView> takeWebView();
     ViewerWebPage *page() const;
 
     // The page is light or dark as the application's palette is, now and
@@ -69,6 +75,12 @@ public:
     void printToPdf(const QString &filePath, std::function<void(bool ok)> done);
 
 private:
+    // Lets go of a view that has a parent (it is the parent's now) or is
+    // gone already.
+    void releaseAdoptedView();
+
+    // Until taken or adopted.
+    std::unique_ptr<QWebEngineView> m_ownedView;
     QPointer<QWebEngineView> m_webView;
 };
 

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -149,8 +150,7 @@ BookmarkManagerView::BookmarkManagerView(BookmarkManagerModel &model, QWidget *p
             return;
         m_model.store().setFolderExpanded(expanded, row->folderPath);
         // Not inside the tree's own expansion handling, which goes on using the item.
-        QMetaObject::invokeMethod(
-            this, [this] { reload(); }, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, [this] { reload(); });
     };
     connect(m_tree, &QTreeWidget::itemExpanded, this, [expansion](QTreeWidgetItem *item) { expansion(item, true); });
     connect(m_tree, &QTreeWidget::itemCollapsed, this, [expansion](QTreeWidgetItem *item) { expansion(item, false); });

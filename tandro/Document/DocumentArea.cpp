@@ -49,8 +49,9 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     m_presenter = std::make_unique<ViewerDocumentPresenter>(m_store, *m_services.zoomStore, *m_commands,
                                                             CurrentDocumentRef(m_store, m_initialPath),
                                                             static_cast<ViewerDocumentPresenterHost &>(*this));
-    m_diffPresenter = new ViewerDiffPresenter(m_services.diffLoader, m_services.gitFileIndex, m_store,
-                                              *m_services.diffDisplayPreference, *this, this);
+    m_diffPresenter = std::make_unique<ViewerDiffPresenter>(m_services.diffLoader, m_services.gitFileIndex, m_store,
+                                                            *m_services.diffDisplayPreference,
+                                                            static_cast<ViewerDiffPresenterHost &>(*this));
     if (m_services.gitStatusStore) {
         m_indexWatch = std::make_unique<GitIndexWatch>(defaultFileWatcherFactory());
         connect(m_indexWatch.get(), &GitIndexWatch::indexChanged, this, [this] { m_diffPresenter->refresh(); });
@@ -96,8 +97,8 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     updateTitle();
     recordHistory();
     QWidget *gestureWindow = m_host ? m_host->historyGestureWindow() : nullptr;
-    m_swipeMonitor = new SwipeHistoryMonitor(gestureWindow ? gestureWindow : this, this);
-    connect(m_swipeMonitor, &SwipeHistoryMonitor::navigationRequested, this, &DocumentArea::navigateHistory);
+    m_swipeMonitor = std::make_unique<SwipeHistoryMonitor>(gestureWindow ? gestureWindow : this);
+    connect(m_swipeMonitor.get(), &SwipeHistoryMonitor::navigationRequested, this, &DocumentArea::navigateHistory);
     m_swipeMonitor->start();
 }
 
@@ -336,15 +337,15 @@ ReferenceResolutionCoordinator &DocumentArea::referenceCoordinator()
     if (m_referenceCoordinator)
         return *m_referenceCoordinator;
     const std::shared_ptr<GitFileIndexing> index = m_services.gitFileIndex;
-    m_referenceCoordinator =
-        new ReferenceResolutionCoordinator(index, TrackedPathResolver(m_store.fileReader(), index), *this, this);
+    m_referenceCoordinator = std::make_unique<ReferenceResolutionCoordinator>(
+        index, TrackedPathResolver(m_store.fileReader(), index), static_cast<ReferenceResolutionHost &>(*this));
     return *m_referenceCoordinator;
 }
 
 ReferenceMenuPresenter &DocumentArea::referenceMenu()
 {
     if (!m_referenceMenu)
-        m_referenceMenu = new ReferenceMenuPresenter(*this, this);
+        m_referenceMenu = std::make_unique<ReferenceMenuPresenter>(static_cast<ReferenceMenuHost &>(*this));
     return *m_referenceMenu;
 }
 

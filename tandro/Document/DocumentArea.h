@@ -177,13 +177,13 @@ private:
     std::unique_ptr<DocumentSurfaces> m_surfaces;
     std::unique_ptr<DocumentCommandController> m_commands;
     std::unique_ptr<ViewerDocumentPresenter> m_presenter;
-    ViewerDiffPresenter *m_diffPresenter = nullptr;
+    std::unique_ptr<ViewerDiffPresenter> m_diffPresenter;
     std::unique_ptr<GitIndexWatch> m_indexWatch;
     ViewerContentView *m_contentView = nullptr;
     NavigationHistory m_history;
-    SwipeHistoryMonitor *m_swipeMonitor = nullptr;
-    ReferenceResolutionCoordinator *m_referenceCoordinator = nullptr; // made on first use
-    ReferenceMenuPresenter *m_referenceMenu = nullptr;                // made on first use
+    std::unique_ptr<SwipeHistoryMonitor> m_swipeMonitor;
+    std::unique_ptr<ReferenceResolutionCoordinator> m_referenceCoordinator; // made on first use
+    std::unique_ptr<ReferenceMenuPresenter> m_referenceMenu;                // made on first use
     bool m_waitingToBeShown = false;
     bool m_pageHeld = false;
 };

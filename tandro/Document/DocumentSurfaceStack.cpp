@@ -18,7 +18,8 @@ namespace tandro {
 
 DocumentSurfaceStack::DocumentSurfaceStack(Inputs inputs, QWidget *parent)
     : QWidget(parent), m_in(std::move(inputs)),
-      m_webView(new ViewerWebView(&m_in.surfaces->web(), m_in.rendererHost, m_in.findOptions, m_in.headingJump, this)),
+      m_webView(std::make_unique<ViewerWebView>(&m_in.surfaces->web(), m_in.rendererHost, m_in.findOptions,
+                                                m_in.headingJump)),
       m_grid(new QGridLayout(this)), m_unsupported(new UnsupportedFileView), m_loading(new LoadingIndicatorView),
       m_waits(m_in.waits)
 {

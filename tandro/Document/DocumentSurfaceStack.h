@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QGridLayout;
@@ -83,7 +84,8 @@ private:
     void makePDFLayer();
 
     Inputs m_in;
-    ViewerWebView *m_webView;
+    // Goes (and its page with it) before the layers made as children.
+    std::unique_ptr<ViewerWebView> m_webView;
     QGridLayout *m_grid;
     UnsupportedFileView *m_unsupported;
     LoadingIndicatorView *m_loading;

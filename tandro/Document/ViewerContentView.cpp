@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <utility>
+
 namespace tandro {
 
 ViewerContentView::ViewerContentView(DocumentSurfaceStack::Inputs inputs, PresentationIntent &presentationIntent,
@@ -55,13 +57,13 @@ void ViewerContentView::presentTarget()
     m_stack->setDocumentVisible(!target.isFolder());
     m_stack->setVisible(!target.isFolder());
     if (!target.isFolder()) {
-        delete m_listing.data();
+        delete std::exchange(m_listing, nullptr);
         m_listedFolder.clear();
         return;
     }
     if (m_listing && m_listedFolder == target.folderPath())
         return;
-    delete m_listing.data();
+    delete std::exchange(m_listing, nullptr);
     m_listedFolder = target.folderPath();
     QWidget *listing = nullptr;
     if (m_host) {

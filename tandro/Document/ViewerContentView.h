@@ -2,7 +2,6 @@
 
 #include "tandro/Document/DocumentSurfaceStack.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace tandro {
@@ -46,7 +45,7 @@ private:
     PresentationIntent &m_intent;
     ViewerContentViewHost *m_host;
     DocumentSurfaceStack *m_stack;
-    QPointer<QWidget> m_listing;
+    QWidget *m_listing = nullptr; // a child, deleted here when it gives way
     QString m_listedFolder;
 };
 

@@ -19,9 +19,8 @@ ViewerWebView::ViewerWebView(WebViewProxy *proxy, ViewerRendererHost *rendererHo
 
 ViewerWebView::~ViewerWebView()
 {
+    // Then the page, then the renderer (members, in that order).
     m_renderer->dismantle();
-    // The page goes before the renderer that drives it.
-    delete m_view.data();
 }
 
 bool ViewerWebView::hasView() const
@@ -32,7 +31,7 @@ bool ViewerWebView::hasView() const
 QWebEngineView *ViewerWebView::makeView(const ContentUpdate &update, const DocumentDisplaySettings &settings)
 {
     if (m_view)
-        return m_view;
+        return m_view.get();
     m_renderer->setFindOptionsPreference(m_findOptions);
     m_renderer->setHost(m_rendererHost);
     m_renderer->setRendererFeatures(RendererFeatures::allEnabled());
@@ -47,10 +46,10 @@ QWebEngineView *ViewerWebView::makeView(const ContentUpdate &update, const Docum
          .csvNegativeStyle = settings.csvNegativeStyle,
          .headingJumpLevels = m_headingJump ? m_headingJump->levels() : HeadingJumpLevels::defaultLevels()});
     surface->followApplicationPalette();
-    m_view = surface->webView();
+    m_view = surface->takeWebView();
     if (m_proxy)
-        m_proxy->setWebView(m_view, m_renderer.get());
-    return m_view;
+        m_proxy->setWebView(m_view.get(), m_renderer.get());
+    return m_view.get();
 }
 
 void ViewerWebView::update(const ContentUpdate &update)

@@ -54,7 +54,10 @@ private:
     QPointer<FindOptionsPreference> m_findOptions;
     HeadingJumpLevelDefaults *m_headingJump;
     std::unique_ptr<ViewerRenderer> m_renderer;
-    QPointer<QWebEngineView> m_view;
+    // Held here, after the renderer, so that the page goes before the
+    // renderer that drives it; the widget that lays it out is its parent
+    // only for as long.
+    std::unique_ptr<QWebEngineView> m_view;
 };
 
 } // namespace tandro

@@ -6,6 +6,7 @@
 #include "TandroRenderKit/OneShot/OneShotRenderer.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -50,7 +51,7 @@ RenderedMarkdownView::RenderedMarkdownView(const QString &filePath, const QStrin
 RenderedMarkdownView::~RenderedMarkdownView()
 {
     // The page goes before the renderer that drives it.
-    delete m_webView.data();
+    delete m_webView;
 }
 
 void RenderedMarkdownView::fill(QWidget *child)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -35,7 +34,9 @@ private:
     void fill(QWidget *child);
 
     std::unique_ptr<OneShotRenderer> m_renderer;
-    QPointer<QWebEngineView> m_webView;
+    // A child, as the failure label is; deleted ahead of the other children
+    // because the page goes before the renderer that drives it.
+    QWebEngineView *m_webView = nullptr;
     QLabel *m_failureLabel = nullptr;
     bool m_loaded = false;
 };

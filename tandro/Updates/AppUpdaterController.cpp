@@ -4,6 +4,8 @@
 #include "TandroKit/Foundation/SettingKeys.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
+#include <QPointer>
+
 namespace tandro {
 
 AppUpdaterController::AppUpdaterController(UserDefaults &defaults, UpdatePresenting &ui, UpdateChecker::Options options,

@@ -26,7 +26,6 @@ UpdateChecker::~UpdateChecker()
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
-        delete m_reply;
     }
 }
 
@@ -67,12 +66,12 @@ void UpdateChecker::check(UpdateChannel channel, std::function<void(const Update
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("tandro/") + m_options.currentVersion);
     m_body.clear();
     m_tooLarge = false;
-    m_reply = m_network->get(request);
-    QNetworkReply *started = m_reply;
+    m_reply.reset(m_network->get(request));
+    QNetworkReply *started = m_reply.get();
     connect(started, &QNetworkReply::readyRead, this, [this, started] { readAvailable(*started); });
-    connect(m_reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
+    connect(started, &QNetworkReply::finished, this, [this] {
+        // Deleted once its own signal has returned.
+        QNetworkReply *reply = m_reply.release();
         reply->deleteLater();
         if (m_tooLarge) {
             finish({UpdateCheckResult::Kind::failed,
@@ -100,8 +99,8 @@ void UpdateChecker::check(UpdateChannel channel, std::function<void(const Update
     connect(m_deadline.get(), &QTimer::timeout, this, [this] {
         if (!m_reply)
             return;
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
+        // Aborting emits its signals at once; it is deleted after them.
+        QNetworkReply *reply = m_reply.release();
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();

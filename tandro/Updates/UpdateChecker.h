@@ -4,7 +4,6 @@
 #include "tandro/Updates/UpdateFeed.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -62,7 +61,8 @@ private:
 
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network; // made at the first check: no network before
-    QPointer<QNetworkReply> m_reply;
+    // The request in flight; it goes before the manager that made it.
+    std::unique_ptr<QNetworkReply> m_reply;
     std::unique_ptr<QTimer> m_deadline;
     QByteArray m_body;
     bool m_tooLarge = false;

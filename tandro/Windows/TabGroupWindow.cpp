@@ -517,13 +517,10 @@ bool TabGroupWindow::eventFilter(QObject *watched, QEvent *event)
             const bool offBar = at.y() < -tearOffDistance || at.y() > m_tabBar->height() + tearOffDistance;
             if (offBar && dragged && count() > 1) {
                 const QPoint globalAt = mouse->globalPosition().toPoint();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, window = QPointer<ViewerDocumentWindow>(dragged), globalAt] {
-                        if (window)
-                            moveToNewGroup(window, globalAt - QPoint(60, 12));
-                    },
-                    Qt::QueuedConnection);
+                QTimer::singleShot(0, this, [this, window = QPointer<ViewerDocumentWindow>(dragged), globalAt] {
+                    if (window)
+                        moveToNewGroup(window, globalAt - QPoint(60, 12));
+                });
             }
         }
     }

@@ -50,7 +50,6 @@ ViewerSidebar::ViewerSidebar(ViewerSidebarDocument &document, std::unique_ptr<Si
 ViewerSidebar::~ViewerSidebar()
 {
     cancelPendingWork();
-    delete m_view;
 }
 
 FileListView *ViewerSidebar::view()

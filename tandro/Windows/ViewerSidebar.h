@@ -75,7 +75,8 @@ public:
 
     SidebarNavigator &navigator() { return *m_navigator; }
     FileListModel &model() { return m_navigator->fileListModel(); }
-    // The list view, made on first use; its parent is whoever shows it.
+    // The list view, made on first use; it belongs to the widget that shows
+    // it, which the window controller destroys before this sidebar.
     FileListView *view();
     const NavigationHistory &history() const;
 
@@ -126,7 +127,7 @@ private:
     std::unique_ptr<SidebarDisplayDefaults> m_ownDisplayDefaults;
     SidebarInheritance::Seed m_seed;
     std::unique_ptr<SidebarNavigator> m_navigator;
-    QPointer<FileListView> m_view;
+    QPointer<FileListView> m_view; // its parent's
     // Set while this sidebar switches the document itself.
     bool m_switching = false;
 };

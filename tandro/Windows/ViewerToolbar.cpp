@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -385,7 +386,7 @@ bool ViewerToolbarController::eventFilter(QObject *watched, QEvent *event)
 {
     // The buttons take the new palette after the toolbar: redraw once they have.
     if (watched == m_toolbar && event->type() == QEvent::PaletteChange)
-        QMetaObject::invokeMethod(this, &ViewerToolbarController::repaintIcons, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, &ViewerToolbarController::repaintIcons);
     return QObject::eventFilter(watched, event);
 }
 
