@@ -46,6 +46,8 @@ bool readSettings(PassState &pass)
     pass.config.reset(rawConfig);
     int fileModeValue = 1;
     pass.trustFileMode = git_config_get_bool(&fileModeValue, pass.config.get(), "core.filemode") != 0 || fileModeValue;
+    int symlinksValue = 1;
+    pass.linksAsFiles = git_config_get_bool(&symlinksValue, pass.config.get(), "core.symlinks") == 0 && !symlinksValue;
     return true;
 }
 

@@ -14,6 +14,12 @@ namespace tandro::StatusPass {
 
 namespace {
 
+// Every field the index records, whatever core.trustctime and
+// core.checkStat say: git lets those settings vouch for a file on its time
+// and size alone, so a same-size edit whose time was put back goes unseen
+// there. Here the changed ctime or inode has the file hashed and the edit
+// shows (as a change git does not report) -- on purpose: a badge that hides
+// an edit is worse than one git would not draw.
 bool sameStat(const git_index_entry &entry, const FileStat &file)
 {
     return qint64(entry.mtime.seconds) == file.mtimeSeconds &&
@@ -138,7 +144,13 @@ std::optional<FileStat> compareByStat(const PassState &pass, size_t i, int folde
         state.change = (entry.mode & kTypeMask) == kRegular ? 'M' : 'T';
         return std::nullopt;
     }
-    if (!sameType(entry.mode, file->mode)) {
+    // A plain file where the index has a link, checked out so because the
+    // repository keeps no links: it stands for the link, reported with the
+    // link's mode, and its content is compared with the link's text.
+    if (pass.linksAsFiles && type == kRegular && (entry.mode & kTypeMask) == kSymlink) {
+        state.mode = entry.mode;
+        state.linkAsFile = true;
+    } else if (!sameType(entry.mode, file->mode)) {
         state.change = 'T';
         return std::nullopt;
     }
@@ -203,8 +215,11 @@ void compareByContent(const WorktreeCheck &check, RangeWalk &walk, size_t i, con
     const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file, undecidable);
     ++walk.outcome.hashed;
     // A file that only a clean command could tell is taken for unchanged
-    // while its size is: no command of the repository's is run. So is one
-    // too large to convert within the bound of what is held whole.
+    // while its size is: no command of the repository's is run, so a
+    // same-size edit of such a file shows as clean where git, running the
+    // filter, reports it changed -- on purpose: a viewer runs no program a
+    // repository names. So is one too large to convert within the bound of
+    // what is held whole.
     if (undecidable)
         return;
     if (!hash || !git_oid_equal(&*hash, &entry.id))

@@ -70,6 +70,7 @@ struct WorktreeState {
     char change = '.';             // '.', 'M', 'D', 'T', 'A', or 'S' (a submodule to look into)
     quint32 mode = 0;              // mode as git reports it, 0 when absent
     bool becameRepository = false; // a repository with a commit where a file was
+    bool linkAsFile = false;       // a plain file standing for a link (core.symlinks=false)
 };
 
 inline bool sameType(quint32 a, quint32 b)
@@ -203,6 +204,9 @@ struct PassState {
 
     GitConfigHandle config;
     bool trustFileMode = true;
+    // core.symlinks=false: links are checked out as plain files holding
+    // their text.
+    bool linksAsFiles = false;
     Fd rootFd;
     // How files are stored (line ends, attributes, filters).
     GitCleanFilter::Rules cleanRules;
