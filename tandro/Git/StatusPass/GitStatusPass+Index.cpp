@@ -26,7 +26,8 @@ git_index *libraryIndex(PassState &pass)
 bool readIndex(PassState &pass)
 {
     pass.indexPath = QByteArray(git_repository_path(pass.repository)) + "index";
-    pass.indexFile = GitIndexFile::read(pass.indexPath, pass.repository);
+    pass.objectFormat = GitLibrary::objectFormat(pass.repository);
+    pass.indexFile = GitIndexFile::read(pass.indexPath, pass.repository, pass.objectFormat);
     if (!pass.indexFile && !libraryIndex(pass))
         return false;
     struct stat info;

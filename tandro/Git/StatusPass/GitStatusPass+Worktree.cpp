@@ -37,21 +37,13 @@ bool isRacy(const git_index_entry &entry, const std::optional<timespec> &indexTi
     return indexTime && qint64(entry.mtime.seconds) >= qint64(indexTime->tv_sec);
 }
 
-std::optional<git_oid> hashBytes(const char *data, size_t size)
-{
-    git_oid oid;
-    if (git_odb_hash(&oid, data, size, GIT_OBJECT_BLOB) != 0)
-        return std::nullopt;
-    return oid;
-}
-
-std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size)
+std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size, GitLibrary::ObjectFormat format)
 {
     std::string target(size_t(size) + 1, '\0');
     const ssize_t got = ::readlinkat(folderFd, name, target.data(), target.size());
     if (got < 0 || size_t(got) > size_t(size))
         return std::nullopt;
-    return hashBytes(target.data(), size_t(got));
+    return GitCleanFilter::blobId(QByteArrayView(target.data(), qsizetype(got)), format);
 }
 
 quint32 worktreeModeOf(quint32 statMode, quint32 indexMode, bool trustFileMode)
@@ -187,7 +179,7 @@ std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &wa
 {
     const char *name = nameOf(entry.path);
     if ((file.mode & kTypeMask) == kSymlink)
-        return hashLinkAt(walk.folderFd.get(), name, file.size);
+        return hashLinkAt(walk.folderFd.get(), name, file.size, check.pass.objectFormat);
     if (!walk.filter)
         walk.filter.emplace(check.pass.workdirPath, check.pass.cleanRules);
     const auto hashed = walk.filter->hash(walk.folderFd.get(), name, entry.path, file.size);

@@ -191,6 +191,9 @@ struct PassState {
     const char *workdir;
     const QByteArray workdirPath;
 
+    // SHA-256: libgit2 reads none of the repository's objects, so HEAD's
+    // side (staged changes, renames) is not read.
+    GitLibrary::ObjectFormat objectFormat = GitLibrary::ObjectFormat::sha1;
     // The index, and when it was written.
     QByteArray indexPath;
     std::optional<GitIndexFile> indexFile;
