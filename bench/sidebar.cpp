@@ -106,9 +106,9 @@ private:
 
 class NoGit final : public SidebarGitReading {
 public:
-    QFuture<GitRootLookup> repositoryRootLookup(const QString &) override
+    QFuture<SidebarRootLookup> repositoryRootLookup(const QString &) override
     {
-        return QtFuture::makeReadyFuture(GitRootLookup::noRepository());
+        return QtFuture::makeReadyFuture(SidebarRootLookup());
     }
     QFuture<GitStatusResult> statuses(const QString &, GitComparisonTarget, GitStatusRefreshPolicy) override
     {

@@ -11,6 +11,9 @@ struct BaseDirectoryDescriptor {
 
     Kind kind = Kind::plainFolder;
     QString path;
+    // A repository whose objects cannot be read: its staged changes and
+    // diffs are not shown, which the sidebar says.
+    bool workingTreeOnly = false;
 
     // The folder's own name, for display; "/" for the file-system root.
     QString name() const

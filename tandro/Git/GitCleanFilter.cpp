@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include <git2/sys/repository.h>
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -160,8 +162,11 @@ GitCleanFilter::Rules GitCleanFilter::readRules(git_repository *repository, git_
                                                 const QByteArray &trackedAttributeIds)
 {
     Rules rules;
+    rules.format = GitLibrary::objectFormat(repository);
     const QByteArray autocrlf = configString(config, "core.autocrlf");
     QByteArray stamp = "autocrlf=" + autocrlf + ";eol=" + configString(config, "core.eol") + ';';
+    if (rules.format == GitLibrary::ObjectFormat::sha256)
+        stamp += "format=sha256;";
     git_config_foreach_match(
         config, "^filter\\..*\\.(clean|process)$",
         [](const git_config_entry *entry, void *payload) {
@@ -212,14 +217,29 @@ git_repository *GitCleanFilter::repository()
         git_repository *own = nullptr;
         if (git_repository_open_ext(&own, m_workdir.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0)
             m_repository.reset(own);
+        // libgit2 cannot read a SHA-256 repository's index, and attribute
+        // lookups fail on it: an empty one of its own has them read from
+        // the working tree's files alone.
+        git_index *empty = nullptr;
+        if (m_repository && m_rules.format == GitLibrary::ObjectFormat::sha256 && git_index_new(&empty) == 0) {
+            git_repository_set_index(m_repository.get(), empty);
+            git_index_free(empty);
+        }
     }
     return m_repository.get();
 }
 
-std::optional<git_oid> GitCleanFilter::blobId(const QByteArray &content)
+std::optional<git_oid> GitCleanFilter::blobId(QByteArrayView content, GitLibrary::ObjectFormat format)
 {
     git_oid oid;
-    if (git_odb_hash(&oid, content.constData(), size_t(content.size()), GIT_OBJECT_BLOB) != 0)
+    if (format == GitLibrary::ObjectFormat::sha256) {
+        QCryptographicHash sha256(QCryptographicHash::Sha256);
+        sha256.addData("blob " + QByteArray::number(content.size()) + '\0');
+        sha256.addData(content);
+        std::memcpy(oid.id, sha256.result().constData(), GIT_OID_RAWSZ);
+        return oid;
+    }
+    if (git_odb_hash(&oid, content.data(), size_t(content.size()), GIT_OBJECT_BLOB) != 0)
         return std::nullopt;
     return oid;
 }
@@ -297,14 +317,15 @@ GitCleanFilter::cleaned(int folderFd, const char *name, const char *path, quint6
     if (!largeFile && encoding.isEmpty() && !filters && !keepContent && size > kPieceBytes) {
         // Stored as it is, and larger than one piece: git's object header,
         // then the bytes as they come. A smaller file is read whole below.
-        QCryptographicHash sha1(QCryptographicHash::Sha1);
-        sha1.addData("blob " + QByteArray::number(size) + '\0');
+        QCryptographicHash blob(m_rules.format == GitLibrary::ObjectFormat::sha256 ? QCryptographicHash::Sha256
+                                                                                    : QCryptographicHash::Sha1);
+        blob.addData("blob " + QByteArray::number(size) + '\0');
         if (!readPieces(file.get(), size, [&](const char *piece, qsizetype length) {
-                sha1.addData(QByteArrayView(piece, length));
+                blob.addData(QByteArrayView(piece, length));
             }))
             return Failure::unreadable;
         git_oid id;
-        std::memcpy(id.id, sha1.result().constData(), GIT_OID_RAWSZ);
+        std::memcpy(id.id, blob.result().constData(), GIT_OID_RAWSZ);
         return Cleaned{QByteArray(), id};
     }
     QByteArray content;
@@ -341,7 +362,7 @@ GitCleanFilter::cleaned(int folderFd, const char *name, const char *path, quint6
         content = QByteArray(out.ptr, qsizetype(out.size));
         git_buf_dispose(&out);
     }
-    const std::optional<git_oid> id = blobId(content);
+    const std::optional<git_oid> id = blobId(content, m_rules.format);
     if (!id)
         return Failure::unreadable;
     return Cleaned{std::move(content), *id};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandro/Git/GitLibrary.h"
+#include "tandro/Git/GitObjectFormat.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -27,6 +28,7 @@ public:
     struct Rules {
         bool verbatim = true;     // no attributes and no line-end conversion anywhere
         QSet<QByteArray> drivers; // filter drivers with a clean command configured
+        GitLibrary::ObjectFormat format = GitLibrary::ObjectFormat::sha1; // what blob ids are hashed with
         QByteArray stamp;
     };
     // `worktreeAttributeFiles`: the working tree's .gitattributes files
@@ -60,7 +62,9 @@ public:
     // read (as git hashes a large file), so its size costs no memory.
     std::variant<git_oid, Failure> hash(int folderFd, const char *name, const char *path, quint64 size);
 
-    static std::optional<git_oid> blobId(const QByteArray &content);
+    // The blob id of `content`; a SHA-256 id by its first 20 bytes.
+    static std::optional<git_oid> blobId(QByteArrayView content,
+                                         GitLibrary::ObjectFormat format = GitLibrary::ObjectFormat::sha1);
 
 private:
     git_repository *repository();

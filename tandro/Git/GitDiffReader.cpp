@@ -5,6 +5,7 @@
 #include "TandroKit/Foundation/RegularFile.h"
 #include "tandro/Git/GitIndexFile.h"
 #include "tandro/Git/GitLibrary.h"
+#include "tandro/Git/GitObjectFormat.h"
 
 #include <git2/sys/repository.h>
 
@@ -279,6 +280,9 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
         return std::nullopt;
     }
     git_repository *repo = opened.handle.get();
+    // libgit2 reads no SHA-256 objects: no base to compare with.
+    if (GitLibrary::objectFormat(repo) == GitLibrary::ObjectFormat::sha256)
+        return std::nullopt;
     if (git_repository_head_unborn(repo) != 0)
         return GitFileDiff::of(GitFileDiff::Kind::noCommits);
 

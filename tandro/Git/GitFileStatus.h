@@ -48,6 +48,11 @@ struct GitStatusSnapshot {
     // Submodules and untracked folders with their own .git: status below
     // them is left undecided.
     QSet<QString> indeterminateRoots;
+    // Paths a file read alone cannot settle: where a link's entry landed
+    // (the link's status shows on the file it points to), or where two
+    // entries met (a deletion staged and an untracked file at the same
+    // path). Their status stays the whole read's to tell.
+    QSet<QString> toldByWholeRead;
     std::optional<QDateTime> indexFingerprint;
     std::optional<QString> indexURL;
     std::optional<GitComparisonResolution> comparison;

@@ -17,8 +17,14 @@ namespace tandro {
 namespace {
 
 constexpr size_t kHeaderSize = 12;
-constexpr size_t kFixedEntrySize = 62; // stat data, id and flags
-constexpr size_t kHashSize = 20;
+constexpr size_t kStatSize = 40;    // an entry's stat data and mode, before its id
+constexpr size_t kHashSize = 20;    // a SHA-1 id, and what a git_oid holds of a longer one
+
+// Stat data, id and flags.
+constexpr size_t fixedEntrySize(size_t hashSize)
+{
+    return kStatSize + hashSize + 2;
+}
 constexpr quint16 kExtendedFlag = 0x4000;
 constexpr quint16 kNameMask = 0x0fff;
 
@@ -45,7 +51,8 @@ std::optional<QByteArray> readWhole(const QByteArray &path)
 // The cache of trees: for each folder, in pre-order, its name, how many
 // entries it covers (-1 when invalid), how many subfolders follow, and the
 // tree id when valid.
-bool readCachedTrees(const unsigned char *p, const unsigned char *end, std::map<std::string, git_oid, std::less<>> &out)
+bool readCachedTrees(const unsigned char *p, const unsigned char *end, size_t hashSize,
+                     std::map<std::string, git_oid, std::less<>> &out)
 {
     struct Level {
         std::string prefix;
@@ -76,12 +83,12 @@ bool readCachedTrees(const unsigned char *p, const unsigned char *end, std::map<
             return false; // only the root stands alone
         const std::string prefix = stack.empty() ? std::string() : stack.back().prefix + name + '/';
         if (entryCount >= 0) {
-            if (end - p < ptrdiff_t(kHashSize))
+            if (end - p < ptrdiff_t(hashSize))
                 return false;
             git_oid id;
             std::memcpy(id.id, p, kHashSize);
             out.emplace(prefix, id);
-            p += kHashSize;
+            p += hashSize;
         }
         stack.push_back({prefix, subtrees});
     }
@@ -104,13 +111,14 @@ namespace {
 // next call, then hands each extension to `extension(signature, bytes,
 // size)`. False for forms left to libgit2 and damaged files.
 template <typename Start, typename Visit, typename Extension>
-bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&visit, Extension &&extension,
-               bool splitOrSparse = false)
+bool walkIndex(const unsigned char *data, size_t size, size_t hashSize, Start &&start, Visit &&visit,
+               Extension &&extension, bool splitOrSparse = false)
 {
-    if (size < kHeaderSize + kHashSize)
+    const size_t kFixedEntrySize = fixedEntrySize(hashSize);
+    if (size < kHeaderSize + hashSize)
         return false;
     // The trailing hash is not part of the content.
-    const size_t end = size - kHashSize;
+    const size_t end = size - hashSize;
     if (std::memcmp(data, "DIRC", 4) != 0)
         return false;
     const quint32 version = be32(data + 4);
@@ -131,7 +139,7 @@ bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&vi
         // Each entry's place follows from the one before, so the walk would
         // wait for memory at every entry; the next few are fetched ahead.
         __builtin_prefetch(p + 640);
-        const quint16 flags = be16(p + 60);
+        const quint16 flags = be16(p + kFixedEntrySize - 2);
         size_t fixed = kFixedEntrySize;
         if (flags & kExtendedFlag) {
             if (version < 3 || at + fixed + 2 > end)
@@ -206,8 +214,9 @@ bool walkIndex(const unsigned char *data, size_t size, Start &&start, Visit &&vi
 
 namespace {
 
-// An entry's fixed part: stat data, mode, id and flags (no path).
-git_index_entry entryFrom(const unsigned char *p)
+// An entry's fixed part: stat data, mode, id and flags (no path). A SHA-256
+// id is kept by its first 20 bytes.
+git_index_entry entryFrom(const unsigned char *p, size_t hashSize)
 {
     git_index_entry entry{};
     entry.ctime.seconds = qint32(be32(p));
@@ -220,10 +229,10 @@ git_index_entry entryFrom(const unsigned char *p)
     entry.uid = be32(p + 28);
     entry.gid = be32(p + 32);
     entry.file_size = be32(p + 36);
-    std::memcpy(entry.id.id, p + 40, kHashSize);
-    entry.flags = be16(p + 60);
+    std::memcpy(entry.id.id, p + kStatSize, kHashSize);
+    entry.flags = be16(p + kStatSize + hashSize);
     if (entry.flags & kExtendedFlag)
-        entry.flags_extended = be16(p + kFixedEntrySize);
+        entry.flags_extended = be16(p + fixedEntrySize(hashSize));
     return entry;
 }
 
@@ -294,15 +303,16 @@ bool entryLess(const git_index_entry &a, const git_index_entry &b)
 
 } // namespace
 
-std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path, git_repository *repository)
+std::optional<GitIndexFile> GitIndexFile::read(const QByteArray &path, git_repository *repository,
+                                               GitLibrary::ObjectFormat format)
 {
-    std::optional<GitIndexFile> index = readMerged(path);
+    std::optional<GitIndexFile> index = readMerged(path, GitLibrary::idBytes(format));
     if (index && !index->expandSparseFolders(repository))
         return std::nullopt;
     return index;
 }
 
-std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, const git_oid *sharedId)
+std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, size_t hashSize, const git_oid *sharedId)
 {
     auto bytes = readWhole(path);
     if (!bytes)
@@ -319,7 +329,7 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, con
     std::vector<size_t> pathOffsets;
     bool namelessEntries = false;
     const auto visit = [&](const unsigned char *p, const char *entryPath, size_t length) {
-        git_index_entry &entry = index.m_entries.emplace_back(entryFrom(p));
+        git_index_entry &entry = index.m_entries.emplace_back(entryFrom(p, hashSize));
         namelessEntries = namelessEntries || length == 0;
         if (packedPaths) {
             // Rebuilt paths are kept back to back; pointers are set once
@@ -333,13 +343,13 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, con
     std::optional<std::pair<const unsigned char *, size_t>> link;
     const auto extension = [&](const unsigned char *signature, const unsigned char *content, size_t size) {
         // A damaged cache of trees is only a lost shortcut.
-        if (std::memcmp(signature, "TREE", 4) == 0 && !readCachedTrees(content, content + size, index.m_cachedTrees))
+        if (std::memcmp(signature, "TREE", 4) == 0 && !readCachedTrees(content, content + size, hashSize, index.m_cachedTrees))
             index.m_cachedTrees.clear();
         else if (std::memcmp(signature, "link", 4) == 0)
             link = std::make_pair(content, size);
     };
     const auto start = [&](size_t count) { index.m_entries.reserve(count); };
-    if (!walkIndex(data, size_t(index.m_bytes.size()), start, visit, extension, /*splitOrSparse=*/true))
+    if (!walkIndex(data, size_t(index.m_bytes.size()), hashSize, start, visit, extension, /*splitOrSparse=*/true))
         return std::nullopt;
     for (size_t i = 0; i < pathOffsets.size(); ++i)
         index.m_entries[i].path = index.m_paths.data() + pathOffsets[i];
@@ -348,6 +358,10 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, con
     // Only one level, as git has it: a shared index that is split itself
     // (or names itself) is damaged.
     if (link && sharedId)
+        return std::nullopt;
+    // A shared index is named by its whole hash, which an id here holds only
+    // for SHA-1: a SHA-256 repository's split index is not read.
+    if (link && hashSize != kHashSize)
         return std::nullopt;
     if (link && !index.mergeShared(path, link->first, link->second))
         return std::nullopt;
@@ -367,7 +381,7 @@ bool GitIndexFile::mergeShared(const QByteArray &path, const unsigned char *link
     git_oid_tostr(hex, sizeof hex, &sharedId);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray sharedPath = (slash >= 0 ? path.left(slash + 1) : QByteArray()) + "sharedindex." + hex;
-    std::optional<GitIndexFile> shared = readMerged(sharedPath, &sharedId);
+    std::optional<GitIndexFile> shared = readMerged(sharedPath, kHashSize, &sharedId);
     if (!shared)
         return false;
     std::vector<size_t> deleted;
@@ -471,18 +485,18 @@ bool GitIndexFile::expandSparseFolders(git_repository *repository)
 }
 
 bool GitIndexFile::forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
-                               const std::function<void(const char *, size_t)> &visit)
+                               const std::function<void(const char *, size_t)> &visit, GitLibrary::ObjectFormat format)
 {
-    return forEachEntry(path, start,
+    return forEachEntry(path, GitLibrary::idBytes(format), start,
                         [&](const unsigned char *, const char *entryPath, size_t length) { visit(entryPath, length); });
 }
 
-bool GitIndexFile::forEachEntry(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
+bool GitIndexFile::forEachEntry(const QByteArray &path, size_t hashSize, const std::function<void(size_t, size_t)> &start,
                                 const std::function<void(const unsigned char *, const char *, size_t)> &visit)
 {
     const auto walkPaths = [&](const unsigned char *data, size_t size) {
         return walkIndex(
-            data, size, [&](size_t count) { start(count, size); },
+            data, size, hashSize, [&](size_t count) { start(count, size); },
             [&](const unsigned char *fixed, const char *entryPath, size_t length) { visit(fixed, entryPath, length); },
             [](const unsigned char *, const unsigned char *, size_t) {});
     };

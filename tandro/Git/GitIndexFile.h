@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tandro/Git/GitLibrary.h"
+#include "tandro/Git/GitObjectFormat.h"
 
 #include <QByteArray>
 
@@ -24,17 +25,21 @@ namespace tandro {
 // entries expanded from their trees (in `repository`, which is needed for
 // that), as git expands them, each file marked skip-worktree. An unknown
 // version and damaged files give none; the caller then asks libgit2, which
-// knows neither split nor sparse indexes.
+// knows neither split nor sparse indexes. A SHA-256 repository's index
+// (`format`) holds longer ids, kept by their first 20 bytes; its split or
+// sparse forms are not read.
 class GitIndexFile {
 public:
-    static std::optional<GitIndexFile> read(const QByteArray &path, git_repository *repository = nullptr);
+    static std::optional<GitIndexFile> read(const QByteArray &path, git_repository *repository = nullptr,
+                                            GitLibrary::ObjectFormat format = GitLibrary::ObjectFormat::sha1);
     // Only the paths: `start(entryCount, fileSize)` first, then `visit` for
     // each path in the index's order, NUL-terminated and valid during its
     // call. False for a split or sparse index and where read() gives none
     // (what was visited is then to be dropped). Nothing is kept, so listing
     // the tracked files costs no entry table.
     static bool forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
-                            const std::function<void(const char *, size_t)> &visit);
+                            const std::function<void(const char *, size_t)> &visit,
+                            GitLibrary::ObjectFormat format = GitLibrary::ObjectFormat::sha1);
 
     GitIndexFile(GitIndexFile &&) = default;
     GitIndexFile &operator=(GitIndexFile &&) = default;
@@ -53,8 +58,9 @@ private:
     GitIndexFile() = default;
     // The file's entries, merged with its shared index when it is split.
     // `sharedId`: the file is that shared index, named by its hash.
-    static std::optional<GitIndexFile> readMerged(const QByteArray &path, const git_oid *sharedId = nullptr);
-    static bool forEachEntry(const QByteArray &path, const std::function<void(size_t, size_t)> &start,
+    static std::optional<GitIndexFile> readMerged(const QByteArray &path, size_t hashSize,
+                                                  const git_oid *sharedId = nullptr);
+    static bool forEachEntry(const QByteArray &path, size_t hashSize, const std::function<void(size_t, size_t)> &start,
                              const std::function<void(const unsigned char *, const char *, size_t)> &visit);
     bool mergeShared(const QByteArray &path, const unsigned char *link, size_t size);
     bool expandSparseFolders(git_repository *repository);

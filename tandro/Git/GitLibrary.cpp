@@ -1,5 +1,7 @@
 #include "tandro/Git/GitLibrary.h"
 
+#include "tandro/Git/GitObjectFormat.h"
+
 #include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Foundation/RegularFile.h"
@@ -42,7 +44,40 @@ void bootstrap()
         // An empty search path for the system level: no /etc/gitconfig is ever
         // read, so a machine-wide setting cannot change what is shown.
         git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, "");
+        // A SHA-256 repository opens: its index and working tree are read
+        // by our own code, and libgit2's reads of its objects and refs fail
+        // as they would in a damaged repository.
+        const char *extensions[] = {"objectformat"};
+        git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, size_t(1));
     });
+}
+
+namespace {
+
+// extensions.objectformat, lower case; empty when not set.
+QByteArray objectFormatName(git_repository *repository)
+{
+    git_config *raw = nullptr;
+    if (!repository || git_repository_config_snapshot(&raw, repository) != 0 || !raw)
+        return {};
+    const GitConfigHandle config(raw);
+    const char *value = nullptr;
+    if (git_config_get_string(&value, config.get(), "extensions.objectformat") != 0 || !value)
+        return {};
+    return QByteArray(value).toLower();
+}
+
+} // namespace
+
+ObjectFormat objectFormat(git_repository *repository)
+{
+    return objectFormatName(repository) == "sha256" ? ObjectFormat::sha256 : ObjectFormat::sha1;
+}
+
+bool objectsReadable(const QString &rootPath)
+{
+    auto opened = open(rootPath);
+    return !opened.handle || objectFormat(opened.handle.get()) == ObjectFormat::sha1;
 }
 
 namespace {
@@ -157,6 +192,14 @@ OpenResult open(const QString &folderPath)
     const int rc = git_repository_open_ext(&repo, path.constData(), 0, nullptr);
     if (rc == 0 && repo) {
         result.handle.reset(repo);
+        // An object format beyond the two git knows is nothing we can read.
+        const QByteArray format = objectFormatName(repo);
+        if (format.isEmpty() || format == "sha1" || format == "sha256")
+            return result;
+        qCWarning(lcGit).noquote() << "not reading the repository of" << folderPath << "- object format" << format;
+        result.handle.reset();
+        result.bound.reset();
+        result.failure = OpenFailure::unusable;
         return result;
     }
     result.bound.reset();

@@ -1,6 +1,7 @@
 #include "tandro/Git/GitRepository.h"
 
 #include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitObjectFormat.h"
 
 #include "TandroKit/Files/PathKey.h"
 
@@ -24,9 +25,10 @@ QString lastComponent(const QString &path)
 bool indexReadable(git_repository *repository)
 {
     const QByteArray path = QByteArray(git_repository_path(repository)) + "index";
-    if (GitIndexFile::forEachPath(path, [](size_t, size_t) {}, [](const char *, size_t) {}))
+    const GitLibrary::ObjectFormat format = GitLibrary::objectFormat(repository);
+    if (GitIndexFile::forEachPath(path, [](size_t, size_t) {}, [](const char *, size_t) {}, format))
         return true;
-    if (GitIndexFile::read(path, repository))
+    if (GitIndexFile::read(path, repository, format))
         return true;
     git_index *raw = nullptr;
     const bool read = git_repository_index(&raw, repository) == 0 && raw;
@@ -93,6 +95,7 @@ std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &ro
     // The index file read directly is several times quicker than through
     // libgit2, which stays the fallback for forms the reader does not know.
     const QByteArray indexPath = QByteArray(git_repository_path(opened.handle.get())) + "index";
+    const GitLibrary::ObjectFormat format = GitLibrary::objectFormat(opened.handle.get());
     std::optional<SuffixPathIndex::Builder> builder;
     const auto start = [&](size_t count, size_t fileSize) {
         // Versions 2 and 3 hold every path whole after its entry's fixed
@@ -114,12 +117,12 @@ std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &ro
             builder->append(gitPathString(relative));
         else
             builder->commit(qsizetype(length));
-    });
+    }, format);
     if (read)
         return std::move(*builder).build();
     builder.emplace(prefix);
     // A split or sparse index is read whole (libgit2 reads neither).
-    if (const auto file = GitIndexFile::read(indexPath, opened.handle.get())) {
+    if (const auto file = GitIndexFile::read(indexPath, opened.handle.get(), format)) {
         for (const git_index_entry &entry : file->entries())
             builder->append(gitPathString(entry.path));
         return std::move(*builder).build();

@@ -179,10 +179,12 @@ std::optional<GitWorktreeUpdate> GitStatusReader::worktreeUpdate(const QString &
     return update;
 }
 
-bool GitWorktreeUpdate::applyTo(QHash<QString, GitFileStatus> &statuses) const
+bool GitWorktreeUpdate::applyTo(GitStatusSnapshot &snapshot) const
 {
-    QHash<QString, GitFileStatus> updated = statuses;
+    QHash<QString, GitFileStatus> updated = snapshot.statuses;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (snapshot.toldByWholeRead.contains(it.key()))
+            return false;
         GitFileStatus status = updated.value(it.key());
         if (it->tracked) {
             status.worktreeChange = it->worktreeChange;
@@ -198,7 +200,7 @@ bool GitWorktreeUpdate::applyTo(QHash<QString, GitFileStatus> &statuses) const
         else
             updated.remove(it.key());
     }
-    statuses = std::move(updated);
+    snapshot.statuses = std::move(updated);
     return true;
 }
 
@@ -264,6 +266,11 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
             throughLink = ::lstat(plain.constData(), &info) == 0 && S_ISLNK(info.st_mode);
         }
         const QString key = keyOf(entry.path, throughLink);
+        // A link's entry, or a second entry at one path (an untracked file
+        // where a deletion is staged): one status per path hides the other,
+        // which a file read alone would not bring back.
+        if (throughLink || snapshot.statuses.contains(key))
+            snapshot.toldByWholeRead.insert(key);
         if (throughLink && ownKeys.contains(key))
             continue;
         if (!throughLink)

@@ -25,11 +25,12 @@ struct GitWorktreeUpdate {
     // snapshot read from the same index.
     std::optional<QDateTime> indexFingerprint;
 
-    // Lays the files over `statuses`: the working tree's side replaced, what
-    // the index and the branch hold kept. False, leaving `statuses` as it
-    // was, where that cannot be told without a whole read (an untracked
-    // file where the index records a staged change).
-    bool applyTo(QHash<QString, GitFileStatus> &statuses) const;
+    // Lays the files over the snapshot's statuses: the working tree's side
+    // replaced, what the index and the branch hold kept. False, leaving the
+    // snapshot as it was, where that cannot be told without a whole read
+    // (an untracked file where the index records a staged change, a path
+    // the snapshot leaves to a whole read).
+    bool applyTo(GitStatusSnapshot &snapshot) const;
     friend bool operator==(const GitWorktreeUpdate &, const GitWorktreeUpdate &) = default;
 };
 

@@ -128,7 +128,7 @@ void GitStatusStore::snapshot(const QString &root, GitComparisonTarget target, S
             std::erase_if(laid, [&](const LaidUpdate &laidUpdate) {
                 return laidUpdate.generation < generation ||
                        laidUpdate.update.indexFingerprint != snapshot->indexFingerprint ||
-                       !laidUpdate.update.applyTo(snapshot->statuses);
+                       !laidUpdate.update.applyTo(*snapshot);
             });
             if (laid.empty())
                 m_laidUpdates.remove(key);
@@ -206,7 +206,7 @@ void GitStatusStore::readFilesAlone(const QString &root, GitComparisonTarget tar
                         newest.files.remove(it.key());
                 }
             }
-            if (!newest.applyTo(cached->statuses)) {
+            if (!newest.applyTo(*cached)) {
                 readWhole();
                 return;
             }

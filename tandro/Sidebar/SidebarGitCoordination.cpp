@@ -1,6 +1,7 @@
 #include "tandro/Sidebar/SidebarGitCoordination.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "tandro/Git/GitObjectFormat.h"
 #include "tandro/Git/GitRepository.h"
 
 #include <QTimer>
@@ -11,10 +12,10 @@ SidebarGitReader::SidebarGitReader(std::shared_ptr<GitFileIndexing> fileIndex, Q
     : m_fileIndex(std::move(fileIndex)), m_statusStore(std::move(statusStore))
 {}
 
-QFuture<GitRootLookup> SidebarGitReader::repositoryRootLookup(const QString &directory)
+QFuture<SidebarRootLookup> SidebarGitReader::repositoryRootLookup(const QString &directory)
 {
     std::shared_ptr<GitFileIndexing> index = m_fileIndex;
-    return withBlockingWork(WorkPriority::utility, [index, directory] {
+    return withBlockingWork(WorkPriority::utility, [index, directory]() -> SidebarRootLookup {
         if (!index)
             return GitRootLookup::noRepository();
         // A repository whose status cannot be read (a damaged index) shows
@@ -23,7 +24,7 @@ QFuture<GitRootLookup> SidebarGitReader::repositoryRootLookup(const QString &dir
         const GitRootLookup lookup = index->repositoryRootLookupForDirectory(directory);
         if (lookup.root() && !GitRepository::statusReadable(*lookup.root()))
             return GitRootLookup::unusable();
-        return lookup;
+        return SidebarRootLookup(lookup, lookup.root() && !GitLibrary::objectsReadable(*lookup.root()));
     });
 }
 
@@ -139,13 +140,14 @@ void SidebarBaseDirectoryResolver::refresh()
     const QString root = m_model->rootDirectory();
     const qint64 generation = ++m_generation;
     m_pendingLookup = m_git->repositoryRootLookup(current);
-    continueOnMainThread(m_pendingLookup, this, [this, generation, root](const GitRootLookup &lookup) {
+    continueOnMainThread(m_pendingLookup, this, [this, generation, root](const SidebarRootLookup &found) {
         if (generation != m_generation || !m_model)
             return;
+        const GitRootLookup &lookup = found.lookup;
         switch (lookup.kind()) {
         case GitRootLookup::Kind::root:
-            m_model->setBaseDirectory(
-                BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::repository, *lookup.root()});
+            m_model->setBaseDirectory(BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::repository, *lookup.root(),
+                                                              found.workingTreeOnly});
             break;
         case GitRootLookup::Kind::noRepository:
             m_model->setBaseDirectory(BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::plainFolder, root});

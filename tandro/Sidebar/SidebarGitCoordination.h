@@ -14,12 +14,25 @@
 
 namespace tandro {
 
+// Which repository holds a sidebar's folder, and whether the sidebar says
+// that it is read only in part.
+struct SidebarRootLookup {
+    SidebarRootLookup(GitRootLookup lookup = GitRootLookup::noRepository(), bool workingTreeOnly = false)
+        : lookup(std::move(lookup)), workingTreeOnly(workingTreeOnly)
+    {}
+    GitRootLookup lookup;
+    // Its objects cannot be read (a SHA-256 repository): its working tree
+    // is told, its staged changes and diffs are not.
+    bool workingTreeOnly = false;
+    friend bool operator==(const SidebarRootLookup &, const SidebarRootLookup &) = default;
+};
+
 // How a sidebar reaches git. Both start on the main thread and return futures
 // that finish on it.
 class SidebarGitReading {
 public:
     virtual ~SidebarGitReading() = default;
-    virtual QFuture<GitRootLookup> repositoryRootLookup(const QString &directory) = 0;
+    virtual QFuture<SidebarRootLookup> repositoryRootLookup(const QString &directory) = 0;
     virtual QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
                                               GitStatusRefreshPolicy policy) = 0;
     // After files changed on disk: their status read alone where it can be.
@@ -36,7 +49,7 @@ class SidebarGitReader final : public SidebarGitReading {
 public:
     SidebarGitReader(std::shared_ptr<GitFileIndexing> fileIndex, QPointer<GitStatusStore> statusStore);
 
-    QFuture<GitRootLookup> repositoryRootLookup(const QString &directory) override;
+    QFuture<SidebarRootLookup> repositoryRootLookup(const QString &directory) override;
     // Each caller gets a future of its own, so cancelling one detaches only
     // that caller; the store's joined read goes on for the others.
     QFuture<GitStatusResult> statuses(const QString &directory, GitComparisonTarget target,
@@ -108,7 +121,7 @@ private:
     QPointer<FileListModel> m_model;
     std::shared_ptr<SidebarGitReading> m_git;
     qint64 m_generation = 0;
-    QFuture<GitRootLookup> m_pendingLookup;
+    QFuture<SidebarRootLookup> m_pendingLookup;
     WeakInterface<SidebarNavigatorHost> m_host;
 };
 

@@ -192,6 +192,13 @@ SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileLis
     chipRow->addWidget(m_chipIcon);
     chipRow->addWidget(m_chipName, 1);
     column->addWidget(m_chip);
+    // Under the chip, where its name starts.
+    m_chipNote = new QLabel(this);
+    m_chipNote->setFont(caption);
+    m_chipNote->setWordWrap(true);
+    m_chipNote->setContentsMargins(controlInset + FileListRowDelegate::iconSize + 6, 0, 0, 2);
+    m_chipNote->hide();
+    column->addWidget(m_chipNote);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -317,6 +324,7 @@ void SidebarHeaderView::applyPalette()
     QPalette chipPalette = m_chipName->palette();
     chipPalette.setColor(QPalette::WindowText, secondaryColor(palette()));
     m_chipName->setPalette(chipPalette);
+    m_chipNote->setPalette(chipPalette);
 }
 
 void SidebarHeaderView::changeEvent(QEvent *event)
@@ -335,6 +343,9 @@ void SidebarHeaderView::rebuildChip()
 {
     const std::optional<BaseDirectoryDescriptor> base = m_model ? m_model->baseDirectory() : std::nullopt;
     m_chip->setVisible(base.has_value());
+    const bool note = base && base->workingTreeOnly;
+    m_chipNote->setVisible(note);
+    m_chipNote->setText(note ? localized("sidebar.baseDirectory.workingTreeOnly") : QString());
     if (!base)
         return;
     const bool plain = base->kind == BaseDirectoryDescriptor::Kind::plainFolder;
@@ -346,9 +357,10 @@ void SidebarHeaderView::rebuildChip()
                               ? "sidebar.baseDirectory.gitRepository"
                           : plain ? "sidebar.baseDirectory.plainFolder"
                                   : "sidebar.baseDirectory.unusableRepository";
-    m_chip->setToolTip(
-        QStringList{localized("sidebar.baseDirectory.caption"), localized(kindKey), nativeBackedFileURL(base->path)}
-            .join(QLatin1Char('\n')));
+    QStringList tip{localized("sidebar.baseDirectory.caption"), localized(kindKey), nativeBackedFileURL(base->path)};
+    if (note)
+        tip << localized("sidebar.baseDirectory.workingTreeOnly");
+    m_chip->setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 void SidebarHeaderView::rebuildPathMenu()

@@ -89,6 +89,7 @@ private:
     QWidget *m_chip;
     QLabel *m_chipIcon;
     ElidedLabel *m_chipName = nullptr;
+    QLabel *m_chipNote = nullptr; // what a repository read only in part lacks
     QHBoxLayout *m_leading;
     SidebarPathButton *m_pathButton = nullptr;
     QHBoxLayout *m_trailing;

@@ -106,6 +106,12 @@ void HeadComparison::compare(const git_oid &treeId, std::string &prefix, size_t 
 // checked (with its own handle: handles are not shared by threads).
 void startHeadComparison(PassState &pass)
 {
+    // No object of a SHA-256 repository can be read: HEAD holds what the
+    // index holds, as far as this read tells.
+    if (pass.objectFormat == GitLibrary::ObjectFormat::sha256) {
+        pass.headComparison.emplace(pass.repository, pass.entries, pass.paths, nullptr);
+        return;
+    }
     git_object *head = nullptr;
     if (git_revparse_single(&head, pass.repository, "HEAD^{tree}") == 0 && head)
         pass.headTree.reset(reinterpret_cast<git_tree *>(head));

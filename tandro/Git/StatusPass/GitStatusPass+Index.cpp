@@ -26,7 +26,8 @@ git_index *libraryIndex(PassState &pass)
 bool readIndex(PassState &pass)
 {
     pass.indexPath = QByteArray(git_repository_path(pass.repository)) + "index";
-    pass.indexFile = GitIndexFile::read(pass.indexPath, pass.repository);
+    pass.objectFormat = GitLibrary::objectFormat(pass.repository);
+    pass.indexFile = GitIndexFile::read(pass.indexPath, pass.repository, pass.objectFormat);
     if (!pass.indexFile && !libraryIndex(pass))
         return false;
     struct stat info;
@@ -46,6 +47,8 @@ bool readSettings(PassState &pass)
     pass.config.reset(rawConfig);
     int fileModeValue = 1;
     pass.trustFileMode = git_config_get_bool(&fileModeValue, pass.config.get(), "core.filemode") != 0 || fileModeValue;
+    int symlinksValue = 1;
+    pass.linksAsFiles = git_config_get_bool(&symlinksValue, pass.config.get(), "core.symlinks") == 0 && !symlinksValue;
     return true;
 }
 

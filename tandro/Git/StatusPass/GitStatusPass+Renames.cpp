@@ -83,7 +83,10 @@ void pairWorktreeRenames(PassState &pass)
             destinationEntries.push_back(i);
         }
     }
-    if (destinations.empty() || pass.renames.mode == GitRenameDetector::Mode::off)
+    // Pairing reads the index's blobs, which a SHA-256 repository's are not
+    // to libgit2.
+    if (destinations.empty() || pass.renames.mode == GitRenameDetector::Mode::off ||
+        pass.objectFormat == GitLibrary::ObjectFormat::sha256)
         return;
     std::vector<GitRenameDetector::File> sources;
     std::vector<size_t> sourceEntries;

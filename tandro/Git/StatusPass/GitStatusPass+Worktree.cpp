@@ -14,6 +14,12 @@ namespace tandro::StatusPass {
 
 namespace {
 
+// Every field the index records, whatever core.trustctime and
+// core.checkStat say: git lets those settings vouch for a file on its time
+// and size alone, so a same-size edit whose time was put back goes unseen
+// there. Here the changed ctime or inode has the file hashed and the edit
+// shows (as a change git does not report) -- on purpose: a badge that hides
+// an edit is worse than one git would not draw.
 bool sameStat(const git_index_entry &entry, const FileStat &file)
 {
     return qint64(entry.mtime.seconds) == file.mtimeSeconds &&
@@ -31,21 +37,13 @@ bool isRacy(const git_index_entry &entry, const std::optional<timespec> &indexTi
     return indexTime && qint64(entry.mtime.seconds) >= qint64(indexTime->tv_sec);
 }
 
-std::optional<git_oid> hashBytes(const char *data, size_t size)
-{
-    git_oid oid;
-    if (git_odb_hash(&oid, data, size, GIT_OBJECT_BLOB) != 0)
-        return std::nullopt;
-    return oid;
-}
-
-std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size)
+std::optional<git_oid> hashLinkAt(int folderFd, const char *name, quint64 size, GitLibrary::ObjectFormat format)
 {
     std::string target(size_t(size) + 1, '\0');
     const ssize_t got = ::readlinkat(folderFd, name, target.data(), target.size());
     if (got < 0 || size_t(got) > size_t(size))
         return std::nullopt;
-    return hashBytes(target.data(), size_t(got));
+    return GitCleanFilter::blobId(QByteArrayView(target.data(), qsizetype(got)), format);
 }
 
 quint32 worktreeModeOf(quint32 statMode, quint32 indexMode, bool trustFileMode)
@@ -138,7 +136,13 @@ std::optional<FileStat> compareByStat(const PassState &pass, size_t i, int folde
         state.change = (entry.mode & kTypeMask) == kRegular ? 'M' : 'T';
         return std::nullopt;
     }
-    if (!sameType(entry.mode, file->mode)) {
+    // A plain file where the index has a link, checked out so because the
+    // repository keeps no links: it stands for the link, reported with the
+    // link's mode, and its content is compared with the link's text.
+    if (pass.linksAsFiles && type == kRegular && (entry.mode & kTypeMask) == kSymlink) {
+        state.mode = entry.mode;
+        state.linkAsFile = true;
+    } else if (!sameType(entry.mode, file->mode)) {
         state.change = 'T';
         return std::nullopt;
     }
@@ -175,7 +179,7 @@ std::optional<git_oid> hashWorkingFile(const WorktreeCheck &check, RangeWalk &wa
 {
     const char *name = nameOf(entry.path);
     if ((file.mode & kTypeMask) == kSymlink)
-        return hashLinkAt(walk.folderFd.get(), name, file.size);
+        return hashLinkAt(walk.folderFd.get(), name, file.size, check.pass.objectFormat);
     if (!walk.filter)
         walk.filter.emplace(check.pass.workdirPath, check.pass.cleanRules);
     const auto hashed = walk.filter->hash(walk.folderFd.get(), name, entry.path, file.size);
@@ -203,8 +207,11 @@ void compareByContent(const WorktreeCheck &check, RangeWalk &walk, size_t i, con
     const std::optional<git_oid> hash = hashWorkingFile(check, walk, entry, file, undecidable);
     ++walk.outcome.hashed;
     // A file that only a clean command could tell is taken for unchanged
-    // while its size is: no command of the repository's is run. So is one
-    // too large to convert within the bound of what is held whole.
+    // while its size is: no command of the repository's is run, so a
+    // same-size edit of such a file shows as clean where git, running the
+    // filter, reports it changed -- on purpose: a viewer runs no program a
+    // repository names. So is one too large to convert within the bound of
+    // what is held whole.
     if (undecidable)
         return;
     if (!hash || !git_oid_equal(&*hash, &entry.id))

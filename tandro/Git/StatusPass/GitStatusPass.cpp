@@ -78,7 +78,7 @@ std::optional<GitStatusEntry> changedEntry(const PassState &pass, size_t i)
         out.indexId = entry.id;
     }
     out.worktreeMode = state.change == 'D' ? 0 : (state.mode ? state.mode : entry.mode);
-    out.isSymbolicLink = (out.worktreeMode & kTypeMask) == kSymlink;
+    out.isSymbolicLink = (out.worktreeMode & kTypeMask) == kSymlink && !state.linkAsFile;
     if (const HeadComparison::Side &head = pass.headComparison->head[i]; head.present) {
         out.headMode = head.mode;
         out.headId = head.id;

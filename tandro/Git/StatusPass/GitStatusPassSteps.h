@@ -70,6 +70,7 @@ struct WorktreeState {
     char change = '.';             // '.', 'M', 'D', 'T', 'A', or 'S' (a submodule to look into)
     quint32 mode = 0;              // mode as git reports it, 0 when absent
     bool becameRepository = false; // a repository with a commit where a file was
+    bool linkAsFile = false;       // a plain file standing for a link (core.symlinks=false)
 };
 
 inline bool sameType(quint32 a, quint32 b)
@@ -190,6 +191,9 @@ struct PassState {
     const char *workdir;
     const QByteArray workdirPath;
 
+    // SHA-256: libgit2 reads none of the repository's objects, so HEAD's
+    // side (staged changes, renames) is not read.
+    GitLibrary::ObjectFormat objectFormat = GitLibrary::ObjectFormat::sha1;
     // The index, and when it was written.
     QByteArray indexPath;
     std::optional<GitIndexFile> indexFile;
@@ -203,6 +207,9 @@ struct PassState {
 
     GitConfigHandle config;
     bool trustFileMode = true;
+    // core.symlinks=false: links are checked out as plain files holding
+    // their text.
+    bool linksAsFiles = false;
     Fd rootFd;
     // How files are stored (line ends, attributes, filters).
     GitCleanFilter::Rules cleanRules;

@@ -108,6 +108,23 @@ TEST(GitLibrary, RefusesRepositoriesWhoseOwnFilesAreSpecialOrHuge)
     }
 }
 
+// Both object formats git knows open; one it does not is nothing to read.
+TEST(GitLibrary, OpensTheObjectFormatsGitKnows)
+{
+    for (const char *format : {"sha1", "sha256", "SHA256", "sha512"}) {
+        SCOPED_TRACE(format);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{"a.md", "a\n"}});
+        scratch.git("app", {"config", "core.repositoryformatversion", "1"});
+        scratch.git("app", {"config", "extensions.objectformat", format});
+        const GitLibrary::OpenResult opened = GitLibrary::open(scratch.path("app"));
+        EXPECT_EQ(opened.handle != nullptr, QByteArray(format) != "sha512");
+        if (QByteArray(format) == "sha512") {
+            EXPECT_EQ(opened.failure, GitLibrary::OpenFailure::unusable);
+        }
+    }
+}
+
 TEST(GitReadBound, EndsReadsStuckOnFilesNoCheckLooksAt)
 {
     // Files the opening checks do not look at, deep in the repository: the

@@ -1,6 +1,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tandro/Git/GitStatusScenarios.h"
 
+#include "tandro/Git/GitObjectFormat.h"
+#include "tandro/Git/GitRepository.h"
 #include "tandro/Git/GitStatusPass.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 using namespace tandro;
+using tandro::test::commitAll;
 using tandro::test::gitFolderStamp;
 using tandro::test::GitScratch;
 using tandro::test::Scenario;
@@ -233,4 +236,97 @@ TEST(GitStatusPass, HashesALargeFileAsItReadsIt)
         },
         size / 3, 60);
     EXPECT_TRUE(run.passed()) << run.describe();
+}
+
+// A SHA-256 repository: libgit2 reads none of its objects, so HEAD's side
+// is not told, but the working tree's side is, entry for entry as git tells
+// it (the index's ids are git's first 20 bytes), files hashed with SHA-256
+// whole, piece by piece and through line-end rules; its tracked files are
+// listed; nothing in it is written.
+TEST(GitStatusPass, ReadsTheWorkingTreeOfASha256Repository)
+{
+    GitScratch s;
+    QDir().mkpath(s.path("app"));
+    s.git("app", {"init", "-q", "--object-format=sha256"});
+    const QByteArray large = QByteArray("a line of a file larger than one piece\n").repeated(20000);
+    const QList<std::pair<QString, QByteArray>> files{{"edited.md", "e\n"},
+                                                      {"same-size.md", "aaaa\n"},
+                                                      {"touched.md", "t\n"},
+                                                      {"gone.md", "g\n"},
+                                                      {"run.sh", "echo\n"},
+                                                      {"staged.md", "s\n"},
+                                                      {"large.txt", large},
+                                                      {"large-edited.txt", large},
+                                                      {"dir/deep.md", "d\n"},
+                                                      {"crlf.txt", "one\ntwo\n"},
+                                                      {".gitattributes", "crlf.txt text eol=crlf\n"},
+                                                      {".gitignore", "*.log\n"}};
+    for (const auto &[name, content] : files)
+        s.write("app/" + name, content);
+    QFile::link("edited.md", s.path("app/link"));
+    commitAll(s);
+    s.write("app/edited.md", "edited\n");
+    s.write("app/same-size.md", "bbbb\n");
+    setModificationTime(s.path("app/same-size.md"), 1500000000);
+    for (const char *name : {"touched.md", "large.txt", "crlf.txt"})
+        setModificationTime(s.path(QString("app/") + name), 1500000000);
+    QFile::remove(s.path("app/gone.md"));
+    QFile::setPermissions(s.path("app/run.sh"), QFile::permissions(s.path("app/run.sh")) | QFile::ExeOwner);
+    s.write("app/staged.md", "staged\n");
+    s.git("app", {"add", "staged.md"});
+    s.write("app/staged.md", "staged and edited\n");
+    s.write("app/large-edited.txt", large + "one more\n");
+    QFile::remove(s.path("app/link"));
+    QFile::link("touched.md", s.path("app/link"));
+    s.write("app/new.md", "n\n");
+    s.write("app/loose/inner.md", "i\n");
+    s.write("app/debug.log", "ignored\n");
+
+    // git's report, HEAD's side left out: each change in the working tree as
+    // "<letter> <index mode> <working mode> <index id, 40 digits> <path>".
+    const auto reduced = [](const QByteArray &line) -> QByteArray {
+        if (line.startsWith("? "))
+            return line;
+        const QByteArrayList fields = line.split(' ');
+        if (fields.size() < 9 || fields[1].at(1) == '.')
+            return {};
+        return fields[1].right(1) + ' ' + fields[4] + ' ' + fields[5] + ' ' + fields[7].left(40) + ' ' +
+               fields.mid(8).join(' ');
+    };
+    QByteArrayList expected;
+    for (const QByteArray &line : porcelain(s.gitBytes(
+             "app", {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"}))) {
+        if (const QByteArray kept = reduced(line); !kept.isEmpty())
+            expected << kept;
+    }
+    ASSERT_EQ(expected.size(), 9) << expected.join('\n').toStdString();
+
+    const QString root = s.path("app");
+    const QByteArrayList before = gitFolderStamp(s.path("app/.git"));
+    GitStatHashCache cache(8, 3);
+    for (const char *read : {"fresh", "helped by remembered hashes"}) {
+        SCOPED_TRACE(read);
+        QByteArrayList ours;
+        for (const QByteArray &line : porcelain(readWithPass(root, &cache))) {
+            EXPECT_TRUE(line.startsWith("? ") || line.startsWith("1 ."))
+                << line.toStdString(); // no staged change is told
+            if (const QByteArray kept = reduced(line); !kept.isEmpty())
+                ours << kept;
+        }
+        EXPECT_EQ(ours.join('\n').toStdString(), expected.join('\n').toStdString());
+    }
+    EXPECT_EQ(gitFolderStamp(s.path("app/.git")), before);
+
+    GitRepository repository(std::make_shared<DefaultFileReader>());
+    const auto tracked = repository.trackedFiles(root);
+    ASSERT_TRUE(tracked.has_value());
+    QStringList fromGit;
+    for (const QString &path : s.git("app", {"ls-files"}).split('\n'))
+        fromGit << root + '/' + path;
+    QStringList listed = *tracked;
+    listed.sort();
+    fromGit.sort();
+    EXPECT_EQ(listed, fromGit);
+    EXPECT_TRUE(GitRepository::statusReadable(root));
+    EXPECT_FALSE(GitLibrary::objectsReadable(root));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tandro;
+using tandro::test::commitAll;
 using tandro::test::GitScratch;
 using tandro::test::setModificationTime;
 using Change = GitFileStatus::Change;
@@ -326,7 +327,10 @@ TEST(GitStatusReader, LinkedWorktreesAndUnusualNames)
 
 // A file read alone after it changed, laid over the whole read from before
 // the change, gives what a whole read after the change gives, and what git
-// reports; reading it writes nothing.
+// reports; reading it writes nothing. Where the whole read from before holds
+// something of the path that one status per path hides (a staged deletion
+// under an untracked file, a link's change on the file it points to), the
+// file is not laid and the whole read after tells it.
 TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
 {
     struct Case {
@@ -334,6 +338,11 @@ TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
         std::function<void(GitScratch &)> before; // after the commit, before the first whole read
         std::function<void(GitScratch &)> change;
         const char *file;
+        bool laid = true; // the file read alone is laid over the whole read
+    };
+    const auto link = [](GitScratch &s, const char *target, const char *at) {
+        QFile::remove(s.path(at));
+        ASSERT_TRUE(QFile::link(target, s.path(at)));
     };
     const auto chmod = [](const QString &path, QFile::Permissions add) {
         QFile::setPermissions(path, QFile::permissions(path) | add);
@@ -383,6 +392,32 @@ TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
              s.git("app", {"commit", "-q", "-am", "branch"});
          },
          [](GitScratch &s) { s.write("app/docs/b.md", "b edited\n"); }, "docs/b.md"},
+        {"deletion staged, then the file removed",
+         [](GitScratch &s) { s.git("app", {"rm", "-q", "--cached", "docs/a.md"}); },
+         [](GitScratch &s) { QFile::remove(s.path("app/docs/a.md")); }, "docs/a.md", false},
+        {"deletion staged, then the file edited",
+         [](GitScratch &s) { s.git("app", {"rm", "-q", "--cached", "docs/a.md"}); },
+         [](GitScratch &s) { s.write("app/docs/a.md", "a again\n"); }, "docs/a.md", false},
+        {"a file a staged link points to, edited",
+         [&](GitScratch &s) {
+             link(s, "a.md", "app/docs/link.md");
+             s.git("app", {"add", "docs/link.md"});
+         },
+         [](GitScratch &s) { s.write("app/docs/a.md", "a\nchanged\n"); }, "docs/a.md", false},
+        {"a file a changed link points to, reverted to clean",
+         [&](GitScratch &s) {
+             link(s, "b.md", "app/docs/link.md");
+             commitAll(s);
+             link(s, "a.md", "app/docs/link.md");
+             s.write("app/docs/a.md", "a\nchanged\n");
+         },
+         [](GitScratch &s) { s.write("app/docs/a.md", "a\n"); }, "docs/a.md", false},
+        {"a file an untracked link points to, reverted to clean",
+         [&](GitScratch &s) {
+             link(s, "a.md", "app/docs/link.md");
+             s.write("app/docs/a.md", "a\nchanged\n");
+         },
+         [](GitScratch &s) { s.write("app/docs/a.md", "a\n"); }, "docs/a.md", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,13 +438,20 @@ TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
         const QByteArrayList stamp = tandro::test::gitFolderStamp(scratch.path("app/.git"));
         const auto update = reader.worktreeUpdate(root, {root + "/" + c.file});
         EXPECT_EQ(tandro::test::gitFolderStamp(scratch.path("app/.git")), stamp);
-        ASSERT_TRUE(update.has_value());
-        EXPECT_EQ(update->indexFingerprint, before->indexFingerprint);
-        QHash<QString, GitFileStatus> laid = before->statuses;
-        ASSERT_TRUE(update->applyTo(laid));
-
+        GitStatusSnapshot laidOver = *before;
+        const bool laidAlone = update && update->applyTo(laidOver);
         const auto after = reader.status(root, GitComparisonTarget::defaultBranch);
         ASSERT_TRUE(after.has_value());
+        if (c.laid) {
+            ASSERT_TRUE(update.has_value());
+            EXPECT_EQ(update->indexFingerprint, before->indexFingerprint);
+            ASSERT_TRUE(laidAlone);
+        } else {
+            EXPECT_FALSE(laidAlone);
+            EXPECT_EQ(laidOver, *before);
+        }
+        // Not laid: what the status store shows next is the whole read's.
+        const QHash<QString, GitFileStatus> laid = laidAlone ? laidOver.statuses : after->statuses;
         EXPECT_EQ(laid, after->statuses);
         QHash<QString, GitFileStatus> fromGit =
             statusesFromGit(pathKey(root), scratch.gitBytes("app", {"--no-optional-locks", "status", "--porcelain=v2",
@@ -482,9 +524,10 @@ TEST(GitStatusReader, AnUpdateThatCannotBeLaidLeavesTheStatusesAlone)
 {
     GitWorktreeUpdate update;
     update.files.insert("/repo/gone.md", {false, std::nullopt, true});
-    QHash<QString, GitFileStatus> statuses{{"/repo/gone.md", status(Change::deleted, std::nullopt)},
-                                           {"/repo/other.md", status(std::nullopt, Change::modified)}};
-    const auto before = statuses;
-    EXPECT_FALSE(update.applyTo(statuses));
-    EXPECT_EQ(statuses, before);
+    GitStatusSnapshot snapshot;
+    snapshot.statuses = {{"/repo/gone.md", status(Change::deleted, std::nullopt)},
+                         {"/repo/other.md", status(std::nullopt, Change::modified)}};
+    const auto before = snapshot;
+    EXPECT_FALSE(update.applyTo(snapshot));
+    EXPECT_EQ(snapshot, before);
 }

@@ -541,6 +541,25 @@ inline const QList<Scenario> &statusScenarios()
              QFile::remove(s.path("app/z-link"));
              QFile::link("staged.md", s.path("app/z-link"));
          }},
+        {"links checked out as files",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"target.md", "t\n"}, {"other.md", "o\n"}});
+             for (const char *name : {"same", "old-time", "edited", "same-size", "to-file"})
+                 QFile::link("target.md", s.path(QString("app/") + name));
+             commitAll(s);
+             // Checked out again where the repository keeps no links: each
+             // is a plain file holding the link's text.
+             s.git("app", {"config", "core.symlinks", "false"});
+             for (const char *name : {"same", "old-time", "edited", "same-size", "to-file"})
+                 QFile::remove(s.path(QString("app/") + name));
+             s.git("app", {"checkout", "--", "."});
+             setModificationTime(s.path("app/old-time"), 1500000000);
+             s.write("app/edited", "other.md");
+             s.write("app/same-size", "target.xx");
+             setModificationTime(s.path("app/same-size"), 1500000000);
+             QFile::remove(s.path("app/to-file"));
+             QFile::link("other.md", s.path("app/to-file"));
+         }},
         {"executable bits",
          [](GitScratch &s) {
              s.makeRepository("app", {{"run.sh", "echo\n"}, {"staged.sh", "echo\n"}, {"plain.md", "p\n"}});

@@ -364,7 +364,7 @@ TEST(SidebarGitReader, ARepositoryWhoseStatusCannotBeReadIsUnusable)
     const auto lookUp = [](const QString &folder) {
         auto index = std::make_shared<GitCommandFileIndex>(
             std::make_shared<const GitRepository>(std::make_shared<const DefaultFileReader>()));
-        QFuture<GitRootLookup> lookup = SidebarGitReader(index, nullptr).repositoryRootLookup(folder);
+        QFuture<SidebarRootLookup> lookup = SidebarGitReader(index, nullptr).repositoryRootLookup(folder);
         lookup.waitForFinished();
         return lookup.result();
     };
@@ -378,6 +378,13 @@ TEST(SidebarGitReader, ARepositoryWhoseStatusCannotBeReadIsUnusable)
     GitScratch scratch;
     scratch.makeRepository("app", {{"docs/a.md", "a\n"}});
     EXPECT_EQ(lookUp(scratch.path("app/docs")), GitRootLookup::found(scratch.path("app")));
+    // One whose objects libgit2 cannot read is a repository all the same,
+    // marked as read only in part.
+    QDir().mkpath(scratch.path("sha256"));
+    scratch.git("sha256", {"init", "-q", "--object-format=sha256"});
+    scratch.write("sha256/docs/a.md", "a\n");
+    scratch.git("sha256", {"add", "-A"});
+    EXPECT_EQ(lookUp(scratch.path("sha256/docs")), SidebarRootLookup(GitRootLookup::found(scratch.path("sha256")), true));
 }
 
 TEST(SidebarGitStatusCoordinator, ClosingOneWindowDetachesOnlyItsOwnWaiter)

@@ -101,10 +101,10 @@ public:
     };
     struct RootCall {
         QString directory;
-        ManualFuture<GitRootLookup> result;
+        ManualFuture<SidebarRootLookup> result;
     };
 
-    QFuture<GitRootLookup> repositoryRootLookup(const QString &directory) override
+    QFuture<SidebarRootLookup> repositoryRootLookup(const QString &directory) override
     {
         auto call = std::make_shared<RootCall>(RootCall{directory, {}});
         rootCalls.push_back(call);

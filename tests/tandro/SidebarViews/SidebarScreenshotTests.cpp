@@ -69,9 +69,9 @@ void write(const QString &path, const QByteArray &text = "text\n")
     file.write(text);
 }
 
-} // namespace
-
-TEST(SidebarScreenshots, ListTreeFiltersAndFolderListing)
+// The pictures of one repository; one in SHA-256 only the list, with the
+// note under the chip, its file names starting "sha256-".
+void takePictures(bool sha256)
 {
     const QString out = qEnvironmentVariable("TANDRO_SIDEBAR_SHOTS");
     if (out.isEmpty())
@@ -89,7 +89,7 @@ TEST(SidebarScreenshots, ListTreeFiltersAndFolderListing)
         runCommand("git", QStringList{"-C", repo, "-c", "user.name=Shots", "-c", "user.email=shots@example.invalid"} +
                               arguments);
     };
-    git({"init", "-q", "-b", "main"});
+    git(QStringList{"init", "-q", "-b", "main"} + (sha256 ? QStringList{"--object-format=sha256"} : QStringList()));
     git({"add", "-A"});
     git({"commit", "-q", "-m", "files"});
     write(repo + "/README.md", "changed\n");
@@ -139,7 +139,11 @@ TEST(SidebarScreenshots, ListTreeFiltersAndFolderListing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.fileListModel().gitStatus().has_value(); }, 20000));
         settle();
         const QString mode = dark ? "dark" : "light";
-        window.grab().save(out + "/list-" + mode + ".png");
+        window.grab().save(out + (sha256 ? "/sha256-list-" : "/list-") + mode + ".png");
+        if (sha256) {
+            navigator.cancelPendingWork();
+            continue;
+        }
 
         window.fileListDidRequestDisplayChange(SidebarDisplayChange::toggleLayoutMode());
         settle();
@@ -162,4 +166,16 @@ TEST(SidebarScreenshots, ListTreeFiltersAndFolderListing)
         window.grab().save(out + "/no-matches-" + mode + ".png");
         navigator.cancelPendingWork();
     }
+}
+
+} // namespace
+
+TEST(SidebarScreenshots, ListTreeFiltersAndFolderListing)
+{
+    takePictures(false);
+}
+
+TEST(SidebarScreenshots, Sha256RepositoryWithItsNote)
+{
+    takePictures(true);
 }

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -803,6 +804,28 @@ TEST(SidebarHeaderView, FilterKeystrokesLeaveThePathMenuAlone)
     EXPECT_EQ(header.filterField()->text(), QString()) << "the field still follows the model";
     header.toggleFilter();
     EXPECT_EQ(button->menu(), menu.data());
+}
+
+// A repository whose objects cannot be read says so once, under the chip,
+// for as long as the sidebar shows it.
+TEST(SidebarHeaderView, ARepositoryReadInPartHasItsNote)
+{
+    SampleTree t;
+    RecordingDelegate delegate;
+    FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
+    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    const QString text = localized("sidebar.baseDirectory.workingTreeOnly");
+    const auto notes = [&] {
+        int shown = 0;
+        for (const QLabel *label : header.findChildren<QLabel *>())
+            shown += !label->isHidden() && label->text() == text;
+        return shown;
+    };
+    EXPECT_EQ(notes(), 0);
+    model.setBaseDirectory(BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::repository, t.path("p"), true});
+    EXPECT_EQ(notes(), 1);
+    model.setBaseDirectory(BaseDirectoryDescriptor{BaseDirectoryDescriptor::Kind::repository, t.path("p")});
+    EXPECT_EQ(notes(), 0);
 }
 
 // The sort orders in the header's menu are one choice: radio items of one
