@@ -164,7 +164,10 @@ void DocumentArea::offerToLoad()
         connect(load, &QPushButton::clicked, this, &DocumentArea::releasePage);
         row->addWidget(note, 1);
         row->addWidget(load);
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_loadOffer);
+        // A bar over the empty page, which keeps the rest of the height.
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        column->insertWidget(0, m_loadOffer, 0);
+        column->setStretchFactor(m_contentView, 1);
     }
     m_loadOffer->show();
 }
