@@ -54,16 +54,7 @@ protected:
     // delegate over the same settings.
     void restart()
     {
-        QList<QPointer<QWidget>> tops;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TabGroupWindow *>(top))
-                tops.append(top);
-        }
-        for (const QPointer<QWidget> &top : tops)
-            delete top.data();
-        delegate.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        endDelegate();
         delegate = std::make_unique<AppDelegate>(*defaults, nullptr, git);
     }
 
