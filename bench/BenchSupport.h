@@ -84,6 +84,7 @@ struct PrivateBus {
 struct LineSeen {
     double ms = 0; // from starting the program
     double mb = 0; // the program's process tree then
+    QByteArray output; // what it wrote on standard error until then
 };
 
 // Starts the program until it writes `line` on standard error, then ends
@@ -104,7 +105,7 @@ inline std::optional<LineSeen> runUntilLine(const QString &program, const QStrin
         process.waitForReadyRead(20);
         seen += process.readAllStandardError();
         if (seen.contains(line)) {
-            result = LineSeen{double(clock.nsecsElapsed()) / 1e6, processTreeMB(process.processId())};
+            result = LineSeen{double(clock.nsecsElapsed()) / 1e6, processTreeMB(process.processId()), seen};
             break;
         }
     }

@@ -89,7 +89,9 @@ set(_test_seams
   # State inside a part, so a test can wait for work to end, see that it was
   # dropped, or see what was kept.
   DirectHTMLModeController::lastPath
+  DocumentArea::isFileDeferred
   DocumentArea::isPageHeld
+  DocumentArea::isWaitingToBeShown
   DocumentOpener::isIdle
   DocumentSurfaceStack::isDocumentVisible
   FileListModel::selectionPathKey
@@ -102,7 +104,6 @@ set(_test_seams
   PDFFindModel::focusRequest
   PDFFindModel::isSearching
   SessionRestorer::holdsPagesBehind
-  SessionStore::isFrozen
   SidebarExpansion::expandedKeys
   SidebarTableFocuser::isFocusPending
   SidebarTreePresenter::isRebuildPending
@@ -118,11 +119,11 @@ set(_test_seams
   # budgets, a file manager that only records.
   GitReadBound::setBoundSecondsForTesting
   PDFSurfaceView::setCacheBudget
+  SessionRestorer::setCheckLimit
   SessionRestorer::setHoldLimit
   UserDefaults::makeWithFile
   # The defaults file's other kinds of value: tests read back what the
   # product stored and write what an older or damaged file may hold.
-  UserDefaults::boolValue
   UserDefaults::dictionary
   UserDefaults::doubleValue
   UserDefaults::integer

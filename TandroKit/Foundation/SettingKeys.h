@@ -73,11 +73,14 @@ inline constexpr SettingKey<const char *> slideWindowFrame{"WindowFrameLastUserA
 inline constexpr SettingKey<const char *> settingsWindowFrame{"SettingsWindow", nullptr};
 inline constexpr SettingKey<const char *> bookmarkManagerWindowFrame{"BookmarkManagerWindow", nullptr};
 
-// `SessionStore`: the files open in viewer windows, the one active last, and
-// the tab windows (`SessionLayout`).
+// `SessionStore`: the files open in viewer windows, the one active last, the
+// tab windows (`SessionLayout`), and whether a restore is under way.
 inline constexpr SettingKey<PathList> sessionOpenFilePaths{"SessionOpenFilePaths"};
 inline constexpr SettingKey<const char *> sessionActiveFilePath{"SessionActiveFilePath", nullptr};
 inline constexpr SettingKey<JsonData> sessionLayout{"SessionLayout"};
+// Set while a restore brings the session back, until its window in front is
+// drawn: found set at a start, the last restore never finished.
+inline constexpr SettingKey<bool> sessionRestoreUnderway{"SessionRestoreUnderway", false};
 // `RecentDocumentsStore`, newest first.
 inline constexpr SettingKey<PathList> recentDocumentPaths{"RecentDocumentPaths"};
 // `RecentRepositoriesStore`, newest first, each with its last tab group.

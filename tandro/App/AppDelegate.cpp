@@ -143,7 +143,13 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &files)
     // ready for the tab in front.
     if (m_sessionRestorer->hasSessionToRestore())
         m_pageWarmUp = std::make_unique<ViewerPageWarmUp>();
-    m_sessionRestorer->restoreLastSession({});
+    // The saved paths are checked off the main thread first: the files named
+    // at the start open once the session is back, after it as before.
+    m_sessionRestorer->restoreLastSession({}, [this, files] { continueLaunching(files); });
+}
+
+void AppDelegate::continueLaunching(const QStringList &files)
+{
     if (m_pageWarmUp) {
         // Dropped on a later turn than the pages of the tabs shown, which
         // join its renderer process rather than start another.

@@ -69,9 +69,10 @@ public:
     // Before anything opens: the saved session is read.
     void applicationWillFinishLaunching();
     // The launch: the recent documents seeded once from the desktop's list,
-    // the session restored, the files given at start opened one after
-    // another, a blank tab when nothing shows, and recent repositories
-    // pruned in the background. `launchFinished` follows.
+    // the session restored (its paths checked off the main thread first),
+    // the files given at start opened one after another, a blank tab when
+    // nothing shows, and recent repositories pruned in the background.
+    // `launchFinished` follows.
     void applicationDidFinishLaunching(const QStringList &files);
     // Files the desktop hands over: one after another, each in its window.
     void openFiles(const QStringList &paths);
@@ -155,6 +156,8 @@ private:
 
     void seedRecentDocuments();
     void pruneRecentRepositories();
+    // The launch once the session is back.
+    void continueLaunching(const QStringList &files);
     void finishLaunching();
     bool hasDocumentWindows() const;
 

@@ -21,6 +21,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -133,6 +134,25 @@ int runApplication(int argc, char *argv[])
                                          std::fflush(stderr);
                                      });
                              });
+        });
+    }
+    if (qEnvironmentVariableIsSet("TANDRO_REPORT_STALLS")) {
+        // For measurements of a restore: the main loop's longest stall until
+        // the session is back and its window in front drawn, and a second
+        // more for the windows behind.
+        auto *stalls = FirstWindowReport::watchStalls(&delegate);
+        QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [stalls] {
+            const auto report = [stalls] {
+                QTimer::singleShot(1000, stalls, [stalls] {
+                    std::fprintf(stderr, "%s%lld\n", FirstWindowReport::stallLine,
+                                 static_cast<long long>(stalls->longestStallMs()));
+                    std::fflush(stderr);
+                });
+            };
+            if (ViewerWindowController *front = MainWindow::viewerWindow())
+                FirstWindowReport::watch(front, report);
+            else
+                report();
         });
     }
     delegate.applicationWillFinishLaunching();

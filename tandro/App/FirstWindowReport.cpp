@@ -14,6 +14,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tandro {
 
 void FirstWindowReport::watch(ViewerWindowController *controller, std::function<void()> report)
@@ -59,6 +61,29 @@ void FirstWindowReport::watch(ViewerWindowController *controller, std::function<
                          });
     });
     poll->start();
+}
+
+FirstWindowReport::StallWatch::StallWatch(QObject *parent) : QTimer(parent)
+{
+    constexpr int intervalMs = 5;
+    setTimerType(Qt::PreciseTimer);
+    setInterval(intervalMs);
+    m_clock.start();
+    connect(this, &QTimer::timeout, this, [this] {
+        const qint64 now = m_clock.elapsed();
+        // The first turn comes after the start's own work, which is not the
+        // loop's.
+        if (m_last >= 0)
+            m_longest = std::max(m_longest, now - m_last - intervalMs);
+        m_last = now;
+    });
+}
+
+FirstWindowReport::StallWatch *FirstWindowReport::watchStalls(QObject *parent)
+{
+    auto *watch = new StallWatch(parent);
+    watch->start();
+    return watch;
 }
 
 } // namespace tandro

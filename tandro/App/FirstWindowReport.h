@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <functional>
 
 namespace tandro {
@@ -16,6 +19,23 @@ void watch(ViewerWindowController *controller, std::function<void()> report);
 inline constexpr const char *line = "tandro: first window shown";
 // The line for each viewer window opened after the launch.
 inline constexpr const char *laterLine = "tandro: window shown";
+
+// The longest time the main loop did not come round, from its first turn:
+// a timer due every few milliseconds notes how late it fires.
+class StallWatch final : public QTimer {
+public:
+    explicit StallWatch(QObject *parent);
+    qint64 longestStallMs() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_longest = 0;
+};
+StallWatch *watchStalls(QObject *parent);
+// The line with the longest stall in milliseconds after it, written when
+// asked (TANDRO_REPORT_STALLS set).
+inline constexpr const char *stallLine = "tandro: longest main-thread stall ms ";
 } // namespace FirstWindowReport
 
 } // namespace tandro

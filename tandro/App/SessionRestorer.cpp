@@ -1,11 +1,13 @@
 #include "tandro/App/SessionRestorer.h"
 
 #include "tandro/App/FirstWindowReport.h"
+#include "tandro/Desktop/Alert.h"
 #include "tandro/Document/DocumentArea.h"
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Files/SupportedFileResolver.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Sidebar/FileListEntry.h"
@@ -18,7 +20,11 @@
 #include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 
+#include <QMap>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutex>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,70 +57,388 @@ void SessionRestorer::captureSavedState()
     m_pathsToRestore = m_sessionStore.openFilePaths();
     m_layoutToRestore = m_sessionStore.savedLayout();
     m_activePathToRestore = m_sessionStore.activeFilePath();
+    m_lastRestoreUnfinished = m_sessionStore.isRestoreUnderway();
 }
 
-void SessionRestorer::restoreLastSession(const CLIOpenOptions &options)
+void SessionRestorer::restoreLastSession(const CLIOpenOptions &options, std::function<void()> done)
 {
     QList<Candidate> candidates;
     for (const QString &path : std::as_const(m_pathsToRestore))
         candidates.append({pathKey(path), path});
-    // Tabs behind others wait to be shown before they load; the keyboard
-    // goes to one window at the end.
-    m_windowManager.setRestoringSession(true);
-    const Restored restored =
-        restoreLayout(m_layoutToRestore.value_or(SessionLayout{}), candidates, options,
-                      [this](const QString &path) { m_windowManager.sessionSync().forgetMissingFile(path); });
+    const SessionLayout layout = m_layoutToRestore.value_or(SessionLayout{});
     m_pathsToRestore.clear();
     m_layoutToRestore.reset();
-    QPointer<ViewerDocumentWindow> lastOpened = restored.lastOpened;
-    for (const Candidate &candidate : restored.existing) {
-        if (restored.grouped.contains(candidate.key))
-            continue;
-        if (ManagedViewerWindow *controller =
-                m_windowManager.openViewer(candidate.path, options, OpenDisposition::currentTab, nullptr))
-            lastOpened = controller->documentWindow();
+    m_restored = std::move(done);
+    if (candidates.isEmpty() && layout.groups.isEmpty()) {
+        finishRestore();
+        return;
     }
-    m_windowManager.setRestoringSession(false);
-    ViewerDocumentWindow *active =
-        m_activePathToRestore ? m_windowManager.viewerWindow(*m_activePathToRestore) : nullptr;
-    if (!active)
-        active = lastOpened;
-    if (active) {
-        active->showWindow();
-        holdPagesBehind(active);
+    QStringList folders;
+    for (const SessionTabGroup &group : layout.groups) {
+        for (const SessionFolderTab &folder : group.folders)
+            folders.append(folder.path);
     }
-    m_activePathToRestore.reset();
+    checkExisting(candidates, folders, [this, options, candidates, layout](const Existing &existing) {
+        ViewerWindowSessionSync &sync = m_windowManager.sessionSync();
+        for (const QString &path : existing.gone)
+            sync.forgetMissingFile(path);
+        const std::optional<QString> active = std::exchange(m_activePathToRestore, std::nullopt);
+        Run run = makeRun(layout, candidates, existing, active);
+        run.activeKey = active;
+        run.options = options;
+        run.launch = true;
+        startLaunchRun(std::move(run));
+    });
 }
 
-void SessionRestorer::holdPagesBehind(ViewerDocumentWindow *front)
+void SessionRestorer::checkExisting(const QList<Candidate> &files, const QStringList &folders,
+                                    std::function<void(const Existing &)> then)
 {
-    // Two pages built at once share the page engine, and the one in front
-    // draws later for it: the windows behind it build theirs once it is
-    // drawn. Until then they show the empty area of a tab not yet shown.
-    auto *frontController = dynamic_cast<ViewerWindowController *>(front->controller());
-    TabGroupWindow *frontGroup = TabGroupWindow::groupOf(front);
-    if (!frontController || !frontGroup)
-        return;
-    for (ViewerWindowControlling *controller : m_windowManager.allControllers()) {
-        auto *viewer = dynamic_cast<ViewerWindowController *>(controller);
-        ViewerDocumentWindow *window = viewer ? viewer->documentWindow() : nullptr;
-        if (!window || TabGroupWindow::groupOf(window) == frontGroup || !viewer->documentArea().isWaitingToBeShown())
-            continue;
-        viewer->documentArea().holdPage();
-        m_heldPages.append(&viewer->documentArea());
+    // One pool task per folder, noting each answer as it comes: a folder
+    // that hangs (a network mount gone) holds up only its own paths, and
+    // only until the limit passes.
+    struct Answers {
+        QMutex mutex; // guards `existing`
+        Existing existing;
+    };
+    struct Check {
+        QString key;
+        QString path;
+        bool folder = false;
+    };
+    QMap<QString, QList<Check>> byFolder;
+    for (const Candidate &file : files)
+        byFolder[QFileInfo(file.path).absolutePath()].append({file.key, file.path, false});
+    for (const QString &folder : folders)
+        byFolder[QFileInfo(folder).absolutePath()].append({folder, folder, true});
+    auto answers = std::make_shared<Answers>();
+    auto answered = std::make_shared<bool>(false);                       // main thread only
+    auto remaining = std::make_shared<qsizetype>(byFolder.size() + 1); // main thread only
+    auto finish = [answers, answered, then = std::move(then)] {
+        if (std::exchange(*answered, true))
+            return;
+        QMutexLocker lock(&answers->mutex);
+        const Existing existing = answers->existing;
+        lock.unlock();
+        then(existing);
+    };
+    const auto taskDone = [remaining, finish] {
+        if (--*remaining == 0)
+            finish();
+    };
+    for (const QList<Check> &checks : std::as_const(byFolder)) {
+        QFuture<void> check =
+            withBlockingWork(WorkPriority::userInitiated, [reader = m_fileReader, checks, answers] {
+                for (const Check &check : checks) {
+                    const bool exists =
+                        check.folder ? reader->directoryExists(check.path) : reader->fileExists(check.path);
+                    QMutexLocker lock(&answers->mutex);
+                    if (exists)
+                        answers->existing.keys.insert(check.key);
+                    else if (!check.folder)
+                        answers->existing.gone.append(check.path);
+                }
+            });
+        continueOnMainThread(check, this, taskDone);
     }
-    if (m_heldPages.isEmpty())
+    taskDone(); // none at all: answered at once
+    QTimer::singleShot(m_checkLimit, this, finish);
+}
+
+SessionRestorer::Run SessionRestorer::makeRun(const SessionLayout &layout, const QList<Candidate> &candidates,
+                                              const Existing &existing, const std::optional<QString> &frontKey)
+{
+    Run run;
+    QSet<QString> keptKeys;
+    QList<Candidate> kept;
+    for (const Candidate &candidate : candidates) {
+        if (!existing.keys.contains(candidate.key))
+            continue;
+        kept.append(candidate);
+        keptKeys.insert(candidate.key);
+        if (!run.pathByKey.contains(candidate.key))
+            run.pathByKey.insert(candidate.key, candidate.path);
+    }
+    // Folder tabs come from the layout alone: the open-file list holds files.
+    for (const SessionTabGroup &group : layout.groups) {
+        for (const SessionFolderTab &folder : group.folders) {
+            if (existing.keys.contains(folder.path)) {
+                keptKeys.insert(folder.path);
+                run.pathByKey.insert(folder.path, folder.path);
+            }
+        }
+    }
+    run.groups = layout.filtered(keptKeys).groups;
+    QSet<QString> grouped;
+    for (const SessionTabGroup &group : std::as_const(run.groups)) {
+        for (const QString &path : group.paths)
+            grouped.insert(path);
+        // A document a viewer window listed a folder over comes back as
+        // that folder tab only.
+        for (const SessionFolderTab &folder : group.folders) {
+            if (folder.document)
+                grouped.insert(*folder.document);
+        }
+    }
+    for (const Candidate &candidate : std::as_const(kept)) {
+        if (!grouped.contains(candidate.key))
+            run.ungrouped.append(candidate);
+    }
+    // The window in front is built first: the active file's, else the one
+    // that was frontmost.
+    if (frontKey) {
+        const QString key = pathKey(*frontKey);
+        for (qsizetype i = 1; i < run.groups.size(); ++i) {
+            if (run.groups[i].paths.contains(key)) {
+                run.groups.move(i, 0);
+                break;
+            }
+        }
+    }
+    return run;
+}
+
+void SessionRestorer::startLaunchRun(Run run)
+{
+    // Set before any document loads: a fault while they load (a crash)
+    // leaves it for the next start.
+    m_windowManager.sessionSync().noteRestoreUnderway(true);
+    // Tabs wait to be shown before they read their files; windows come up
+    // without taking the keyboard, which the one in front gets.
+    m_windowManager.setRestoringSession(true);
+    m_frontDrawn = false;
+    m_run = std::move(run);
+    continueLaunchRun();
+}
+
+void SessionRestorer::continueLaunchRun()
+{
+    if (!m_run)
         return;
-    FirstWindowReport::watch(frontController, [this, alive = QPointer<SessionRestorer>(this)] {
+    // A slice well under what a person notices (a tab takes a few
+    // milliseconds, and the turn after it lays out and paints what came);
+    // the rest on later turns, with input, repaints and a termination signal
+    // between them.
+    constexpr qint64 sliceMs = 8;
+    QElapsedTimer slice;
+    slice.start();
+    while (buildNext(*m_run)) {
+        if (slice.elapsed() >= sliceMs) {
+            QTimer::singleShot(0, this, &SessionRestorer::continueLaunchRun);
+            return;
+        }
+    }
+    finishLaunchRun();
+}
+
+bool SessionRestorer::buildNext(Run &run)
+{
+    if (run.group < run.groups.size()) {
+        if (run.tab == 0 && run.tabs.isEmpty()) {
+            const SessionTabGroup &group = run.groups[run.group];
+            run.tabs = group.tabs();
+            run.frame.reset();
+            if (group.frame) {
+                run.frame = WindowFrameStore::frameFromDescriptor(*group.frame);
+                if (run.frame)
+                    run.frame = WindowPlacement::onScreen(*run.frame, WindowPlacement::availableScreenAreas());
+            }
+        }
+        if (run.tab < run.tabs.size()) {
+            buildTab(run, run.tabs[run.tab++]);
+            return true;
+        }
+        finishGroup(run);
+        ++run.group;
+        run.tab = 0;
+        run.tabs.clear();
+        run.first = nullptr;
+        run.selected = nullptr;
+        return true;
+    }
+    if (!run.ungrouped.isEmpty()) {
+        const Candidate candidate = run.ungrouped.takeFirst();
+        if (ManagedViewerWindow *controller =
+                m_windowManager.openViewer(candidate.path, run.options, OpenDisposition::currentTab, nullptr)) {
+            run.lastOpened = controller->documentWindow();
+            auto *viewer = dynamic_cast<ViewerWindowController *>(controller);
+            if (viewer && run.launch && m_lastRestoreUnfinished) {
+                viewer->documentArea().holdDocument();
+                m_heldPages.append(&viewer->documentArea());
+            } else if (viewer && run.launch && !m_frontDrawn) {
+                viewer->documentArea().holdPage();
+                m_heldPages.append(&viewer->documentArea());
+            }
+            if (TabGroupWindow *window = TabGroupWindow::groupOf(run.lastOpened); window && run.launch && run.front)
+                window->lower();
+        }
+        return true;
+    }
+    return false;
+}
+
+void SessionRestorer::buildTab(Run &run, const SessionTab &tab)
+{
+    const auto path = run.pathByKey.constFind(tab.path);
+    if (path == run.pathByKey.constEnd())
+        return;
+    ViewerDocumentWindow *window = nullptr;
+    if (tab.folder) {
+        // A folder tab of its own, never one listing it elsewhere.
+        TabGroupWindow *tabWindow = run.first ? TabGroupWindow::groupOf(run.first) : nullptr;
+        ViewerDocumentWindow *anchor = tabWindow ? tabWindow->windows().constLast() : nullptr;
+        ManagedBlankTab *folderTab = m_windowManager.openFolder(
+            *path, run.options, anchor ? OpenDisposition::newTab : OpenDisposition::newWindow, anchor);
+        window = folderTab ? folderTab->documentWindow() : nullptr;
+    } else {
+        // A file already restored (in an earlier window, or earlier in this
+        // one) gets a window of its own here too.
+        const bool again = run.opened.contains(tab.path);
+        run.opened.insert(tab.path);
+        ManagedViewerWindow *controller =
+            m_windowManager.openViewerAsTabOf(run.first, *path, run.options, again, run.frame);
+        window = controller ? controller->documentWindow() : nullptr;
+        if (auto *viewer = dynamic_cast<ViewerWindowController *>(controller); viewer && run.launch) {
+            viewer->documentArea().holdDocument();
+            run.groupHeld.append(&viewer->documentArea());
+        }
+    }
+    if (!window)
+        return;
+    run.groupedAny = true;
+    if (!run.first)
+        run.first = window;
+    if (run.groups[run.group].selectedPath == tab.path)
+        run.selected = window;
+}
+
+void SessionRestorer::finishGroup(Run &run)
+{
+    TabGroupWindow *tabWindow = run.first ? TabGroupWindow::groupOf(run.first) : nullptr;
+    // Where a window already stood in that corner, the new one was set
+    // aside by a step; the session's frame holds.
+    if (tabWindow && run.frame)
+        tabWindow->setGeometry(*run.frame);
+    if (tabWindow && run.selected && TabGroupWindow::groupOf(run.selected) == tabWindow)
+        tabWindow->selectWindow(run.selected);
+    m_windowManager.syncWindowsMenuMembership();
+    // Whole now: the selected tab of the window in front loads; those of the
+    // windows behind wait for it to be drawn (after an unfinished restore,
+    // every page waits).
+    const QList<QPointer<DocumentArea>> held = std::exchange(run.groupHeld, {});
+    const bool behind = run.front && !m_frontDrawn;
+    for (const QPointer<DocumentArea> &area : held) {
+        if (!area || m_lastRestoreUnfinished)
+            continue;
+        area->releasePage();
+        // The selected tab of a window behind reads its file, its page waits.
+        if (behind)
+            area->holdPage();
+    }
+    if (m_lastRestoreUnfinished || behind)
+        m_heldPages.append(held);
+    ViewerDocumentWindow *selected = tabWindow ? tabWindow->selectedWindow() : nullptr;
+    if (!selected)
+        return;
+    if (!run.front) {
+        // The first group is the one in front: it takes the keyboard now.
+        run.front = selected;
+        selected->showWindow();
+        if (run.launch && !m_lastRestoreUnfinished)
+            clearMarkOnceDrawn(selected);
+    } else if (run.launch) {
+        // The others go behind it as they come.
+        tabWindow->lower();
+    }
+}
+
+void SessionRestorer::finishLaunchRun()
+{
+    std::optional<Run> run = std::exchange(m_run, std::nullopt);
+    m_windowManager.setRestoringSession(false);
+    ViewerDocumentWindow *front = run ? run->front.data() : nullptr;
+    // The keyboard stays with the window in front, whatever came up since.
+    if (front)
+        front->showWindow();
+    if (run && !front) {
+        // No group came back: the active file's window is in front, else the
+        // last one opened.
+        front = run->activeKey ? m_windowManager.viewerWindow(*run->activeKey) : nullptr;
+        if (!front)
+            front = run->lastOpened;
+        if (front) {
+            front->showWindow();
+            if (!m_lastRestoreUnfinished) {
+                auto *viewer = dynamic_cast<ViewerWindowController *>(front->controller());
+                if (viewer && m_heldPages.removeAll(&viewer->documentArea()) > 0)
+                    viewer->documentArea().releasePage();
+                clearMarkOnceDrawn(front);
+            }
+        }
+    }
+    ViewerWindowSessionSync &sync = m_windowManager.sessionSync();
+    if (m_lastRestoreUnfinished) {
+        // A tab behind loads once it is selected; one in sight says why it
+        // is empty and loads from its button.
+        for (const QPointer<DocumentArea> &area : std::exchange(m_heldPages, {})) {
+            if (area && area->isVisible())
+                area->offerToLoad();
+            else if (area)
+                area->releasePage();
+        }
+        // Nothing was loaded: this restore is through.
+        sync.noteRestoreUnderway(false);
+        m_lastRestoreUnfinished = false;
+        std::unique_ptr<QMessageBox> alert(Alert::make({QMessageBox::Information, "app.name",
+                                                        "restore.interrupted.message",
+                                                        localized("restore.interrupted.detail")},
+                                                       front ? front->window() : nullptr));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert.release()->open();
+    } else if (!front) {
+        sync.noteRestoreUnderway(false);
+    }
+    finishRestore();
+}
+
+void SessionRestorer::finishRestore()
+{
+    m_windowManager.sessionSync().noteRestoreFinished();
+    if (std::function<void()> restored = std::exchange(m_restored, {}))
+        restored();
+}
+
+void SessionRestorer::clearMarkOnceDrawn(ViewerDocumentWindow *front)
+{
+    QPointer<ViewerWindowManager> manager(&m_windowManager);
+    const auto clear = [manager] {
+        if (manager)
+            manager->sessionSync().noteRestoreUnderway(false);
+    };
+    auto *frontController = dynamic_cast<ViewerWindowController *>(front->controller());
+    if (!frontController) {
+        clear(); // a folder tab in front: it loads no document
+        releasePagesBehind();
+        return;
+    }
+    // The windows behind build their pages once it is drawn, or after the
+    // hold limit (one that never draws must not keep them empty).
+    FirstWindowReport::watch(frontController, [this, alive = QPointer<SessionRestorer>(this), clear] {
+        clear();
         if (alive)
             releasePagesBehind();
     });
+    // Closed before it drew: whatever it would have loaded did no harm.
+    connect(frontController, &QObject::destroyed, &m_windowManager, clear);
     connect(frontController, &QObject::destroyed, this, &SessionRestorer::releasePagesBehind);
     QTimer::singleShot(m_holdLimit, this, &SessionRestorer::releasePagesBehind);
 }
 
 void SessionRestorer::releasePagesBehind()
 {
+    if (m_lastRestoreUnfinished)
+        return;
+    m_frontDrawn = true;
     const QList<QPointer<DocumentArea>> held = std::exchange(m_heldPages, {});
     for (const QPointer<DocumentArea> &area : held) {
         if (area)
@@ -122,92 +446,30 @@ void SessionRestorer::releasePagesBehind()
     }
 }
 
-SessionRestorer::Restored SessionRestorer::restoreLayout(const SessionLayout &layout,
-                                                         const QList<Candidate> &candidates,
-                                                         const CLIOpenOptions &options,
-                                                         const std::function<void(const QString &)> &missing)
-{
-    Restored restored;
-    QHash<QString, QString> pathByKey;
-    QSet<QString> existingKeys;
-    for (const Candidate &candidate : candidates) {
-        if (!m_fileReader->fileExists(candidate.path)) {
-            missing(candidate.path);
-            continue;
-        }
-        restored.existing.append(candidate);
-        existingKeys.insert(candidate.key);
-        if (!pathByKey.contains(candidate.key))
-            pathByKey.insert(candidate.key, candidate.path);
-    }
-    const SessionLayout filtered = layout.filtered(existingKeys);
-    QSet<QString> opened;
-    // Back to front: each tab window comes up in front of those before it,
-    // so the one that was frontmost is again.
-    for (auto group = filtered.groups.crbegin(); group != filtered.groups.crend(); ++group) {
-        if (ViewerDocumentWindow *window = restoreGroup(*group, pathByKey, options, opened))
-            restored.lastOpened = window;
-    }
-    for (const SessionTabGroup &group : filtered.groups) {
-        for (const QString &path : group.paths)
-            restored.grouped.insert(path);
-    }
-    return restored;
-}
-
-ViewerDocumentWindow *SessionRestorer::restoreGroup(const SessionTabGroup &group,
-                                                    const QHash<QString, QString> &pathByKey,
-                                                    const CLIOpenOptions &options, QSet<QString> &opened)
-{
-    QPointer<ViewerDocumentWindow> first;
-    QPointer<ViewerDocumentWindow> selected;
-    std::optional<QRect> frame;
-    if (group.frame) {
-        frame = WindowFrameStore::frameFromDescriptor(*group.frame);
-        if (frame)
-            frame = WindowPlacement::onScreen(*frame, WindowPlacement::availableScreenAreas());
-    }
-    for (const QString &key : group.paths) {
-        const auto path = pathByKey.constFind(key);
-        if (path == pathByKey.constEnd())
-            continue;
-        // A file already restored (in an earlier window, or earlier in this
-        // one) gets a window of its own here too.
-        const bool again = opened.contains(key);
-        opened.insert(key);
-        ManagedViewerWindow *controller = m_windowManager.openViewerAsTabOf(first, *path, options, again, frame);
-        ViewerDocumentWindow *window = controller ? controller->documentWindow() : nullptr;
-        if (!window)
-            continue;
-        if (!first)
-            first = window;
-        if (group.selectedPath == key)
-            selected = window;
-    }
-    TabGroupWindow *tabWindow = first ? TabGroupWindow::groupOf(first) : nullptr;
-    // Where a window already stood in that corner, the new one was set
-    // aside by a step; the session's frame holds.
-    if (tabWindow && frame)
-        tabWindow->setGeometry(*frame);
-    if (tabWindow && selected && TabGroupWindow::groupOf(selected) == tabWindow)
-        tabWindow->selectWindow(selected);
-    m_windowManager.syncWindowsMenuMembership();
-    return tabWindow ? tabWindow->selectedWindow() : nullptr;
-}
-
 void SessionRestorer::openRepository(const QString &root, const std::optional<SessionTabGroup> &savedTabGroup,
                                      const CLIOpenOptions &options)
 {
-    if (savedTabGroup) {
-        QList<Candidate> candidates;
-        for (const QString &path : savedTabGroup->paths)
-            candidates.append({path, path});
-        const Restored restored =
-            restoreLayout(SessionLayout{{*savedTabGroup}}, candidates, options, [](const QString &) {});
-        if (!restored.grouped.isEmpty())
-            return;
+    if (!savedTabGroup) {
+        openFallbackFile(root, options);
+        return;
     }
-    openFallbackFile(root, options);
+    QList<Candidate> candidates;
+    for (const QString &path : savedTabGroup->paths)
+        candidates.append({path, path});
+    QStringList folders;
+    for (const SessionFolderTab &folder : savedTabGroup->folders)
+        folders.append(folder.path);
+    const SessionLayout layout{{*savedTabGroup}};
+    checkExisting(candidates, folders, [this, root, options, candidates, layout](const Existing &existing) {
+        Run run = makeRun(layout, candidates, existing, std::nullopt);
+        run.options = options;
+        // One group: built at once. Files of no group are not this group's.
+        run.ungrouped.clear();
+        while (buildNext(run)) {
+        }
+        if (!run.groupedAny)
+            openFallbackFile(root, options);
+    });
 }
 
 void SessionRestorer::openFallbackFile(const QString &root, const CLIOpenOptions &options)

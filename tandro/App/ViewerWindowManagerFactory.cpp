@@ -50,7 +50,7 @@ public:
         DocumentArea::StartingDisplay starting;
         starting.showLineNumbers = request.options.showLineNumbers;
         starting.overrides = CLIDisplayOverrides(request.options);
-        starting.buildsPageWhenShown = request.buildsPageWhenShown;
+        starting.loadsWhenShown = request.loadsWhenShown;
         auto *controller = new ViewerWindowController(request.path, request.kind, request.sidebarCollapsed, m_services,
                                                       &manager, &m_stores.bookmarkStore, std::move(sidebar), starting);
         controller->documentWindow()->initialFrame = m_stores.windowFrame.lastUserAdjustedFrame(request.kind);

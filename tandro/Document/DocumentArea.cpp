@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Strings.h"
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Loading/FileReading.h"
@@ -28,6 +29,9 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -65,7 +69,7 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
     inputs.rendererHost = this;
     inputs.findOptions = m_services.findOptions;
     inputs.headingJump = m_services.headingJumpLevels;
-    inputs.waits = starting.buildsPageWhenShown;
+    inputs.waits = starting.loadsWhenShown;
     if (m_host)
         inputs.displaySettings = m_host->displaySettings();
     // Folders are listed by the window; on its own the area only says where.
@@ -83,11 +87,10 @@ DocumentArea::DocumentArea(const QString &path, Services services, DocumentAreaH
 
     if (starting.showLineNumbers)
         m_store.lineNumbersSetting().applyOverride(*starting.showLineNumbers);
-    m_store.openFile(path);
-    // Links resolve against the repository's tracked files: have them ready.
-    if (m_services.gitFileIndex)
-        m_services.gitFileIndex->warm(path);
-    m_waitingToBeShown = starting.buildsPageWhenShown;
+    m_fileDeferred = starting.loadsWhenShown;
+    if (!m_fileDeferred)
+        openInitialFile();
+    m_waitingToBeShown = starting.loadsWhenShown;
     m_presenter->applyCLIDisplay(starting.overrides);
     if (!starting.overrides.displayMode)
         m_presenter->applyDisplayMode(
@@ -129,22 +132,70 @@ void DocumentArea::holdPage()
     m_pageHeld = true;
 }
 
+void DocumentArea::holdDocument()
+{
+    m_pageHeld = true;
+    m_documentHeld = true;
+}
+
 void DocumentArea::releasePage()
 {
     if (!m_pageHeld)
         return;
     m_pageHeld = false;
+    m_documentHeld = false;
+    if (m_loadOffer)
+        m_loadOffer->hide();
     resumeWhenShown();
+}
+
+void DocumentArea::offerToLoad()
+{
+    if (!m_pageHeld)
+        return;
+    if (!m_loadOffer) {
+        m_loadOffer = new QWidget(this);
+        auto *row = new QHBoxLayout(m_loadOffer);
+        row->setContentsMargins(12, 8, 12, 8);
+        auto *note = new QLabel(localized("restore.notLoaded.note"), m_loadOffer);
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        auto *load = new QPushButton(localized("restore.notLoaded.load"), m_loadOffer);
+        load->setObjectName(QStringLiteral("loadDocument"));
+        connect(load, &QPushButton::clicked, this, &DocumentArea::releasePage);
+        row->addWidget(note, 1);
+        row->addWidget(load);
+        // A bar over the empty page, which keeps the rest of the height.
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        column->insertWidget(0, m_loadOffer, 0);
+        column->setStretchFactor(m_contentView, 1);
+    }
+    m_loadOffer->show();
+}
+
+void DocumentArea::openInitialFile()
+{
+    m_fileDeferred = false;
+    m_store.openFile(m_initialPath);
+    // Links resolve against the repository's tracked files: have them ready.
+    if (m_services.gitFileIndex)
+        m_services.gitFileIndex->warm(m_initialPath);
 }
 
 void DocumentArea::resumeWhenShown()
 {
-    if (!m_waitingToBeShown || m_pageHeld)
+    if (!m_waitingToBeShown || m_documentHeld)
         return;
     // On the next turn, and only if still shown: a window put together from
     // several tabs at once shows each for a moment before its selected one.
     QTimer::singleShot(0, this, [this] {
-        if (!m_waitingToBeShown || m_pageHeld || !isVisible())
+        if (!m_waitingToBeShown || m_documentHeld || !isVisible())
+            return;
+        // In sight: the file is read and watched (a rename is followed)
+        // even while the page waits.
+        if (m_fileDeferred)
+            openInitialFile();
+        if (m_pageHeld)
             return;
         m_waitingToBeShown = false;
         m_contentView->surfaceStack().resume();
@@ -218,6 +269,7 @@ bool DocumentArea::showFile(const QString &path)
     m_presenter->applyDisplayMode(
         ViewerDocumentPresenter::supportedDisplayMode(m_presenter->presentationMemory().displayMode(path), path));
     m_intent->present(PreviewTarget::file());
+    m_fileDeferred = false;
     m_store.openFile(path);
     m_presenter->beginPresentingDocument(path);
     emit fileSwitched(from, path);

@@ -42,10 +42,10 @@ struct DocumentAreaStartingDisplay {
     std::optional<bool> showLineNumbers; // an override, not stored as the setting
     // A display mode named here wins over the one remembered for the file.
     CLIDisplayOverrides overrides;
-    // The page is built, and the document drawn in it, on the first turn the
-    // area is shown (the file is loaded and watched at once): a tab that
-    // stays behind another costs no page.
-    bool buildsPageWhenShown = false;
+    // The file is read and watched, the page built and the document drawn
+    // in it, on the first turn the area is shown: a tab that stays behind
+    // another costs no more than its name until then.
+    bool loadsWhenShown = false;
 };
 
 // The document area of a viewer window's tab: one file with its layers,
@@ -110,10 +110,18 @@ public:
     // Whether the area still waits to be shown before it builds its page.
     bool isWaitingToBeShown() const { return m_waitingToBeShown; }
     // A held area that waits to be shown goes on waiting after it shows,
-    // until released: the page engine serves another window first.
+    // until released: the page engine serves another window first. Its file
+    // is read once it is in sight all the same, unless the document is held
+    // too (after a restore that never finished, nothing is read unasked).
     void holdPage();
+    void holdDocument();
     void releasePage();
     bool isPageHeld() const { return m_pageHeld; }
+    // A held area in sight says above its empty page that its document was
+    // not loaded, with a button that loads it (releases the hold).
+    void offerToLoad();
+    // Whether the file is still to be read (`StartingDisplay::loadsWhenShown`).
+    bool isFileDeferred() const { return m_fileDeferred; }
 
 signals:
     // The window shows another file (a switch or a step in its history).
@@ -165,6 +173,8 @@ private:
     void updateTitle();
     // Builds the page on the next turn if the area is shown then.
     void resumeWhenShown();
+    // Reads and watches the file the area was made for.
+    void openInitialFile();
     bool showFile(const QString &path);
     void recordHistory();
     ReferenceResolutionCoordinator &referenceCoordinator();
@@ -186,6 +196,9 @@ private:
     std::unique_ptr<ReferenceMenuPresenter> m_referenceMenu;                // made on first use
     bool m_waitingToBeShown = false;
     bool m_pageHeld = false;
+    bool m_documentHeld = false;
+    bool m_fileDeferred = false;
+    QWidget *m_loadOffer = nullptr; // made when first offered
 };
 
 } // namespace tandro

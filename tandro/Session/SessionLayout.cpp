@@ -14,17 +14,18 @@ SessionLayout SessionLayout::filtered(const QSet<QString> &paths) const
 {
     SessionLayout result;
     for (const SessionTabGroup &group : groups) {
-        SessionTabGroup kept;
-        for (const QString &path : group.paths) {
-            if (paths.contains(path))
-                kept.paths.append(path);
+        QList<SessionTab> kept;
+        bool selectedKept = false;
+        for (const SessionTab &tab : group.tabs()) {
+            if (!paths.contains(tab.path))
+                continue;
+            kept.append(tab);
+            selectedKept = selectedKept || group.selectedPath == tab.path;
         }
-        if (kept.paths.isEmpty())
+        if (kept.isEmpty())
             continue;
-        kept.selectedPath =
-            group.selectedPath && kept.paths.contains(*group.selectedPath) ? group.selectedPath : kept.paths.first();
-        kept.frame = group.frame;
-        result.groups.append(kept);
+        result.groups.append(
+            SessionTabGroup::fromTabs(kept, selectedKept ? group.selectedPath : kept.first().path, group.frame));
     }
     return result;
 }

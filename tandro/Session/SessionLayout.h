@@ -13,13 +13,15 @@ namespace tandro {
 
 // How the viewer windows were grouped into tab windows, frontmost group
 // first: what the session restores. Stored as compact JSON,
-// {"groups": [{"paths": [...], "selectedPath": ..., "frame": ...}, ...]}.
+// {"groups": [{"paths": [...], "selectedPath": ..., "frame": ...,
+// "folders": [...]}, ...]} (`SessionTabGroup`).
 struct SessionLayout {
     QList<SessionTabGroup> groups;
 
-    // The layout with only these paths: each group keeps its paths that are
-    // in the set, in order; a group left empty goes; a selected path that
-    // went becomes the first path kept. Frames and group order stay.
+    // The layout with only these paths: each group keeps its tabs (documents
+    // and folders) that are in the set, in order; a group left empty goes; a
+    // selected tab that went becomes the first tab kept. Frames and group
+    // order stay.
     SessionLayout filtered(const QSet<QString> &paths) const;
 
     QByteArray toJson() const;

@@ -72,6 +72,19 @@ void SessionStore::noteRenamed(const QString &from, const QString &to)
     saveLayout(*layout);
 }
 
+bool SessionStore::isRestoreUnderway() const
+{
+    return m_defaults.boolValue(SettingKeys::sessionRestoreUnderway.key());
+}
+
+void SessionStore::setRestoreUnderway(bool underway)
+{
+    if (underway)
+        m_defaults.setBool(SettingKeys::sessionRestoreUnderway.key(), true);
+    else
+        m_defaults.remove(SettingKeys::sessionRestoreUnderway.key());
+}
+
 void SessionStore::saveLayout(const SessionLayout &layout)
 {
     m_defaults.setData(layoutKey, layout.toJson());

@@ -42,6 +42,12 @@ public:
     // None when nothing readable is stored or it holds no group.
     std::optional<SessionLayout> savedLayout() const;
 
+    // Whether a restore of the session began and was not seen through: a
+    // fault while it loaded documents (a crash) leaves the mark for the next
+    // start. Written at once, also when frozen.
+    bool isRestoreUnderway() const;
+    void setRestoreUnderway(bool underway);
+
     void freeze() { m_isFrozen = true; }
     bool isFrozen() const { return m_isFrozen; }
 

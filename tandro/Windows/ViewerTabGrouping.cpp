@@ -167,6 +167,19 @@ std::optional<QString> viewerPath(const ViewerDocumentWindow *window)
     return pathKey(*path);
 }
 
+// The resolved path of the folder a tab lists (a folder tab, or a viewer
+// window listing one over its document).
+static std::optional<QString> listedFolder(const ViewerDocumentWindow *window)
+{
+    const ViewerWindowControlling *controller = window ? window->controller() : nullptr;
+    if (!controller || controller->windowRole() == ViewerWindowControlling::Role::slide)
+        return std::nullopt;
+    const std::optional<QString> folder = controller->presentedFolder();
+    if (!folder)
+        return std::nullopt;
+    return pathKey(*folder);
+}
+
 std::optional<SessionTabGroup> tabGroup(const ViewerDocumentWindow *window)
 {
     if (!window)
@@ -176,17 +189,25 @@ std::optional<SessionTabGroup> tabGroup(const ViewerDocumentWindow *window)
         group ? group->windows() : QList<ViewerDocumentWindow *>{const_cast<ViewerDocumentWindow *>(window)};
     const ViewerDocumentWindow *selected = group && group->selectedWindow() ? group->selectedWindow() : window;
 
-    SessionTabGroup result;
+    QList<SessionTab> tabs;
+    std::optional<QString> selectedPath;
     for (const ViewerDocumentWindow *member : windows) {
-        if (const std::optional<QString> path = viewerPath(member))
-            result.paths.append(*path);
+        std::optional<SessionTab> tab;
+        // A listed folder is what the tab shows, also over a document.
+        if (const std::optional<QString> folder = listedFolder(member))
+            tab = SessionTab{*folder, true, viewerPath(member)};
+        else if (const std::optional<QString> path = viewerPath(member))
+            tab = SessionTab{*path, false, std::nullopt};
+        if (!tab)
+            continue;
+        tabs.append(*tab);
+        if (member == selected)
+            selectedPath = tab->path;
     }
-    if (result.paths.isEmpty())
+    if (tabs.isEmpty())
         return std::nullopt;
-    result.selectedPath = viewerPath(selected);
-    if (group) // a window never shown has no frame yet
-        result.frame = group->frameDescriptor();
-    return result;
+    // A window never shown has no frame yet.
+    return SessionTabGroup::fromTabs(tabs, selectedPath, group ? group->frameDescriptor() : std::nullopt);
 }
 
 SessionLayout sessionLayout()

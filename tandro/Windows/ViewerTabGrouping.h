@@ -47,8 +47,8 @@ void rescueWindowsDetachedFromSpace(const QList<ViewerDocumentWindow *> &windows
 // blank tab) shows.
 std::optional<QString> viewerPath(const ViewerDocumentWindow *window);
 
-// The window's group in tab order as the session saves it; none when it
-// holds no viewer window.
+// The window's group in tab order as the session saves it: its viewer
+// windows' files and the folders its tabs list; none when it holds neither.
 std::optional<SessionTabGroup> tabGroup(const ViewerDocumentWindow *window);
 
 // The tab windows shown now, the one active last first, as the session saves

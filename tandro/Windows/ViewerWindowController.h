@@ -75,7 +75,7 @@ public:
     // home folder only); `presentFolder` only shows it.
     void navigateToFolder(const QString &folder);
     void presentFolder(const QString &folder);
-    std::optional<QString> presentedFolder() const;
+    std::optional<QString> presentedFolder() const override;
 
     DocumentArea &documentArea() { return *m_document; }
     ViewerSplitView &splitView() { return *m_split; }

@@ -21,6 +21,9 @@ public:
     // The file a viewer window shows now (its store's pending file, else the
     // one it was opened with); none for blank tabs.
     virtual std::optional<QString> currentFilePath() const = 0;
+    // The folder the window lists in place of a document (a folder tab, or a
+    // viewer window listing one over its document); none otherwise.
+    virtual std::optional<QString> presentedFolder() const { return std::nullopt; }
 
     // The window last opened as a tab right after this one; it anchors the
     // next such tab while it stays in the group.

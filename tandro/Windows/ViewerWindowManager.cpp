@@ -163,7 +163,7 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
     request.path = path;
     request.options = options;
     request.kind = effective == OpenDisposition::slideWindow ? ViewerWindowKind::slide : ViewerWindowKind::viewer;
-    request.buildsPageWhenShown = m_restoringSession;
+    request.loadsWhenShown = m_restoringSession;
     const std::optional<bool> inherited =
         effective == OpenDisposition::newTab && source ? inheritedCollapsed(source) : std::nullopt;
     request.sidebarCollapsed = initialSidebarCollapsed(request.kind, options.showSidebar, forceSidebarVisible,
@@ -383,7 +383,12 @@ void ViewerWindowManager::adopt(ViewerWindowControlling *controller)
                 if (dropTarget && m_deps.host)
                     m_deps.host->openDroppedFiles(paths, dropTarget);
             });
-    connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] { release(controller); });
+    connect(window, &ViewerDocumentWindow::windowClosed, this, [this, controller] {
+        release(controller);
+        if (m_sessionSync) // none while the manager goes
+            m_sessionSync->noteWindowsChanged();
+    });
+    sessionSync().noteWindowsChanged();
 }
 
 void ViewerWindowManager::release(ViewerWindowControlling *controller)

@@ -66,7 +66,7 @@ public:
     Role windowRole() const override { return Role::blankTab; }
     std::optional<QString> currentFilePath() const override { return std::nullopt; }
     // The folder the tab lists; none for an empty tab.
-    virtual std::optional<QString> presentedFolder() const = 0;
+    std::optional<QString> presentedFolder() const override = 0;
     // Display options of a request for the folder (sort order, hidden files,
     // sidebar, comparison target).
     virtual void applyFolderOptions(const CLIOpenOptions &) {}
@@ -94,8 +94,9 @@ public:
         bool sidebarCollapsed = true;
         // Where the source window's sidebar stood.
         SidebarInheritance::Seed sidebarSeed;
-        // The document's page is built only once the window is first shown.
-        bool buildsPageWhenShown = false;
+        // The document is read, and its page built, only once the window is
+        // first shown.
+        bool loadsWhenShown = false;
     };
     // What a folder tab is built from.
     struct NewFolderTab {
@@ -170,10 +171,11 @@ public:
     // The window of the first viewer window (not a slide window) registered
     // under exactly this key; none without one.
     ViewerDocumentWindow *viewerWindow(const QString &key) const;
-    // While a saved session comes back: new viewer windows build their page
-    // only once they are first shown (the tabs that stay behind another cost
-    // no page at start), and windows come up without taking the keyboard,
-    // which the restorer gives to one window at the end.
+    // While a saved session comes back: new viewer windows read their file
+    // and build their page only once they are first shown (the tabs that stay
+    // behind another cost no more than their names at start), and windows
+    // come up without taking the keyboard, which the restorer gives to one
+    // window at the end.
     void setRestoringSession(bool restoring) { m_restoringSession = restoring; }
     bool isRestoringSession() const { return m_restoringSession; }
     QList<ViewerWindowControlling *> allControllers() const;

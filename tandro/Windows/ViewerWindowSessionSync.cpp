@@ -47,8 +47,6 @@ void ViewerWindowSessionSync::noteShown(const QString &path, ManagedViewerWindow
     if (!m_stores.recentDocuments)
         return;
     if (m_manager && m_manager->isRestoringSession()) {
-        if (m_restoredFiles.isEmpty())
-            QTimer::singleShot(0, this, &ViewerWindowSessionSync::noteRestoredAsRecent);
         m_restoredFiles.append(path);
         return;
     }
@@ -138,6 +136,38 @@ void ViewerWindowSessionSync::viewerWindowDidSwitchFile(ManagedViewerWindow *con
         m_manager->noteFileSwitched(controller, from, to);
     noteClosedUnlessShown(from);
     noteShown(to, controller);
+    noteWindowsChanged();
+}
+
+void ViewerWindowSessionSync::noteWindowsChanged()
+{
+    if (!m_stores.session || m_layoutSaveScheduled)
+        return;
+    m_layoutSaveScheduled = true;
+    QTimer::singleShot(0, this, &ViewerWindowSessionSync::saveLayoutIfLive);
+}
+
+void ViewerWindowSessionSync::saveLayoutIfLive()
+{
+    m_layoutSaveScheduled = false;
+    // A restore saves once it is through; a frozen session keeps the
+    // layout of the quit.
+    if (!m_stores.session || m_stores.session->isFrozen() || (m_manager && m_manager->isRestoringSession()))
+        return;
+    m_stores.session->saveLayout(ViewerTabGrouping::sessionLayout());
+}
+
+void ViewerWindowSessionSync::noteRestoreUnderway(bool underway)
+{
+    if (m_stores.session && m_stores.session->isRestoreUnderway() != underway)
+        m_stores.session->setRestoreUnderway(underway);
+}
+
+void ViewerWindowSessionSync::noteRestoreFinished()
+{
+    if (!m_restoredFiles.isEmpty())
+        QTimer::singleShot(0, this, &ViewerWindowSessionSync::noteRestoredAsRecent);
+    noteWindowsChanged();
 }
 
 void ViewerWindowSessionSync::saveSession()
@@ -158,15 +188,20 @@ void ViewerWindowSessionSync::saveSession()
                 recorder->recordTabGroup(*window, true);
         }
     }
-    if (m_stores.session)
+    // A quit while a restore still builds its tabs keeps the layout being
+    // restored: the tabs not built yet stay in the session.
+    if (m_stores.session && !(m_manager && m_manager->isRestoringSession()))
         m_stores.session->saveLayout(ViewerTabGrouping::sessionLayout());
 }
 
 void ViewerWindowSessionSync::endSession()
 {
     saveSession();
-    if (m_stores.session)
+    if (m_stores.session) {
+        // A quit is a restore seen through, whatever the window in front did.
+        noteRestoreUnderway(false);
         m_stores.session->freeze();
+    }
 }
 
 void ViewerWindowSessionSync::forgetMissingFile(const QString &path)

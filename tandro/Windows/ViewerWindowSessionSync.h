@@ -44,6 +44,16 @@ public:
     void endSession();
     // A file of the saved session that is gone leaves it, unless frozen.
     void forgetMissingFile(const QString &path);
+    // A window opened or closed: the layout is saved on the next turn (one
+    // save for many), so that a crash restores what was open. Not while a
+    // session is being restored, nor once frozen.
+    void noteWindowsChanged();
+    // The restorer's mark: set before a restore loads documents, cleared
+    // once its window in front is drawn (`SessionStore::setRestoreUnderway`).
+    void noteRestoreUnderway(bool underway);
+    // The restorer put the windows back: their files are noted as recent in
+    // one go, and their layout is saved.
+    void noteRestoreFinished();
 
     ViewerWindowManager *windowManager() const override { return m_manager; }
     // Also notes the repository of a new viewer window's file.
@@ -61,12 +71,14 @@ private:
     // The session forgets the file unless a viewer window still shows it.
     void noteClosedUnlessShown(const QString &path);
     void noteRestoredAsRecent();
+    void saveLayoutIfLive();
 
     QPointer<ViewerWindowManager> m_manager;
     Stores m_stores;
     // Files of a session being restored, noted as recent in one go once it
     // is back rather than one write each.
     QStringList m_restoredFiles;
+    bool m_layoutSaveScheduled = false;
 };
 
 } // namespace tandro

@@ -50,7 +50,10 @@ private:
 // recent list.
 class AppFixture : public ::testing::Test, protected InMemoryServices {
 protected:
-    ~AppFixture() override
+    ~AppFixture() override { endDelegate(); }
+
+    // The tab windows and alerts gone without a quit, then the delegate.
+    void endDelegate()
     {
         // Gathered first: a tab window takes its menus (top-level popups) along.
         QList<QPointer<QWidget>> windows;

@@ -1,9 +1,13 @@
 // The session brought back at start: tab windows with their tabs in order,
-// the selected tabs and frames, files that are gone, files in two windows,
-// the active file in front, tabs behind others that load once shown; and the
-// layout described at quit.
+// the front one first, the selected tabs and frames, folder tabs, files that
+// are gone or on a mount that hangs, files in two windows, the active file in
+// front, tabs behind others that load once shown, a start after a restore
+// that never finished; and the layout as it is stored while windows open and
+// close, and at quit.
 #include "TandroKit/Foundation/SettingKeys.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/App/MainWindow.h"
@@ -16,8 +20,13 @@
 #include "tandro/Windows/ViewerTabGrouping.h"
 #include "tests/tandro/App/AppFixture.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QThread>
 #include <QWebEngineView>
+
+#include <atomic>
 
 using namespace tandro;
 
@@ -38,8 +47,24 @@ protected:
             session().saveLayout(SessionLayout{groups});
         if (active)
             defaults->setString(SettingKeys::sessionActiveFilePath.key(), *active);
-        delegate->sessionRestorer().captureSavedState();
-        delegate->sessionRestorer().restoreLastSession({});
+        restoreWith(delegate->sessionRestorer());
+    }
+
+    // As a start after a crash: the windows gone without a quit, a new
+    // delegate over the same settings.
+    void restart()
+    {
+        endDelegate();
+        delegate = std::make_unique<AppDelegate>(*defaults, nullptr, git);
+    }
+
+    // Restores what was saved, until the windows are back.
+    static void restoreWith(SessionRestorer &restorer)
+    {
+        auto restored = std::make_shared<bool>(false); // a late call must not write to a finished test
+        restorer.captureSavedState();
+        restorer.restoreLastSession({}, [restored] { *restored = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *restored; }, 30000));
     }
 
     ViewerWindowController *controllerOf(const QString &path)
@@ -100,7 +125,7 @@ TEST_F(SessionRestorerTest, AFileInTwoGroupsOpensInBothAndAGoneOneIsDroppedFromT
     EXPECT_EQ(first->selectedWindow()->windowTitle(), "a.md") << "the gone selection falls to the first file";
     EXPECT_EQ(first->geometry(), QRect(100, 100, 900, 700));
     EXPECT_EQ(session().openFilePaths(), (QStringList{a, b, c}));
-    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionActiveFilePath.key())) << "the gone file was the active one";
+    EXPECT_NE(session().activeFilePath(), gone) << "the gone file was the active one";
 }
 
 TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuildAPage)
@@ -124,13 +149,22 @@ TEST_F(SessionRestorerTest, TheActiveFileComesToTheFrontAndOnlySelectedTabsBuild
     for (const QString &file : files) {
         ASSERT_TRUE(controllerOf(file)) << file.toStdString();
         const bool selected = file == files[1] || file == files[5];
-        EXPECT_EQ(controllerOf(file)->documentArea().isWaitingToBeShown(), !selected) << file.toStdString();
+        DocumentArea &area = controllerOf(file)->documentArea();
+        EXPECT_EQ(area.isWaitingToBeShown(), !selected) << file.toStdString();
         EXPECT_EQ(hasPage(file), selected) << file.toStdString();
+        // A tab behind is its name only: its file is not even read yet.
+        EXPECT_EQ(area.isFileDeferred(), !selected) << file.toStdString();
+        if (!selected) {
+            EXPECT_EQ(area.store().contentState().contentRevision(), 0) << file.toStdString();
+        }
     }
-    // A tab behind builds its page once it is shown.
+    // A tab behind reads its file and builds its page once it is shown.
     TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(files[0]));
     group->selectWindow(windows().viewerWindow(files[0]));
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasPage(files[0]); }, 5000));
+    EXPECT_FALSE(controllerOf(files[0])->documentArea().isFileDeferred());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controllerOf(files[0])->documentArea().store().contentState().contentRevision() > 0; }, 5000));
 }
 
 // The page engine serves the window in front alone: the windows behind it
@@ -202,9 +236,10 @@ TEST_F(SessionRestorerTest, EachTabWindowShowsFirstInItsFrameAndTitledOnlyByTabs
     restore(files, {SessionTabGroup{files.mid(0, 3), files[1], "60 40 800 600"},
                     SessionTabGroup{files.mid(3, 3), files[5], "300 200 800 600"}});
     qApp->removeEventFilter(&watcher);
-    // Back to front: f's window first, then b's; each shows its first tab
-    // until the saved one is selected.
-    EXPECT_EQ(watcher.seen, (QStringList{"shown at 300,200", "f.md", "shown at 60,40", "b.md"}));
+    // Front first: b's window (the frontmost group), then f's behind it;
+    // each shows its first tab until the saved one is selected.
+    EXPECT_EQ(watcher.seen, (QStringList{"shown at 60,40", "b.md", "shown at 300,200", "f.md"}));
+    EXPECT_TRUE(tabWindows().constFirst().contains("b.md")) << "the frontmost group is in front again";
 }
 
 // Through the launch itself, which starts the page engine ahead of the tabs:
@@ -232,15 +267,22 @@ TEST_F(SessionRestorerTest, EachRestoredTabShowsItsOwnDocumentOnceShown)
     EXPECT_EQ(controllerOf(behind)->documentArea().store().effectiveDisplayMode(), ViewerDisplayMode::rendered);
 }
 
-TEST_F(SessionRestorerTest, ATabBehindFollowsItsFileRenamedBeforeItWasEverShown)
+// A tab behind is its name until it is shown: it does not watch its file
+// meanwhile, so one whose file went (or was renamed) before it was ever
+// shown finds it gone once shown, and closes as any window whose file went.
+TEST_F(SessionRestorerTest, ATabBehindWhoseFileWentBeforeItWasShownClosesOnceShown)
 {
     const QString a = write("a.md");
     const QString b = write("b.md");
     restore({a, b}, {SessionTabGroup{{a, b}, a, {}}}, a);
     const QString renamed = QDir(dir.path()).canonicalPath() + "/renamed.md";
     ASSERT_TRUE(QFile::rename(b, renamed));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(renamed); }, 10000));
-    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md", "renamed.md"}}));
+    QTest::qWait(300);
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md", "b.md"}})) << "not watched before it is shown";
+    TabGroupWindow::groupOf(windows().viewerWindow(a))->selectWindow(windows().viewerWindow(b));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows().viewerWindow(b); }, 10000));
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md"}}));
+    EXPECT_FALSE(windows().viewerWindow(renamed));
 }
 
 TEST_F(SessionRestorerTest, FramesNoScreenShowsComeBackOntoOneAndAnOverflowingOneIsIgnored)
@@ -299,6 +341,7 @@ TEST_F(SessionRestorerTest, ARecentRepositoryReopensItsGroupOrElseTheFileShownFo
     const QString root = QFileInfo(a).absolutePath();
     SessionRestorer &restorer = delegate->sessionRestorer();
     restorer.openRepository(root, SessionTabGroup{{root + "/gone.md", a}, a, {}}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tabWindows().isEmpty(); }, 5000)) << "checked off the main thread";
     EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md"}}));
     EXPECT_EQ(session().openFilePaths(), QStringList{a}) << "only what opened";
 
@@ -312,4 +355,229 @@ TEST_F(SessionRestorerTest, ARecentRepositoryReopensItsGroupOrElseTheFileShownFo
     restorer.openRepository(empty, std::nullopt, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dismisser.alerts.isEmpty(); }, 5000));
     EXPECT_EQ(dismisser.alerts, QStringList{empty});
+}
+
+namespace {
+
+// A file system on which the paths named hang (a network mount gone) until
+// released, or for five seconds at most.
+class HangingFileReader final : public FileReading {
+public:
+    explicit HangingFileReader(QSet<QString> hung) : m_hung(std::move(hung)) {}
+
+    bool fileExists(const QString &path) const override
+    {
+        hangIfNamed(path);
+        return m_disk.fileExists(path);
+    }
+    bool directoryExists(const QString &path) const override
+    {
+        hangIfNamed(path);
+        return m_disk.directoryExists(path);
+    }
+    bool regularFileExists(const QString &path) const override { return m_disk.regularFileExists(path); }
+    std::optional<QString> readText(const QString &path) const override { return m_disk.readText(path); }
+    std::optional<QByteArray> readData(const QString &path) const override { return m_disk.readData(path); }
+    std::optional<QDateTime> modificationDate(const QString &path) const override
+    {
+        return m_disk.modificationDate(path);
+    }
+    std::optional<qint64> fileSize(const QString &path) const override { return m_disk.fileSize(path); }
+
+    void release() { m_hanging = false; }
+    // Whether a check is blocked in a hung path now.
+    bool isHanging() const { return m_inside > 0; }
+
+private:
+    void hangIfNamed(const QString &path) const
+    {
+        if (!m_hung.contains(path))
+            return;
+        ++m_inside;
+        QElapsedTimer clock;
+        clock.start();
+        while (m_hanging && clock.elapsed() < 5000)
+            QThread::msleep(5);
+        --m_inside;
+    }
+
+    DefaultFileReader m_disk;
+    const QSet<QString> m_hung;
+    std::atomic<bool> m_hanging = true;
+    mutable std::atomic<int> m_inside = 0;
+};
+
+} // namespace
+
+// A saved path on a hung mount delays neither the launch's restore nor a
+// recent repository's group: the others come back while its check is still
+// blocked, and it stays in the session (a gone file leaves it).
+TEST_F(SessionRestorerTest, APathThatHangsHoldsUpNoWindowAndStaysInTheSession)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString hung = write("mount/hung.md");
+    const QString gone = write("gone.md");
+    QFile::remove(gone);
+    auto reader = std::make_shared<HangingFileReader>(QSet<QString>{hung});
+    SessionRestorer restorer(session(), windows(), reader);
+    restorer.setCheckLimit(std::chrono::milliseconds(300));
+    defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), {a, hung, gone, b});
+    session().saveLayout(SessionLayout{{SessionTabGroup{{a, hung, gone, b}, hung, {}}}});
+
+    restoreWith(restorer);
+    EXPECT_TRUE(reader->isHanging()) << "the windows came back while the check still hung";
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md", "b.md"}}));
+    EXPECT_EQ(session().openFilePaths(), (QStringList{a, hung, b})) << "only what is known to be gone leaves";
+
+    // The same for the group a recent repository reopens.
+    const QString c = write("c.md");
+    restorer.openRepository(QFileInfo(c).absolutePath(), SessionTabGroup{{hung, c}, hung, {}}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(c); }, 5000));
+    EXPECT_TRUE(reader->isHanging());
+    reader->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->isHanging(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(windows().viewerWindow(hung)) << "a late answer opens nothing";
+}
+
+// A start that crashed while its documents loaded left the restore's mark:
+// the next start brings every window and tab back without reading a
+// document, says why once, and loads a tab when it is selected (or, for the
+// tabs in sight, from their button).
+TEST_F(SessionRestorerTest, AfterARestoreThatNeverFinishedTheTabsComeBackUnloadedUntilChosen)
+{
+    const QString a = write("a.md", "# Document A\n");
+    const QString b = write("b.md", "# Document B\n");
+    const QString c = write("c.md", "# Document C\n");
+    defaults->setBool(SettingKeys::sessionRestoreUnderway.key(), true);
+    test::AlertDismisser dismisser;
+    restore({a, b, c}, {SessionTabGroup{{a, b}, a, {}}, SessionTabGroup{{c}, c, {}}}, a);
+    EXPECT_EQ(tabWindows().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dismisser.alerts.isEmpty(); }, 5000));
+    EXPECT_EQ(dismisser.alerts, QStringList{localized("restore.interrupted.detail")});
+    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionRestoreUnderway.key())) << "nothing loaded: this start is through";
+
+    QTest::qWait(200);
+    const auto loaded = [&](const QString &file) {
+        DocumentArea &area = controllerOf(file)->documentArea();
+        return !area.isFileDeferred() && area.store().contentState().contentRevision() > 0;
+    };
+    const auto loadButton = [&](const QString &file) {
+        return controllerOf(file)->documentArea().findChild<QPushButton *>("loadDocument");
+    };
+    for (const QString &file : {a, b, c}) {
+        EXPECT_FALSE(loaded(file)) << file.toStdString();
+        EXPECT_TRUE(controllerOf(file)->documentArea().isFileDeferred()) << file.toStdString();
+    }
+    for (const QString &inSight : {a, c}) {
+        ASSERT_TRUE(loadButton(inSight)) << inSight.toStdString();
+        EXPECT_TRUE(loadButton(inSight)->isVisible()) << inSight.toStdString();
+    }
+
+    // Selected, a tab behind loads.
+    TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(a));
+    group->selectWindow(windows().viewerWindow(b));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loaded(b); }, 10000));
+    // A tab that was in sight loads from its button.
+    group->selectWindow(windows().viewerWindow(a));
+    QTest::qWait(50);
+    EXPECT_FALSE(loaded(a));
+    loadButton(a)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loaded(a); }, 10000));
+    EXPECT_FALSE(loadButton(a)->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(a).contains("Document A"); }, 30000));
+    EXPECT_FALSE(loaded(c)) << "each tab waits for its own choice";
+    EXPECT_EQ(dismisser.alerts.size(), 1) << "said once";
+}
+
+// An ordinary restore marks itself under way before any document loads and
+// clears the mark once its window in front is drawn; a crash in between
+// leaves it for the next start.
+TEST_F(SessionRestorerTest, ARestoreIsMarkedUnderwayUntilItsWindowInFrontIsDrawn)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    test::AlertDismisser dismisser;
+    restore({a, b}, {SessionTabGroup{{a}, a, {}}, SessionTabGroup{{b}, b, {}}}, a);
+    EXPECT_TRUE(defaults->boolValue(SettingKeys::sessionRestoreUnderway.key()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults->hasValue(SettingKeys::sessionRestoreUnderway.key()); }, 30000));
+    EXPECT_FALSE(controllerOf(a)->documentArea().isFileDeferred());
+    EXPECT_TRUE(dismisser.alerts.isEmpty());
+}
+
+// A viewer window listing a folder over its document, and a folder tab, are
+// folder tabs again after a restart, in their places; the document behind
+// the listing does not come back in a window of its own.
+TEST_F(SessionRestorerTest, FolderTabsComeBackAsFolderTabsInTheirPlaces)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString listed = QFileInfo(write("listed/x.md")).absolutePath();
+    const QString tabbed = QFileInfo(write("tabbed/y.md")).absolutePath();
+    ManagedViewerWindow *first = windows().openViewer(a, {}, OpenDisposition::newWindow);
+    ASSERT_TRUE(first);
+    first->documentWindow()->showWindow();
+    auto *lister =
+        dynamic_cast<ViewerWindowController *>(windows().openViewer(b, {}, OpenDisposition::newTab, first->documentWindow()));
+    ASSERT_TRUE(lister);
+    lister->presentFolder(listed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lister->presentedFolder().has_value(); }, 5000));
+    ASSERT_TRUE(windows().openFolder(tabbed, {}, OpenDisposition::newTab, lister->documentWindow()));
+
+    const QList<SessionTab> tabs{{a, false, std::nullopt}, {listed, true, b}, {tabbed, true, std::nullopt}};
+    const SessionLayout layout = ViewerTabGrouping::sessionLayout();
+    ASSERT_EQ(layout.groups.size(), 1);
+    EXPECT_EQ(layout.groups.constFirst().tabs(), tabs);
+    // Stored as it is, without a quit: a crash now brings it back.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return session().savedLayout() && session().savedLayout()->groups.constFirst().tabs() == tabs; }, 5000));
+
+    restart();
+    restoreWith(delegate->sessionRestorer());
+    ASSERT_EQ(tabWindows().size(), 1);
+    TabGroupWindow *group = TabGroupWindow::orderedWindows().constFirst();
+    ASSERT_EQ(group->windows().size(), 3);
+    QStringList kinds;
+    for (ViewerDocumentWindow *window : group->windows()) {
+        ViewerWindowControlling *controller = window->controller();
+        kinds.append(controller->presentedFolder() ? "folder " + QFileInfo(*controller->presentedFolder()).fileName()
+                                                   : "file " + QFileInfo(*controller->currentFilePath()).fileName());
+    }
+    EXPECT_EQ(kinds, (QStringList{"file a.md", "folder listed", "folder tabbed"}));
+    EXPECT_EQ(group->windows()[1]->controller()->windowRole(), ViewerWindowControlling::Role::blankTab);
+    EXPECT_FALSE(windows().viewerWindow(b)) << "the document behind the listing is not shown again";
+}
+
+// The stored layout follows every window opened or closed as it happens, so
+// a crash (nothing saved at quit) restores what was open; once frozen at
+// quit, windows closing change nothing.
+TEST_F(SessionRestorerTest, TheStoredLayoutFollowsEveryWindowOpenedOrClosed)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString c = write("c.md");
+    ManagedViewerWindow *first = windows().openViewer(a, {}, OpenDisposition::newWindow);
+    ASSERT_TRUE(first);
+    windows().openViewer(b, {}, OpenDisposition::newTab, first->documentWindow());
+    ManagedViewerWindow *other = windows().openViewer(c, {}, OpenDisposition::newWindow);
+    ASSERT_TRUE(other);
+    const auto savedPaths = [&] {
+        QSet<QStringList> groups;
+        if (const std::optional<SessionLayout> layout = session().savedLayout()) {
+            for (const SessionTabGroup &group : layout->groups)
+                groups.insert(group.paths);
+        }
+        return groups;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return savedPaths() == QSet<QStringList>{{a, b}, {c}}; }, 5000));
+
+    TabGroupWindow::groupOf(other->documentWindow())->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return savedPaths() == QSet<QStringList>{{a, b}}; }, 5000))
+        << "a window closed leaves the stored layout at once";
+
+    delegate->terminate();
+    windows().viewerWindow(b)->closeWindow();
+    QTest::qWait(50);
+    EXPECT_EQ(savedPaths(), (QSet<QStringList>{{a, b}})) << "frozen at quit";
 }

@@ -78,6 +78,49 @@ TEST(SessionLayoutTest, FilteringKeepsTheExistingPathsAndMovesALostSelection)
               (QList<SessionTabGroup>{group({"/y"}, "/y"), group({"/c"}, "/c", "0 0 900 700")}));
 }
 
+TEST(SessionLayoutTest, FolderTabsKeepTheirPlacesAndOlderVersionsReadTheDocumentsAlone)
+{
+    const QList<SessionTab> tabs{{"/a", false, std::nullopt}, {"/f", true, "/d"}, {"/b", false, std::nullopt}};
+    const SessionTabGroup mixed = SessionTabGroup::fromTabs(tabs, "/f", std::nullopt);
+    EXPECT_EQ(mixed.tabs(), tabs);
+    const QByteArray json = SessionLayout{{mixed}}.toJson();
+    // "paths" holds the documents alone, as versions without folder tabs
+    // read it; the folder tabs are a field of their own.
+    EXPECT_EQ(json, R"({"groups":[{"folders":[{"at":1,"document":"/d","path":"/f"}],"paths":["/a","/b"],)"
+                    R"("selectedPath":"/f"}]})");
+    EXPECT_EQ(SessionLayout::fromJson(json), SessionLayout{{mixed}});
+
+    struct Case {
+        const char *name;
+        QByteArray json;
+        QList<SessionTab> tabs;
+    };
+    const std::vector<Case> cases = {
+        {"a folder first", R"({"groups":[{"paths":["/a"],"folders":[{"path":"/f","at":0}]}]})",
+         {{"/f", true, std::nullopt}, {"/a", false, std::nullopt}}},
+        {"a place past the end goes last", R"({"groups":[{"paths":["/a"],"folders":[{"path":"/f","at":9}]}]})",
+         {{"/a", false, std::nullopt}, {"/f", true, std::nullopt}}},
+        {"folders only", R"({"groups":[{"paths":[],"folders":[{"path":"/f","at":0},{"path":"/g","at":1}]}]})",
+         {{"/f", true, std::nullopt}, {"/g", true, std::nullopt}}},
+        {"an entry that does not read is left out",
+         R"({"groups":[{"paths":["/a"],"folders":[{"path":7,"at":0},{"path":"/f"},{"path":"/g","at":-1},"x"]}]})",
+         {{"/a", false, std::nullopt}}},
+        {"folders not an array", R"({"groups":[{"paths":["/a"],"folders":{"path":"/f","at":0}}]})",
+         {{"/a", false, std::nullopt}}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<SessionLayout> layout = SessionLayout::fromJson(c.json);
+        ASSERT_TRUE(layout) << c.name;
+        EXPECT_EQ(layout->groups.constFirst().tabs(), c.tabs) << c.name;
+    }
+
+    // Filtering keeps folder tabs by their folders; a selected folder that
+    // went moves the selection to the first tab kept.
+    EXPECT_EQ(SessionLayout{{mixed}}.filtered({"/f", "/b"}).groups.constFirst(),
+              SessionTabGroup::fromTabs({tabs[1], tabs[2]}, "/f", std::nullopt));
+    EXPECT_EQ(SessionLayout{{mixed}}.filtered({"/a", "/b"}).groups.constFirst(), group({"/a", "/b"}, "/a"));
+}
+
 class SessionStoreTest : public ::testing::Test {
 protected:
     QString file(const QString &name)
