@@ -61,7 +61,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
                                                   &m_stores->bookmarkStore, &m_stores->displayDefaults});
     m_hostedPanels = std::make_unique<HostedPanelPresenter>(defaults, m_stores->codeFontPreference,
                                                             m_stores->csvNumberFormatPreference,
-                                                            m_stores->bookmarkStore, this, m_windowManager.get());
+                                                            m_stores->bookmarkStore, this, m_windowManager.get(), this);
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
     m_cliInstallUI = std::make_unique<CLIInstallUI>(*m_notifications);
     m_cliShim = std::make_unique<CLIShimCoordinator>(*m_cliInstallUI);
@@ -460,6 +460,11 @@ void AppDelegate::perform(Command command, ViewerDocumentWindow *front)
 {
     if (const ApplicationCommand *entry = applicationCommand(command))
         entry->perform(*this, front);
+}
+
+void AppDelegate::performFromPanel(Command command)
+{
+    perform(command, MainWindow::documentWindow());
 }
 
 CommandState AppDelegate::itemState(Command command, ViewerDocumentWindow *) const
