@@ -358,6 +358,14 @@ void AppDelegate::addBookmarksFromCommandLine(const QStringList &paths)
     m_windowManager->display().addBookmarks(paths);
 }
 
+void AppDelegate::refuseToOpen(const QStringList &paths)
+{
+    QMessageBox *alert = FileNotFoundUI::makeNotOpenedAlert(paths, MainWindow::documentWindow());
+    alert->setObjectName(QStringLiteral("NotOpenedAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
 void AppDelegate::activate()
 {
     if (ViewerDocumentWindow *window = MainWindow::documentWindow())

@@ -121,6 +121,8 @@ public:
     // Bookmarks every file first, then brings every window's bookmark state
     // up to date; no window opens.
     void addBookmarksFromCommandLine(const QStringList &paths) override;
+    // An alert over the main window.
+    void refuseToOpen(const QStringList &paths) override;
     // Brings the main window forward.
     void activate() override;
 
