@@ -109,8 +109,9 @@ CLICommandResult CLICheckCommand::run(const QString &argument, const std::shared
     const QString details = QStringLiteral("Size: ") +
                             (size ? QString::number(*size) + QStringLiteral(" bytes") : QStringLiteral("unknown")) +
                             QStringLiteral("\nType: ") + typeName(*target) +
-                            (extension.isEmpty() ? QStringLiteral(" (no extension)")
-                                                 : QStringLiteral(" (extension: .") + extension + QLatin1Char(')'));
+                            // Scripts read this line: without an extension it still reads
+                            // " (extension: .)".
+                            QStringLiteral(" (extension: .") + extension + QLatin1Char(')');
     if (const auto refused = refusal(*target, FileType(*target), fileReader, isReadablePDF))
         return {QStringLiteral("Cannot open: ") + *target + QStringLiteral("\nReason: ") +
                     reasonText(refused->reason, refused->detail) + QLatin1Char('\n') + details,

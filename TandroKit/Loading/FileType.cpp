@@ -648,6 +648,16 @@ const QSet<QString> &FileType::quickLookSupportedExtensions()
     return tables().quickLookExtensions;
 }
 
+QStringList FileType::namePatterns()
+{
+    QStringList patterns;
+    for (const Row &row : kTable) {
+        const QString name = QString::fromLatin1(row.name);
+        patterns.append(name.startsWith(QLatin1Char('.')) ? QLatin1Char('*') + name : name);
+    }
+    return patterns;
+}
+
 namespace FunctionJumpLanguages {
 
 bool supports(const std::optional<QString> &language)

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -53,6 +54,9 @@ public:
     // Lower-case extensions the file preview renders: every known text kind
     // (images and PDF have previews of their own on the desktop).
     static const QSet<QString> &quickLookSupportedExtensions();
+    // The names of every file the table knows, as patterns of a file
+    // dialog's filter: "*.md" for an extension, "Makefile" for a name.
+    static QStringList namePatterns();
 
     bool operator==(const FileType &other) const = default;
 

@@ -1,5 +1,6 @@
 // tandro-quicklook FILE                         shows the preview window
 // tandro-quicklook --thumbnail SIZE INPUT OUTPUT writes a PNG thumbnail
+// tandro-quicklook --help                        says so
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroQuickLook/PreviewViewController.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
@@ -111,6 +112,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
+    if (args.value(0) == QLatin1String("--help") || args.value(0) == QLatin1String("-h")) {
+        std::fprintf(stdout, "%s\n", localized("quicklook.help").toLocal8Bit().constData());
+        return 0;
+    }
     const bool thumbnail = !args.isEmpty() && args.first() == QLatin1String("--thumbnail");
     if ((thumbnail && args.size() != 4) || (!thumbnail && args.size() != 1) || args.value(0).isEmpty()) {
         printError(localized("quicklook.usage"));

@@ -61,7 +61,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<DesktopRecentFi
                                                   &m_stores->bookmarkStore, &m_stores->displayDefaults});
     m_hostedPanels = std::make_unique<HostedPanelPresenter>(defaults, m_stores->codeFontPreference,
                                                             m_stores->csvNumberFormatPreference,
-                                                            m_stores->bookmarkStore, this, m_windowManager.get());
+                                                            m_stores->bookmarkStore, this, m_windowManager.get(), this);
     m_cliRequestReceiver = std::make_unique<AppCLIRequestReceiver>(*this);
     m_cliInstallUI = std::make_unique<CLIInstallUI>(*m_notifications);
     m_cliShim = std::make_unique<CLIShimCoordinator>(*m_cliInstallUI);
@@ -364,6 +364,14 @@ void AppDelegate::addBookmarksFromCommandLine(const QStringList &paths)
     m_windowManager->display().addBookmarks(paths);
 }
 
+void AppDelegate::refuseToOpen(const QStringList &paths)
+{
+    QMessageBox *alert = FileNotFoundUI::makeNotOpenedAlert(paths, MainWindow::documentWindow());
+    alert->setObjectName(QStringLiteral("NotOpenedAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
 void AppDelegate::activate()
 {
     if (ViewerDocumentWindow *window = MainWindow::documentWindow())
@@ -466,6 +474,11 @@ void AppDelegate::perform(Command command, ViewerDocumentWindow *front)
 {
     if (const ApplicationCommand *entry = applicationCommand(command))
         entry->perform(*this, front);
+}
+
+void AppDelegate::performFromPanel(Command command)
+{
+    perform(command, MainWindow::documentWindow());
 }
 
 CommandState AppDelegate::itemState(Command command, ViewerDocumentWindow *) const

@@ -6,6 +6,7 @@
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Menus/MainMenuHost.h"
+#include "tandro/Panels/HostedPanelPresenter.h"
 #include "tandro/QuickOpen/QuickOpenCoordinator.h"
 #include "tandro/Windows/ViewerWindowManagerHost.h"
 
@@ -49,6 +50,7 @@ class AppDelegate final : public QObject,
                           public MainMenuHost,
                           public QuickOpenHost,
                           public BookmarkManagerHost,
+                          public HostedPanelCommandHost,
                           public ViewerWindowManagerHost {
     Q_OBJECT
 
@@ -120,14 +122,20 @@ public:
     // Bookmarks every file first, then brings every window's bookmark state
     // up to date; no window opens.
     void addBookmarksFromCommandLine(const QStringList &paths) override;
+    // An alert over the main window.
+    void refuseToOpen(const QStringList &paths) override;
     // Brings the main window forward.
     void activate() override;
 
     // What the main menu asks of the application: its commands
     // (`CommandScope::application`). The three sidebar items of the View
-    // menu follow the main window's viewer window.
+    // menu follow the main window's viewer window. The panels ask which
+    // commands there are too.
     bool offers(Command command) const override;
     void perform(Command command, ViewerDocumentWindow *front) override;
+    // HostedPanelCommandHost: a key pressed in a panel acts as it does in
+    // the main window.
+    void performFromPanel(Command command) override;
     CommandState itemState(Command command, ViewerDocumentWindow *front) const override;
     void openFileFromMenu(const QString &path) override;
     void openRecentRepository(const RecentRepositoryEntry &entry) override;

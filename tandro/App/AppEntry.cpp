@@ -3,6 +3,7 @@
 #include "TandroKit/Foundation/AppBundle.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 #include "tandro/App/AppDelegate.h"
@@ -67,9 +68,14 @@ void quitOnTerminationSignals(AppDelegate &delegate)
 
 int runApplication(int argc, char *argv[])
 {
+    // Answered before anything starts: no window, no instance asked.
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--version") == 0) {
             QTextStream(stdout) << "tandro " << AppVersion::currentWithBuild() << "\n";
+            return 0;
+        }
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << localized("app.help") << "\n";
             return 0;
         }
     }

@@ -1,7 +1,9 @@
 #include "tandro/App/DocumentOpener.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Loading/FileType.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/Document/DocumentCommandController.h"
 #include "tandro/Sidebar/FileListEntry.h"
@@ -266,6 +268,12 @@ void DocumentOpener::presentOpenPanel()
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::NonModal);
+    // The files the viewer knows first; the list of their names stays out
+    // of the filter's title, which it would make wider than the dialog.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilters({localized("open.filter.documents") + QStringLiteral(" (") +
+                                FileType::namePatterns().join(QLatin1Char(' ')) + QLatin1Char(')'),
+                            localized("open.filter.all") + QStringLiteral(" (*)")});
     m_openPanel = dialog;
     QPointer<ViewerDocumentWindow> blankWindow = blank ? blank->documentWindow() : nullptr;
     const bool overBlankTab = blank != nullptr;

@@ -18,9 +18,9 @@ namespace tandro {
 AppCLIRequestReceiver::AppCLIRequestReceiver(AppCLIRequestHost &host, QObject *parent) : QObject(parent), m_host(host)
 {}
 
-QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
+AppCLIRequestReceiver::CheckedPaths AppCLIRequestReceiver::checkPaths(const QStringList &paths)
 {
-    QStringList openable;
+    CheckedPaths checked;
     for (const QString &path : paths) {
         struct stat info {};
         bool ok = false;
@@ -30,12 +30,25 @@ QStringList AppCLIRequestReceiver::openablePaths(const QStringList &paths)
             else
                 ok = errno == ENOENT || errno == ENOTDIR; // missing: the window manager says so
         }
-        if (ok)
-            openable.append(path);
-        else
+        if (ok) {
+            checked.openable.append(path);
+        } else {
             qCWarning(lcCLIRequests) << "not opening" << path << ": not a file or folder";
+            checked.refused.append(path);
+        }
     }
-    return openable;
+    return checked;
+}
+
+void AppCLIRequestReceiver::open(const QStringList &paths, const std::function<void(const QStringList &)> &openOpenable)
+{
+    const CheckedPaths checked = checkPaths(paths);
+    qCInfo(lcCLIRequests) << "opening" << checked.openable;
+    openOpenable(checked.openable);
+    activate();
+    // After the windows came forward, so that the alert is in front.
+    if (!checked.refused.isEmpty())
+        m_host.refuseToOpen(checked.refused);
 }
 
 AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid)
@@ -73,10 +86,8 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
                 m_host.addBookmarksFromCommandLine(files);
                 return;
             }
-            const QStringList paths = openablePaths(request.paths);
-            qCInfo(lcCLIRequests) << "opening" << paths;
-            m_host.openRequestedPaths(paths, request.options);
-            activate();
+            open(request.paths,
+                 [this, &request](const QStringList &paths) { m_host.openRequestedPaths(paths, request.options); });
         },
         Qt::QueuedConnection);
     return answer;
@@ -84,10 +95,7 @@ AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &pa
 
 void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)
 {
-    const QStringList openable = openablePaths(paths);
-    qCInfo(lcCLIRequests) << "opening from the desktop" << openable;
-    m_host.openFilesFromDesktop(openable);
-    activate();
+    open(paths, [this](const QStringList &openable) { m_host.openFilesFromDesktop(openable); });
 }
 
 void AppCLIRequestReceiver::activate()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tandro {
@@ -22,6 +23,9 @@ public:
     // Files the desktop hands over ("open with", a launcher).
     virtual void openFilesFromDesktop(const QStringList &paths) = 0;
     virtual void addBookmarksFromCommandLine(const QStringList &paths) = 0;
+    // Paths of an open that are no file or folder (a FIFO, a socket, a
+    // device): the user is told they were not opened.
+    virtual void refuseToOpen(const QStringList &paths) = 0;
     // Brings the application's windows forward.
     virtual void activate() = 0;
 };
@@ -55,10 +59,18 @@ public:
     // The paths an open request may open: absolute paths of regular files
     // and folders, and of nothing at all (the missing-file alert tells the
     // user); devices, FIFOs, sockets and paths that cannot be looked at are
-    // logged and left out.
-    static QStringList openablePaths(const QStringList &paths);
+    // logged and left out, and said to be refused.
+    struct CheckedPaths {
+        QStringList openable;
+        QStringList refused;
+    };
+    static CheckedPaths checkPaths(const QStringList &paths);
+    static QStringList openablePaths(const QStringList &paths) { return checkPaths(paths).openable; }
 
 private:
+    // Opens what may be opened and tells of the rest.
+    void open(const QStringList &paths, const std::function<void(const QStringList &)> &openOpenable);
+
     AppCLIRequestHost &m_host;
     QMutex m_mutex;                 // guards m_seenRequestIDs (handle() runs on the bus thread)
     QSet<QString> m_seenRequestIDs; // kept for the process's life

@@ -103,7 +103,7 @@ void addViewMenu(QMenuBar &bar, const Offers &offers)
         item->setObjectName(
             QStringLiteral("menu.view.comparisonTarget.%1").arg(ComparisonTargetPresentation::menuItemTag(target)));
     }
-    addCommands(menu, {Command::toggleSourceView, Command::toggleLineNumbers}, offers);
+    addCommands(menu, {Command::toggleLineNumbers}, offers);
     menu.addSeparator();
     addCommands(menu, {Command::toggleSidebar, Command::focusSidebar, Command::focusContentSurface}, offers);
     menu.addSeparator();

@@ -18,9 +18,9 @@ namespace tandro {
 HostedPanelPresenter::HostedPanelPresenter(UserDefaults &defaults, CodeFontPreference &codeFont,
                                            CsvNumberFormatPreference &numberFormat, BookmarkStore &bookmarks,
                                            BookmarkManagerHost *bookmarkHost, ViewerWindowManager *windowManager,
-                                           QObject *parent)
+                                           HostedPanelCommandHost *commands, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_codeFont(codeFont), m_numberFormat(numberFormat), m_bookmarks(bookmarks),
-      m_bookmarkHost(bookmarkHost), m_windowManager(windowManager)
+      m_bookmarkHost(bookmarkHost), m_commands(commands), m_windowManager(windowManager)
 {}
 
 HostedPanelPresenter::~HostedPanelPresenter()
@@ -42,6 +42,7 @@ bool HostedPanelPresenter::toggle(HostedPanel panel)
                                         view, localized(spec.titleKey), spec.resizable, spec.placement,
                                         spec.contentSize, spec.minimumSize, m_defaults))
                     .first;
+        addApplicationKeys(*found->second);
     }
     HostedPanelWindowController &controller = *found->second;
     if (controller.isFrontmost())
@@ -55,6 +56,18 @@ HostedPanelWindowController *HostedPanelPresenter::controller(HostedPanel panel)
 {
     const auto found = m_controllers.find(panel);
     return found == m_controllers.end() ? nullptr : found->second.get();
+}
+
+void HostedPanelPresenter::addApplicationKeys(HostedPanelWindowController &controller)
+{
+    if (!m_commands)
+        return;
+    for (const CommandRow &row : CommandTable::rows()) {
+        if (row.scope != CommandScope::application || row.keys.isEmpty() || !m_commands->offers(row.command))
+            continue;
+        controller.addKey(row.keys,
+                          [commands = m_commands, command = row.command] { commands->performFromPanel(command); });
+    }
 }
 
 QWidget *HostedPanelPresenter::makeView(HostedPanel panel)

@@ -1,8 +1,10 @@
 #include "tandro/Panels/HostedPanelWindowController.h"
 
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -46,6 +48,11 @@ HostedPanelWindowController::HostedPanelWindowController(QWidget *view, const QS
         return window && window->isVisible() && window->isActiveWindow();
     };
 
+    // The tab window's close key closes a panel too, and Escape, as it
+    // closes a dialog: an editor open inside, a popup, keep theirs.
+    addKey(CommandTable::row(Command::close).keys + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)},
+           [this] { close(); });
+
     if (m_placement.frameName) {
         const std::optional<QString> saved = m_defaults.string(*m_placement.frameName);
         std::optional<QRect> frame = saved ? frameFromDescriptor(*saved) : std::nullopt;
@@ -84,6 +91,15 @@ void HostedPanelWindowController::showAndActivate()
 void HostedPanelWindowController::close()
 {
     m_window->close();
+}
+
+void HostedPanelWindowController::addKey(const QList<QKeySequence> &keys, std::function<void()> perform)
+{
+    auto *item = new QAction(m_window.get());
+    item->setShortcuts(keys);
+    item->setShortcutContext(Qt::WindowShortcut);
+    connect(item, &QAction::triggered, this, std::move(perform));
+    m_window->addAction(item);
 }
 
 void HostedPanelWindowController::centre()

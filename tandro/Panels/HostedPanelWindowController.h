@@ -2,6 +2,8 @@
 
 #include "tandro/Panels/HostedPanel.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -20,8 +22,8 @@ class UserDefaults;
 // of the process. A window with a frame name restores the frame saved under
 // that name in the user defaults at its first show (centred when none is
 // saved or it no longer fits any screen) and saves it whenever it moves or
-// resizes; one without is centred whenever it is shown while hidden. Main
-// thread only.
+// resizes; one without is centred whenever it is shown while hidden. Escape
+// and the close key close it. Main thread only.
 class HostedPanelWindowController final : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ public:
     // frame name and was hidden).
     void showAndActivate();
     void close();
+    // A key of the window that does `perform` wherever the focus is in it.
+    void addKey(const QList<QKeySequence> &keys, std::function<void()> perform);
 
     // A saved frame ("x y width height"), when it reads as one.
     static std::optional<QRect> frameFromDescriptor(const QString &descriptor);

@@ -56,7 +56,9 @@ void UpdateUI::askAboutAutomaticChecks(std::function<void(bool)> answer)
          .textKey = "update.question.title",
          .detail = localized("update.question.detail"),
          .buttons = {{"update.question.yes", QMessageBox::AcceptRole}, {"update.question.no", QMessageBox::RejectRole}},
-         .defaultButton = 0,
+         // Return, like Escape, sends nothing: checks stay off until the
+         // user chooses them.
+         .defaultButton = 1,
          .escapeButton = 1},
         QApplication::activeWindow());
     question->setObjectName(QStringLiteral("UpdateQuestion"));

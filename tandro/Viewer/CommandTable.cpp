@@ -62,16 +62,18 @@ QList<CommandRow> makeRows()
         // Ctrl+= too: the plus sign needs Shift on most keyboards.
         {C::zoomIn, "menu.view.zoomIn", S::document, {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)}},
         {C::zoomOut, "menu.view.zoomOut", S::document, {ctrl(Qt::Key_Minus)}},
-        {C::showRendered, "menu.view.showRendered", S::document, {ctrl(Qt::Key_1)}, {}, true},
-        {C::showSource, "menu.view.showSource", S::document, {ctrl(Qt::Key_2)}, {}, true},
+        // Ctrl+U switches between the two: the item of the side not shown
+        // takes it.
+        {C::showRendered, "menu.view.showRendered", S::document, {ctrl(Qt::Key_1)}, {}, true, {ctrl(Qt::Key_U)}},
+        {C::showSource, "menu.view.showSource", S::document, {ctrl(Qt::Key_2)}, {}, true, {ctrl(Qt::Key_U)}},
         {C::toggleDiff, "menu.view.showDiff", S::document, {ctrl(Qt::Key_3)}},
         {C::toggleDiffLayout, "menu.view.diffSideBySide", S::document, {ctrl(Qt::Key_Backslash)}, {}, true},
         {C::compareWithParentBranch, "toolbar.mode.diff.target.parentBranch", S::document, {}, {}, true},
         {C::compareWithDefaultBranch, "toolbar.mode.diff.target.defaultBranch", S::document, {}, {}, true},
         {C::compareWithHead, "toolbar.mode.diff.target.head", S::document, {}, {}, true},
-        {C::toggleSourceView, "menu.view.toggleSource", S::document, {ctrl(Qt::Key_U)}},
         {C::toggleLineNumbers, "menu.view.showLineNumbers", S::document, {ctrl(Qt::Key_L)}},
-        {C::toggleSidebar, "menu.view.toggleSidebar", S::document, {ctrl(Qt::Key_S)}},
+        // F9 first, the side pane's key on this desktop, which the menu shows.
+        {C::toggleSidebar, "menu.view.toggleSidebar", S::document, {QKeySequence(Qt::Key_F9), ctrl(Qt::Key_S)}},
         {C::focusSidebar, "menu.view.focusSidebar", S::document, {ctrl(Qt::Key_Left)}},
         {C::focusContentSurface, "menu.view.focusContent", S::document, {ctrl(Qt::Key_Right)}},
         // Alt+Left and Alt+Right step through the history over the whole tab
@@ -90,7 +92,14 @@ QList<CommandRow> makeRows()
         {C::toggleHiddenFiles, "menu.view.showHiddenFiles", S::application, {metaCtrl(Qt::Key_H)}},
         {C::toggleChangedFilesOnly, "menu.view.showChangedFilesOnly", S::application, {metaCtrl(Qt::Key_G)}, {}, true},
         {C::toggleSidebarTreeLayout, "menu.view.sidebarTreeLayout", S::application, {metaCtrl(Qt::Key_T)}, {}, true},
-        {C::toggleFullScreen, "menu.view.enterFullScreen", S::tabGroup, {metaCtrl(Qt::Key_F)}, {}, true},
+        // The desktops keep Super for themselves: F11 first, as this
+        // desktop's applications have it.
+        {C::toggleFullScreen,
+         "menu.view.enterFullScreen",
+         S::tabGroup,
+         {QKeySequence(Qt::Key_F11), metaCtrl(Qt::Key_F)},
+         {},
+         true},
         // Bookmarks
         {C::toggleBookmark, "menu.bookmarks.add", S::document, {ctrl(Qt::Key_D)}},
         {C::showBookmarkManager, "menu.bookmarks.edit", S::application, {ctrlShift(Qt::Key_D)}},
@@ -149,7 +158,7 @@ const CommandRow &row(Command command)
 QList<QKeySequence> allKeys(Command command)
 {
     const CommandRow &found = row(command);
-    return found.keys + found.windowKeys;
+    return found.keys + found.switchKeys + found.windowKeys;
 }
 
 QString keysText(Command command)
@@ -191,6 +200,8 @@ std::optional<Command> commandOf(const QAction &item)
 
 void applyCommandState(QAction &item, const CommandState &state)
 {
+    if (state.keys && item.shortcuts() != *state.keys)
+        item.setShortcuts(*state.keys);
     if (state.visible)
         item.setVisible(*state.visible);
     if (state.checked && item.isCheckable())

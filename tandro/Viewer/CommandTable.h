@@ -43,7 +43,6 @@ enum class Command {
     compareWithParentBranch,
     compareWithDefaultBranch,
     compareWithHead,
-    toggleSourceView,
     toggleLineNumbers,
     toggleSidebar,
     focusSidebar,
@@ -95,6 +94,10 @@ struct CommandRow {
     QList<QKeySequence> windowKeys = {};
     // Its menu item shows a check mark.
     bool checkable = false;
+    // Keys that one of two items answers at a time, the one whose side is
+    // not shown: one key switches between them. Validation hands them over
+    // (`CommandState::keys`).
+    QList<QKeySequence> switchKeys = {};
 };
 
 // How an item of a command shows now. Parts left unset stay as they are; a
@@ -106,6 +109,8 @@ struct CommandState {
     std::optional<bool> checked;
     std::optional<QString> title;
     std::optional<bool> visible;
+    // The keys its item answers now, for an item whose keys follow the state.
+    std::optional<QList<QKeySequence>> keys;
 
     static CommandState disabled() { return CommandState{false}; }
     friend bool operator==(const CommandState &, const CommandState &) = default;
@@ -139,7 +144,7 @@ namespace CommandTable {
 
 const QList<CommandRow> &rows();
 const CommandRow &row(Command command);
-// The keys of its menu item, then its window keys.
+// The keys of its menu item, its switch keys, then its window keys.
 QList<QKeySequence> allKeys(Command command);
 // Every key as the keyboard-shortcuts lists write it ("Ctrl+G / F3"); empty
 // for a command without keys.
@@ -155,8 +160,8 @@ QString toolTip(const QString &title, Command command);
 // checkable when the command's row says so.
 void setCommand(QAction &item, Command command);
 std::optional<Command> commandOf(const QAction &item);
-// Shows `state` on the item: visibility, check mark (where it shows one),
-// title, then whether it is enabled.
+// Shows `state` on the item: its keys, visibility, check mark (where it
+// shows one), title, then whether it is enabled.
 void applyCommandState(QAction &item, const CommandState &state);
 
 } // namespace tandro

@@ -44,4 +44,17 @@ void FileNotFoundUI::present(const QString &path, QWidget *window, std::function
     delete alert;
 }
 
+QMessageBox *FileNotFoundUI::makeNotOpenedAlert(const QStringList &paths, QWidget *parent)
+{
+    QStringList shown;
+    for (const QString &path : paths)
+        shown.append(displayedFileName(path));
+    return Alert::make({.icon = QMessageBox::Warning,
+                        .textKey = "alert.notOpened.message",
+                        .detail = shown.join(QLatin1Char('\n')),
+                        .detailMinimumWidth = 360,
+                        .selectableText = true},
+                       parent);
+}
+
 } // namespace tandro

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,10 @@ QMessageBox *makeAlert(const QString &path, bool offersRemoveBookmark, QWidget *
 // nothing else), application-modal otherwise; the callback runs when the
 // user chooses to remove the bookmark.
 void present(const QString &path, QWidget *window, std::function<void()> onRemoveBookmark = {});
+
+// The alert for paths asked to open that are no file or folder (a FIFO, a
+// socket, a device): each path, and "OK".
+QMessageBox *makeNotOpenedAlert(const QStringList &paths, QWidget *parent = nullptr);
 
 } // namespace FileNotFoundUI
 

@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWebEngineView>
 
 namespace tandro {
@@ -36,6 +40,33 @@ QWebEngineView *webViewAround(QWidget *focus, const TabGroupWindow &group)
             return web;
     }
     return nullptr;
+}
+
+// Whether the widget with the keyboard focus in the window takes typed
+// text: a field that is not read-only, or a field of the page (its find
+// and jump bars), for which the engine turns text input on. A document
+// itself edits nothing; copying from it and selecting it stay.
+bool focusEdits(const TabGroupWindow *group)
+{
+    QWidget *focus = group ? focusIn(*group) : nullptr;
+    if (!focus)
+        return false;
+    // Menus opened from the keyboard (Alt and a letter) hold the focus
+    // meanwhile and give it back after: what it was is not known here.
+    if (qobject_cast<QMenuBar *>(focus))
+        return true;
+    if (const auto *line = qobject_cast<QLineEdit *>(focus))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<QTextEdit *>(focus))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return !plain->isReadOnly();
+    return webViewAround(focus, *group) && focus->inputMethodQuery(Qt::ImEnabled).toBool();
+}
+
+CommandState editingState(const TabGroupWindow *group)
+{
+    return CommandState{focusEdits(group)};
 }
 
 // A text command goes to the widget with the keyboard focus in the window:
@@ -93,12 +124,12 @@ const QList<Entry> &entries()
     static const QList<Entry> table{
         {C::close, [](G group) { return CommandState{tabCount(group) > 0}; },
          [](TabGroupWindow &group) { group.closeSelectedTab(); }},
-        {C::undo, nullptr, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Undo, "undo"); }},
-        {C::redo, nullptr, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Redo, "redo"); }},
-        {C::cut, nullptr, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Cut, "cut"); }},
+        {C::undo, editingState, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Undo, "undo"); }},
+        {C::redo, editingState, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Redo, "redo"); }},
+        {C::cut, editingState, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Cut, "cut"); }},
         {C::copy, nullptr, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Copy, "copy"); }},
-        {C::paste, nullptr, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Paste, "paste"); }},
-        {C::deleteSelection, nullptr, deleteSelection},
+        {C::paste, editingState, [](TabGroupWindow &group) { edit(group, QWebEnginePage::Paste, "paste"); }},
+        {C::deleteSelection, editingState, deleteSelection},
         {C::selectAll, nullptr, [](TabGroupWindow &group) { edit(group, QWebEnginePage::SelectAll, "selectAll"); }},
         {C::toggleFullScreen,
          [](G group) {

@@ -11,11 +11,6 @@ namespace tandro {
 
 namespace ViewerCommandTitles {
 
-QString sourceView(bool isSourceMode)
-{
-    return localized(isSourceMode ? "menu.view.showRendered" : "menu.view.toggleSource");
-}
-
 QString lineNumbers(bool isShown)
 {
     return localized(isShown ? "menu.view.hideLineNumbers" : "menu.view.showLineNumbers");

@@ -51,7 +51,6 @@ struct ViewerMenuValidationSource {
 
 // The titles of commands whose wording follows the window's state.
 namespace ViewerCommandTitles {
-QString sourceView(bool isSourceMode);
 QString lineNumbers(bool isShown);
 QString diff(bool isShown);
 QString bookmark(bool isBookmarked);

@@ -48,12 +48,29 @@ std::optional<ViewerDisplayMode> diffToggled(const Source &source)
     return togglingDiff(source.effectiveMode, [caps](ViewerDisplayMode mode) { return caps.allowsMode(mode); });
 }
 
-// A mode item is checked while its side is shown, with or without its diff.
+// A mode item is checked while its side is shown, with or without its diff;
+// the item of the other side takes the key that switches sides.
 CommandState segmentState(ViewerDisplayMode segment, const Source &source)
 {
     CommandState state = enabledIf(source.capabilities.allowsMode(segment));
-    state.checked = isSourceMode(segment) == isSourceMode(source.effectiveMode);
+    const bool shown = isSourceMode(segment) == isSourceMode(source.effectiveMode);
+    state.checked = shown;
+    const CommandRow &row = CommandTable::row(segmentCommand(segment));
+    state.keys = row.keys;
+    if (!shown && source.capabilities.canToggleSourceMode)
+        state.keys->append(row.switchKeys);
     return state;
+}
+
+// Choosing the side not shown switches through the source toggle, which
+// remembers the mode left (a rendered diff comes back as it was).
+void chooseSide(Window &window, ViewerDisplayMode segment)
+{
+    if (isSourceMode(segment) != isSourceMode(window.effectiveDisplayMode()) &&
+        window.capabilities().canToggleSourceMode)
+        window.documentArea().presenter().toggleSourceView();
+    else
+        window.chooseDisplayMode(segment);
 }
 
 // Only the targets that make sense for the repository are offered.
@@ -100,9 +117,9 @@ QList<Entry> makeEntries()
         {C::zoomOut, [](const Source &s) { return enabledIf(s.capabilities.canZoom); }, always,
          [](Window &w) { commands(w).changeZoom(ZoomChange::zoomOut); }},
         {C::showRendered, [](const Source &s) { return segmentState(M::rendered, s); }, always,
-         [](Window &w) { w.chooseDisplayMode(M::rendered); }},
+         [](Window &w) { chooseSide(w, M::rendered); }},
         {C::showSource, [](const Source &s) { return segmentState(M::source, s); }, always,
-         [](Window &w) { w.chooseDisplayMode(M::source); }},
+         [](Window &w) { chooseSide(w, M::source); }},
         {C::toggleDiff,
          [](const Source &s) {
              return toggle(diffToggled(s).has_value(), showsDiff(s.effectiveMode),
@@ -133,13 +150,6 @@ QList<Entry> makeEntries()
          [](Window &w) { chooseComparisonTarget(w, T::defaultBranch); }},
         {C::compareWithHead, [](const Source &s) { return comparisonState(T::head, s); }, always,
          [](Window &w) { chooseComparisonTarget(w, T::head); }},
-        {C::toggleSourceView,
-         [](const Source &s) {
-             CommandState state = enabledIf(s.capabilities.canToggleSourceMode);
-             state.title = ViewerCommandTitles::sourceView(isSourceMode(s.effectiveMode));
-             return state;
-         },
-         always, [](Window &w) { w.documentArea().presenter().toggleSourceView(); }},
         {C::toggleLineNumbers,
          [](const Source &s) {
              return toggle(s.capabilities.canToggleLineNumbers, s.showLineNumbers,

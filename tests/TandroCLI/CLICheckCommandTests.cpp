@@ -77,7 +77,7 @@ TEST_F(CheckFixture, MessageTable)
         {QStringLiteral("notes.md"), "Can open: " + md + "\nSize: 120 bytes\nType: md (extension: .md)", 0},
         {QStringLiteral("docs"), "Can open: " + root + "/docs/README.md\nSize: 5 bytes\nType: md (extension: .md)", 0},
         {QStringLiteral("empty.md"), "Can open: " + root + "/empty.md\nSize: 0 bytes\nType: md (extension: .md)", 0},
-        {QStringLiteral("plain"), "Can open: " + root + "/plain\nSize: 5 bytes\nType: code (no extension)", 0},
+        {QStringLiteral("plain"), "Can open: " + root + "/plain\nSize: 5 bytes\nType: code (extension: .)", 0},
         {QStringLiteral("data.xml"), "Can open: " + root + "/data.xml\nSize: 4 bytes\nType: code (extension: .xml)", 0},
         {QStringLiteral("binary.txt"),
          "Cannot open: " + root +

@@ -114,3 +114,20 @@ TEST(ThumbnailProgram, ADrawableImageGivesItsPicture)
     ASSERT_TRUE(run.wrote);
     EXPECT_FALSE(QImage(output).isNull());
 }
+
+// Asked for help, the program says what it takes, on standard output, and
+// opens nothing: "--help" is no file name.
+TEST(ThumbnailProgram, HelpNamesItsOptionsAndOpensNothing)
+{
+    for (const QString &option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        QProcess process;
+        process.start(quicklookProgram(), {option});
+        ASSERT_TRUE(process.waitForFinished(30000)) << option.toStdString();
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitCode(), 0) << option.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("usage: tandro-quicklook FILE"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("--thumbnail SIZE INPUT OUTPUT"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("--help"))) << out.toStdString();
+        EXPECT_TRUE(process.readAllStandardError().isEmpty()) << option.toStdString();
+    }
+}

@@ -16,6 +16,8 @@
 
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
 using namespace tandro;
 
 namespace {
@@ -174,6 +176,22 @@ TEST_F(AppDelegateTest, CommandLineBookmarksAreAddedWithoutOpeningAWindow)
     EXPECT_TRUE(delegate->stores().bookmarkStore.isBookmarked(a));
     EXPECT_TRUE(delegate->stores().bookmarkStore.isBookmarked(b));
     EXPECT_TRUE(tabWindows().isEmpty());
+}
+
+// What the tool or the desktop names that is no file or folder is not
+// opened, and the user is told which, once the others are open.
+TEST_F(AppDelegateTest, AFifoOrDeviceNamedToTheApplicationIsRefusedWithAnAlert)
+{
+    test::AlertDismisser dismisser;
+    const QString a = write("a.md");
+    const QString fifo = QDir(dir.path()).canonicalPath() + "/pipe.md";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    delegate->cliRequestReceiver().openFromDesktop({a, fifo, "/dev/null"});
+    ASSERT_TRUE(opened());
+    EXPECT_TRUE(windows().viewerWindow(a));
+    EXPECT_FALSE(windows().viewerWindow(fifo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dismisser.alerts.isEmpty(); }, 5000));
+    EXPECT_EQ(dismisser.alerts, QStringList{fifo + "\n/dev/null"});
 }
 
 TEST_F(AppDelegateTest, TheSidebarItemsFollowTheMainWindow)

@@ -8,6 +8,7 @@
 #include "tests/tandro/Windows/WindowDrops.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace tandro;
@@ -156,6 +157,32 @@ TEST_F(DocumentOpenerTest, TheOpenDialogStartsBesideTheMainWindowsFileAndOpensEv
     EXPECT_FALSE(dialog->isModal()) << "a free-standing dialog";
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QFileInfo(a).absolutePath());
+    // The documents the viewer knows, chosen first, then every file.
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_EQ(filters.size(), 2);
+    // Shown by its name alone, the patterns left out of the list.
+    EXPECT_TRUE(filters[0].startsWith(dialog->selectedNameFilter() + " ("))
+        << dialog->selectedNameFilter().toStdString();
+    EXPECT_TRUE(filters[1].endsWith(QStringLiteral("(*)"))) << filters[1].toStdString();
+    const QString first = filters[0];
+    const QStringList patterns =
+        first.mid(first.indexOf('(') + 1).chopped(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const struct {
+        const char *name;
+        bool offered;
+    } names[] = {
+        {"notes.md", true},     {"table.csv", true}, {"diagram.mmd", true},  {"page.html", true},
+        {"paper.pdf", true},    {"photo.png", true}, {"main.cpp", true},     {"Makefile", true},
+        {"archive.zip", false}, {"song.mp3", false}, {"program.exe", false},
+    };
+    for (const auto &n : names) {
+        bool matched = false;
+        for (const QString &pattern : patterns)
+            matched = matched || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                                     .match(QString::fromLatin1(n.name))
+                                     .hasMatch();
+        EXPECT_EQ(matched, n.offered) << n.name;
+    }
     emit dialog->filesSelected({b, c});
     dialog->close();
     ASSERT_TRUE(opened());

@@ -20,6 +20,7 @@ struct Recorder final : AppCLIRequestHost {
     QList<QStringList> opened;
     QList<CLIOpenOptions> options;
     QList<QStringList> bookmarked;
+    QList<QStringList> refused;
     QStringList events;
 
     void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &o) override
@@ -37,6 +38,11 @@ struct Recorder final : AppCLIRequestHost {
     {
         bookmarked.append(paths);
         events.append(QStringLiteral("bookmark"));
+    }
+    void refuseToOpen(const QStringList &paths) override
+    {
+        refused.append(paths);
+        events.append(QStringLiteral("refuse"));
     }
     void activate() override { events.append(QStringLiteral("activate")); }
 };
@@ -118,4 +124,25 @@ TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.events, QStringList{"bookmark"}) << "no window, no activation";
     EXPECT_EQ(recorder.bookmarked, QList<QStringList>{{file}});
+
+    // An open of a FIFO or a device is not dropped in silence: the user is
+    // told, over the windows brought forward, as the tool reported success.
+    for (const bool fromDesktop : {false, true}) {
+        recorder.events.clear();
+        recorder.refused.clear();
+        recorder.opened.clear();
+        if (fromDesktop)
+            receiver.openFromDesktop({file, fifo, "/dev/null"});
+        else
+            receiver.handle(payload(CLIRequest::open({file, fifo, "/dev/null"}, {}), fromDesktop ? id1 : id2),
+                            ::getuid());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.opened, QList<QStringList>{{file}}) << fromDesktop;
+        EXPECT_EQ(recorder.refused, (QList<QStringList>{{fifo, "/dev/null"}})) << fromDesktop;
+        EXPECT_EQ(recorder.events.constLast(), "refuse") << fromDesktop;
+    }
+    // Nothing refused, nothing said.
+    recorder.events.clear();
+    receiver.openFromDesktop({file});
+    EXPECT_FALSE(recorder.events.contains("refuse"));
 }

@@ -91,9 +91,8 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         {"menu.view.comparisonTarget.1", "", Command::compareWithParentBranch},
         {"menu.view.comparisonTarget.2", "", Command::compareWithDefaultBranch},
         {"menu.view.comparisonTarget.3", "", Command::compareWithHead},
-        {"menu.view.toggleSource", "Ctrl+U"},
         {"menu.view.showLineNumbers", "Ctrl+L"},
-        {"menu.view.toggleSidebar", "Ctrl+S"},
+        {"menu.view.toggleSidebar", "F9, Ctrl+S"},
         {"menu.view.focusSidebar", "Ctrl+Left"},
         {"menu.view.focusContent", "Ctrl+Right"},
         {"menu.view.goBack", "Ctrl+["},
@@ -101,7 +100,7 @@ TEST(MainMenuBuilder, MenusInOrderWithTheirKeysInTheDesktopsForm)
         {"menu.view.showHiddenFiles", "Meta+Ctrl+H"},
         {"menu.view.showChangedFilesOnly", "Meta+Ctrl+G"},
         {"menu.view.sidebarTreeLayout", "Meta+Ctrl+T"},
-        {"menu.view.enterFullScreen", "Meta+Ctrl+F"},
+        {"menu.view.enterFullScreen", "F11, Meta+Ctrl+F"},
         {"menu.bookmarks.add", "Ctrl+D"},
         {"menu.bookmarks.edit", "Ctrl+Shift+D"},
         {"menu.window.minimize", "Ctrl+M"},
@@ -192,6 +191,18 @@ TEST(MenuShortcutCatalog, SectionsAreReadOffTheBuiltMenu)
     EXPECT_TRUE(rows("Edit").contains("Find Next = Ctrl+G / F3"));
     EXPECT_TRUE(view.contains("Side by Side Changes = Ctrl+\\"));
     EXPECT_TRUE(view.contains("Show Hidden Files = Meta+Ctrl+H"));
+    // The keys the desktops leave to applications, beside the ones they may keep.
+    EXPECT_TRUE(view.contains("Show or Hide Sidebar = F9 / Ctrl+S"));
+    EXPECT_TRUE(view.contains("Full Screen = F11 / Meta+Ctrl+F"));
+    // One row per side, with the key that switches sides.
+    EXPECT_TRUE(view.contains("Show Rendered = Ctrl+1 / Ctrl+U"));
+    EXPECT_TRUE(view.contains("Show Source = Ctrl+2 / Ctrl+U"));
+    QSet<QString> viewTitles;
+    for (const QString &row : view) {
+        const QString title = row.section(" = ", 0, 0);
+        EXPECT_FALSE(viewTitles.contains(title)) << title.toStdString() << " twice";
+        viewTitles.insert(title);
+    }
     // The comparison targets have no key and live in a submenu.
     for (const QString &row : view)
         EXPECT_FALSE(row.contains("Branch") || row.contains("HEAD")) << row.toStdString();

@@ -10,11 +10,15 @@
 #include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/QuickOpen/QuickOpenShortcutCatalog.h"
 #include "tandro/Session/RecentDocumentsStore.h"
+#include "tandro/Sidebar/FileListModel.h"
 #include "tandro/SidebarViews/FileListView.h"
+#include "tandro/SidebarViews/SidebarHeaderView.h"
 #include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/BlankTabWindowController.h"
+#include "tandro/Windows/TabGroupCommands.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tests/support/InMemoryServices.h"
@@ -25,11 +29,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,16 @@ protected:
         ADD_FAILURE() << "no item " << name.toStdString();
         static QAction none;
         return &none;
+    }
+
+    // A viewer window on `path`, once its content is loaded; none otherwise.
+    ViewerWindowController *openLoaded(const QString &path)
+    {
+        auto *viewer =
+            static_cast<ViewerWindowController *>(manager->openViewer(path, {}, OpenDisposition::currentTab));
+        const bool loaded =
+            QTest::qWaitFor([&] { return viewer->documentArea().store().contentState().contentRevision() > 0; }, 10000);
+        return loaded ? viewer : nullptr;
     }
 
     static TabGroupWindow &showGroup(ViewerDocumentWindow *window)
@@ -220,9 +236,8 @@ protected:
 TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyWhatIsEnabled)
 {
     const QString md = write("notes.md", "# Notes\n\nSome *text*.\n\n## More\n\nLines.\n");
-    auto *viewer = static_cast<ViewerWindowController *>(manager->openViewer(md, {}, OpenDisposition::currentTab));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return viewer->documentArea().store().contentState().contentRevision() > 0; }, 10000));
+    ViewerWindowController *viewer = openLoaded(md);
+    ASSERT_TRUE(viewer);
     TabGroupWindow &group = showGroup(viewer->documentWindow());
     ASSERT_TRUE(group.menuBar());
 
@@ -232,7 +247,6 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     EXPECT_TRUE(item(group, "menu.view.showRendered")->isEnabled());
     EXPECT_FALSE(item(group, "menu.view.showDiff")->isEnabled()) << "no repository: no changes to show";
     EXPECT_FALSE(item(group, "menu.view.comparisonTarget.1")->isEnabled()) << "a plain folder compares nothing";
-    EXPECT_EQ(item(group, "menu.view.toggleSource")->text(), "Show Source");
     EXPECT_FALSE(item(group, "menu.view.goBack")->isEnabled());
     EXPECT_FALSE(item(group, "menu.view.goForward")->isEnabled());
     EXPECT_TRUE(item(group, "menu.view.focusSidebar")->isEnabled());
@@ -243,11 +257,10 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     openEveryMenu(group, "document");
 
     // The window's state reaches its items without a menu being opened.
-    viewer->perform(Command::toggleSourceView);
+    viewer->perform(Command::showSource);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isSourceMode(); }, 5000));
     EXPECT_TRUE(item(group, "menu.view.showSource")->isChecked());
-    EXPECT_EQ(item(group, "menu.view.toggleSource")->text(), "Show Rendered");
-    viewer->perform(Command::toggleSourceView);
+    viewer->perform(Command::showRendered);
 
     fireEveryKey(group);
     EXPECT_TRUE(bookmarks.isBookmarked(md)) << "Ctrl+D bookmarked the document";
@@ -282,6 +295,114 @@ TEST_F(MainMenuRealDisplayTest, ADocumentWindowsMenusFollowItAndTheirKeysDoOnlyW
     EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || closing->count() == 0; }, 5000));
 }
 
+// The keys the desktops leave to applications reach the window: F9 shows
+// and hides the sidebar, F11 enters and leaves full screen, and Ctrl+U
+// switches between the rendered document and its source, with one View item
+// per side whichever is shown.
+TEST_F(MainMenuRealDisplayTest, TheDesktopsKeysAndTheSwitchKeyFireAndEachSideHasOneItem)
+{
+    const QString md = write("notes.md", "# Notes\n\nSome *text*.\n");
+    ViewerWindowController *viewer = openLoaded(md);
+    ASSERT_TRUE(viewer);
+    TabGroupWindow &group = showGroup(viewer->documentWindow());
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        group.selectedWindow()->setFocus();
+        QTest::keyClick(&group, key, modifiers);
+    };
+    const auto viewTitles = [&] {
+        QStringList titles;
+        for (const QAction *action : MainMenuBuilder::findMenu(*group.menuBar(), "menu.view.title")->actions()) {
+            if (!action->isSeparator() && action->isVisible())
+                titles << action->text();
+        }
+        return titles;
+    };
+
+    const bool collapsed = viewer->splitView().isSidebarCollapsed();
+    press(Qt::Key_F9);
+    EXPECT_EQ(viewer->splitView().isSidebarCollapsed(), !collapsed);
+    press(Qt::Key_F9);
+    EXPECT_EQ(viewer->splitView().isSidebarCollapsed(), collapsed);
+
+    for (const bool source : {true, false}) {
+        press(Qt::Key_U, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isSourceMode() == source; }, 5000)) << source;
+        EXPECT_EQ(item(group, "menu.view.showSource")->isChecked(), source);
+        const QStringList titles = viewTitles();
+        EXPECT_EQ(titles.count("Show Source"), 1) << titles.join(", ").toStdString();
+        EXPECT_EQ(titles.count("Show Rendered"), 1) << titles.join(", ").toStdString();
+        if (!qEnvironmentVariableIsEmpty("TANDRO_MENU_SHOTS")) {
+            QAction *top = MainMenuBuilder::findMenu(*group.menuBar(), "menu.view.title")->menuAction();
+            group.menuBar()->setActiveAction(top);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return top->menu()->isVisible(); }, 5000));
+            shootMenu(source ? "keys-view-source" : "keys-view-rendered");
+            top->menu()->hide();
+            QTest::qWait(50);
+        }
+    }
+
+    press(Qt::Key_F11);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return group.isFullScreen(); }, 5000));
+    press(Qt::Key_F11);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !group.isFullScreen(); }, 5000));
+}
+
+// Undo, cut, paste and delete are offered where the focus can take text
+// (the sidebar's filter field), not on the document, which edits nothing;
+// copy and select all are offered on both.
+TEST_F(MainMenuRealDisplayTest, EditingItemsAreOfferedOnlyWhereTextCanBeEdited)
+{
+    const QString md = write("notes.md", "# Notes\n");
+    ViewerWindowController *viewer = openLoaded(md);
+    ASSERT_TRUE(viewer);
+    TabGroupWindow &group = showGroup(viewer->documentWindow());
+    if (viewer->splitView().isSidebarCollapsed())
+        viewer->perform(Command::toggleSidebar);
+    QMenuBar *bar = group.menuBar();
+    QAction *editTop = MainMenuBuilder::findMenu(*bar, "menu.edit.title")->menuAction();
+    const auto openEditMenu = [&] {
+        QMenu *menu = editTop->menu();
+        // A click, which leaves the keyboard focus where it is.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(editTop).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        shootMenu(QStringLiteral("edit-") + QLatin1String(QApplication::focusWidget()->metaObject()->className()));
+        menu->hide();
+        QTest::qWait(50);
+    };
+    const QList<Command> editing{Command::undo, Command::redo, Command::cut, Command::paste, Command::deleteSelection};
+    const QList<Command> reading{Command::copy, Command::selectAll};
+    const auto shown = [&](Command command) {
+        return item(group, QLatin1String(CommandTable::row(command).titleKey))->isEnabled();
+    };
+
+    // The focus in the page itself.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            viewer->perform(Command::focusContentSurface);
+            for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+                if (qobject_cast<QWebEngineView *>(w))
+                    return true;
+            }
+            return false;
+        },
+        10000));
+    openEditMenu();
+    for (const Command command : editing)
+        EXPECT_FALSE(shown(command)) << CommandTable::row(command).titleKey << " on the document";
+    for (const Command command : reading)
+        EXPECT_TRUE(shown(command)) << CommandTable::row(command).titleKey << " on the document";
+
+    QLineEdit *filter = viewer->sidebar().view()->header()->filterField();
+    ASSERT_TRUE(filter);
+    viewer->sidebar().model().transient().setFilterActive(true); // the field shows and takes the focus
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == filter; }, 5000));
+    // Asked while the field has the focus: opening a menu takes the focus
+    // out of the field, which closes the filter when it is empty.
+    for (const Command command : editing + reading)
+        EXPECT_TRUE(TabGroupCommands::state(command, &group).enabled)
+            << CommandTable::row(command).titleKey << " in the filter field";
+}
+
 TEST_F(MainMenuRealDisplayTest, ABlankTabsMenusOfferNoDocumentCommands)
 {
     const QString md = write("notes.md", "# Notes\n");
@@ -310,7 +431,7 @@ TEST_F(MainMenuRealDisplayTest, ABlankTabsMenusOfferNoDocumentCommands)
 
     // Back on the document: its commands come back without opening a menu.
     group.selectWindow(viewer->documentWindow());
-    EXPECT_TRUE(item(group, "menu.view.toggleSource")->isEnabled());
+    EXPECT_TRUE(item(group, "menu.view.showSource")->isEnabled());
 }
 
 TEST_F(MainMenuRealDisplayTest, APdfsMenusOfferWhatAPdfAllows)
@@ -320,7 +441,7 @@ TEST_F(MainMenuRealDisplayTest, APdfsMenusOfferWhatAPdfAllows)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return viewer->documentArea().store().contentState().contentRevision() > 0; }, 10000));
     TabGroupWindow &group = showGroup(viewer->documentWindow());
-    EXPECT_FALSE(item(group, "menu.view.toggleSource")->isEnabled()) << "a PDF has no source";
+    EXPECT_FALSE(item(group, "menu.view.showSource")->isEnabled()) << "a PDF has no source";
     EXPECT_FALSE(item(group, "menu.view.showLineNumbers")->isEnabled());
     EXPECT_TRUE(item(group, "menu.view.zoomIn")->isEnabled());
     openEveryMenu(group, "pdf");

@@ -1,6 +1,7 @@
 // The about, AI integration and licences panels: what they show, and what
 // they do when their resource is missing or cannot be rendered.
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Menus/MainMenuBuilder.h"
 #include "tandro/Panels/AIIntegrationView.h"
 #include "tandro/Panels/AboutView.h"
 #include "tandro/Panels/FeatureOverviewView.h"
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +95,26 @@ TEST(AIIntegrationView, WithoutTheGuideShowsTheFailureAndCannotCopy)
     }
     // The shipped guide is there.
     EXPECT_TRUE(AIIntegrationView(AIIntegrationView::defaultSkillPath()).isSkillAvailable());
+}
+
+// The panel's advice names the item and the menu it is in.
+TEST(AIIntegrationView, NamesTheMenuThatHoldsTheInstallItem)
+{
+    const std::unique_ptr<QMenuBar> bar(MainMenuBuilder::build([](Command) { return true; }));
+    QString menuTitle;
+    QString itemTitle;
+    for (const QAction *top : bar->actions()) {
+        for (const QAction *item : top->menu()->actions()) {
+            if (item->objectName() == QLatin1String("menu.app.installCLI")) {
+                menuTitle = MainMenuBuilder::plainTitle(top->menu()->title());
+                itemTitle = MainMenuBuilder::plainTitle(item->text());
+            }
+        }
+    }
+    ASSERT_FALSE(menuTitle.isEmpty());
+    const QString advice = localized("aiIntegration.cliRequired");
+    EXPECT_TRUE(advice.contains(itemTitle)) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(QStringLiteral("the %1 menu").arg(menuTitle))) << advice.toStdString();
 }
 
 TEST(OSSLicensesView, RendersTheShippedDocumentFillingThePanel)

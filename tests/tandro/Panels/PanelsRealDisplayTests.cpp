@@ -19,6 +19,20 @@ using namespace tandro;
 
 namespace {
 
+// The application's side of a panel's keys: records each command, and
+// toggles the settings panel as the application does.
+struct PanelCommands final : HostedPanelCommandHost {
+    HostedPanelPresenter *presenter = nullptr;
+    QList<Command> performed;
+    bool offers(Command command) const override { return command != Command::quickOpen; }
+    void performFromPanel(Command command) override
+    {
+        performed.append(command);
+        if (command == Command::settings)
+            presenter->toggle(HostedPanel::settings);
+    }
+};
+
 class PanelsRealDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,7 +43,8 @@ protected:
         coordinator->installMainMenu();
         presenter = std::make_unique<HostedPanelPresenter>(*defaults, stores.codeFontPreference,
                                                            stores.csvNumberFormatPreference, stores.bookmarkStore,
-                                                           nullptr, nullptr);
+                                                           nullptr, nullptr, &commands);
+        commands.presenter = presenter.get();
         presenter->setKeyboardShortcutsSource(coordinator.get());
     }
     ~PanelsRealDisplayTest() override
@@ -49,6 +64,7 @@ protected:
     const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
     AppStores stores{*defaults};
     test::FakeMainMenuHost host;
+    PanelCommands commands;
     std::unique_ptr<MainMenuCoordinator> coordinator;
     std::unique_ptr<HostedPanelPresenter> presenter;
 };
@@ -107,4 +123,40 @@ TEST_F(PanelsRealDisplayTest, APanelBehindAnotherComesForwardInsteadOfClosing)
     ASSERT_TRUE(presenter->toggle(HostedPanel::keyboardShortcuts));
     ASSERT_TRUE(QTest::qWaitFor([&] { return isActive(shortcuts); }, 20000));
     EXPECT_TRUE(about->isVisible()) << "the panel left behind stays open";
+}
+
+// A panel is closed from the keyboard as a dialog is: Escape and Ctrl+W
+// close it, and its own key toggles it shut; the application's keys work
+// in it (Ctrl+Q quits), those it does not offer do nothing.
+TEST_F(PanelsRealDisplayTest, APanelClosesOnEscapeCtrlWAndItsOwnKeyAndTakesTheApplicationsKeys)
+{
+    const auto showPanel = [&](HostedPanel panel) {
+        if (!window(panel) || !window(panel)->isVisible()) {
+            EXPECT_TRUE(presenter->toggle(panel));
+        }
+        QWidget *shown = window(panel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return isActive(shown); }, 20000)) << nameOf(panel);
+        return shown;
+    };
+    for (HostedPanel panel : allHostedPanels) {
+        const char *name = nameOf(panel);
+        for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+            QWidget *shown = showPanel(panel);
+            // Wherever the focus is inside it.
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, key.key(),
+                            key.keyboardModifiers());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 5000))
+                << name << " " << QKeySequence(key).toString().toStdString();
+        }
+    }
+
+    QWidget *settings = showPanel(HostedPanel::settings);
+    QTest::keyClick(settings, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings->isVisible(); }, 5000)) << "Ctrl+, toggles it shut";
+
+    QWidget *about = showPanel(HostedPanel::about);
+    QTest::keyClick(about, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(about, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(commands.performed, (QList<Command>{Command::settings, Command::quit}))
+        << "Ctrl+P is quick open's, which the application does not offer here";
 }

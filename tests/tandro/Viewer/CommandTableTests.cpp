@@ -16,6 +16,7 @@ TEST(CommandTable, EveryCommandHasOneRowWithATitleAndKeysOfItsOwn)
     const QList<CommandRow> &rows = CommandTable::rows();
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(Command::rotateClockwise) + 1);
     QHash<QKeySequence, const char *> owners;
+    QHash<QKeySequence, int> switchers;
     for (qsizetype index = 0; index < rows.size(); ++index) {
         const CommandRow &row = rows[index];
         EXPECT_EQ(static_cast<qsizetype>(row.command), index) << row.titleKey << " is out of the enumeration's order";
@@ -23,12 +24,21 @@ TEST(CommandTable, EveryCommandHasOneRowWithATitleAndKeysOfItsOwn)
         EXPECT_NE(localized(row.titleKey), QString::fromLatin1(row.titleKey)) << row.titleKey << " has no text";
         // One key, one command: two shortcuts on one key in a window both
         // stay silent.
-        for (const QKeySequence &key : CommandTable::allKeys(row.command)) {
+        for (const QKeySequence &key : row.keys + row.windowKeys) {
             EXPECT_EQ(key.count(), 1) << row.titleKey;
             EXPECT_FALSE(owners.contains(key))
                 << key.toString().toStdString() << " is " << owners.value(key) << "'s and " << row.titleKey << "'s";
             owners.insert(key, row.titleKey);
         }
+        for (const QKeySequence &key : row.switchKeys)
+            ++switchers[key];
+    }
+    // A switch key goes back and forth between the two items of a pair,
+    // which validation hands it to, and is no other command's.
+    for (auto it = switchers.cbegin(); it != switchers.cend(); ++it) {
+        EXPECT_EQ(it.value(), 2) << it.key().toString().toStdString();
+        EXPECT_FALSE(owners.contains(it.key()))
+            << it.key().toString().toStdString() << " is " << owners.value(it.key()) << "'s too";
     }
 }
 

@@ -79,11 +79,6 @@ TEST(ViewerMenuValidatorTest, ItemsFollowTheWindowsState)
     using C = ViewerCapabilities;
     using M = ViewerDisplayMode;
     const QList<Case> cases = {
-        {"source toggle not offered", Command::toggleSourceView, nothing, false, text("menu.view.toggleSource")},
-        {"source toggle from rendered", Command::toggleSourceView, caps({&C::canToggleSourceMode}), true,
-         text("menu.view.toggleSource")},
-        {"source toggle from a source diff", Command::toggleSourceView,
-         both(caps({&C::canToggleSourceMode}), inMode(M::diff)), true, text("menu.view.showRendered")},
         {"line numbers off", Command::toggleLineNumbers, caps({&C::canToggleLineNumbers}), true,
          text("menu.view.showLineNumbers")},
         {"line numbers on", Command::toggleLineNumbers,
@@ -152,6 +147,51 @@ TEST(ViewerMenuValidatorTest, ItemsFollowTheWindowsState)
         }
         EXPECT_EQ(item.isVisible(), c.visible) << c.name;
     }
+}
+
+// Ctrl+U is the key of whichever mode item is not checked, so that it
+// switches sides; on a file that has one side only it is nobody's.
+TEST(ViewerMenuValidatorTest, TheKeyThatSwitchesSidesIsOnTheItemOfTheSideNotShown)
+{
+    using M = ViewerDisplayMode;
+    const QKeySequence one(Qt::CTRL | Qt::Key_1);
+    const QKeySequence two(Qt::CTRL | Qt::Key_2);
+    const QKeySequence u(Qt::CTRL | Qt::Key_U);
+    const struct {
+        const char *name;
+        M mode;
+        bool canToggle;
+        QList<QKeySequence> rendered;
+        QList<QKeySequence> source;
+    } cases[] = {
+        {"rendered", M::rendered, true, {one}, {two, u}},
+        {"rendered diff", M::renderedDiff, true, {one}, {two, u}},
+        {"source", M::source, true, {one, u}, {two}},
+        {"source diff", M::diff, true, {one, u}, {two}},
+        {"source code, which has no rendered side", M::source, false, {one}, {two}},
+    };
+    for (const auto &c : cases) {
+        FakeSource source;
+        source.effectiveMode = c.mode;
+        source.capabilities.canToggleSourceMode = c.canToggle;
+        source.capabilities.canSelectPreviewMode = c.canToggle;
+        source.capabilities.canSelectSourceMode = true;
+        // Each item as built, then as validated, and validated again.
+        QAction rendered;
+        QAction shownSource;
+        rendered.setShortcuts(CommandTable::row(Command::showRendered).keys);
+        shownSource.setShortcuts(CommandTable::row(Command::showSource).keys);
+        for (int pass = 0; pass < 2; ++pass) {
+            const QList<CommandState> states =
+                ViewerMenuValidator::validate({Command::showRendered, Command::showSource}, source);
+            applyCommandState(rendered, states[0]);
+            applyCommandState(shownSource, states[1]);
+            EXPECT_EQ(rendered.shortcuts(), c.rendered) << c.name;
+            EXPECT_EQ(shownSource.shortcuts(), c.source) << c.name;
+        }
+    }
+    // The panel lists the key on both rows.
+    EXPECT_EQ(CommandTable::keysText(Command::showSource), QStringLiteral("Ctrl+2 / Ctrl+U"));
 }
 
 TEST(ViewerMenuValidatorTest, AMenuIsValidatedEachTimeItOpensAgainstTheWindowThen)

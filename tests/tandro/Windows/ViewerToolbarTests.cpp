@@ -325,7 +325,7 @@ TEST_F(ViewerToolbarTest, ToolTipsShowTheKeysOfTheirCommands)
         QString toolTip;
     };
     const Case cases[] = {
-        {button(T::sidebarItem), localized("toolbar.sidebar") + " (Ctrl+S)"},
+        {button(T::sidebarItem), localized("toolbar.sidebar") + " (F9)"},
         {button(T::backItem), "Back (Ctrl+[)"},
         {button(T::forwardItem), "Forward (Ctrl+])"},
         {button(T::lineNumbersItem), "Show Line Numbers (Ctrl+L)"},
