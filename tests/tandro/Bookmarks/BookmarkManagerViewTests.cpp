@@ -257,6 +257,38 @@ TEST_F(BookmarkManagerViewTest, TheMoveMenuDisablesWhereTheBookmarkIs)
     EXPECT_EQ(tree(view->list()), QStringList({"Work/", "  Deep/", "alpha/", "a.md", "b.md"}));
 }
 
+// Names are anyone's text: a bookmark named "\u202Egnp.md" must not read
+// "dm.png", nor a tab or line feed reach the row; the move menu, the tool
+// tip and the prompt show the same escapes, and "&" is no mnemonic. What is
+// stored and opened keeps the real name. (The store keeps such characters
+// out of folder names.)
+TEST_F(BookmarkManagerViewTest, HostileNamesAreShownEscaped)
+{
+    const QString rtl = touch(QString::fromUtf8("\u202Egnp.md"));
+    const QString tab = touch("tab\tname.md");
+    store.createFolder("R&D", {});
+    store.setFolderExpanded(true, {"R&D"});
+    store.add(rtl, {"R&D"});
+    store.add(tab);
+    auto view = makeView();
+    EXPECT_EQ(tree(view->list()), QStringList({"R&D/", "  <U+202E>gnp.md", "tab<U+0009>name.md"}));
+    const QTreeWidgetItem *row = view->list()->itemFor(BookmarkRow::bookmark(rtl));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->toolTip(0).contains(QChar(0x202E)));
+    EXPECT_FALSE(row->data(0, BookmarkTreeWidget::detailRole).toString().contains(QChar(0x202E)));
+
+    QMenu *move = view->moveMenu(*store.library().entry(tab), view.get());
+    EXPECT_EQ(enabledTitles(move, true), QStringList({"R&&D"}));
+
+    view->openPrompt(BookmarkManagerPrompt::alias(*store.library().entry(rtl)), QString());
+    ASSERT_TRUE(view->promptDialog());
+    const auto *message = view->promptDialog()->findChild<QLabel *>("promptMessage");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().endsWith("/<U+202E>gnp.md")) << message->text().toStdString();
+
+    EXPECT_TRUE(store.library().entry(rtl).has_value()) << "stored as it is";
+}
+
 TEST_F(BookmarkManagerViewTest, RemovingClearsTheSelectionAndReportsOnlyRealRemovals)
 {
     store.add(a);

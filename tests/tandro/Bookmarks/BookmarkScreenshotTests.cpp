@@ -142,4 +142,58 @@ TEST_F(BookmarkScreenshotTest, Pictures)
     QApplication::setPalette(light);
 }
 
+// Names that try to pass for others, break lines or widen the menus: the
+// manager, the Bookmarks menu and the missing-bookmarks confirmation.
+TEST_F(BookmarkScreenshotTest, HostileNamePictures)
+{
+    const QString out = qEnvironmentVariable("TANDRO_BOOKMARK_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TANDRO_BOOKMARK_SHOTS to a folder to take the pictures";
+    QDir().mkpath(out);
+    QString deep = "deep";
+    while (deep.size() < 3700)
+        deep += "/" + QString(240, 'd');
+    QDir(dir.path()).mkpath(deep);
+    const QStringList names = {QString::fromUtf8("\u202Egnp.md"), "tab\tname.md", "R&D notes.md",
+                               "<h1>Heading <a href=x>link.md", deep + "/" + QString(200, 'n') + ".md"};
+    store.createFolder(QString::fromUtf8("R&D \u202Eevil"), {});
+    for (const QString &name : names)
+        store.add(touch(name));
+
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? test::darkWindowPalette() : light);
+        const QString mode = dark ? "dark" : "light";
+        BookmarkManagerModel model(store, &host, std::make_shared<DefaultFileReader>());
+        model.reload();
+        BookmarkManagerView view(model);
+        view.resize(460, 420);
+        view.move(40, 40);
+        view.show();
+        QTest::qWait(50);
+        view.grab().save(out + "/hostile-manager-" + mode + ".png");
+
+        QStringList missing;
+        for (const QString &name : names)
+            missing.append(path(name));
+        std::unique_ptr<QWidget> confirm(MissingBookmarksAlerts::makeConfirmation(missing));
+        confirm->show();
+        QTest::qWait(50);
+        confirm->grab().save(out + "/hostile-prune-" + mode + ".png");
+
+        ShotMenuHost menuHost(store);
+        BookmarksMenuController controller(&menuHost);
+        QMenu menu;
+        MainMenuBuilder::addBookmarkToggleItem(menu);
+        menu.addAction(localized("menu.bookmarks.edit"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
+        controller.attach(&menu);
+        menu.popup(QPoint(100, 60));
+        QTest::qWait(50);
+        menu.grab().save(out + "/hostile-menu-" + mode + ".png");
+        menu.close();
+    }
+    QApplication::setPalette(light);
+}
+
 } // namespace
