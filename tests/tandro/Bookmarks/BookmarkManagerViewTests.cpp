@@ -1,5 +1,6 @@
 #include "tests/tandro/Bookmarks/BookmarkFixture.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
@@ -13,6 +14,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tandro;
 using namespace tandro::test;
@@ -287,6 +291,28 @@ TEST_F(BookmarkManagerViewTest, HostileNamesAreShownEscaped)
     EXPECT_TRUE(message->text().endsWith("/<U+202E>gnp.md")) << message->text().toStdString();
 
     EXPECT_TRUE(store.library().entry(rtl).has_value()) << "stored as it is";
+}
+
+// A name that is not UTF-8 arrives percent-encoded in the dropped address;
+// its bytes are kept, so the file is found and bookmarked like any other.
+TEST_F(BookmarkManagerViewTest, ADroppedFileWhoseNameIsNotUtf8IsBookmarked)
+{
+    const QByteArray folder = encodeFileName(path(QString()));
+    const QByteArray bytes = folder + "bad\xff" "name.md";
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    auto view = makeView();
+    QMimeData files;
+    files.setUrls({QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(QString::fromLatin1(folder), "/") +
+                                     "bad%FFname.md")});
+    ASSERT_TRUE(view->handleDrop(&files, false, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.lastDrop().has_value(); }, 5000));
+    EXPECT_EQ(view->feedbackText(), QString()) << "not refused as missing";
+    ASSERT_EQ(store.library().entries().size(), 1);
+    EXPECT_EQ(encodeFileName(store.library().entries()[0].path), bytes);
+    QTest::qWait(0);
+    EXPECT_EQ(tree(view->list()), QStringList({"bad\\xFFname.md"}));
 }
 
 TEST_F(BookmarkManagerViewTest, RemovingClearsTheSelectionAndReportsOnlyRealRemovals)
