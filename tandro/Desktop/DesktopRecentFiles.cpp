@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -78,15 +77,6 @@ struct Snapshot {
     BookmarkFile file;
     std::optional<Identity> identity;
 };
-
-// Where the list is written: a link to a regular file is followed, so that
-// the link stays; anything else is the path itself.
-QByteArray writtenPath(const QString &filePath)
-{
-    const QByteArray path = encodeFileName(filePath);
-    const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.constData(), nullptr), &::free);
-    return resolved ? QByteArray(resolved.get()) : path;
-}
 
 // The file as it is now; none when it exists but is no regular file (a link
 // to /dev/null is how a user turns the list off), is past the bound or
@@ -196,7 +186,9 @@ DesktopRecentFiles::WriteResult change(const QString &filePath, const std::funct
 {
     using WriteResult = DesktopRecentFiles::WriteResult;
     QMutexLocker locker(&fileMutex);
-    const QByteArray path = writtenPath(filePath);
+    // A link to a regular file is read through and replaced, as GLib
+    // programs replace it; nothing is written where a link leads.
+    const QByteArray path = encodeFileName(filePath);
     for (int attempt = 0; attempt < writeAttempts; ++attempt) {
         std::optional<Snapshot> snapshot = load(path);
         if (!snapshot)

@@ -26,9 +26,10 @@ public:
 // fresh read, our change merged into it, and a new file renamed over the
 // old one, readable by the user only; when the file changed between that
 // read and the rename, the new file is dropped and the change made again.
-// The list is read only when it is a regular file (a link to one is
-// followed) of a bounded size; a list that is not (a link to /dev/null is
-// how a user turns it off) or that GLib cannot read is never written over.
+// The list is read only when it is a regular file (a link to one is read
+// through, and replaced by the new file as GLib programs replace it) of a
+// bounded size; a list that is not (a link to /dev/null is how a user turns
+// it off) or that GLib cannot read is never written over.
 // Notes are written off the main thread, in the order they came, several at
 // once when they pile up.
 class DesktopRecentFiles final : public DesktopRecentNoting {

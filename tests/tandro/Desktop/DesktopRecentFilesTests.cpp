@@ -253,9 +253,10 @@ TEST(DesktopRecentFilesTest, AListThatIsNoRegularFileIsLeftAlone)
               4);
 }
 
-// A list kept elsewhere behind a link is written where the link leads, and
-// the link stays.
-TEST(DesktopRecentFilesTest, AListBehindALinkIsWrittenThroughIt)
+// A list behind a link to a regular file is read through the link and
+// replaced in its own folder by the new list, as GLib programs replace it;
+// nothing is written where the link leads.
+TEST(DesktopRecentFilesTest, AListBehindALinkIsReadThroughItAndReplacedBesideIt)
 {
     QTemporaryDir dir;
     const QString kept = dir.filePath("dotfiles/recently-used.xbel");
@@ -268,9 +269,10 @@ TEST(DesktopRecentFilesTest, AListBehindALinkIsWrittenThroughIt)
     const QString list = dir.filePath("recently-used.xbel");
     ASSERT_TRUE(QFile::link(kept, list));
     ASSERT_EQ(DesktopRecentFiles::add(list, {dir.filePath("a.md")}, us), DesktopRecentFiles::WriteResult::written);
-    EXPECT_EQ(linkTarget(list), kept);
-    EXPECT_EQ(entries(kept).size(), 3);
-    EXPECT_EQ(DesktopRecentFiles::entriesOf(list, us.name, 25), QStringList{dir.filePath("a.md")});
+    EXPECT_TRUE(linkTarget(list).isEmpty()) << "a file of its own now";
+    EXPECT_EQ(entries(list).size(), 3) << "the other program's entries read through the link";
+    EXPECT_EQ(entries(kept).size(), 2) << "the linked file is as it was";
+    EXPECT_EQ(QDir(dir.filePath("dotfiles")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // Programs that write the list through GLib take no lock: what one wrote
