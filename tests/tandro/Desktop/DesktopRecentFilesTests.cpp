@@ -84,6 +84,13 @@ QList<Entry> entries(const QString &file)
     return result;
 }
 
+void writeForeignList(const QString &file)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(foreignList);
+}
+
 const Entry *find(const QList<Entry> &list, const QString &href)
 {
     for (const Entry &entry : list) {
@@ -106,11 +113,7 @@ TEST(DesktopRecentFilesTest, OurEntriesJoinAListAnotherProgramWroteAndItsEntries
 {
     QTemporaryDir dir;
     const QString list = dir.filePath("recently-used.xbel");
-    {
-        QFile out(list);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(foreignList);
-    }
+    writeForeignList(list);
     const QString markdown = dir.filePath("read me.md");
     QFile(markdown).open(QIODevice::WriteOnly);
 
@@ -174,11 +177,7 @@ TEST(DesktopRecentFilesTest, OurEntriesComeBackNewestFirstAndOthersAreLeftOut)
 {
     QTemporaryDir dir;
     const QString list = dir.filePath("recently-used.xbel");
-    {
-        QFile out(list);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(foreignList);
-    }
+    writeForeignList(list);
     const QString a = dir.filePath("a.md");
     const QString b = dir.filePath("b.md");
     ASSERT_EQ(DesktopRecentFiles::add(list, {a}, us), DesktopRecentFiles::WriteResult::written);
@@ -261,11 +260,7 @@ TEST(DesktopRecentFilesTest, AListBehindALinkIsReadThroughItAndReplacedBesideIt)
     QTemporaryDir dir;
     const QString kept = dir.filePath("dotfiles/recently-used.xbel");
     QDir().mkpath(dir.filePath("dotfiles"));
-    {
-        QFile out(kept);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(foreignList);
-    }
+    writeForeignList(kept);
     const QString list = dir.filePath("recently-used.xbel");
     ASSERT_TRUE(QFile::link(kept, list));
     ASSERT_EQ(DesktopRecentFiles::add(list, {dir.filePath("a.md")}, us), DesktopRecentFiles::WriteResult::written);
@@ -282,11 +277,7 @@ TEST(DesktopRecentFilesTest, AnEntryAnotherProgramWritesWhileOursIsMadeStays)
 {
     QTemporaryDir dir;
     const QString list = dir.filePath("recently-used.xbel");
-    {
-        QFile out(list);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(foreignList);
-    }
+    writeForeignList(list);
     const QString ours = dir.filePath("ours.md");
     int rounds = 0;
     const auto theirs = [&] {
