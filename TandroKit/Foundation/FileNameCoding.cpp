@@ -1,5 +1,7 @@
 #include "TandroKit/Foundation/FileNameCoding.h"
 
+#include <QUrl>
+
 namespace tandro {
 
 namespace {
@@ -105,6 +107,16 @@ QByteArray encodeFileName(QStringView path)
     }
     flush(path.size());
     return encoded;
+}
+
+QString localFilePath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    // A file on another host is named as Qt names it ("//host/path").
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+        return url.toLocalFile();
+    return decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 } // namespace tandro

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+class QUrl;
+
 namespace tandro {
 
 // Paths cross into and out of the system as bytes. Qt's own coding (UTF-8)
@@ -16,6 +18,12 @@ namespace tandro {
 // call; displayedFileName shows such bytes as "\xFF".
 QByteArray encodeFileName(QStringView path);
 QString decodeFileName(QByteArrayView bytes);
+
+// The path of a local file URL (a drop, a hand-off) with the bytes of its
+// percent-encoded name kept as decodeFileName keeps them, where
+// QUrl::toLocalFile would turn a name that is not UTF-8 into U+FFFD. Empty
+// when `url` is not a local file.
+QString localFilePath(const QUrl &url);
 
 // Whether `c` stands for a byte decodeFileName could not read as UTF-8, and
 // which byte.

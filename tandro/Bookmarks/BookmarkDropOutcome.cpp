@@ -1,5 +1,6 @@
 #include "tandro/Bookmarks/BookmarkDropOutcome.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 
 #include <QFileInfo>
@@ -28,7 +29,7 @@ std::optional<QString> BookmarkDropOutcome::feedback() const
         QString name = QFileInfo(item.url).fileName();
         if (name.isEmpty())
             name = item.url; // "/" or a path ending in a slash
-        items.append(name + QLatin1String(" (") + localizedReason(item.reason) + QLatin1Char(')'));
+        items.append(displayedFileName(name) + QLatin1String(" (") + localizedReason(item.reason) + QLatin1Char(')'));
     }
     return localized("bookmarks.manager.drop.rejected %lld").arg(rejected.size()) + QLatin1String(": ") +
            items.join(QLatin1String(", "));

@@ -1,11 +1,13 @@
 // The editing side of the bookmark manager: row actions, the move submenu,
 // the three prompts and their commit, folder deletion, bookmark removal and
 // the alert for a folder change the store refused.
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Bookmarks/BookmarkManagerModel.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
 #include "tandro/Desktop/Alert.h"
+#include "tandro/Desktop/ShownName.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -25,10 +27,6 @@ QString joinedPath(const BookmarkFolderPath &path)
     return path.join(QLatin1String(" / "));
 }
 
-QString escapedForMenu(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
 
 } // namespace
 
@@ -73,7 +71,7 @@ QMenu *BookmarkManagerView::moveMenu(const BookmarkEntry &entry, QWidget *parent
     };
     addTarget(localized("bookmarks.manager.topLevel"), {});
     for (const BookmarkFolder &folder : library.foldersSortedByPath())
-        addTarget(escapedForMenu(joinedPath(folder.path)), folder.path);
+        addTarget(ShownName::menuText(joinedPath(folder.path), menu->font()), folder.path);
     return menu;
 }
 
@@ -139,17 +137,18 @@ void BookmarkManagerView::showPromptDialog()
     case BookmarkManagerPrompt::Kind::alias:
         placeholder = localized("bookmarks.manager.setAlias.placeholder");
         confirm = localized("bookmarks.manager.save");
-        message = prompt.entry.path;
+        message = displayedFileName(prompt.entry.path);
         break;
     case BookmarkManagerPrompt::Kind::newFolder:
         placeholder = localized("bookmarks.manager.folderName.placeholder");
         confirm = localized("bookmarks.manager.create");
-        message = joinedPath(prompt.folderPath);
+        message = displayedFileName(joinedPath(prompt.folderPath));
         break;
     case BookmarkManagerPrompt::Kind::renameFolder:
         placeholder = localized("bookmarks.manager.folderName.placeholder");
         confirm = localized("bookmarks.manager.save");
-        message = joinedPath(prompt.folderPath.mid(0, std::max<qsizetype>(0, prompt.folderPath.size() - 1)));
+        message = displayedFileName(
+            joinedPath(prompt.folderPath.mid(0, std::max<qsizetype>(0, prompt.folderPath.size() - 1))));
         break;
     }
 

@@ -1,5 +1,6 @@
 // Drops on the bookmark manager: files from anywhere become bookmarks after
 // the model's decision; bookmark rows dragged inside the manager move.
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Bookmarks/BookmarkManagerModel.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 
@@ -67,8 +68,10 @@ QStringList BookmarkManagerView::fileURLs(const QMimeData *data)
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.append(url.toLocalFile());
+        // A name that is not UTF-8 is kept byte for byte, or it is not found.
+        const QString path = localFilePath(url);
+        if (!path.isEmpty())
+            paths.append(path);
     }
     return paths;
 }

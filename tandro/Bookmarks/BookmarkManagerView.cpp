@@ -3,6 +3,7 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Bookmarks/BookmarkManagerModel.h"
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
+#include "tandro/Desktop/ShownName.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,7 +58,7 @@ public:
     void setText(const QString &text)
     {
         m_text = text;
-        setToolTip(text);
+        setToolTip(ShownName::toolTip(text));
         updateGeometry();
         update();
     }

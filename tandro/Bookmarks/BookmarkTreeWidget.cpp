@@ -1,8 +1,10 @@
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/ShownName.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
 #include <QDrag>
@@ -26,6 +28,8 @@ constexpr int buttonSize = 16;
 constexpr int buttonMargin = 8;
 constexpr int folderRowHeight = 28;
 constexpr int bookmarkRowHeight = 38;
+// A row's path in its tool tip is cut past this.
+constexpr int toolTipWidth = 900;
 
 QFont captionFont(const QFont &base)
 {
@@ -174,7 +178,7 @@ void BookmarkTreeWidget::addLevel(const BookmarkLibrary &library, const Bookmark
     const BookmarkChildren children = library.children(folder);
     for (const BookmarkFolder &sub : children.folders) {
         auto *item = new QTreeWidgetItem(parent);
-        item->setText(0, sub.name());
+        item->setText(0, displayedFileName(sub.name()));
         item->setIcon(0, Desktop::folderIcon());
         item->setData(0, kindRole, int(BookmarkRow::Kind::folder));
         item->setData(0, folderPathRole, sub.path);
@@ -186,12 +190,12 @@ void BookmarkTreeWidget::addLevel(const BookmarkLibrary &library, const Bookmark
     }
     for (const BookmarkEntry &entry : children.entries) {
         auto *item = new QTreeWidgetItem(parent);
-        item->setText(0, entry.displayName());
+        item->setText(0, displayedFileName(entry.displayName()));
         item->setIcon(0, Desktop::mimeTypeIcon(entry.iconType()));
         item->setData(0, kindRole, int(BookmarkRow::Kind::bookmark));
         item->setData(0, entryPathRole, entry.path);
-        item->setData(0, detailRole, entry.detailPath());
-        item->setToolTip(0, entry.path);
+        item->setData(0, detailRole, displayedFileName(entry.detailPath()));
+        item->setToolTip(0, ShownName::toolTip(ShownName::elided(entry.path, font(), toolTipWidth)));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     }
 }

@@ -2,9 +2,11 @@
 
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/ShownName.h"
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 namespace tandro {
@@ -63,8 +65,7 @@ void BookmarksMenuController::addChildren(const BookmarkLibrary &library, const 
 {
     const BookmarkChildren children = library.children(folder);
     for (const BookmarkFolder &sub : children.folders) {
-        QString title = sub.name();
-        auto *submenu = new QMenu(title.replace(QLatin1Char('&'), QLatin1String("&&")), menu);
+        auto *submenu = new QMenu(ShownName::menuText(sub.name(), QApplication::font("QMenu")), menu);
         submenu->setIcon(Desktop::folderIcon());
         FileMenuTitleLayout::install(submenu);
         menu->addMenu(submenu);

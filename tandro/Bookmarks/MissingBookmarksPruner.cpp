@@ -6,13 +6,17 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Desktop/Alert.h"
+#include "tandro/Desktop/ShownName.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace tandro {
 
 namespace {
 constexpr qsizetype listedAtMost = 10;
+// A listed path is cut past this width, so that the alert fits the screen.
+constexpr int lineWidth = 560;
 const char *const removeKey = "alert.missingBookmarks.remove";
 } // namespace
 
@@ -20,7 +24,7 @@ QString MissingBookmarksAlerts::informativeText(const QStringList &paths)
 {
     QStringList lines;
     for (qsizetype i = 0; i < std::min(paths.size(), listedAtMost); ++i)
-        lines.append(pathKey(paths[i]));
+        lines.append(ShownName::elided(pathKey(paths[i]), QApplication::font("QMessageBox"), lineWidth));
     if (paths.size() > listedAtMost)
         lines.append(localized("alert.missingBookmarks.confirm.more %lld").arg(paths.size() - listedAtMost));
     return lines.join(QLatin1Char('\n'));

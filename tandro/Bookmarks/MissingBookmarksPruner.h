@@ -29,7 +29,8 @@ public:
     void reportNoneMissing() override;
 
     // The listing under the confirmation: the first ten files with links
-    // resolved, one a line, then a line that counts the rest.
+    // resolved, one a line (escaped and cut as ShownName shows names), then
+    // a line that counts the rest.
     static QString informativeText(const QStringList &paths);
 
     // The boxes themselves, unshown (for pictures and tests).

@@ -14,16 +14,6 @@
 
 namespace tandro {
 
-namespace {
-
-bool isAtOrBelow(const QString &path, const QString &folder)
-{
-    const QString root = QDir::cleanPath(folder);
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
-} // namespace
-
 QString CLIInstaller::defaultInstallPath()
 {
     static const QString path = QString::fromUtf8(CLILinkWriter::systemLinkPath);
@@ -42,14 +32,10 @@ QString CLIInstaller::targetExecutablePath(const QString &bundlePath)
 
 bool CLIInstaller::isTranslocated(const QString &bundlePath)
 {
-    const QString path = QDir::cleanPath(bundlePath);
-    for (const QString &folder : {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm")}) {
-        if (isAtOrBelow(path, folder))
-            return true;
-    }
-    // TMPDIR set to a home folder counts too, but never "/" itself.
-    const QString temporary = QDir::cleanPath(QDir::tempPath());
-    return temporary != QStringLiteral("/") && isAtOrBelow(path, temporary);
+    // The helper keeps to the same rule. TMPDIR (even a home folder) counts
+    // here too; the helper never sees it, pkexec clearing the environment.
+    return CLILinkWriter::isInTemporaryFolder(encodeFileName(QDir::cleanPath(bundlePath)).toStdString(),
+                                              encodeFileName(QDir::cleanPath(QDir::tempPath())).toStdString());
 }
 
 std::optional<CLIInstallError> CLIInstaller::install(const QString &bundlePath, const QString &installPath) const

@@ -19,7 +19,24 @@ std::string randomSuffix()
     return suffix;
 }
 
+bool isAtOrBelow(const std::string &path, std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
 } // namespace
+
+bool CLILinkWriter::isInTemporaryFolder(const std::string &path, const std::string &sessionTemporary)
+{
+    for (const char *folder : {"/tmp", "/var/tmp", "/dev/shm"}) {
+        if (isAtOrBelow(path, folder))
+            return true;
+    }
+    return !sessionTemporary.empty() && sessionTemporary != "/" && isAtOrBelow(path, sessionTemporary);
+}
 
 bool CLILinkWriter::writeAtomically(const std::string &target, const std::string &linkPath)
 {
@@ -47,6 +64,10 @@ std::string CLILinkWriter::helperRefusal(const std::vector<std::string> &argumen
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return "the tool is missing";
+    // The application refuses such an install; so does its helper, which
+    // runs as root and must not be talked into a link to a shared folder.
+    if (isInTemporaryFolder(target))
+        return "the tool lies in a temporary folder";
     return {};
 }
 

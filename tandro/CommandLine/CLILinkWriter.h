@@ -20,10 +20,16 @@ inline constexpr const char *systemLinkPath = "/usr/local/bin/tandro";
 // created here) or the rename failed.
 bool writeAtomically(const std::string &target, const std::string &linkPath);
 
+// Whether `path` (absolute, without "." or ".." components) is at or below
+// a temporary folder: /tmp, /var/tmp, /dev/shm, or `sessionTemporary` when
+// given (never "/"). Unpacked images and mounted archives run from there,
+// and a link to them would break or point at what another user puts there.
+bool isInTemporaryFolder(const std::string &path, const std::string &sessionTemporary = {});
+
 // Why the helper refuses its arguments (the program's arguments after its
 // name), or empty when it accepts them: exactly two, the target being
-// `ownTarget` (the tool beside the helper itself, a regular file) and the
-// link `systemLinkPath`.
+// `ownTarget` (the tool beside the helper itself, a regular file outside the
+// temporary folders) and the link `systemLinkPath`.
 std::string helperRefusal(const std::vector<std::string> &arguments, const std::string &ownTarget);
 
 } // namespace CLILinkWriter

@@ -1,7 +1,9 @@
 #include "tandro/Desktop/DesktopRecentFiles.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Foundation/RegularFile.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -16,7 +18,13 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tandro {
 
@@ -39,45 +47,174 @@ struct StrvFree {
     void operator()(gchar **strings) const { g_strfreev(strings); }
 };
 
-// The file as it is now; none when it exists but cannot be read as a
-// bookmark file (then nothing may be written over it). A missing or empty
-// file is an empty list.
-std::optional<BookmarkFile> load(const QString &filePath)
+// No desktop's list comes near this; a list past it is not ours to rewrite.
+constexpr qint64 listBound = 64 * 1024 * 1024;
+// Rounds of read, change and replace before a write gives up because
+// another program keeps writing the list.
+constexpr int writeAttempts = 50;
+
+// Which file a path named when it was read: another writer replaces the
+// file (GLib writes a new one and renames it) or rewrites it in place.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static Identity of(const struct stat &info)
+    {
+        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    }
+    bool operator==(const Identity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+// The list as read, and which file it was; no identity when there was none.
+struct Snapshot {
+    BookmarkFile file;
+    std::optional<Identity> identity;
+};
+
+// The file as it is now; none when it exists but is no regular file (a link
+// to /dev/null is how a user turns the list off), is past the bound or
+// cannot be read as a bookmark file: then nothing may be written over it. A
+// missing or empty file is an empty list.
+std::optional<Snapshot> load(const QByteArray &path)
 {
-    BookmarkFile file(g_bookmark_file_new());
-    GError *error = nullptr;
-    if (g_bookmark_file_load_from_file(file.get(), QFile::encodeName(filePath).constData(), &error))
-        return file;
-    const bool empty = (error->domain == G_FILE_ERROR && error->code == G_FILE_ERROR_NOENT) ||
-                       (error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_EMPTY);
-    if (!empty)
-        qCWarning(lcRecentFiles) << "not changing" << filePath << ":" << error->message;
-    g_error_free(error);
-    if (!empty)
+    Snapshot snapshot{BookmarkFile(g_bookmark_file_new()), std::nullopt};
+    const int fd = RegularFile::openForReading(path);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return snapshot;
+    RegularFile::Read read;
+    if (fd < 0) {
+        read.failure = RegularFile::Failure::unreadable;
+        read.error = errno;
+    } else {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0)
+            snapshot.identity = Identity::of(info);
+        read = RegularFile::readDescriptor(fd, listBound);
+        ::close(fd);
+    }
+    if (!read.bytes) {
+        qCWarning(lcRecentFiles) << "not changing" << decodeFileName(path) << ":" << read.reason();
         return std::nullopt;
-    return BookmarkFile(g_bookmark_file_new());
+    }
+    if (read.bytes->isEmpty())
+        return snapshot;
+    GError *error = nullptr;
+    if (!g_bookmark_file_load_from_data(snapshot.file.get(), read.bytes->constData(), gsize(read.bytes->size()),
+                                        &error)) {
+        const bool empty = error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_EMPTY;
+        if (!empty)
+            qCWarning(lcRecentFiles) << "not changing" << decodeFileName(path) << ":" << error->message;
+        g_error_free(error);
+        if (!empty)
+            return std::nullopt;
+        snapshot.file.reset(g_bookmark_file_new());
+    }
+    return snapshot;
 }
 
-bool save(GBookmarkFile *file, const QString &filePath)
+// Whether `path` is still the file the snapshot read (or still absent).
+bool unchangedSince(const QByteArray &path, const std::optional<Identity> &identity)
 {
-    GError *error = nullptr;
-    gsize length = 0;
-    GOwned<gchar> data(g_bookmark_file_to_data(file, &length, &error));
-    if (!data) {
-        qCWarning(lcRecentFiles) << "could not write" << filePath << ":" << error->message;
-        g_error_free(error);
-        return false;
-    }
-    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return errno == ENOENT && !identity;
+    return identity && Identity::of(info) == *identity;
+}
+
+enum class Replaced { yes, changedMeanwhile, failed };
+
+// Writes `data` beside `path` and renames it over `path`, unless the file
+// is no longer the one `identity` names: programs that write the list
+// through GLib take no lock, and what one of them wrote since our read
+// would be lost. The check comes last, after the slow steps, so that only
+// the rename is left between it and the new file.
+Replaced replace(const QByteArray &path, const QByteArray &data, const std::optional<Identity> &identity,
+                 const std::function<void()> &beforeReplace)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
     g_mkdir_with_parents(folder.constData(), 0700);
+    QByteArray temporary = folder + "/.recently-used.xbel.XXXXXX";
     // The list tells which files the user opened: readable by the user only.
-    if (!g_file_set_contents_full(QFile::encodeName(filePath).constData(), data.get(), gssize(length),
-                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-        qCWarning(lcRecentFiles) << "could not write" << filePath << ":" << error->message;
-        g_error_free(error);
-        return false;
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcRecentFiles) << "could not write" << decodeFileName(path) << ":" << qt_error_string(errno);
+        return Replaced::failed;
     }
-    return true;
+    bool written = ::fchmod(fd, 0600) == 0;
+    for (qsizetype done = 0; written && done < data.size();) {
+        const ssize_t wrote = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        written = wrote > 0;
+        done += wrote > 0 ? wrote : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    const int error = errno;
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        qCWarning(lcRecentFiles) << "could not write" << decodeFileName(path) << ":" << qt_error_string(error);
+        ::unlink(temporary.constData());
+        return Replaced::failed;
+    }
+    if (beforeReplace)
+        beforeReplace();
+    if (!unchangedSince(path, identity)) {
+        ::unlink(temporary.constData());
+        return Replaced::changedMeanwhile;
+    }
+    if (::rename(temporary.constData(), path.constData()) != 0) {
+        qCWarning(lcRecentFiles) << "could not write" << decodeFileName(path) << ":" << qt_error_string(errno);
+        ::unlink(temporary.constData());
+        return Replaced::failed;
+    }
+    return Replaced::yes;
+}
+
+// One change of the list: read it, let `edit` change it (false: nothing to
+// do), write it, and start again from a fresh read when another program
+// wrote it in between.
+DesktopRecentFiles::WriteResult change(const QString &filePath, const std::function<bool(GBookmarkFile *)> &edit,
+                                       const std::function<void()> &beforeReplace)
+{
+    using WriteResult = DesktopRecentFiles::WriteResult;
+    QMutexLocker locker(&fileMutex);
+    // A link to a regular file is read through and replaced, as GLib
+    // programs replace it; nothing is written where a link leads.
+    const QByteArray path = encodeFileName(filePath);
+    for (int attempt = 0; attempt < writeAttempts; ++attempt) {
+        std::optional<Snapshot> snapshot = load(path);
+        if (!snapshot)
+            return WriteResult::unreadable;
+        if (!edit(snapshot->file.get()))
+            return WriteResult::unchanged;
+        GError *error = nullptr;
+        gsize length = 0;
+        GOwned<gchar> data(g_bookmark_file_to_data(snapshot->file.get(), &length, &error));
+        if (!data) {
+            qCWarning(lcRecentFiles) << "could not write" << filePath << ":" << error->message;
+            g_error_free(error);
+            return WriteResult::failed;
+        }
+        switch (replace(path, QByteArray::fromRawData(data.get(), qsizetype(length)), snapshot->identity,
+                        beforeReplace)) {
+        case Replaced::yes:
+            return WriteResult::written;
+        case Replaced::failed:
+            return WriteResult::failed;
+        case Replaced::changedMeanwhile:
+            break;
+        }
+    }
+    qCWarning(lcRecentFiles) << "not changing" << filePath << ": another program keeps writing it";
+    return WriteResult::failed;
 }
 
 std::optional<QByteArray> uriOf(const QString &path)
@@ -186,74 +323,74 @@ QFuture<QStringList> DesktopRecentFiles::ourRecentFiles(int maximumCount) const
 }
 
 DesktopRecentFiles::WriteResult DesktopRecentFiles::add(const QString &filePath, const QStringList &paths,
-                                                        const Application &application)
+                                                        const Application &application,
+                                                        const std::function<void()> &beforeReplace)
 {
-    QMutexLocker locker(&fileMutex);
-    std::optional<BookmarkFile> file = load(filePath);
-    if (!file)
-        return WriteResult::unreadable;
+    // Looked up before the list is read, to keep the read-to-rename window short.
+    const QMimeDatabase mimeTypes;
+    std::vector<std::pair<QByteArray, QByteArray>> notes; // uri, type
+    for (const QString &path : paths) {
+        if (const std::optional<QByteArray> uri = uriOf(path))
+            notes.emplace_back(*uri, mimeTypes.mimeTypeForFile(path).name().toUtf8());
+    }
+    if (notes.empty())
+        return WriteResult::unchanged;
     const QByteArray name = application.name.toUtf8();
     const QByteArray exec = application.exec.toUtf8();
-    const QMimeDatabase mimeTypes;
-    bool changed = false;
-    for (const QString &path : paths) {
-        const std::optional<QByteArray> uri = uriOf(path);
-        if (!uri)
-            continue;
-        const QByteArray mimeType = mimeTypes.mimeTypeForFile(path).name().toUtf8();
-        g_bookmark_file_set_mime_type(file->get(), uri->constData(), mimeType.constData());
-        g_bookmark_file_add_application(file->get(), uri->constData(), name.constData(), exec.constData());
-        changed = true;
-    }
-    if (!changed)
-        return WriteResult::unchanged;
-    return save(file->get(), filePath) ? WriteResult::written : WriteResult::failed;
+    return change(
+        filePath,
+        [&](GBookmarkFile *file) {
+            for (const auto &[uri, mimeType] : notes) {
+                g_bookmark_file_set_mime_type(file, uri.constData(), mimeType.constData());
+                g_bookmark_file_add_application(file, uri.constData(), name.constData(), exec.constData());
+            }
+            return true;
+        },
+        beforeReplace);
 }
 
 DesktopRecentFiles::WriteResult DesktopRecentFiles::removeOurs(const QString &filePath, const QString &applicationName)
 {
-    QMutexLocker locker(&fileMutex);
-    if (!QFileInfo::exists(filePath))
-        return WriteResult::unchanged;
-    std::optional<BookmarkFile> file = load(filePath);
-    if (!file)
-        return WriteResult::unreadable;
     const QByteArray name = applicationName.toUtf8();
-    std::unique_ptr<gchar *, StrvFree> uris(g_bookmark_file_get_uris(file->get(), nullptr));
-    bool changed = false;
-    for (gchar **uri = uris.get(); uri && *uri; ++uri) {
-        if (!g_bookmark_file_has_application(file->get(), *uri, name.constData(), nullptr))
-            continue;
-        std::unique_ptr<gchar *, StrvFree> applications(
-            g_bookmark_file_get_applications(file->get(), *uri, nullptr, nullptr));
-        const bool onlyOurs = applications && applications.get()[0] && !applications.get()[1];
-        // An entry only we noted goes as a whole; others lose our mark only.
-        if (onlyOurs)
-            g_bookmark_file_remove_item(file->get(), *uri, nullptr);
-        else
-            g_bookmark_file_remove_application(file->get(), *uri, name.constData(), nullptr);
-        changed = true;
-    }
-    if (!changed)
-        return WriteResult::unchanged;
-    return save(file->get(), filePath) ? WriteResult::written : WriteResult::failed;
+    return change(
+        filePath,
+        [&](GBookmarkFile *file) {
+            std::unique_ptr<gchar *, StrvFree> uris(g_bookmark_file_get_uris(file, nullptr));
+            bool changed = false;
+            for (gchar **uri = uris.get(); uri && *uri; ++uri) {
+                if (!g_bookmark_file_has_application(file, *uri, name.constData(), nullptr))
+                    continue;
+                std::unique_ptr<gchar *, StrvFree> applications(
+                    g_bookmark_file_get_applications(file, *uri, nullptr, nullptr));
+                const bool onlyOurs = applications && applications.get()[0] && !applications.get()[1];
+                // An entry only we noted goes as a whole; others lose our mark only.
+                if (onlyOurs)
+                    g_bookmark_file_remove_item(file, *uri, nullptr);
+                else
+                    g_bookmark_file_remove_application(file, *uri, name.constData(), nullptr);
+                changed = true;
+            }
+            return changed;
+        },
+        {});
 }
 
 QStringList DesktopRecentFiles::entriesOf(const QString &filePath, const QString &applicationName, int maximumCount)
 {
-    std::optional<BookmarkFile> file;
+    std::optional<Snapshot> snapshot;
     {
         QMutexLocker locker(&fileMutex);
-        file = load(filePath);
+        snapshot = load(encodeFileName(filePath));
     }
-    if (!file)
+    if (!snapshot)
         return {};
+    GBookmarkFile *file = snapshot->file.get();
     const QByteArray name = applicationName.toUtf8();
-    std::unique_ptr<gchar *, StrvFree> uris(g_bookmark_file_get_uris(file->get(), nullptr));
+    std::unique_ptr<gchar *, StrvFree> uris(g_bookmark_file_get_uris(file, nullptr));
     std::vector<std::pair<qint64, QString>> entries;
     for (gchar **uri = uris.get(); uri && *uri; ++uri) {
         GDateTime *stamp = nullptr;
-        if (!g_bookmark_file_get_application_info(file->get(), *uri, name.constData(), nullptr, nullptr, &stamp,
+        if (!g_bookmark_file_get_application_info(file, *uri, name.constData(), nullptr, nullptr, &stamp,
                                                   nullptr))
             continue;
         const qint64 when = stamp ? g_date_time_to_unix(stamp) * 1000000 + g_date_time_get_microsecond(stamp) : 0;

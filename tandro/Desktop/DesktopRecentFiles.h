@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,10 +21,15 @@ public:
 
 // The freedesktop list of recently used files ($XDG_DATA_HOME/
 // recently-used.xbel), which the desktop's file dialogs and launchers read,
-// kept through GLib's bookmark file so its format is the toolkits' own. The
-// file is read again before every change, so entries other applications
-// wrote meanwhile stay; a file GLib cannot read is never written over; the
-// new file replaces the old one atomically, readable by the user only.
+// kept through GLib's bookmark file so its format is the toolkits' own.
+// Other programs write it through GLib and take no lock, so each change is a
+// fresh read, our change merged into it, and a new file renamed over the
+// old one, readable by the user only; when the file changed between that
+// read and the rename, the new file is dropped and the change made again.
+// The list is read only when it is a regular file (a link to one is read
+// through, and replaced by the new file as GLib programs replace it) of a
+// bounded size; a list that is not (a link to /dev/null is how a user turns
+// it off) or that GLib cannot read is never written over.
 // Notes are written off the main thread, in the order they came, several at
 // once when they pile up.
 class DesktopRecentFiles final : public DesktopRecentNoting {
@@ -33,6 +39,9 @@ public:
         QString name; // the desktop entry's name
         QString exec; // how to open a file with it, "%u" standing for the file
     };
+    // unreadable: not a regular file, too large or not a bookmark file; left
+    // as it is. failed: the write failed, or other programs kept changing the
+    // file while ours was made.
     enum class WriteResult { written, unchanged, unreadable, failed };
 
     explicit DesktopRecentFiles(QString filePath = defaultFilePath(), Application application = ourApplication());
@@ -52,8 +61,11 @@ public:
     // Finished once every note and clear asked for so far is written.
     QFuture<void> written() const;
 
-    // The blocking steps, one read-modify-write each.
-    static WriteResult add(const QString &filePath, const QStringList &paths, const Application &application);
+    // The blocking steps, one read-modify-write each. `beforeReplace` runs
+    // between writing the new file and renaming it into place, for tests
+    // that write the list meanwhile as another program would.
+    static WriteResult add(const QString &filePath, const QStringList &paths, const Application &application,
+                           const std::function<void()> &beforeReplace = {});
     static WriteResult removeOurs(const QString &filePath, const QString &applicationName);
     static QStringList entriesOf(const QString &filePath, const QString &applicationName, int maximumCount);
 

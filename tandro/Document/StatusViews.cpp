@@ -3,6 +3,7 @@
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/ShownName.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -42,6 +43,9 @@ UnsupportedFileView::UnsupportedFileView(QWidget *parent)
     QFont headline = m_name->font();
     headline.setBold(true);
     m_name->setFont(headline);
+    // A file's name may look like markup.
+    m_name->setTextFormat(Qt::PlainText);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
     makeSecondary(m_message);
@@ -66,14 +70,15 @@ void UnsupportedFileView::show(const std::optional<QString> &filePath, const QSt
         m_icon->setPixmap(Desktop::mimeTypeIcon(type).pixmap(kIconSize, kIconSize));
         const QString name = displayedFileName(QFileInfo(*filePath).fileName());
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(width() - 40, 200)));
-        m_name->setToolTip(name);
+        m_name->setToolTip(ShownName::toolTip(name));
+        m_shownName = name;
     }
     m_message->setText(message);
 }
 
 QString UnsupportedFileView::nameText() const
 {
-    return m_name->isVisibleTo(this) ? m_name->toolTip() : QString();
+    return m_name->isVisibleTo(this) ? m_shownName : QString();
 }
 
 QString UnsupportedFileView::messageText() const

@@ -31,6 +31,7 @@ private:
     QLabel *m_icon;
     QLabel *m_name;
     QLabel *m_message;
+    QString m_shownName; // whole, as the tool tip shows it
 };
 
 // Shown while a document loads and nothing of it is on screen yet.

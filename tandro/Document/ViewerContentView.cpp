@@ -1,5 +1,6 @@
 #include "tandro/Document/ViewerContentView.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Document/StatusViews.h"
 #include "tandro/Viewer/PresentationIntent.h"
@@ -70,8 +71,9 @@ void ViewerContentView::presentTarget()
         listing = m_host->makeFolderListing(m_listedFolder, m_stack->store().contentState());
     } else {
         // Without a window to list it: say what would be here.
-        auto *label =
-            new QLabel(localized("document.folderListing.placeholder").arg(QDir::toNativeSeparators(m_listedFolder)));
+        auto *label = new QLabel(localized("document.folderListing.placeholder")
+                                     .arg(displayedFileName(QDir::toNativeSeparators(m_listedFolder))));
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         listing = label;

@@ -1,10 +1,11 @@
 #include "tandro/Git/RecentRepositoriesMenuController.h"
 
-#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/ShownName.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace tandro {
@@ -14,7 +15,14 @@ namespace {
 QString folderName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    return displayedFileName(name.isEmpty() ? path : name);
+    return name.isEmpty() ? path : name;
+}
+
+// Folder and branch names are anyone's text: escaped and cut as file names
+// are, "&" not a mnemonic.
+QString menuText(const QString &title)
+{
+    return ShownName::menuText(title, QApplication::font("QMenu"));
 }
 
 QString worktreeTitle(const GitWorktree &worktree)
@@ -80,7 +88,7 @@ void RecentRepositoriesMenuController::addItems(const RepositoryGroup &group, QM
             openItem(menu, entry.label, entry, icon);
         return;
     }
-    auto *submenu = new QMenu(folderName(group.mainRoot), menu);
+    auto *submenu = new QMenu(menuText(folderName(group.mainRoot)), menu);
     submenu->setIcon(icon);
     menu->addMenu(submenu);
     QList<RecentRepositoryEntry> remaining = group.entries;
@@ -105,7 +113,7 @@ void RecentRepositoriesMenuController::addItems(const RepositoryGroup &group, QM
 QAction *RecentRepositoriesMenuController::openItem(QMenu *menu, const QString &title,
                                                     const RecentRepositoryEntry &entry, const QIcon &icon)
 {
-    QAction *item = menu->addAction(icon, title);
+    QAction *item = menu->addAction(icon, menuText(title));
     item->setData(QVariant::fromValue(entry));
     connect(item, &QAction::triggered, this, [this, item] { openRecentRepository(item); });
     return item;

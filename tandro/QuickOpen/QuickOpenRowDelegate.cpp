@@ -1,6 +1,7 @@
 #include "tandro/QuickOpen/QuickOpenRowDelegate.h"
 
 #include "TandroKit/Files/FileNameDisplay.h"
+#include "tandro/Desktop/ShownName.h"
 #include "tandro/QuickOpen/QuickOpenModel.h"
 
 #include <QPainter>
@@ -162,7 +163,7 @@ QVariant QuickOpenRowsModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return displayedFileName(fileName(row.url));
     case Qt::ToolTipRole:
-        return displayedFileName(row.url);
+        return ShownName::toolTip(displayedFileName(row.url));
     default:
         return {};
     }

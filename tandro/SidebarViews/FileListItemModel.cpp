@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/ShownName.h"
 #include "tandro/Git/GitStatusBadge.h"
 
 namespace tandro {
@@ -56,8 +57,10 @@ QVariant FileListItemModel::data(const QModelIndex &index, int role) const
     const FileListEntry *entry = entryAt(index.row());
     if (!entry)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return displayedFileName(entry->name());
+    if (role == Qt::ToolTipRole)
+        return ShownName::toolTip(displayedFileName(entry->name()));
     if (role == Qt::AccessibleDescriptionRole) {
         // What the row's git badge shows, for those who cannot see it.
         std::optional<GitStatusBadge::Appearance> badge;

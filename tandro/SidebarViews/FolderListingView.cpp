@@ -4,6 +4,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/ShownName.h"
 #include "tandro/Sidebar/SidebarExpansion.h"
 #include "tandro/SidebarViews/FileListRowDelegate.h"
 #include "tandro/SidebarViews/SidebarEmptyState.h"
@@ -47,9 +48,12 @@ public:
         if (size_t(index.row()) >= entries.size())
             return {};
         const FileListEntry &entry = entries[size_t(index.row())];
+        if (index.column() == nameColumn && role == Qt::DisplayRole)
+            return displayedFileName(entry.name());
+        if (index.column() == nameColumn && role == Qt::ToolTipRole)
+            return ShownName::toolTip(displayedFileName(entry.name()));
         if (index.column() == nameColumn)
-            return role == Qt::DisplayRole || role == Qt::ToolTipRole ? QVariant(displayedFileName(entry.name()))
-                                                                      : QVariant();
+            return {};
         const auto found =
             metadata ? metadata->constFind(entry.url) : QHash<QString, FolderListingMetadata>::const_iterator();
         if (!metadata || found == metadata->constEnd())

@@ -1,5 +1,6 @@
 #include "tandro/SidebarViews/SidebarEmptyState.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
@@ -69,7 +70,7 @@ QString SidebarEmptyState::symbolName(Reason reason)
 QString SidebarEmptyState::description(Reason reason, const SidebarEmptyContext &context)
 {
     if (reason == Reason::empty)
-        return context.directoryName; // the folder's own name, never translated
+        return displayedFileName(context.directoryName); // the folder's own name, never translated
     return localized(titleKey(reason) + QStringLiteral(".description"));
 }
 
@@ -90,6 +91,7 @@ SidebarEmptyState::SidebarEmptyState(QWidget *parent) : QWidget(parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
     m_title->setFont(titleFont);
     m_description = new QLabel(this);
+    m_description->setTextFormat(Qt::PlainText); // a folder's name may look like markup
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
     m_description->setForegroundRole(QPalette::PlaceholderText);

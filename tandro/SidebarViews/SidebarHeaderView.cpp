@@ -4,6 +4,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/ShownName.h"
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/SidebarViews/FileListRowDelegate.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
@@ -312,7 +313,7 @@ QToolButton *SidebarHeaderView::makeButton(const SidebarHeaderControl &control, 
         SidebarSymbols::icon(control.systemImage, secondaryColor(palette()), control.isAccented ? accent : QColor()));
     QStringList tip{localized(control.helpKey)};
     tip += detail;
-    button->setToolTip(tip.join(QLatin1Char('\n')));
+    button->setToolTip(ShownName::toolTip(tip.join(QLatin1Char('\n'))));
     button->setProperty("controlKind", int(control.kind));
     const auto kind = control.kind;
     connect(button, &QToolButton::clicked, this, [this, kind] { select(kind); });
@@ -357,10 +358,11 @@ void SidebarHeaderView::rebuildChip()
                               ? "sidebar.baseDirectory.gitRepository"
                           : plain ? "sidebar.baseDirectory.plainFolder"
                                   : "sidebar.baseDirectory.unusableRepository";
-    QStringList tip{localized("sidebar.baseDirectory.caption"), localized(kindKey), nativeBackedFileURL(base->path)};
+    QStringList tip{localized("sidebar.baseDirectory.caption"), localized(kindKey),
+                    displayedFileName(nativeBackedFileURL(base->path))};
     if (note)
         tip << localized("sidebar.baseDirectory.workingTreeOnly");
-    m_chip->setToolTip(tip.join(QLatin1Char('\n')));
+    m_chip->setToolTip(ShownName::toolTip(tip.join(QLatin1Char('\n'))));
 }
 
 void SidebarHeaderView::rebuildPathMenu()
@@ -430,7 +432,7 @@ void SidebarHeaderView::rebuildFilterAndControls()
             targets->setIconSize(QSize(8, 8));
             targets->setFixedSize(14, controlSize);
             targets->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-            targets->setToolTip(detail.join(QLatin1Char('\n')));
+            targets->setToolTip(ShownName::toolTip(detail.join(QLatin1Char('\n'))));
             targets->setAccessibleName(localized("menu.view.comparisonTarget"));
             targets->setAccessibleDescription(detail.join(QStringLiteral(". ")));
             auto *menu = new QMenu(targets);

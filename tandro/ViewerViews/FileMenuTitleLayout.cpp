@@ -1,6 +1,8 @@
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
+#include "TandroKit/Files/FileNameDisplay.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "tandro/Desktop/ShownName.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,14 +120,16 @@ public:
 } // namespace
 
 FileMenuTitleLayout::FileMenuTitleLayout(const QStringList &names, const QStringList &paths)
-    : m_nameFont(menuFont()), m_pathFont(smallMenuFont()), m_names(names)
+    : m_nameFont(menuFont()), m_pathFont(smallMenuFont())
 {
+    for (const QString &name : names)
+        m_names.append(ShownName::elided(name, m_nameFont, ShownName::menuWidth));
     const QFontMetricsF nameMetrics(m_nameFont);
     const QFontMetricsF pathMetrics(m_pathFont);
     qreal widest = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         m_paths.append(displayPath(paths[i], m_pathFont));
-        const QString name = i < names.size() ? names[i] : QString();
+        const QString name = m_names.value(i);
         widest = std::max(widest, nameMetrics.horizontalAdvance(name) + pathMetrics.horizontalAdvance(m_paths.last()));
     }
     m_tabLocation = widest + columnGap;
@@ -137,7 +141,7 @@ QString FileMenuTitleLayout::displayPath(const QString &path, const QFont &font,
     QString folder = QFileInfo(path).path();
     if (folder.isEmpty())
         folder = QStringLiteral("/");
-    folder = abbreviatedWithTilde(folder);
+    folder = displayedFileName(abbreviatedWithTilde(folder));
     if (metrics.horizontalAdvance(folder) <= maxWidth)
         return folder;
     const QString ellipsis = QString(QChar(0x2026)) + QLatin1Char('/');
@@ -148,7 +152,8 @@ QString FileMenuTitleLayout::displayPath(const QString &path, const QFont &font,
         if (metrics.horizontalAdvance(shortened) <= maxWidth)
             return shortened;
     }
-    return ellipsis + components.value(0);
+    // One folder name wider than the column on its own: its middle goes.
+    return metrics.elidedText(ellipsis + components.value(0), Qt::ElideMiddle, maxWidth);
 }
 
 FileMenuTitleLayout::Form FileMenuTitleLayout::formFor(const QMenu *menu)
@@ -165,13 +170,13 @@ void FileMenuTitleLayout::apply(QAction *item, qsizetype i, Form form) const
         item->setText(localized("menu.file.nameInFolder %1 %2")
                           .arg(m_names[i], m_paths.value(i))
                           .replace(QLatin1Char('&'), QLatin1String("&&")));
-        item->setToolTip(m_paths.value(i));
+        item->setToolTip(ShownName::toolTip(m_paths.value(i)));
         return;
     }
     // A menu reads "&" as a mnemonic mark.
     item->setText(QString(m_names[i]).replace(QLatin1Char('&'), QLatin1String("&&")));
     item->setFont(m_nameFont);
-    item->setToolTip(m_paths.value(i));
+    item->setToolTip(ShownName::toolTip(m_paths.value(i)));
     item->setProperty(folderColumnProperty, m_paths.value(i));
     item->setProperty(tabLocationProperty, m_tabLocation);
     item->setProperty(pathFontProperty, m_pathFont);

@@ -12,7 +12,8 @@ namespace tandro {
 // Two-column titles for menu items that stand for files: the name on the
 // left and the file's folder, smaller and dimmer, right-aligned at one tab
 // stop shared by every item of the menu, so the folders of equal names tell
-// them apart. Built afresh each time a file menu is rebuilt.
+// them apart. Names and folders are shown as ShownName shows them: escaped,
+// and cut to a width. Built afresh each time a file menu is rebuilt.
 //
 // A Qt menu item has no attributed title: the item keeps the plain name as
 // its text, and the menu draws the folder column from what apply() stores
@@ -25,14 +26,16 @@ public:
 
     const QFont &nameFont() const { return m_nameFont; }
     const QFont &pathFont() const { return m_pathFont; }
+    // The names as shown (escaped and cut).
     const QStringList &names() const { return m_names; }
     // The shortened folder shown for each item.
     const QStringList &paths() const { return m_paths; }
     // Where the folder column ends, from the item text's start (pixels).
     qreal tabLocation() const { return m_tabLocation; }
 
-    // The folder of `path` with the home folder written "~", shortened from
-    // its start ("…/rest") until it is at most `maxWidth` wide in `font`.
+    // The folder of `path` with the home folder written "~", escaped as a
+    // file name is, shortened from its start ("…/rest") until it is at most
+    // `maxWidth` wide in `font` (a last folder too wide alone loses its middle).
     static QString displayPath(const QString &path, const QFont &font, qreal maxWidth = 320);
 
     // How a menu can show the folder: in our drawn column, or, where the

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,28 @@ TEST(FileNameCoding, EveryByteOfANameComesBack)
     EXPECT_EQ(decodeFileName("bad\xffname.md"), QStringLiteral("bad") + QChar(0xdcff) + QStringLiteral("name.md"));
     EXPECT_EQ(displayedFileName(decodeFileName("bad\xffname.md")), QStringLiteral("bad\\xFFname.md"));
     EXPECT_EQ(displayedFileName(QStringLiteral("\U0001F600.md")), QStringLiteral("\U0001F600.md"));
+}
+
+TEST(FileNameCoding, AFileAddressGivesItsPathByteForByte)
+{
+    const struct {
+        const char *address;
+        QByteArray path; // empty: not a local file
+    } cases[] = {
+        {"file:///tmp/bad%FFname.md", "/tmp/bad\xffname.md"},
+        {"file:///tmp/latin1-caf%E9.md", "/tmp/latin1-caf\xe9.md"},
+        {"file:///tmp/caf%C3%A9%20x.md", "/tmp/caf\xc3\xa9 x.md"},
+        {"file:///tmp/100%25%23.md", "/tmp/100%#.md"},
+        {"file://localhost/tmp/a.md", "/tmp/a.md"},
+        {"https://example.com/a.md", ""},
+    };
+    for (const auto &c : cases) {
+        const QString path = localFilePath(QUrl::fromEncoded(c.address));
+        EXPECT_EQ(encodeFileName(path), c.path) << c.address;
+    }
+    // What Qt makes of a path comes back as it was.
+    const QString odd = QStringLiteral("/tmp/a b#c?d%e \u00e9.md");
+    EXPECT_EQ(localFilePath(QUrl::fromLocalFile(odd)), odd);
 }
 
 TEST(FileNameCoding, ANameThatIsNotUtf8IsListedAndOpens)

@@ -1,5 +1,6 @@
 #include "tests/tandro/Bookmarks/BookmarkFixture.h"
 
+#include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Bookmarks/BookmarkTreeWidget.h"
@@ -13,6 +14,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tandro;
 using namespace tandro::test;
@@ -255,6 +259,60 @@ TEST_F(BookmarkManagerViewTest, TheMoveMenuDisablesWhereTheBookmarkIs)
     nested->actions()[0]->trigger();
     EXPECT_EQ(names(store.library().children({}).entries), QStringList({"a.md", "b.md"}));
     EXPECT_EQ(tree(view->list()), QStringList({"Work/", "  Deep/", "alpha/", "a.md", "b.md"}));
+}
+
+// Names are anyone's text: a bookmark named "\u202Egnp.md" must not read
+// "dm.png", nor a tab or line feed reach the row; the move menu, the tool
+// tip and the prompt show the same escapes, and "&" is no mnemonic. What is
+// stored and opened keeps the real name. (The store keeps such characters
+// out of folder names.)
+TEST_F(BookmarkManagerViewTest, HostileNamesAreShownEscaped)
+{
+    const QString rtl = touch(QString::fromUtf8("\u202Egnp.md"));
+    const QString tab = touch("tab\tname.md");
+    store.createFolder("R&D", {});
+    store.setFolderExpanded(true, {"R&D"});
+    store.add(rtl, {"R&D"});
+    store.add(tab);
+    auto view = makeView();
+    EXPECT_EQ(tree(view->list()), QStringList({"R&D/", "  <U+202E>gnp.md", "tab<U+0009>name.md"}));
+    const QTreeWidgetItem *row = view->list()->itemFor(BookmarkRow::bookmark(rtl));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->toolTip(0).contains(QChar(0x202E)));
+    EXPECT_FALSE(row->data(0, BookmarkTreeWidget::detailRole).toString().contains(QChar(0x202E)));
+
+    QMenu *move = view->moveMenu(*store.library().entry(tab), view.get());
+    EXPECT_EQ(enabledTitles(move, true), QStringList({"R&&D"}));
+
+    view->openPrompt(BookmarkManagerPrompt::alias(*store.library().entry(rtl)), QString());
+    ASSERT_TRUE(view->promptDialog());
+    const auto *message = view->promptDialog()->findChild<QLabel *>("promptMessage");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().endsWith("/<U+202E>gnp.md")) << message->text().toStdString();
+
+    EXPECT_TRUE(store.library().entry(rtl).has_value()) << "stored as it is";
+}
+
+// A name that is not UTF-8 arrives percent-encoded in the dropped address;
+// its bytes are kept, so the file is found and bookmarked like any other.
+TEST_F(BookmarkManagerViewTest, ADroppedFileWhoseNameIsNotUtf8IsBookmarked)
+{
+    const QByteArray folder = encodeFileName(path(QString()));
+    const QByteArray bytes = folder + "bad\xff" "name.md";
+    const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    auto view = makeView();
+    QMimeData files;
+    files.setUrls({QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(QString::fromLatin1(folder), "/") +
+                                     "bad%FFname.md")});
+    ASSERT_TRUE(view->handleDrop(&files, false, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.lastDrop().has_value(); }, 5000));
+    EXPECT_EQ(view->feedbackText(), QString()) << "not refused as missing";
+    ASSERT_EQ(store.library().entries().size(), 1);
+    EXPECT_EQ(encodeFileName(store.library().entries()[0].path), bytes);
+    QTest::qWait(0);
+    EXPECT_EQ(tree(view->list()), QStringList({"bad\\xFFname.md"}));
 }
 
 TEST_F(BookmarkManagerViewTest, RemovingClearsTheSelectionAndReportsOnlyRealRemovals)

@@ -19,6 +19,8 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <functional>
+
 using namespace tandro;
 using namespace tandro::test;
 
@@ -31,6 +33,59 @@ public:
     void openBookmark(const QString &) override {}
     void removeMissingBookmarks() override {}
     BookmarkStore &store;
+};
+
+// Shows a window (an alert) and saves its picture.
+void shoot(std::unique_ptr<QWidget> window, const QString &file)
+{
+    window->show();
+    QTest::qWait(50);
+    window->grab().save(file);
+}
+
+// The Bookmarks menu as the menu bar builds it, opened at `at` and saved;
+// `more` may open and picture its submenus while it is open.
+void shootBookmarksMenu(BookmarkStore &store, QPoint at, const QString &file,
+                        const std::function<void(QMenu &)> &more = {})
+{
+    ShotMenuHost menuHost(store);
+    BookmarksMenuController controller(&menuHost);
+    QMenu menu;
+    MainMenuBuilder::addBookmarkToggleItem(menu);
+    menu.addAction(localized("menu.bookmarks.edit"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
+    controller.attach(&menu);
+    menu.popup(at);
+    QTest::qWait(50);
+    menu.grab().save(file);
+    if (more)
+        more(menu);
+    menu.close();
+}
+
+// Runs `take` in the light and the dark look ("light", "dark"), then
+// brings the light one back.
+void forEachLook(const std::function<void(const QString &mode)> &take)
+{
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? test::darkWindowPalette() : light);
+        take(dark ? "dark" : "light");
+    }
+    QApplication::setPalette(light);
+}
+
+// The manager over the store, shown at one place and size.
+struct ShownManager {
+    ShownManager(BookmarkStore &store, BookmarkManagerHost &host)
+        : model(store, &host, std::make_shared<DefaultFileReader>()), view((model.reload(), model))
+    {
+        view.resize(460, 420);
+        view.move(40, 40);
+        view.show();
+    }
+    BookmarkManagerModel model;
+    BookmarkManagerView view;
 };
 
 class BookmarkScreenshotTest : public BookmarkFixture {};
@@ -55,17 +110,10 @@ TEST_F(BookmarkScreenshotTest, Pictures)
     store.add(touch("docs/data.csv"));
     store.add(touch("notes/README.md"));
 
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    const QPalette light = QApplication::style()->standardPalette();
-    for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? test::darkWindowPalette() : light);
-        const QString mode = dark ? "dark" : "light";
-        BookmarkManagerModel model(store, &host, std::make_shared<DefaultFileReader>());
-        model.reload();
-        BookmarkManagerView view(model);
-        view.resize(460, 420);
-        view.move(40, 40);
-        view.show();
+    forEachLook([&](const QString &mode) {
+        ShownManager shown(store, host);
+        BookmarkManagerModel &model = shown.model;
+        BookmarkManagerView &view = shown.view;
         view.setSelection(BookmarkRow::bookmark(path("notes/todo.md")));
         model.setLastDrop(BookmarkDropOutcome{{},
                                               {{path("printer.fifo"), BookmarkDropOutcome::Rejection::unsupported},
@@ -114,32 +162,53 @@ TEST_F(BookmarkScreenshotTest, Pictures)
         QStringList missing;
         for (int i = 0; i < 12; ++i)
             missing.append(path(QStringLiteral("docs/old/chapter-%1.md").arg(i)));
-        std::unique_ptr<QWidget> confirm(MissingBookmarksAlerts::makeConfirmation(missing));
-        confirm->show();
-        QTest::qWait(50);
-        confirm->grab().save(out + "/alert-prune-" + mode + ".png");
-        std::unique_ptr<QWidget> none(MissingBookmarksAlerts::makeNoneMissing());
-        none->show();
-        QTest::qWait(50);
-        none->grab().save(out + "/alert-none-missing-" + mode + ".png");
+        shoot(std::unique_ptr<QWidget>(MissingBookmarksAlerts::makeConfirmation(missing)),
+              out + "/alert-prune-" + mode + ".png");
+        shoot(std::unique_ptr<QWidget>(MissingBookmarksAlerts::makeNoneMissing()),
+              out + "/alert-none-missing-" + mode + ".png");
 
-        ShotMenuHost menuHost(store);
-        BookmarksMenuController controller(&menuHost);
-        QMenu menu;
-        MainMenuBuilder::addBookmarkToggleItem(menu);
-        menu.addAction(localized("menu.bookmarks.edit"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
-        controller.attach(&menu);
-        menu.popup(QPoint(600, 60));
+        shootBookmarksMenu(store, QPoint(600, 60), out + "/menu-" + mode + ".png", [&](QMenu &menu) {
+            QMenu *work = menu.actions()[3]->menu();
+            work->popup(QPoint(600, 300));
+            QTest::qWait(50);
+            work->grab().save(out + "/menu-work-" + mode + ".png");
+            work->close();
+        });
+    });
+}
+
+// Names that try to pass for others, break lines or widen the menus: the
+// manager, the Bookmarks menu and the missing-bookmarks confirmation.
+TEST_F(BookmarkScreenshotTest, HostileNamePictures)
+{
+    const QString out = qEnvironmentVariable("TANDRO_BOOKMARK_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TANDRO_BOOKMARK_SHOTS to a folder to take the pictures";
+    QDir().mkpath(out);
+    QString deep = "deep";
+    while (deep.size() < 3700)
+        deep += "/" + QString(240, 'd');
+    QDir(dir.path()).mkpath(deep);
+    const QStringList names = {QString::fromUtf8("\u202Egnp.md"), "tab\tname.md", "R&D notes.md",
+                               "<h1>Heading <a href=x>link.md", deep + "/" + QString(200, 'n') + ".md"};
+    store.createFolder(QString::fromUtf8("R&D \u202Eevil"), {});
+    for (const QString &name : names)
+        store.add(touch(name));
+
+    forEachLook([&](const QString &mode) {
+        ShownManager shown(store, host);
+        BookmarkManagerView &view = shown.view;
         QTest::qWait(50);
-        menu.grab().save(out + "/menu-" + mode + ".png");
-        QMenu *work = menu.actions()[3]->menu();
-        work->popup(QPoint(600, 300));
-        QTest::qWait(50);
-        work->grab().save(out + "/menu-work-" + mode + ".png");
-        work->close();
-        menu.close();
-    }
-    QApplication::setPalette(light);
+        view.grab().save(out + "/hostile-manager-" + mode + ".png");
+
+        QStringList missing;
+        for (const QString &name : names)
+            missing.append(path(name));
+        shoot(std::unique_ptr<QWidget>(MissingBookmarksAlerts::makeConfirmation(missing)),
+              out + "/hostile-prune-" + mode + ".png");
+
+        shootBookmarksMenu(store, QPoint(100, 60), out + "/hostile-menu-" + mode + ".png");
+    });
 }
 
 } // namespace

@@ -94,6 +94,32 @@ TEST_F(MissingBookmarksPrunerTest, OnlyTheExistenceAnswerCounts)
                 QStringList({path("gone.md")}));
 }
 
+// The listing is plain text (Alert::make), and each path in it is shown as
+// names are elsewhere: "\u202Egnp.md" cannot read "dm.png", a tab or line
+// feed cannot break the list, and a 4,026-character path cannot widen the
+// alert past the screen.
+TEST(MissingBookmarksAlertsTest, HostilePathsAreEscapedAndCut)
+{
+    QString deep = "/gone";
+    while (deep.size() < 4000)
+        deep += "/" + QString(250, 'd');
+    deep += "/" + QString(20, 'e') + ".md";
+    ASSERT_GE(deep.size(), 4026);
+    const QStringList paths = {QString::fromUtf8("/gone/\u202Egnp.md"), "/gone/tab\tname.md", "/gone/line\nbreak.md",
+                               "/gone/<h1>x</h1>.md", deep};
+    const QStringList lines = MissingBookmarksAlerts::informativeText(paths).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 4), QStringList({"/gone/<U+202E>gnp.md", "/gone/tab<U+0009>name.md",
+                                            "/gone/line<U+000A>break.md", "/gone/<h1>x</h1>.md"}));
+    EXPECT_TRUE(lines[4].startsWith("/gone/ddd"));
+    EXPECT_TRUE(lines[4].endsWith("eee.md"));
+    EXPECT_LT(lines[4].size(), 200);
+
+    std::unique_ptr<QWidget> confirmation(MissingBookmarksAlerts::makeConfirmation(paths));
+    confirmation->show();
+    EXPECT_LT(confirmation->width(), 1000);
+}
+
 TEST(MissingBookmarksAlertsTest, TheListingShowsTenResolvedPathsThenCountsTheRest)
 {
     QTemporaryDir dir;

@@ -195,7 +195,9 @@ TEST(CLIInstallerTest, TheHelperRefusesAnyOtherLinkOrTargetAndWritesNothing)
     QTemporaryDir dir;
     const QString ownTool = dir.filePath(QStringLiteral("tandro-cli"));
     writeFile(ownTool);
-    const std::string own = ownTool.toStdString();
+    // The tool beside the helper, as the helper finds it: any regular file
+    // outside the temporary folders will do.
+    const std::string own = "/etc/passwd";
     const std::string system = CLILinkWriter::systemLinkPath;
     const struct {
         std::vector<std::string> arguments;
@@ -214,6 +216,17 @@ TEST(CLIInstallerTest, TheHelperRefusesAnyOtherLinkOrTargetAndWritesNothing)
     for (const auto &c : cases) {
         const std::string refusal = CLILinkWriter::helperRefusal(c.arguments, own);
         EXPECT_EQ(refusal.empty(), c.accepted) << c.arguments.size() << ' ' << refusal;
+    }
+    // A tool in a temporary folder is refused even when it is the helper's
+    // own: the application refuses to link to it, and so does the helper.
+    for (const char *folder : {"/tmp", "/var/tmp", "/dev/shm"}) {
+        QTemporaryDir temporary(QString::fromUtf8(folder) + QStringLiteral("/tandro-helper-XXXXXX"));
+        if (!temporary.isValid())
+            continue; // a system without that folder
+        const QString tool = temporary.filePath(QStringLiteral("tandro-cli"));
+        writeFile(tool);
+        const std::string refusal = CLILinkWriter::helperRefusal({tool.toStdString(), system}, tool.toStdString());
+        EXPECT_EQ(refusal, "the tool lies in a temporary folder") << folder;
     }
     // A tool that is not there is refused even when named rightly.
     EXPECT_FALSE(CLILinkWriter::helperRefusal({dir.filePath(QStringLiteral("gone")).toStdString(), system},

@@ -1,6 +1,7 @@
 // The desktop's recent-files list: our entries go in with our name and the
-// file's type, other applications' entries stay, a file that cannot be read
-// is never written over, and our own entries come back newest first.
+// file's type, other applications' entries stay (also those written while
+// ours is made), a file that cannot be read or is no regular file is never
+// written over, and our own entries come back newest first.
 #include "tandro/Desktop/DesktopRecentFiles.h"
 
 #include <QDir>
@@ -12,6 +13,12 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tandro;
 
@@ -77,6 +84,13 @@ QList<Entry> entries(const QString &file)
     return result;
 }
 
+void writeForeignList(const QString &file)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(foreignList);
+}
+
 const Entry *find(const QList<Entry> &list, const QString &href)
 {
     for (const Entry &entry : list) {
@@ -99,11 +113,7 @@ TEST(DesktopRecentFilesTest, OurEntriesJoinAListAnotherProgramWroteAndItsEntries
 {
     QTemporaryDir dir;
     const QString list = dir.filePath("recently-used.xbel");
-    {
-        QFile out(list);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(foreignList);
-    }
+    writeForeignList(list);
     const QString markdown = dir.filePath("read me.md");
     QFile(markdown).open(QIODevice::WriteOnly);
 
@@ -167,11 +177,7 @@ TEST(DesktopRecentFilesTest, OurEntriesComeBackNewestFirstAndOthersAreLeftOut)
 {
     QTemporaryDir dir;
     const QString list = dir.filePath("recently-used.xbel");
-    {
-        QFile out(list);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(foreignList);
-    }
+    writeForeignList(list);
     const QString a = dir.filePath("a.md");
     const QString b = dir.filePath("b.md");
     ASSERT_EQ(DesktopRecentFiles::add(list, {a}, us), DesktopRecentFiles::WriteResult::written);
@@ -180,4 +186,121 @@ TEST(DesktopRecentFilesTest, OurEntriesComeBackNewestFirstAndOthersAreLeftOut)
     EXPECT_EQ(DesktopRecentFiles::entriesOf(list, us.name, 25), (QStringList{b, a}));
     EXPECT_EQ(DesktopRecentFiles::entriesOf(list, us.name, 1), QStringList{b});
     EXPECT_EQ(DesktopRecentFiles::entriesOf(dir.filePath("missing.xbel"), us.name, 25), QStringList{});
+}
+
+namespace {
+
+// What a GLib program does to note a file: read the list, add, write it
+// anew (a new file renamed into place), with no lock.
+void noteAsAnotherProgram(const QString &list, const char *uri)
+{
+    GBookmarkFile *file = g_bookmark_file_new();
+    g_bookmark_file_load_from_file(file, QFile::encodeName(list).constData(), nullptr);
+    g_bookmark_file_set_mime_type(file, uri, "text/plain");
+    g_bookmark_file_add_application(file, uri, "Text Editor", "'editor' %u");
+    EXPECT_TRUE(g_bookmark_file_to_file(file, QFile::encodeName(list).constData(), nullptr));
+    g_bookmark_file_free(file);
+}
+
+// What a link holds, as written; empty when `path` is no link.
+QString linkTarget(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(buffer, length));
+}
+
+} // namespace
+
+// A list linked to /dev/null is how a user turns it off; one linked to
+// /dev/zero never ends. Neither is read nor written, nor is any other list
+// that is not a regular file.
+TEST(DesktopRecentFilesTest, AListThatIsNoRegularFileIsLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString note = dir.filePath("a.md");
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        std::function<bool(const QString &)> unchanged;
+    } cases[] = {
+        {"a link to /dev/null", [](const QString &list) { QFile::link("/dev/null", list); },
+         [](const QString &list) { return linkTarget(list) == "/dev/null"; }},
+        {"a link to /dev/zero", [](const QString &list) { QFile::link("/dev/zero", list); },
+         [](const QString &list) { return linkTarget(list) == "/dev/zero"; }},
+        {"a FIFO", [](const QString &list) { ::mkfifo(QFile::encodeName(list).constData(), 0600); },
+         [](const QString &list) {
+             struct stat info {};
+             return ::lstat(QFile::encodeName(list).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+         }},
+        {"a folder", [](const QString &list) { QDir().mkpath(list); },
+         [](const QString &list) { return QFileInfo(list).isDir() && QDir(list).isEmpty(); }},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const QString list = dir.filePath(QStringLiteral("recently-used-%1.xbel").arg(++number));
+        c.make(list);
+        ASSERT_TRUE(c.unchanged(list)) << c.name;
+        EXPECT_EQ(DesktopRecentFiles::add(list, {note}, us), DesktopRecentFiles::WriteResult::unreadable) << c.name;
+        EXPECT_EQ(DesktopRecentFiles::removeOurs(list, us.name), DesktopRecentFiles::WriteResult::unreadable)
+            << c.name;
+        EXPECT_EQ(DesktopRecentFiles::entriesOf(list, us.name, 25), QStringList{}) << c.name;
+        EXPECT_TRUE(c.unchanged(list)) << c.name << " is still what it was";
+    }
+    // Nothing was left beside them either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              4);
+}
+
+// A list behind a link to a regular file is read through the link and
+// replaced in its own folder by the new list, as GLib programs replace it;
+// nothing is written where the link leads.
+TEST(DesktopRecentFilesTest, AListBehindALinkIsReadThroughItAndReplacedBesideIt)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("dotfiles/recently-used.xbel");
+    QDir().mkpath(dir.filePath("dotfiles"));
+    writeForeignList(kept);
+    const QString list = dir.filePath("recently-used.xbel");
+    ASSERT_TRUE(QFile::link(kept, list));
+    ASSERT_EQ(DesktopRecentFiles::add(list, {dir.filePath("a.md")}, us), DesktopRecentFiles::WriteResult::written);
+    EXPECT_TRUE(linkTarget(list).isEmpty()) << "a file of its own now";
+    EXPECT_EQ(entries(list).size(), 3) << "the other program's entries read through the link";
+    EXPECT_EQ(entries(kept).size(), 2) << "the linked file is as it was";
+    EXPECT_EQ(QDir(dir.filePath("dotfiles")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Programs that write the list through GLib take no lock: what one wrote
+// after our read and before our rename is not written over. The change is
+// made again on what is there now, and both entries stay.
+TEST(DesktopRecentFilesTest, AnEntryAnotherProgramWritesWhileOursIsMadeStays)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("recently-used.xbel");
+    writeForeignList(list);
+    const QString ours = dir.filePath("ours.md");
+    int rounds = 0;
+    const auto theirs = [&] {
+        if (++rounds == 1)
+            noteAsAnotherProgram(list, "file:///home/someone/theirs.txt");
+    };
+    ASSERT_EQ(DesktopRecentFiles::add(list, {ours}, us, theirs), DesktopRecentFiles::WriteResult::written);
+    EXPECT_EQ(rounds, 2) << "made again after the other program's write";
+    const QList<Entry> after = entries(list);
+    EXPECT_EQ(after.size(), 4);
+    EXPECT_TRUE(find(after, "file:///home/someone/theirs.txt")) << "theirs is kept";
+    EXPECT_TRUE(find(after, uri(ours))) << "and ours is written";
+    EXPECT_TRUE(find(after, "file:///home/someone/photo.png"));
+
+    // A list that keeps changing under every attempt is not written over.
+    int storm = 0;
+    const auto always = [&] {
+        noteAsAnotherProgram(list, QByteArray("file:///home/someone/storm-" + QByteArray::number(++storm)).constData());
+    };
+    EXPECT_EQ(DesktopRecentFiles::add(list, {dir.filePath("late.md")}, us, always),
+              DesktopRecentFiles::WriteResult::failed);
+    const QList<Entry> stormed = entries(list);
+    EXPECT_EQ(stormed.size(), 4 + storm) << "every one of theirs stays";
+    EXPECT_FALSE(find(stormed, uri(dir.filePath("late.md"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no new file is left behind";
 }

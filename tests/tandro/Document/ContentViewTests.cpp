@@ -221,6 +221,25 @@ TEST_F(ContentViewTest, ARejectedFileShowsWhyAndNoSurface)
     EXPECT_EQ(stack.unsupportedView().messageText(), QStringLiteral("You do not have permission to read this file."));
 }
 
+// A file's name may look like markup: the placard shows it as it is.
+TEST(UnsupportedFileViewTest, ANameThatLooksLikeMarkupIsShownAsItIs)
+{
+    const QString name = QStringLiteral("<h1>Heading <a href=\"https:\\\\example.com\">link.bin");
+    UnsupportedFileView view;
+    view.resize(600, 400);
+    view.show(QStringLiteral("/docs/") + name, RejectReason::damaged);
+    EXPECT_EQ(view.nameText(), name);
+    int shown = 0;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (!label->text().contains("Heading"))
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), name);
+    }
+    EXPECT_EQ(shown, 1);
+}
+
 // Every document that cannot be shown looks the same: icon, name and reason
 // on the canvas. A locked PDF or one without pages said so in one grey
 // sentence on the PDF view's grey instead.

@@ -396,6 +396,39 @@ TEST(RecentRepositoriesMenuController, GroupsWorktreesUnderTheirMainRepository)
     EXPECT_EQ(host.cleared, 1);
 }
 
+// Branch and folder names are anyone's text: shown escaped like file names,
+// "&" not a mnemonic, a long name cut; what the item opens keeps them whole.
+TEST(RecentRepositoriesMenuController, NamesInTitlesAreEscapedAndCut)
+{
+    FakeRecentRepositories host;
+    const QString longBranch = QString(300, 'b');
+    host.entries = {{"/r/R&D", "R&D", std::nullopt, std::nullopt},
+                    {"/r/tab\there", "tab\there", std::nullopt, std::nullopt}};
+    host.worktreesOf = {
+        {"/r/R&D",
+         {GitWorktree{"/r/R&D", true, QString("fix\u202Egnp.md")}, GitWorktree{"/r/R&D-x", false, QString("a\tb&c")},
+          GitWorktree{"/r/R&D-long", false, longBranch}}},
+    };
+    RecentRepositoriesMenuController controller(&host);
+    QMenu menu;
+    controller.attach(&menu);
+    emit menu.aboutToShow();
+    ASSERT_TRUE(menu.actions()[0]->menu());
+    EXPECT_EQ(menu.actions()[0]->text(), "R&&D");
+    EXPECT_EQ(menu.actions()[1]->text(), "tab<U+0009>here");
+    const QList<QAction *> worktreeItems = menu.actions()[0]->menu()->actions();
+    ASSERT_EQ(worktreeItems.size(), 3);
+    EXPECT_EQ(worktreeItems[0]->text(), "fix<U+202E>gnp.md (R&&D)");
+    EXPECT_EQ(worktreeItems[1]->text(), "a<U+0009>b&&c (R&&D-x)");
+    EXPECT_TRUE(worktreeItems[2]->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(worktreeItems[2]->text().endsWith("(R&&D-long)"));
+    EXPECT_LT(menu.actions()[0]->menu()->sizeHint().width(), 700);
+    worktreeItems[0]->trigger();
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_EQ(host.opened[0].rootPath, "/r/R&D");
+    EXPECT_EQ(host.opened[0].label, "R&D") << "what was recorded, as it was";
+}
+
 TEST(WorktreeCatalog, ReadsTheWorktreesOfARealRepository)
 {
     GitScratch scratch;

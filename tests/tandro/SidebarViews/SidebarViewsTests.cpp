@@ -9,6 +9,9 @@
 #include "tandro/SidebarViews/FolderListingView.h"
 #include "tandro/SidebarViews/SidebarContextMenu.h"
 #include "tandro/SidebarViews/SidebarEmptyState.h"
+
+#include <QLabel>
+#include <QTextDocument>
 #include "tandro/SidebarViews/SidebarHeaderControlsModel.h"
 #include "tandro/SidebarViews/SidebarHeaderView.h"
 #include "tandro/SidebarViews/SidebarKeyAction.h"
@@ -309,6 +312,17 @@ TEST(SidebarEmptyState, ReasonPriority)
     for (const Case &c : cases)
         EXPECT_EQ(SidebarEmptyState::reason(c.context), c.expected) << c.name;
     EXPECT_EQ(SidebarEmptyState::description(R::empty, {std::nullopt, "", "Überall", false, true}), "Überall");
+    // An empty folder's placard names it as it is: escaped, never markup.
+    const QString hostile = QString::fromUtf8("<h1>big</h1>\u202Eevil");
+    EXPECT_EQ(SidebarEmptyState::description(R::empty, {std::nullopt, "", hostile, false, true}),
+              "<h1>big</h1><U+202E>evil");
+    SidebarEmptyState placard;
+    placard.setContext({std::nullopt, "", hostile, false, true});
+    for (const QLabel *label : placard.findChildren<QLabel *>()) {
+        if (label->text().contains("big")) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
     EXPECT_EQ(SidebarEmptyState::symbolName(R::bothFilters), SidebarEmptyState::symbolName(R::nameFilter));
 
     // Outside the status's repository the changed-files filter is not active.
@@ -412,6 +426,11 @@ TEST(SidebarListWidget, NamesWithLayoutControlsShowThemVisibly)
         EXPECT_EQ(row.data(role).toString(), QStringLiteral("<U+202E>evil-rtl.md")) << role;
         EXPECT_EQ(odd.data(role).toString(), QStringLiteral("bad\\xFFname.md")) << role;
     }
+    // A name that looks like markup is no heading or link in its tool tip.
+    f.list({fileRow(p + QStringLiteral("/<h1>big <a href=x>link.md"))});
+    QTextDocument tip;
+    tip.setHtml(f.view.list()->itemModel()->index(0).data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(tip.toPlainText(), "<h1>big <a href=x>link.md");
 }
 
 TEST(SidebarListWidget, TapAndDoubleTapRules)

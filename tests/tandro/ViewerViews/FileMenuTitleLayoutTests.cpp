@@ -38,11 +38,45 @@ TEST(FileMenuTitleLayoutTest, AFolderIsShownWholeOrLosesLeadingComponentsUntilIt
         // Too wide: the first components go, one at a time.
         {longFolder + "/x.md", metrics.horizontalAdvance(QString(20, 'b') + "/c") + 40,
          QString(QChar(0x2026)) + "/" + QString(20, 'b') + "/c"},
-        // Not even the last component fits: it is shown anyway.
-        {"/srv/" + QString(60, 'z') + "/x.md", 30, QString(QChar(0x2026)) + "/" + QString(60, 'z')},
+        // Control and bidirectional characters show as escapes.
+        {"/srv/\u202Egnp/x.md", 320, "/srv/<U+202E>gnp"},
+        {"/srv/tab\there/x.md", 320, "/srv/tab<U+0009>here"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FileMenuTitleLayout::displayPath(c.file, font, c.maxWidth), c.expected) << c.file.toStdString();
+
+    // Not even the last component fits: its middle goes.
+    const QString wide = FileMenuTitleLayout::displayPath("/srv/" + QString(200, 'z') + "/x.md", font, 120);
+    EXPECT_TRUE(wide.startsWith(QString(QChar(0x2026)) + "/z")) << wide.toStdString();
+    EXPECT_TRUE(wide.endsWith("zz")) << wide.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(wide), 120);
+}
+
+// Names are anyone's text: a name cannot pass for another ("\u202Egnp.md"
+// reading "dm.png"), reach the shortcut column (a tab), break the line or
+// widen the menu past the screen.
+TEST(FileMenuTitleLayoutTest, NamesAndFoldersAreEscapedAndCutToAWidth)
+{
+    QString deep;
+    while (deep.size() < 4000)
+        deep += "/" + QString(250, 'd');
+    const QString longName = QString(250, 'n') + ".md";
+    const FileMenuTitleLayout layout({"\u202Egnp.md", "tab\tname.md", "line\nbreak.md", longName},
+                                     {"/x/\u202Egnp.md", "/x/tab\tname.md", "/x/line\nbreak.md", deep + "/" + longName});
+    EXPECT_EQ(layout.names().mid(0, 3), QStringList({"<U+202E>gnp.md", "tab<U+0009>name.md", "line<U+000A>break.md"}));
+    const QFontMetricsF name(layout.nameFont());
+    const QFontMetricsF folder(layout.pathFont());
+    EXPECT_LE(name.horizontalAdvance(layout.names()[3]), 420);
+    EXPECT_TRUE(layout.names()[3].contains(QChar(0x2026)));
+    EXPECT_TRUE(layout.names()[3].endsWith(".md")) << "the end of a name stays";
+    EXPECT_LE(folder.horizontalAdvance(layout.paths()[3]), 320);
+
+    QMenu menu;
+    FileMenuTitleLayout::install(&menu);
+    for (qsizetype i = 0; i < 4; ++i)
+        layout.apply(menu.addAction(QString()), i);
+    EXPECT_EQ(menu.actions()[1]->text(), "tab<U+0009>name.md") << "no tab starts a shortcut column";
+    EXPECT_LT(menu.sizeHint().width(), 1000);
 }
 
 TEST(FileMenuTitleLayoutTest, TheTabStopIsTheWidestNameAndFolderPlusAGap)
