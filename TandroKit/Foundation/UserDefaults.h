@@ -23,8 +23,11 @@ namespace tandro {
 // one JSON number cannot say whether it was written as an integer or a double.
 //
 // Every write re-reads the file under an exclusive lock on a sibling
-// "<file>.lock" and replaces the file atomically (temporary file + rename), so
-// the application and the command-line tool writing at once lose nothing.
+// "<file>.lock" and replaces the file atomically (temporary file, every write
+// checked and flushed, then a rename), so the application and the
+// command-line tool writing at once lose nothing and a full disk leaves the
+// old file whole. A lock another process holds longer than lockWaitMs fails
+// the write.
 // Reads notice a file replaced by another process (inode, size, time) and
 // load it again. A file that is not a JSON object is moved aside to
 // "<file>.corrupt-<time>" and the domain starts empty. Only a regular file
@@ -54,6 +57,11 @@ public:
 
     // Larger is no settings file of ours.
     static constexpr qint64 maxFileBytes = 64 << 20;
+    // How long a write waits for another process to release the file's lock
+    // before it fails (and is told): a holder that never lets go must not
+    // freeze the window that writes. Writers hold it for milliseconds. Once
+    // a wait has run out, the next writes only try, until one gets it.
+    static constexpr int lockWaitMs = 1000;
 
     // $XDG_CONFIG_HOME/tandro (or ~/.config/tandro).
     static QString configDirectory();
@@ -156,6 +164,7 @@ private:
     mutable FileStamp m_stamp;
     mutable std::optional<FileStamp> m_refusedStamp; // the refused file last logged
     std::optional<QString> m_lastWriteFailure;
+    bool m_lockWasBusy = false; // the last write found the lock kept by another process (m_mutex)
 };
 
 } // namespace tandro

@@ -2,6 +2,7 @@
 // whatever thread it ran, is told to the user with the file and the reason.
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/ViewerViews/SettingsNotSavedAlert.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QApplication>
 #include <QFile>
@@ -54,6 +55,7 @@ TEST(SettingsNotSavedAlert, AFailedWriteOnAnyThreadIsToldOnceNamingTheFileAndWhy
     const QString detail = alerts.first()->informativeText();
     EXPECT_TRUE(detail.contains(defaults->filePath())) << detail.toStdString();
     EXPECT_TRUE(detail.contains(QStringLiteral("Not a directory"))) << detail.toStdString();
+    test::shootWindowLightAndDark(*alerts.first(), QStringLiteral("settings-not-saved"));
     for (QMessageBox *alert : alerts)
         alert->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
