@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QThread>
 
 #include <cerrno>
@@ -444,6 +445,10 @@ std::optional<QJsonObject> UserDefaults::loadFromDiskLocked(bool holdingFileLock
         qCWarning(lcDefaults).noquote() << "unreadable defaults file" << m_filePath << "(" + reason + ")"
                                         << "kept as" << backup << "- starting from empty";
         m_stamp = {};
+        // Queued: this runs with m_mutex held, maybe on a pool thread.
+        auto *self = const_cast<UserDefaults *>(this);
+        QMetaObject::invokeMethod(
+            self, [self, backup] { emit self->fileMovedAside(self->m_filePath, backup); }, Qt::QueuedConnection);
     } else {
         qCWarning(lcDefaults).noquote() << "unreadable defaults file" << m_filePath << "(" + reason + ")"
                                         << "could not be moved aside - starting from empty";

@@ -130,6 +130,11 @@ signals:
     // A write did not reach the file, after the previous one did (a run of
     // failing writes is told once). Emitted on the writing thread.
     void writeFailed(const QString &filePath, const QString &reason);
+    // The file could not be read as settings and was moved aside to
+    // `copyPath`; the domain started empty. Emitted on this object's thread
+    // at the next turn of its event loop, so that whoever follows it from
+    // the start hears of a file damaged before it could connect.
+    void fileMovedAside(const QString &filePath, const QString &copyPath);
 
 private:
     explicit UserDefaults(QString filePath);

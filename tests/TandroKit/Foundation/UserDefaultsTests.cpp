@@ -219,17 +219,25 @@ TEST_F(UserDefaultsFile, UnreadableFileIsKeptAsBackupAndTheDomainStartsEmpty)
 
         tandro::test::LogCapture log("com.quorvi.tandro.defaults");
         auto defaults = UserDefaults::makeWithFile(file);
+        QSignalSpy movedAside(defaults.get(), &UserDefaults::fileMovedAside);
         EXPECT_TRUE(defaults->keys().isEmpty());
         EXPECT_FALSE(defaults->hasValue(QStringLiteral("Truncated")));
         const QStringList backups = backupsBeside(file);
         ASSERT_EQ(backups.size(), 1);
         EXPECT_EQ(readAll(folder.filePath(backups.first())), garbage);
+        // Told, for the user, where the copy is; after the read, not in it.
+        EXPECT_EQ(movedAside.size(), 0);
+        ASSERT_TRUE(movedAside.wait(5000));
+        EXPECT_EQ(movedAside.first().at(0).toString(), file);
+        EXPECT_EQ(movedAside.first().at(1).toString(), folder.filePath(backups.first()));
 
         // The store goes on working, and a second reader makes no second backup.
         EXPECT_TRUE(defaults->setBool(QStringLiteral("After"), true));
         auto other = UserDefaults::makeWithFile(file);
         EXPECT_TRUE(other->boolValue(QStringLiteral("After")));
         EXPECT_EQ(backupsBeside(file).size(), 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(movedAside.size(), 1) << "told once";
         EXPECT_EQ(log.messages().size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
     }
 }
