@@ -18,6 +18,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -464,9 +465,10 @@ void UserDefaults::refreshLocked() const
     const FileStamp current = stampOf(m_filePath);
     if (current == m_stamp)
         return;
-    if (auto loaded = loadFromDiskLocked(false))
+    if (auto loaded = loadFromDiskLocked(false)) {
         m_values = *loaded;
-    else
+        m_loadedGeneration = ++m_generation;
+    } else
         m_stamp = current; // unreadable: keep what we had, and do not retry on every read
 }
 
@@ -501,6 +503,7 @@ bool UserDefaults::writeValue(const QString &key,
             }
             // Always start from what is on disk now: another process may
             // have written since we last looked.
+            const FileStamp known = m_stamp;
             auto loaded = loadFromDiskLocked(true, &failure);
             if (!loaded) {
                 locker.unlock();
@@ -509,6 +512,8 @@ bool UserDefaults::writeValue(const QString &key,
                 return false;
             }
             m_values = *loaded;
+            if (m_stamp != known)
+                m_loadedGeneration = ++m_generation;
         }
         const QJsonValue current = m_values.value(key);
         const std::optional<QJsonValue> next = change(current);
@@ -525,6 +530,7 @@ bool UserDefaults::writeValue(const QString &key,
             m_values.remove(key);
         else
             m_values.insert(key, *next);
+        m_keyGenerations.insert(key, ++m_generation);
         changed = true;
 
         if (!m_filePath.isEmpty()) {
@@ -580,6 +586,13 @@ QStringList UserDefaults::keys() const
     QMutexLocker locker(&m_mutex);
     refreshLocked();
     return m_values.keys();
+}
+
+quint64 UserDefaults::revision(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    refreshLocked();
+    return std::max(m_loadedGeneration, m_keyGenerations.value(key));
 }
 
 std::optional<bool> UserDefaults::optionalBool(const QString &key) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -121,6 +122,13 @@ public:
     // Every key with a stored value.
     QStringList keys() const;
 
+    // A number that changes whenever the key's stored value may have changed:
+    // a write through this object that changed it, or the file replaced by
+    // another process. Writes of other keys leave it as it is, so a reader
+    // may keep what it derived from a large value (an index of it) until the
+    // number moves.
+    quint64 revision(const QString &key) const;
+
     // Why the last write did not reach the file ("Permission denied", "not a
     // regular file"); none when it did.
     std::optional<QString> lastWriteFailure() const;
@@ -167,6 +175,12 @@ private:
     mutable QMutex m_mutex; // guards m_values and m_stamp
     mutable QJsonObject m_values;
     mutable FileStamp m_stamp;
+    // For revision(): raised at every change; when another process's file
+    // was last taken in, and when each key last changed through this object.
+    // (m_mutex)
+    mutable quint64 m_generation = 0;
+    mutable quint64 m_loadedGeneration = 0;
+    QHash<QString, quint64> m_keyGenerations;
     mutable std::optional<FileStamp> m_refusedStamp; // the refused file last logged
     std::optional<QString> m_lastWriteFailure;
     bool m_lockWasBusy = false; // the last write found the lock kept by another process (m_mutex)
