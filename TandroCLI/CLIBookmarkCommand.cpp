@@ -36,11 +36,20 @@ CLICommandResult CLIBookmarkCommand::run(const QString &argument,
 CLIBookmarkOutcome CLIBookmarkRouter::add(const QString &path,
                                           const std::function<std::optional<QString>(const QString &)> &addLocally,
                                           const std::function<bool()> &isInstanceRunning,
-                                          const std::function<bool(const QStringList &)> &forward)
+                                          const std::function<CLIRequestForwarder::Answer(const QStringList &)> &forward)
 {
-    if (isInstanceRunning())
-        return forward({path}) ? CLIBookmarkOutcome::taken()
-                               : CLIBookmarkOutcome{CLIBookmarkOutcome::Kind::notAcknowledged, {}};
+    if (isInstanceRunning()) {
+        const CLIRequestForwarder::Answer answer = forward({path});
+        switch (answer.kind) {
+        case CLIRequestForwarder::Answer::Kind::taken:
+            return CLIBookmarkOutcome::taken();
+        case CLIRequestForwarder::Answer::Kind::notStored:
+            return {CLIBookmarkOutcome::Kind::notStored, answer.reason};
+        case CLIRequestForwarder::Answer::Kind::none:
+            break;
+        }
+        return {CLIBookmarkOutcome::Kind::notAcknowledged, {}};
+    }
     if (const std::optional<QString> failure = addLocally(path))
         return {CLIBookmarkOutcome::Kind::notStored, *failure};
     return CLIBookmarkOutcome::taken();

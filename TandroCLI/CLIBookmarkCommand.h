@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TandroCLI/CLICommandResult.h"
+#include "TandroCLI/CLIRequestForwarder.h"
 #include "TandroKit/Loading/FileReading.h"
 
 #include <QString>
@@ -14,9 +15,9 @@ namespace tandro {
 // How adding one bookmark ended.
 struct CLIBookmarkOutcome {
     enum class Kind {
-        taken,           // stored, or acknowledged by the running application
+        taken,           // stored, by the tool or by the running application
         notAcknowledged, // the running application did not take the request
-        notStored,       // the tool's own write did not reach the settings file
+        notStored,       // the settings file did not keep it (the tool's write, or the application's)
     };
     Kind kind = Kind::taken;
     QString reason; // notStored: the file and why
@@ -35,12 +36,12 @@ CLICommandResult run(const QString &argument, const std::function<CLIBookmarkOut
 } // namespace CLIBookmarkCommand
 
 namespace CLIBookmarkRouter {
-// Forwards when an instance runs (and answers its acknowledgement, never
-// falling back to the local store), else stores locally: `addLocally`
+// Forwards when an instance runs (and answers what the instance answered,
+// never falling back to the local store), else stores locally: `addLocally`
 // answers why the bookmark could not be stored, or none.
 CLIBookmarkOutcome add(const QString &path, const std::function<std::optional<QString>(const QString &)> &addLocally,
                        const std::function<bool()> &isInstanceRunning,
-                       const std::function<bool(const QStringList &)> &forward);
+                       const std::function<CLIRequestForwarder::Answer(const QStringList &)> &forward);
 } // namespace CLIBookmarkRouter
 
 } // namespace tandro

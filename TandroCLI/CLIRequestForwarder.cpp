@@ -21,13 +21,13 @@ QString CLIRequestForwarder::makeRequestID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-bool CLIRequestForwarder::send(const CLIRequest &request, CLIRequestTransport &transport, const Timing &timing,
-                               const QString &requestID)
+CLIRequestForwarder::Answer CLIRequestForwarder::send(const CLIRequest &request, CLIRequestTransport &transport,
+                                                      const Timing &timing, const QString &requestID)
 {
     const QString id = requestID.isEmpty() ? makeRequestID() : requestID;
     const std::optional<QByteArray> payload = CLIRequestWire::encode(request, id);
     if (!payload)
-        return false;
+        return {};
     QElapsedTimer monotonic;
     monotonic.start();
     const Clock clock = timing.clock ? timing.clock : Clock([&monotonic] { return monotonic.nsecsElapsed() / 1e9; });
@@ -39,28 +39,33 @@ bool CLIRequestForwarder::send(const CLIRequest &request, CLIRequestTransport &t
         const double started = clock();
         // Only the application's own reply can carry our identifier: any
         // other answer is no acknowledgement.
-        if (transport.send(*payload, timeoutMs) == id)
-            return true;
+        if (const std::optional<QString> reply = transport.send(*payload, timeoutMs)) {
+            const CLIRequestWire::Reply read = CLIRequestWire::readReply(*reply, id);
+            if (read.notStored)
+                return {Answer::Kind::notStored, *read.notStored};
+            if (read.acknowledged)
+                return {Answer::Kind::taken, {}};
+        }
         const double left = timing.ackTimeout - (clock() - started);
         if (left > 0 && attempt + 1 < timing.maxAttempts)
             sleep(left);
     }
-    return false;
+    return {};
 }
 
 bool CLIRequestForwarder::forward(const QStringList &paths, const CLIOpenOptions &options,
                                   CLIRequestTransport &transport, const Timing &timing,
                                   const std::function<void()> &activate)
 {
-    if (!send(CLIRequest::open(paths, options), transport, timing))
+    if (send(CLIRequest::open(paths, options), transport, timing).kind != Answer::Kind::taken)
         return false;
     if (activate)
         activate();
     return true;
 }
 
-bool CLIRequestForwarder::forwardBookmark(const QStringList &paths, CLIRequestTransport &transport,
-                                          const Timing &timing)
+CLIRequestForwarder::Answer CLIRequestForwarder::forwardBookmark(const QStringList &paths,
+                                                                 CLIRequestTransport &transport, const Timing &timing)
 {
     return send(CLIRequest::bookmark(paths), transport, timing);
 }

@@ -46,17 +46,29 @@ struct Timing {
     Clock clock; // none: the real monotonic clock
 };
 
+// What the application answered.
+struct Answer {
+    enum class Kind {
+        none,      // no acknowledgement in time
+        taken,     // acknowledged (a bookmark: stored)
+        notStored, // a bookmark the application could not store
+    };
+    Kind kind = Kind::none;
+    QString reason; // notStored: the file and why
+};
+
 // A fresh identifier: an upper-case UUID text.
 QString makeRequestID();
 
 // True when acknowledged; then `activate` runs (when given).
 bool forward(const QStringList &paths, const CLIOpenOptions &options, CLIRequestTransport &transport,
              const Timing &timing = {}, const std::function<void()> &activate = {});
-// A bookmark request activates nothing.
-bool forwardBookmark(const QStringList &paths, CLIRequestTransport &transport, const Timing &timing = {});
+// A bookmark request activates nothing; its answer says whether the
+// application stored it.
+Answer forwardBookmark(const QStringList &paths, CLIRequestTransport &transport, const Timing &timing = {});
 // Either kind, with the identifier given (empty: a fresh one).
-bool send(const CLIRequest &request, CLIRequestTransport &transport, const Timing &timing,
-          const QString &requestID = {});
+Answer send(const CLIRequest &request, CLIRequestTransport &transport, const Timing &timing,
+            const QString &requestID = {});
 
 } // namespace CLIRequestForwarder
 

@@ -1,6 +1,7 @@
 // Reads check the file's identity on every call; writes lock, re-read and
 // replace the file. These figures say what a preference read or write costs
 // with a realistic domain (a few hundred keys).
+#include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -51,5 +52,24 @@ static void BM_UserDefaultsWriteBool(benchmark::State &state)
     }
 }
 BENCHMARK(BM_UserDefaultsWriteBool)->Unit(benchmark::kMicrosecond);
+
+// What each opened file asks, several times, with a large bookmark list
+// (20,000); the recent list written since the list was read.
+static void BM_IsBookmarkedAmong20000(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto defaults = tandro::UserDefaults::makeWithFile(dir.filePath(QStringLiteral("bench.json")));
+    QVariantList entries;
+    for (int i = 0; i < 20000; ++i)
+        entries.append(QVariantMap{{QStringLiteral("path"), QStringLiteral("/home/user/notes/note%1.md").arg(i)}});
+    defaults->setObject(QStringLiteral("Bookmarks"), QVariantMap{{QStringLiteral("entries"), entries}});
+    tandro::BookmarkStore store(*defaults);
+    store.isBookmarked(QStringLiteral("/home/user/notes/note0.md"));
+    defaults->setStringList(QStringLiteral("RecentDocuments"), {QStringLiteral("/home/user/notes/note1.md")});
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.isBookmarked(QStringLiteral("/home/user/notes/note%1.md").arg(i++ % 20000)));
+}
+BENCHMARK(BM_IsBookmarkedAmong20000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

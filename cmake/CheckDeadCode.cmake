@@ -87,7 +87,8 @@ set(_test_seams
   UnsupportedFileView::nameText
   ViewerToolbarController::itemIdentifiers
   # State inside a part, so a test can wait for work to end, see that it was
-  # dropped, or see what was kept.
+  # dropped, or see what was kept (or how often it was made again).
+  BookmarkStore::indexBuilds
   DirectHTMLModeController::lastPath
   DocumentArea::isFileDeferred
   DocumentArea::isPageHeld

@@ -64,7 +64,26 @@ bool BookmarkStore::isBookmarked(const QString &path) const
 {
     if (path.isEmpty())
         return false;
-    return library().entry(pathKey(path)).has_value();
+    const QString key = pathKey(path);
+    // The revision before the value: an index made from a newer value than
+    // its revision says is only made again once more.
+    const quint64 revision = m_defaults.revision(defaultsKey);
+    QMutexLocker locker(&m_indexMutex);
+    if (m_indexRevision != revision) {
+        m_index.clear();
+        const BookmarkLibrary snapshot = library();
+        for (const BookmarkEntry &entry : snapshot.entries())
+            m_index.insert(entry.path);
+        m_indexRevision = revision;
+        ++m_indexBuilds;
+    }
+    return m_index.contains(key);
+}
+
+quint64 BookmarkStore::indexBuilds() const
+{
+    QMutexLocker locker(&m_indexMutex);
+    return m_indexBuilds;
 }
 
 bool BookmarkStore::update(const std::function<bool(QList<BookmarkFolder> &, QList<BookmarkEntry> &)> &change)

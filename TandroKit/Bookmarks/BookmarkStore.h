@@ -2,7 +2,9 @@
 
 #include "TandroKit/Bookmarks/BookmarkLibrary.h"
 
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,12 @@ public:
     BookmarkLibrary library() const;
     // Every bookmarked file, in stored order.
     QStringList bookmarkedURLs() const;
+    // Asked for every opened file and every validation of its menus: answered
+    // from a set of path keys, made again only when the stored bookmarks
+    // change (here, through another store or in another process).
     bool isBookmarked(const QString &path) const;
+    // How often that set was made; for tests.
+    quint64 indexBuilds() const;
 
     // Adds the file at the top level, or inside `folder` when that folder
     // exists (else at the top level). A file already bookmarked stays where
@@ -80,6 +87,10 @@ private:
     bool update(const std::function<bool(QList<BookmarkFolder> &, QList<BookmarkEntry> &)> &change);
 
     UserDefaults &m_defaults;
+    mutable QMutex m_indexMutex; // guards the index: isBookmarked() may be asked from any thread
+    mutable std::optional<quint64> m_indexRevision; // the defaults' revision the index was made from
+    mutable QSet<QString> m_index;                  // path keys of the bookmarked files
+    mutable quint64 m_indexBuilds = 0;
 };
 
 } // namespace tandro

@@ -4,20 +4,24 @@
 #include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Foundation/RegularFile.h"
+#include "TandroKit/Foundation/ThreadInterrupt.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <fcntl.h>
@@ -35,9 +39,14 @@ const QString dataBase64Key = QStringLiteral("base64");
 
 // Exclusive flock on "<file>.lock" for as long as the object lives. The data
 // file itself cannot carry the lock: every write replaces it by a rename.
+// The wait for it is a blocking flock (waiters are woken as it is let go, so
+// busy writers do not starve each other) that a timer of this thread
+// interrupts after UserDefaults::lockWaitMs: a process that holds the lock
+// for good must not hold up a writer, and the window it writes for.
 class CrossProcessLock {
 public:
-    explicit CrossProcessLock(const QString &dataFilePath)
+    // `waitMs` 0: only if it is free now.
+    explicit CrossProcessLock(const QString &dataFilePath, int waitMs = UserDefaults::lockWaitMs)
     {
         const QString folder = QFileInfo(dataFilePath).absolutePath();
         QDir().mkpath(folder);
@@ -47,15 +56,26 @@ public:
             m_error = errno; // now: logging it may change errno
             return;
         }
-        int result;
-        do {
-            result = ::flock(m_fd, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            m_error = errno;
-            ::close(m_fd);
-            m_fd = -1;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return; // free: no timer needed
+        if (errno != EWOULDBLOCK || waitMs <= 0) {
+            fail(errno);
+            return;
         }
+        // Again every 50 ms: a signal that came just before the flock began
+        // must not leave it waiting for good.
+        const ThreadInterruptTimer interrupt(waitMs, 50);
+        QElapsedTimer waited;
+        waited.start();
+        int error = 0;
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            error = errno;
+            if (error != EINTR || waited.elapsed() >= waitMs)
+                break;
+            error = 0;
+        }
+        if (error != 0)
+            fail(error == EINTR ? EWOULDBLOCK : error);
     }
     ~CrossProcessLock()
     {
@@ -66,10 +86,24 @@ public:
     CrossProcessLock &operator=(const CrossProcessLock &) = delete;
 
     bool isHeld() const { return m_fd >= 0; }
+    // Not held because another process kept it.
+    bool wasBusy() const { return m_fd < 0 && m_error == EWOULDBLOCK; }
     // Why it is not held.
-    QString failure() const { return qt_error_string(m_error); }
+    QString failure() const
+    {
+        if (m_error == EWOULDBLOCK)
+            return QStringLiteral("locked by another process");
+        return qt_error_string(m_error);
+    }
 
 private:
+    void fail(int error)
+    {
+        m_error = error;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
     int m_fd = -1;
     int m_error = 0;
 };
@@ -231,6 +265,50 @@ QString backupPathFor(const QString &filePath)
     return candidate;
 }
 
+// Replaces the file at `path` by `bytes`: a new file beside it, every write
+// checked, flushed to the disk, then renamed over it. On any failure the file
+// at `path` stays as it was and the new one is removed; the answer says why.
+// (QSaveFile renamed a copy whose buffered bytes never reached a full disk,
+// emptying the settings.)
+std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = encodeFileName(path);
+    QByteArray copy = target + ".new-XXXXXX";
+    const int fd = ::mkostemp(copy.data(), O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    const auto fail = [&](int error, bool open) -> std::optional<QString> {
+        if (open)
+            ::close(fd);
+        ::unlink(copy.constData());
+        return qt_error_string(error);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC, true);
+        done += n;
+    }
+    // Before the rename: a crash after it must find the new bytes, not a
+    // hole of the new length.
+    if (::fsync(fd) != 0)
+        return fail(errno, true);
+    if (::close(fd) != 0)
+        return fail(errno, false);
+    if (::rename(copy.constData(), target.constData()) != 0)
+        return fail(errno, false);
+    // The rename itself lasts once the folder is on the disk; a folder that
+    // cannot be synced has still been written.
+    const QByteArray folder = encodeFileName(QFileInfo(path).absolutePath());
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return std::nullopt;
+}
+
 bool isValidDomainName(const QString &domain)
 {
     return !domain.isEmpty() && domain != QLatin1String(".") && domain != QLatin1String("..") &&
@@ -368,6 +446,10 @@ std::optional<QJsonObject> UserDefaults::loadFromDiskLocked(bool holdingFileLock
         qCWarning(lcDefaults).noquote() << "unreadable defaults file" << m_filePath << "(" + reason + ")"
                                         << "kept as" << backup << "- starting from empty";
         m_stamp = {};
+        // Queued: this runs with m_mutex held, maybe on a pool thread.
+        auto *self = const_cast<UserDefaults *>(this);
+        QMetaObject::invokeMethod(
+            self, [self, backup] { emit self->fileMovedAside(self->m_filePath, backup); }, Qt::QueuedConnection);
     } else {
         qCWarning(lcDefaults).noquote() << "unreadable defaults file" << m_filePath << "(" + reason + ")"
                                         << "could not be moved aside - starting from empty";
@@ -383,9 +465,10 @@ void UserDefaults::refreshLocked() const
     const FileStamp current = stampOf(m_filePath);
     if (current == m_stamp)
         return;
-    if (auto loaded = loadFromDiskLocked(false))
+    if (auto loaded = loadFromDiskLocked(false)) {
         m_values = *loaded;
-    else
+        m_loadedGeneration = ++m_generation;
+    } else
         m_stamp = current; // unreadable: keep what we had, and do not retry on every read
 }
 
@@ -407,7 +490,10 @@ bool UserDefaults::writeValue(const QString &key,
         QMutexLocker locker(&m_mutex);
         std::optional<CrossProcessLock> lock;
         if (!m_filePath.isEmpty()) {
-            lock.emplace(m_filePath);
+            // Once a wait has run out, the next writes only try: a holder
+            // that keeps the lock costs one wait, not one per setting.
+            lock.emplace(m_filePath, m_lockWasBusy ? 0 : lockWaitMs);
+            m_lockWasBusy = lock->wasBusy();
             if (!lock->isHeld()) {
                 const QString reason = lock->failure();
                 qCWarning(lcDefaults) << "cannot lock" << m_filePath << "for writing:" << reason;
@@ -417,6 +503,7 @@ bool UserDefaults::writeValue(const QString &key,
             }
             // Always start from what is on disk now: another process may
             // have written since we last looked.
+            const FileStamp known = m_stamp;
             auto loaded = loadFromDiskLocked(true, &failure);
             if (!loaded) {
                 locker.unlock();
@@ -425,6 +512,8 @@ bool UserDefaults::writeValue(const QString &key,
                 return false;
             }
             m_values = *loaded;
+            if (m_stamp != known)
+                m_loadedGeneration = ++m_generation;
         }
         const QJsonValue current = m_values.value(key);
         const std::optional<QJsonValue> next = change(current);
@@ -441,21 +530,17 @@ bool UserDefaults::writeValue(const QString &key,
             m_values.remove(key);
         else
             m_values.insert(key, *next);
+        m_keyGenerations.insert(key, ++m_generation);
         changed = true;
 
         if (!m_filePath.isEmpty()) {
-            QSaveFile file(m_filePath);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-                written = file.commit();
-            } else {
+            if (const std::optional<QString> error =
+                    replaceFile(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented))) {
                 written = false;
-            }
-            if (written) {
-                m_stamp = stampOf(m_filePath);
+                failure = *error;
+                qCWarning(lcDefaults) << "cannot write" << m_filePath << failure << "- the file is left as it was";
             } else {
-                failure = file.errorString();
-                qCWarning(lcDefaults) << "cannot write" << m_filePath << failure;
+                m_stamp = stampOf(m_filePath);
             }
         }
     }
@@ -501,6 +586,13 @@ QStringList UserDefaults::keys() const
     QMutexLocker locker(&m_mutex);
     refreshLocked();
     return m_values.keys();
+}
+
+quint64 UserDefaults::revision(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    refreshLocked();
+    return std::max(m_loadedGeneration, m_keyGenerations.value(key));
 }
 
 std::optional<bool> UserDefaults::optionalBool(const QString &key) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -23,8 +24,11 @@ namespace tandro {
 // one JSON number cannot say whether it was written as an integer or a double.
 //
 // Every write re-reads the file under an exclusive lock on a sibling
-// "<file>.lock" and replaces the file atomically (temporary file + rename), so
-// the application and the command-line tool writing at once lose nothing.
+// "<file>.lock" and replaces the file atomically (temporary file, every write
+// checked and flushed, then a rename), so the application and the
+// command-line tool writing at once lose nothing and a full disk leaves the
+// old file whole. A lock another process holds longer than lockWaitMs fails
+// the write.
 // Reads notice a file replaced by another process (inode, size, time) and
 // load it again. A file that is not a JSON object is moved aside to
 // "<file>.corrupt-<time>" and the domain starts empty. Only a regular file
@@ -54,6 +58,11 @@ public:
 
     // Larger is no settings file of ours.
     static constexpr qint64 maxFileBytes = 64 << 20;
+    // How long a write waits for another process to release the file's lock
+    // before it fails (and is told): a holder that never lets go must not
+    // freeze the window that writes. Writers hold it for milliseconds. Once
+    // a wait has run out, the next writes only try, until one gets it.
+    static constexpr int lockWaitMs = 1000;
 
     // $XDG_CONFIG_HOME/tandro (or ~/.config/tandro).
     static QString configDirectory();
@@ -113,6 +122,13 @@ public:
     // Every key with a stored value.
     QStringList keys() const;
 
+    // A number that changes whenever the key's stored value may have changed:
+    // a write through this object that changed it, or the file replaced by
+    // another process. Writes of other keys leave it as it is, so a reader
+    // may keep what it derived from a large value (an index of it) until the
+    // number moves.
+    quint64 revision(const QString &key) const;
+
     // Why the last write did not reach the file ("Permission denied", "not a
     // regular file"); none when it did.
     std::optional<QString> lastWriteFailure() const;
@@ -122,6 +138,11 @@ signals:
     // A write did not reach the file, after the previous one did (a run of
     // failing writes is told once). Emitted on the writing thread.
     void writeFailed(const QString &filePath, const QString &reason);
+    // The file could not be read as settings and was moved aside to
+    // `copyPath`; the domain started empty. Emitted on this object's thread
+    // at the next turn of its event loop, so that whoever follows it from
+    // the start hears of a file damaged before it could connect.
+    void fileMovedAside(const QString &filePath, const QString &copyPath);
 
 private:
     explicit UserDefaults(QString filePath);
@@ -154,8 +175,15 @@ private:
     mutable QMutex m_mutex; // guards m_values and m_stamp
     mutable QJsonObject m_values;
     mutable FileStamp m_stamp;
+    // For revision(): raised at every change; when another process's file
+    // was last taken in, and when each key last changed through this object.
+    // (m_mutex)
+    mutable quint64 m_generation = 0;
+    mutable quint64 m_loadedGeneration = 0;
+    QHash<QString, quint64> m_keyGenerations;
     mutable std::optional<FileStamp> m_refusedStamp; // the refused file last logged
     std::optional<QString> m_lastWriteFailure;
+    bool m_lockWasBusy = false; // the last write found the lock kept by another process (m_mutex)
 };
 
 } // namespace tandro

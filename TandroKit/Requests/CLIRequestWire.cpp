@@ -263,6 +263,20 @@ std::optional<QString> brokenBound(const CLIRequest &request)
     return std::nullopt;
 }
 
+QString notStoredReply(const QString &requestID, const QString &reason)
+{
+    return requestID + QLatin1Char('\n') + reason;
+}
+
+Reply readReply(const QString &reply, const QString &requestID)
+{
+    if (reply == requestID)
+        return {true, std::nullopt};
+    if (!requestID.isEmpty() && reply.startsWith(requestID + QLatin1Char('\n')))
+        return {true, reply.mid(requestID.size() + 1)};
+    return {};
+}
+
 std::optional<CLIRequest> decode(const QByteArray &payload)
 {
     if (auto decoded = decodeAll(payload))

@@ -45,6 +45,19 @@ std::optional<QByteArray> encode(const CLIRequest &request, const QString &reque
 // refuses for its size is named here instead of ending as a failed send.
 std::optional<QString> brokenBound(const CLIRequest &request);
 
+// The reply to a request is its identifier once the application has taken
+// it. A bookmark request is answered once the bookmark is stored; when it
+// could not be, the reply is the identifier, a line feed and why. An older
+// application's bare identifier still counts as stored; an older tool takes
+// the longer reply for no acknowledgement, so neither says "Bookmarked" for
+// a bookmark that was not kept.
+QString notStoredReply(const QString &requestID, const QString &reason);
+struct Reply {
+    bool acknowledged = false;        // the reply names the request
+    std::optional<QString> notStored; // why the application could not store it
+};
+Reply readReply(const QString &reply, const QString &requestID);
+
 // The request a payload carries; none when it is not exactly a valid one.
 std::optional<CLIRequest> decode(const QByteArray &payload);
 // The identifier of a decodable payload; none when it has none (or does not

@@ -5,6 +5,7 @@
 #include "TandroKit/Foundation/AppLinks.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
+#include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroRenderKit/WebLayer/ViewerPageWarmUp.h"
 #include "tandro/App/DocumentOpener.h"
@@ -357,11 +358,16 @@ void AppDelegate::openFilesFromDesktop(const QStringList &paths)
     openFiles(paths);
 }
 
-void AppDelegate::addBookmarksFromCommandLine(const QStringList &paths)
+std::optional<QString> AppDelegate::addBookmarksFromCommandLine(const QStringList &paths)
 {
     // Through the windows' broadcaster: every file is bookmarked before the
     // windows' bookmark buttons and jump bars are brought up to date.
     m_windowManager->display().addBookmarks(paths);
+    // The tool says "Bookmarked" only for what the settings file kept.
+    const UserDefaults &defaults = m_stores->defaults;
+    if (const std::optional<QString> failure = defaults.lastWriteFailure())
+        return QStringLiteral("cannot write ") + defaults.filePath() + QStringLiteral(" (") + *failure + QLatin1Char(')');
+    return std::nullopt;
 }
 
 void AppDelegate::refuseToOpen(const QStringList &paths)

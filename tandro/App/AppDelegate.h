@@ -121,7 +121,7 @@ public:
     void openFilesFromDesktop(const QStringList &paths) override;
     // Bookmarks every file first, then brings every window's bookmark state
     // up to date; no window opens.
-    void addBookmarksFromCommandLine(const QStringList &paths) override;
+    std::optional<QString> addBookmarksFromCommandLine(const QStringList &paths) override;
     // An alert over the main window.
     void refuseToOpen(const QStringList &paths) override;
     // Brings the main window forward.

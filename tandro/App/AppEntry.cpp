@@ -13,6 +13,7 @@
 #include "tandro/CommandLine/AppInstanceBus.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
 #include "tandro/Git/GitCommandFileIndex.h"
+#include "tandro/ViewerViews/SettingsMovedAsideAlert.h"
 #include "tandro/ViewerViews/SettingsNotSavedAlert.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
@@ -92,6 +93,8 @@ int runApplication(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     // A settings write that fails is told to the user, naming the file.
     SettingsNotSavedAlert::follow(UserDefaults::standard(), &app);
+    // So does a damaged one that had to be moved aside, with where it is.
+    SettingsMovedAsideAlert::follow(UserDefaults::standard(), &app);
 
     QStringList files;
     // Every byte kept: a file name need not be UTF-8.

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QMetaObject>
-#include <QMutexLocker>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -51,46 +50,73 @@ void AppCLIRequestReceiver::open(const QStringList &paths, const std::function<v
         m_host.refuseToOpen(checked.refused);
 }
 
-AppCLIRequestReceiver::Answer AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid)
+void AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid, const Reply &reply)
 {
     if (callerUid != ::getuid()) {
         qCWarning(lcCLIRequests) << "refused a request from user" << callerUid;
-        return {};
+        reply({});
+        return;
     }
     const auto request = CLIRequestWire::decode(payload);
-    if (!request)
-        return {};
+    if (!request) {
+        reply({});
+        return;
+    }
     const std::optional<QString> id = CLIRequestWire::requestID(payload);
     Answer answer;
     if (id) {
-        answer = {Answer::Kind::acknowledged, *id};
-        QMutexLocker locker(&m_mutex);
-        if (m_seenRequestIDs.contains(*id))
-            return answer; // a repeat whose first acknowledgement came too late
-        m_seenRequestIDs.insert(*id);
+        answer = {Answer::Kind::acknowledged, *id, {}};
+        if (m_answers.contains(*id)) {
+            // A repeat whose first answer came too late: that answer again.
+            // A bookmark still being stored is answered after it, from the
+            // same queue.
+            if (!m_storing.contains(*id))
+                reply(m_answers.value(*id));
+            else
+                QMetaObject::invokeMethod(
+                    this, [this, id = *id, reply] { reply(m_answers.value(id)); }, Qt::QueuedConnection);
+            return;
+        }
+        m_answers.insert(*id, answer);
+        if (request->kind == CLIRequest::Kind::bookmark)
+            m_storing.insert(*id);
     } else {
         answer.kind = Answer::Kind::acceptedWithoutIdentifier;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, request = *request] {
-            if (request.kind == CLIRequest::Kind::bookmark) {
+    if (request->kind == CLIRequest::Kind::bookmark) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, paths = request->paths, answer, reply]() mutable {
                 QStringList files;
                 const DefaultFileReader fileReader;
-                for (const QString &path : openablePaths(request.paths)) {
+                for (const QString &path : openablePaths(paths)) {
                     // The tool's rule too: a regular file, never a folder.
                     if (bookmarkability(path, fileReader) == Bookmarkability::bookmarkable)
                         files.append(path);
                 }
                 qCInfo(lcCLIRequests) << "bookmarking" << files;
-                m_host.addBookmarksFromCommandLine(files);
-                return;
-            }
+                if (const std::optional<QString> failure = m_host.addBookmarksFromCommandLine(files)) {
+                    qCWarning(lcCLIRequests) << "bookmarks not stored:" << *failure;
+                    answer.kind = Answer::Kind::notStored;
+                    answer.reason = *failure;
+                }
+                if (!answer.requestID.isEmpty()) {
+                    m_answers.insert(answer.requestID, answer);
+                    m_storing.remove(answer.requestID);
+                }
+                reply(answer);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    reply(answer);
+    QMetaObject::invokeMethod(
+        this,
+        [this, request = *request] {
             open(request.paths,
                  [this, &request](const QStringList &paths) { m_host.openRequestedPaths(paths, request.options); });
         },
         Qt::QueuedConnection);
-    return answer;
 }
 
 void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)

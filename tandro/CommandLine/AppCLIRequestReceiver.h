@@ -3,7 +3,7 @@
 #include "TandroKit/Requests/CLIOpenOptions.h"
 
 #include <QByteArray>
-#include <QMutex>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -22,7 +22,9 @@ public:
     virtual void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options) = 0;
     // Files the desktop hands over ("open with", a launcher).
     virtual void openFilesFromDesktop(const QStringList &paths) = 0;
-    virtual void addBookmarksFromCommandLine(const QStringList &paths) = 0;
+    // Answers why the bookmarks could not be stored (the settings file and
+    // the reason); none once they are.
+    virtual std::optional<QString> addBookmarksFromCommandLine(const QStringList &paths) = 0;
     // Paths of an open that are no file or folder (a FIFO, a socket, a
     // device): the user is told they were not opened.
     virtual void refuseToOpen(const QStringList &paths) = 0;
@@ -30,28 +32,31 @@ public:
     virtual void activate() = 0;
 };
 
-// The application's end of the command-line tool's requests. A request is
-// acknowledged before anything is done with it (the tool is released at
-// once), an identifier already handled is acknowledged again but not acted
+// The application's end of the command-line tool's requests. An open
+// request is acknowledged before anything is done with it (the tool is
+// released at once); a bookmark request once the bookmark is stored, or
+// with why it could not be (the tool must not say it bookmarked). An
+// identifier already handled gets its first answer again but is not acted
 // on, and what cannot be decoded is refused. Requests are taken only from
-// processes of this user. Lives on the main thread, where it acts; handle()
-// may be called from the bus thread, so a busy main thread does not hold
-// the tool's acknowledgement back.
+// processes of this user. Lives on the main thread, where it acts.
 class AppCLIRequestReceiver : public QObject {
     Q_OBJECT
 public:
     struct Answer {
-        enum class Kind { acknowledged, acceptedWithoutIdentifier, refused };
+        enum class Kind { acknowledged, acceptedWithoutIdentifier, notStored, refused };
         Kind kind = Kind::refused;
         QString requestID; // the acknowledgement's content
+        QString reason;    // notStored: the settings file and why
     };
+    using Reply = std::function<void(const Answer &)>;
 
     // `host` outlives the receiver.
     explicit AppCLIRequestReceiver(AppCLIRequestHost &host, QObject *parent = nullptr);
 
-    // Answers at once, from any thread; the request is acted on at the next
-    // turn of the main loop, after the answer has gone out.
-    Answer handle(const QByteArray &payload, uint callerUid);
+    // Calls `reply` once with the answer: at once for an open request (it is
+    // acted on at the next turn of the main loop, after the answer has gone
+    // out), for a bookmark request once it has been stored (a later turn).
+    void handle(const QByteArray &payload, uint callerUid, const Reply &reply);
     // An open from the desktop ("open with"): already checked paths.
     void openFromDesktop(const QStringList &paths);
     void activate();
@@ -72,8 +77,10 @@ private:
     void open(const QStringList &paths, const std::function<void(const QStringList &)> &openOpenable);
 
     AppCLIRequestHost &m_host;
-    QMutex m_mutex;                 // guards m_seenRequestIDs (handle() runs on the bus thread)
-    QSet<QString> m_seenRequestIDs; // kept for the process's life
+    // The answer given to each identifier, kept for the process's life; a
+    // bookmark request's is filled in once it is stored.
+    QHash<QString, Answer> m_answers;
+    QSet<QString> m_storing; // bookmark requests not answered yet
 };
 
 } // namespace tandro

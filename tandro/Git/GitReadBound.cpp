@@ -1,20 +1,6 @@
 #include "tandro/Git/GitReadBound.h"
 
-#include "TandroKit/Foundation/Logging.h"
-
 #include <atomic>
-#include <csignal>
-#include <cstring>
-#include <mutex>
-
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-// Named only by newer C libraries.
-#ifndef sigev_notify_thread_id
-#define sigev_notify_thread_id _sigev_un._tid
-#endif
 
 namespace tandro {
 
@@ -22,74 +8,9 @@ namespace {
 
 std::atomic<int> boundSecondsValue{5};
 
-void interruptOnly(int) {}
-
-// The signal that interrupts a read; none when another part of the process
-// already handles it (then reads are unbounded, as before).
-int interruptSignal()
-{
-    static int signal = 0;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const int candidate = SIGRTMAX - 3;
-        struct sigaction previous {};
-        if (::sigaction(candidate, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) {
-            qCWarning(lcGit) << "signal" << candidate << "is taken: git reads are not bounded in time";
-            return;
-        }
-        struct sigaction action {};
-        action.sa_handler = &interruptOnly;
-        ::sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no SA_RESTART: the blocking call returns EINTR
-        if (::sigaction(candidate, &action, nullptr) == 0)
-            signal = candidate;
-    });
-    return signal;
-}
-
-// Takes a signal the timer queued for this thread before it was deleted, so
-// it cannot interrupt whatever the thread runs next.
-void dropPending(int signal)
-{
-    sigset_t set;
-    ::sigemptyset(&set);
-    ::sigaddset(&set, signal);
-    sigset_t previous;
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
-    const timespec none{0, 0};
-    while (::sigtimedwait(&set, nullptr, &none) == signal) {
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 } // namespace
 
-GitReadBound::GitReadBound()
-{
-    const int signal = interruptSignal();
-    if (signal == 0)
-        return;
-    sigevent event{};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = signal;
-    event.sigev_notify_thread_id = static_cast<pid_t>(::syscall(SYS_gettid));
-    if (::timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0)
-        return;
-    const itimerspec schedule{{1, 0}, {boundSeconds(), 0}};
-    if (::timer_settime(m_timer, 0, &schedule, nullptr) != 0) {
-        ::timer_delete(m_timer);
-        return;
-    }
-    m_armed = true;
-}
-
-GitReadBound::~GitReadBound()
-{
-    if (!m_armed)
-        return;
-    ::timer_delete(m_timer);
-    dropPending(interruptSignal());
-}
+GitReadBound::GitReadBound() : m_interrupt(boundSeconds() * 1000L, 1000) {}
 
 int GitReadBound::boundSeconds()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ctime>
+#include "TandroKit/Foundation/ThreadInterrupt.h"
 
 namespace tandro {
 
@@ -18,7 +18,6 @@ namespace tandro {
 class GitReadBound {
 public:
     GitReadBound();
-    ~GitReadBound();
     GitReadBound(const GitReadBound &) = delete;
     GitReadBound &operator=(const GitReadBound &) = delete;
 
@@ -27,8 +26,7 @@ public:
     static void setBoundSecondsForTesting(int seconds);
 
 private:
-    bool m_armed = false;
-    timer_t m_timer{};
+    ThreadInterruptTimer m_interrupt;
 };
 
 } // namespace tandro

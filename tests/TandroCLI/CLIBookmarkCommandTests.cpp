@@ -4,12 +4,15 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,7 +103,9 @@ TEST(CLIBookmarkRouter, ForwardsWhenRunningStoresLocallyOtherwise)
     const auto forward = [&](bool ack) {
         return [&, ack](const QStringList &paths) {
             forwarded.append(paths);
-            return ack;
+            return CLIRequestForwarder::Answer{ack ? CLIRequestForwarder::Answer::Kind::taken
+                                                   : CLIRequestForwarder::Answer::Kind::none,
+                                               {}};
         };
     };
     using Kind = CLIBookmarkOutcome::Kind;
@@ -139,7 +144,7 @@ TEST(CLIBookmarkRouter, WithoutAnInstanceTheBookmarkLandsInTheApplicationsDefaul
             tool.add(path);
             return std::optional<QString>();
         },
-        [] { return false; }, [](const QStringList &) { return false; });
+        [] { return false; }, [](const QStringList &) { return CLIRequestForwarder::Answer{}; });
     auto application = UserDefaults::makeWithFile(UserDefaults::filePathForDomain(QStringLiteral("com.quorvi.tandro")));
     EXPECT_TRUE(BookmarkStore(*application).isBookmarked(file));
     tool.remove(file);
@@ -196,7 +201,8 @@ TEST(CLIRequestForwarder, PayloadsAndIdentifiers)
     CLIRequestForwarder::Timing timing;
     timing.sleep = [](double) {};
     ScriptedTransport bookmark(1);
-    EXPECT_TRUE(CLIRequestForwarder::forwardBookmark({"/b.md"}, bookmark, timing));
+    EXPECT_EQ(CLIRequestForwarder::forwardBookmark({"/b.md"}, bookmark, timing).kind,
+              CLIRequestForwarder::Answer::Kind::taken);
     EXPECT_EQ(CLIRequestWire::decode(bookmark.payloads.first()), CLIRequest::bookmark({"/b.md"}));
     const QString id = *CLIRequestWire::requestID(bookmark.payloads.first());
     EXPECT_EQ(id.size(), 36);
@@ -319,4 +325,66 @@ TEST(CLIBookmarkCommand, TheToolSaysWhenItsSettingsFileKeptNothing)
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(file), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(CLIRequestForwarder, ABookmarkTheApplicationCouldNotStoreIsNoBookmark)
+{
+    // The application's answer says whether the bookmark reached its
+    // settings file; the tool must not print "Bookmarked:" when it did not.
+    // An older application answers the bare identifier once it has taken
+    // the request, which still counts as stored.
+    class Replying final : public CLIRequestTransport {
+    public:
+        explicit Replying(std::function<QString(const QString &id)> reply) : m_reply(std::move(reply)) {}
+        std::optional<QString> send(const QByteArray &payload, int) override
+        {
+            ++calls;
+            return m_reply(CLIRequestWire::requestID(payload).value_or(QString()));
+        }
+        int calls = 0;
+
+    private:
+        std::function<QString(const QString &)> m_reply;
+    };
+    using Kind = CLIRequestForwarder::Answer::Kind;
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &id)> reply;
+        Kind kind;
+        QString reason;
+    };
+    const QString why = QStringLiteral("cannot write /c/com.quorvi.tandro.json (No space left on device)");
+    const Case cases[] = {
+        {"stored (also an older application)", [](const QString &id) { return id; }, Kind::taken, {}},
+        {"not stored", [&](const QString &id) { return CLIRequestWire::notStoredReply(id, why); }, Kind::notStored,
+         why},
+        {"another request's refusal",
+         [&](const QString &) { return CLIRequestWire::notStoredReply(QStringLiteral("OTHER"), why); }, Kind::none,
+         {}},
+    };
+    CLIRequestForwarder::Timing timing;
+    timing.maxAttempts = 2;
+    timing.sleep = [](double) {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Replying transport(c.reply);
+        const CLIRequestForwarder::Answer answer = CLIRequestForwarder::forwardBookmark({"/b.md"}, transport, timing);
+        EXPECT_EQ(answer.kind, c.kind);
+        EXPECT_EQ(answer.reason, c.reason);
+        EXPECT_EQ(transport.calls, c.kind == Kind::none ? 2 : 1) << "a definite answer is not asked again";
+
+        // What the user reads.
+        const CLICommandResult result = CLIBookmarkCommand::run(
+            QCoreApplication::applicationFilePath(),
+            [&](const QString &path) {
+                return CLIBookmarkRouter::add(
+                    path, [](const QString &) { return std::optional<QString>(); }, [] { return true; },
+                    [&](const QStringList &paths) { return CLIRequestForwarder::forwardBookmark(paths, transport, timing); });
+            },
+            DefaultFileReader());
+        EXPECT_EQ(result.exitCode, c.kind == Kind::taken ? 0 : 1);
+        EXPECT_EQ(result.message.startsWith(QStringLiteral("Bookmarked: ")), c.kind == Kind::taken)
+            << result.message.toStdString();
+        EXPECT_EQ(result.message.contains(why), c.kind == Kind::notStored) << result.message.toStdString();
+    }
 }

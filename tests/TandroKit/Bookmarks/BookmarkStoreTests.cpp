@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace tandro;
 
@@ -314,4 +315,55 @@ TEST(BookmarkStoreFile, TwoProcessesAddingAtOnceLoseNothing)
     }
     auto fresh = UserDefaults::makeWithFile(file);
     EXPECT_EQ(BookmarkStore(*fresh).bookmarkedURLs().size(), 3 * count);
+}
+
+TEST(BookmarkStoreFile, IsBookmarkedFollowsEveryChangeWithoutReadingTheListForEachQuestion)
+{
+    // Every opened file asks, several times; with thousands of bookmarks a
+    // read of the whole list for each question held the main thread for
+    // most of a second. The answer must still follow every way the list
+    // changes: this store, another store over the same defaults, another
+    // process.
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/defaults.json");
+    auto appDefaults = UserDefaults::makeWithFile(file);
+    auto toolDefaults = UserDefaults::makeWithFile(file);
+    BookmarkStore app(*appDefaults);
+    BookmarkStore manager(*appDefaults);
+    BookmarkStore tool(*toolDefaults);
+    const auto path = [&](int i) { return dir.path() + QStringLiteral("/file%1.md").arg(i); };
+    for (int i = 0; i < 50; ++i)
+        app.add(path(i));
+
+    // Opening files: questions, and writes of other keys (recent files, the
+    // session) in between.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(app.isBookmarked(path(i)), i < 50) << i;
+        appDefaults->setStringList(QStringLiteral("RecentDocuments"), {path(i)});
+    }
+    EXPECT_EQ(app.indexBuilds(), 1u);
+
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        int file;
+        bool bookmarked;
+    };
+    const Step steps[] = {
+        {"added here", [&] { app.add(path(60)); }, 60, true},
+        {"removed here", [&] { app.remove(path(3)); }, 3, false},
+        {"added through another store", [&] { manager.add(path(61)); }, 61, true},
+        {"removed in another process", [&] { tool.remove(path(4)); }, 4, false},
+        {"added in another process", [&] { tool.add(path(62)); }, 62, true},
+        {"renamed in another process", [&] { tool.noteRenamed(path(5), path(63)); }, 63, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const quint64 builds = app.indexBuilds();
+        step.change();
+        EXPECT_EQ(app.isBookmarked(path(step.file)), step.bookmarked);
+        EXPECT_EQ(app.isBookmarked(path(0)), true);
+        EXPECT_EQ(app.indexBuilds(), builds + 1) << "made again once per change";
+    }
+    EXPECT_FALSE(app.isBookmarked(path(5)));
 }

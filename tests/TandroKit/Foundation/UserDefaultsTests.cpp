@@ -19,6 +19,11 @@
 #include <cstdlib>
 #include <functional>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,17 +219,25 @@ TEST_F(UserDefaultsFile, UnreadableFileIsKeptAsBackupAndTheDomainStartsEmpty)
 
         tandro::test::LogCapture log("com.quorvi.tandro.defaults");
         auto defaults = UserDefaults::makeWithFile(file);
+        QSignalSpy movedAside(defaults.get(), &UserDefaults::fileMovedAside);
         EXPECT_TRUE(defaults->keys().isEmpty());
         EXPECT_FALSE(defaults->hasValue(QStringLiteral("Truncated")));
         const QStringList backups = backupsBeside(file);
         ASSERT_EQ(backups.size(), 1);
         EXPECT_EQ(readAll(folder.filePath(backups.first())), garbage);
+        // Told, for the user, where the copy is; after the read, not in it.
+        EXPECT_EQ(movedAside.size(), 0);
+        ASSERT_TRUE(movedAside.wait(5000));
+        EXPECT_EQ(movedAside.first().at(0).toString(), file);
+        EXPECT_EQ(movedAside.first().at(1).toString(), folder.filePath(backups.first()));
 
         // The store goes on working, and a second reader makes no second backup.
         EXPECT_TRUE(defaults->setBool(QStringLiteral("After"), true));
         auto other = UserDefaults::makeWithFile(file);
         EXPECT_TRUE(other->boolValue(QStringLiteral("After")));
         EXPECT_EQ(backupsBeside(file).size(), 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(movedAside.size(), 1) << "told once";
         EXPECT_EQ(log.messages().size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
     }
 }
@@ -304,6 +317,79 @@ TEST(UserDefaults, AWriteThatDidNotReachTheFileSaysWhyOncePerRun)
     writeFile(dir.filePath(QStringLiteral("blocked")), "in the way again");
     EXPECT_FALSE(defaults->setBool(QStringLiteral("D"), true));
     EXPECT_EQ(failed.size(), 2);
+}
+
+TEST(UserDefaults, AWriteThatDoesNotFitLeavesTheFileAsItWas)
+{
+    // A full disk, as a file-size limit in a child: a write that cannot
+    // finish fails (EFBIG with SIGXFSZ ignored) where a full disk fails with
+    // ENOSPC. The file keeps every earlier value and no copy is left behind.
+    struct Case {
+        const char *name;
+        rlim_t limit; // bytes any file of the child may reach
+    };
+    const Case cases[] = {{"nothing fits", 0}, {"the first bytes fit", 64}, {"all but the end fits", 4000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("domain.json"));
+        {
+            auto defaults = UserDefaults::makeWithFile(file);
+            ASSERT_TRUE(defaults->setString(QStringLiteral("Bookmarks"), QStringLiteral("every bookmark")));
+        }
+        const QByteArray before = readAll(file);
+        const tandro::test::BoundedRun run = tandro::test::runBounded(
+            [&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.limit, c.limit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                auto defaults = UserDefaults::makeWithFile(file);
+                QSignalSpy failed(defaults.get(), &UserDefaults::writeFailed);
+                const bool stored = defaults->setString(QStringLiteral("Large"), QString(4096, QLatin1Char('x')));
+                return !stored && defaults->lastWriteFailure() == QStringLiteral("File too large") &&
+                       failed.size() == 1;
+            },
+            256LL << 20, 60);
+        EXPECT_TRUE(run.passed()) << run.describe();
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("domain.json"), QStringLiteral("domain.json.lock")}))
+            << "the unfinished copy is removed";
+        auto after = UserDefaults::makeWithFile(file);
+        EXPECT_EQ(after->string(QStringLiteral("Bookmarks")), QStringLiteral("every bookmark"));
+    }
+}
+
+TEST(UserDefaults, ALockHeldByAnotherProcessFailsTheWriteInsteadOfWaitingForIt)
+{
+    // A process that took the lock and kept it froze every window that
+    // wrote a setting for as long as it held it. The write gives up after a
+    // short wait and says why; once the lock is free, writes go on.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("domain.json"));
+    ASSERT_TRUE(UserDefaults::makeWithFile(file)->setBool(QStringLiteral("Before"), true));
+    const QByteArray before = readAll(file);
+    const int holder = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const tandro::test::BoundedRun run = tandro::test::runBounded(
+        [&] {
+            auto defaults = UserDefaults::makeWithFile(file);
+            QSignalSpy failed(defaults.get(), &UserDefaults::writeFailed);
+            bool ok = !defaults->setBool(QStringLiteral("During"), true);
+            ok &= !defaults->modify(QStringLiteral("List"), [](const QVariant &) { return QVariant(QVariantList{1}); });
+            ok &= defaults->lastWriteFailure().value_or(QString()).contains(QStringLiteral("locked by another process"));
+            return ok && failed.size() == 1;
+        },
+        256LL << 20, 20);
+    EXPECT_TRUE(run.passed()) << run.describe();
+    EXPECT_EQ(readAll(file), before);
+
+    ::close(holder);
+    auto defaults = UserDefaults::makeWithFile(file);
+    EXPECT_TRUE(defaults->setBool(QStringLiteral("After"), true));
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("Before")));
 }
 
 TEST_F(UserDefaultsFile, ChangesByAnotherWriterAreSeen)

@@ -172,7 +172,7 @@ TEST_F(AppDelegateTest, CommandLineBookmarksAreAddedWithoutOpeningAWindow)
 {
     const QString a = write("a.md");
     const QString b = write("b.md");
-    delegate->addBookmarksFromCommandLine({a, b});
+    EXPECT_EQ(delegate->addBookmarksFromCommandLine({a, b}), std::nullopt) << "stored";
     EXPECT_TRUE(delegate->stores().bookmarkStore.isBookmarked(a));
     EXPECT_TRUE(delegate->stores().bookmarkStore.isBookmarked(b));
     EXPECT_TRUE(tabWindows().isEmpty());

@@ -22,6 +22,7 @@ struct Recorder final : AppCLIRequestHost {
     QList<QStringList> bookmarked;
     QList<QStringList> refused;
     QStringList events;
+    std::optional<QString> bookmarkFailure; // what storing a bookmark answers
 
     void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &o) override
     {
@@ -34,10 +35,11 @@ struct Recorder final : AppCLIRequestHost {
         opened.append(paths);
         events.append(QStringLiteral("desktop open"));
     }
-    void addBookmarksFromCommandLine(const QStringList &paths) override
+    std::optional<QString> addBookmarksFromCommandLine(const QStringList &paths) override
     {
         bookmarked.append(paths);
         events.append(QStringLiteral("bookmark"));
+        return bookmarkFailure;
     }
     void refuseToOpen(const QStringList &paths) override
     {
@@ -50,6 +52,24 @@ struct Recorder final : AppCLIRequestHost {
 QByteArray payload(const CLIRequest &request, const QString &id)
 {
     return *CLIRequestWire::encode(request, id);
+}
+
+// The answers handle() gave so far.
+struct Replies {
+    QList<AppCLIRequestReceiver::Answer> answers;
+    AppCLIRequestReceiver::Reply reply()
+    {
+        return [this](const AppCLIRequestReceiver::Answer &answer) { answers.append(answer); };
+    }
+};
+
+// For requests answered at once.
+AppCLIRequestReceiver::Answer answerNow(AppCLIRequestReceiver &receiver, const QByteArray &payload, uint uid)
+{
+    Replies replies;
+    receiver.handle(payload, uid, replies.reply());
+    EXPECT_EQ(replies.answers.size(), 1);
+    return replies.answers.value(0);
 }
 
 const QString id1 = QStringLiteral("11111111-1111-1111-1111-111111111111");
@@ -67,7 +87,7 @@ TEST(AppCLIRequestReceiver, AcknowledgesBeforeActingAndActsOncePerIdentifier)
     CLIOpenOptions options;
     options.line = 4;
 
-    const auto answer = receiver.handle(payload(CLIRequest::open({file}, options), id1), ::getuid());
+    const auto answer = answerNow(receiver, payload(CLIRequest::open({file}, options), id1), ::getuid());
     EXPECT_EQ(answer.kind, Kind::acknowledged);
     EXPECT_EQ(answer.requestID, id1);
     EXPECT_TRUE(recorder.events.isEmpty()) << "the answer goes out before anything is opened";
@@ -77,16 +97,16 @@ TEST(AppCLIRequestReceiver, AcknowledgesBeforeActingAndActsOncePerIdentifier)
     EXPECT_EQ(recorder.options.first(), options);
 
     // The same request again: acknowledged again, not acted on again.
-    EXPECT_EQ(receiver.handle(payload(CLIRequest::open({file}, options), id1), ::getuid()).kind, Kind::acknowledged);
+    EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({file}, options), id1), ::getuid()).kind, Kind::acknowledged);
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.opened.size(), 1);
     // Another identifier with the same paths: acted on.
-    receiver.handle(payload(CLIRequest::open({file}, options), id2), ::getuid());
+    answerNow(receiver, payload(CLIRequest::open({file}, options), id2), ::getuid());
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.opened.size(), 2);
     // No identifier: acted on every time, never acknowledged.
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(receiver.handle(payload(CLIRequest::open({file}, {}), QString()), ::getuid()).kind,
+        EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({file}, {}), QString()), ::getuid()).kind,
                   Kind::acceptedWithoutIdentifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.opened.size(), 4);
@@ -96,12 +116,12 @@ TEST(AppCLIRequestReceiver, RefusesUndecodableAndOtherUsers)
 {
     Recorder recorder;
     AppCLIRequestReceiver receiver(recorder);
-    EXPECT_EQ(receiver.handle(QByteArray("{\"v\":1,\"kind\":\"close\"}"), ::getuid()).kind, Kind::refused);
-    EXPECT_EQ(receiver.handle(payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid() + 1).kind, Kind::refused);
+    EXPECT_EQ(answerNow(receiver, QByteArray("{\"v\":1,\"kind\":\"close\"}"), ::getuid()).kind, Kind::refused);
+    EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid() + 1).kind, Kind::refused);
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.events.isEmpty());
     // A refused identifier was not remembered: the same id from this user works.
-    EXPECT_EQ(receiver.handle(payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid()).kind, Kind::acknowledged);
+    EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid()).kind, Kind::acknowledged);
 }
 
 TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
@@ -120,7 +140,8 @@ TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
 
     Recorder recorder;
     AppCLIRequestReceiver receiver(recorder);
-    receiver.handle(payload(CLIRequest::bookmark({file, dir.path(), fifo}), id1), ::getuid());
+    Replies replies;
+    receiver.handle(payload(CLIRequest::bookmark({file, dir.path(), fifo}), id1), ::getuid(), replies.reply());
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.events, QStringList{"bookmark"}) << "no window, no activation";
     EXPECT_EQ(recorder.bookmarked, QList<QStringList>{{file}});
@@ -145,4 +166,41 @@ TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
     recorder.events.clear();
     receiver.openFromDesktop({file});
     EXPECT_FALSE(recorder.events.contains("refuse"));
+}
+
+TEST(AppCLIRequestReceiver, ABookmarkIsAnsweredOnceStoredOrWithWhyNot)
+{
+    // The tool printed "Bookmarked:" and exited 0 for a bookmark the
+    // application could not write to its settings file.
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.md");
+    QFile(file).open(QIODevice::WriteOnly);
+    struct Case {
+        const char *name;
+        std::optional<QString> failure;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"stored", std::nullopt, Kind::acknowledged},
+        {"not stored", QStringLiteral("cannot write /c/settings.json (No space left on device)"), Kind::notStored},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        recorder.bookmarkFailure = c.failure;
+        AppCLIRequestReceiver receiver(recorder);
+        Replies replies;
+        receiver.handle(payload(CLIRequest::bookmark({file}), id1), ::getuid(), replies.reply());
+        EXPECT_TRUE(replies.answers.isEmpty()) << "no answer before the bookmark is stored";
+        // The tool gave up waiting and asks again meanwhile.
+        receiver.handle(payload(CLIRequest::bookmark({file}), id1), ::getuid(), replies.reply());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(replies.answers.size(), 2);
+        for (const AppCLIRequestReceiver::Answer &answer : replies.answers) {
+            EXPECT_EQ(answer.kind, c.kind);
+            EXPECT_EQ(answer.requestID, id1);
+            EXPECT_EQ(answer.reason, c.failure.value_or(QString()));
+        }
+        EXPECT_EQ(recorder.bookmarked.size(), 1) << "stored once";
+    }
 }
