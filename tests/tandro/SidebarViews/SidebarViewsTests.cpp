@@ -974,4 +974,17 @@ TEST(FolderListingView, SharesTheSidebarsFilteredTopLevelRows)
     EXPECT_EQ(names(*view.displayedEntries()), QStringList({"a", "x.md"}));
     model.transient().setFilterText("x");
     EXPECT_EQ(names(*view.displayedEntries()), QStringList({"x.md"}));
+
+    // The listing opens a folder and never expands one: whatever the
+    // sidebar's tree shows of a folder, the listing draws no disclosure.
+    model.transient().setFilterText("");
+    model.setEntries({folderRow(p + "/a", 0, SidebarDisclosureState::expanded()), fileRow(p + "/a/a1.md", 1),
+                      folderRow(p + "/b", 0, SidebarDisclosureState::collapsed()),
+                      folderRow(p + "/c", 0, SidebarDisclosureState::loadingChildren()),
+                      folderRow(p + "/d", 0, SidebarDisclosureState::expandedEmpty(false)), fileRow(p + "/x.md")},
+                     p, false);
+    const std::vector<FileListEntry> shown = view.displayedEntries().value_or(std::vector<FileListEntry>{});
+    ASSERT_EQ(names(shown), QStringList({"a", "b", "c", "d", "x.md"}));
+    for (const FileListEntry &row : shown)
+        EXPECT_FALSE(row.disclosure) << row.name().toStdString();
 }
