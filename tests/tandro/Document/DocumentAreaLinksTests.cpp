@@ -162,6 +162,11 @@ TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
                                              pageScript(window, headingTop) != "none"; },
                                 10000))
         << pageScript(window, headingTop).toStdString();
+    if (const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS"); !shots.isEmpty()) {
+        QTest::qWait(300);
+        QDir().mkpath(shots);
+        window.grab().save(shots + QStringLiteral("/link-to-heading.png"));
+    }
 
     window.navigateHistory(-1);
     EXPECT_EQ(window.store().pendingPath(), readme);
