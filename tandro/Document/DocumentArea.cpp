@@ -335,7 +335,7 @@ void DocumentArea::openReference(const QString &path, const QString &fragment, O
 {
     openReference(path, disposition);
     // In this window the heading is shown once its document is; Back then
-    // returns to the link as from any file opened here.
+    // returns to the file of the link, as from any file opened here.
     if (disposition == OpenDisposition::currentTab && !fragment.isEmpty() &&
         pathKey(m_store.pendingPath().value_or(m_initialPath)) == pathKey(path))
         m_presenter->revealFragment(path, fragment);
