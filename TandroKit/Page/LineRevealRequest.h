@@ -14,6 +14,10 @@ struct LineRevealRequest {
     qint64 identifier = 0;
     int line = 1;    // 1-based line of the document's text
     QString pathKey; // the document's path key; empty: whatever is shown
+    // A link's fragment ("part" of "OTHER.md#part"), as written: the page
+    // finds the element it names by its own rule and shows it instead of
+    // the line.
+    QString fragment;
 
     friend bool operator==(const LineRevealRequest &, const LineRevealRequest &) = default;
 };

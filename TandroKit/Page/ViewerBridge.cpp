@@ -132,9 +132,13 @@ QString currentScrollPositionScript()
 
 std::optional<QString> revealLineScript(const std::optional<LineRevealRequest> &request)
 {
-    if (!request || request->line < 1)
+    if (!request)
         return std::nullopt;
     // The identifier goes as text: a 64-bit integer does not survive a double.
+    if (!request->fragment.isEmpty())
+        return call("revealFragment", {QString::number(request->identifier), request->fragment});
+    if (request->line < 1)
+        return std::nullopt;
     return call("revealLine", {QString::number(request->identifier), request->line});
 }
 

@@ -106,7 +106,9 @@ void AppDelegate::showBookmarkManager()
 
 void AppDelegate::openBookmark(const QString &path)
 {
-    openFiles({path});
+    // The road the menu's bookmarks and quick open take: a blank tab in
+    // front is replaced, an open file's window is brought forward.
+    openViewer(path);
 }
 
 void AppDelegate::showFeatureOverview()

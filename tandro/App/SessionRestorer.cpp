@@ -449,6 +449,8 @@ void SessionRestorer::releasePagesBehind()
 void SessionRestorer::openRepository(const QString &root, const std::optional<SessionTabGroup> &savedTabGroup,
                                      const CLIOpenOptions &options)
 {
+    if (savedTabGroup && completeShownGroup(*savedTabGroup, options))
+        return;
     if (!savedTabGroup) {
         openFallbackFile(root, options);
         return;
@@ -470,6 +472,39 @@ void SessionRestorer::openRepository(const QString &root, const std::optional<Se
         if (!run.groupedAny)
             openFallbackFile(root, options);
     });
+}
+
+bool SessionRestorer::completeShownGroup(const SessionTabGroup &group, const CLIOpenOptions &options)
+{
+    QPointer<ViewerDocumentWindow> anchor;
+    for (const QString &path : group.paths) {
+        if ((anchor = m_windowManager.viewerWindow(pathKey(path))))
+            break;
+    }
+    if (!anchor)
+        return false;
+    // An open file keeps its one window wherever it is (no second tab, no
+    // window pulled out of another group); only the files not shown open.
+    QSet<QString> seen;
+    for (const QString &path : group.paths) {
+        const QString key = pathKey(path);
+        if (seen.contains(key) || m_windowManager.viewerWindow(key) || !m_fileReader->fileExists(path))
+            continue;
+        seen.insert(key);
+        m_windowManager.openViewerAsTabOf(anchor, path, options, false, std::nullopt);
+    }
+    QPointer<ViewerDocumentWindow> front = anchor;
+    if (group.selectedPath) {
+        if (ViewerDocumentWindow *selected = m_windowManager.viewerWindow(pathKey(*group.selectedPath)))
+            front = selected;
+    }
+    if (front) {
+        if (TabGroupWindow *tabWindow = TabGroupWindow::groupOf(front))
+            tabWindow->selectWindow(front);
+        front->showWindow(true);
+    }
+    m_windowManager.syncWindowsMenuMembership();
+    return true;
 }
 
 void SessionRestorer::openFallbackFile(const QString &root, const CLIOpenOptions &options)

@@ -62,7 +62,10 @@ public:
     void restoreLastSession(const CLIOpenOptions &options, std::function<void()> done = {});
     // A recent repository: its last tab group when one of its files still
     // exists, else the file shown for its folder (with the sidebar open),
-    // else the missing-file alert. The session store is not touched.
+    // else the missing-file alert. The session store is not touched. When
+    // files of the group are shown already, their windows stay where they
+    // are: the rest open as tabs beside the first of them, and the group
+    // comes forward.
     void openRepository(const QString &root, const std::optional<SessionTabGroup> &savedTabGroup,
                         const CLIOpenOptions &options);
     // Whether pages of the windows behind still wait for the one in front.
@@ -129,6 +132,9 @@ private:
     void finishGroup(Run &run);
     void finishLaunchRun();
     void openFallbackFile(const QString &root, const CLIOpenOptions &options);
+    // Whether some file of the group has a window; then the rest are opened
+    // beside it and the group brought forward.
+    bool completeShownGroup(const SessionTabGroup &group, const CLIOpenOptions &options);
     void releasePagesBehind();
     // The restore is seen through once the window in front is drawn.
     void clearMarkOnceDrawn(ViewerDocumentWindow *front);

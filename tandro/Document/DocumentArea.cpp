@@ -384,6 +384,16 @@ void DocumentArea::openReference(const QString &path, OpenDisposition dispositio
     window->show();
 }
 
+void DocumentArea::openReference(const QString &path, const QString &fragment, OpenDisposition disposition)
+{
+    openReference(path, disposition);
+    // In this window the heading is shown once its document is; Back then
+    // returns to the file of the link, as from any file opened here.
+    if (disposition == OpenDisposition::currentTab && !fragment.isEmpty() &&
+        pathKey(m_store.pendingPath().value_or(m_initialPath)) == pathKey(path))
+        m_presenter->revealFragment(path, fragment);
+}
+
 ReferenceResolutionCoordinator &DocumentArea::referenceCoordinator()
 {
     if (m_referenceCoordinator)

@@ -157,6 +157,7 @@ private:
     // ReferenceResolutionHost, ReferenceMenuHost
     std::optional<QString> referenceBase() const override;
     void openReference(const QString &path, OpenDisposition disposition) override;
+    void openReference(const QString &path, const QString &fragment, OpenDisposition disposition) override;
     void openWebAddress(const QUrl &url) override;
     void presentMissingReference(const QString &path) override;
     void presentReferenceMenu(const QUrl &url, bool isExternal) override;

@@ -101,6 +101,12 @@ void ViewerDocumentPresenter::applyCLIDisplay(const CLIDisplayOverrides &overrid
     m_store.setRevealLineRequest(LineRevealRequest{identifier, *overrides.line, pathKey(currentPath())});
 }
 
+void ViewerDocumentPresenter::revealFragment(const QString &path, const QString &fragment)
+{
+    const qint64 identifier = m_store.revealLineRequest() ? m_store.revealLineRequest()->identifier + 1 : 1;
+    m_store.setRevealLineRequest(LineRevealRequest{identifier, 1, pathKey(path), fragment});
+}
+
 std::optional<ViewerDisplayMode> ViewerDocumentPresenter::rememberedToggleTarget(bool toSource) const
 {
     if (!m_sourceToggleReturn || m_sourceToggleReturn->first != pathKey(currentPath()))

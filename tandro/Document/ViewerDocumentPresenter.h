@@ -56,6 +56,9 @@ public:
     void applyDisplayMode(ViewerDisplayMode mode);
     void setComparisonTarget(GitComparisonTarget target);
     void applyCLIDisplay(const CLIDisplayOverrides &overrides);
+    // A link's fragment: its element is shown once `path`, the file the
+    // link opened, is.
+    void revealFragment(const QString &path, const QString &fragment);
     void toggleSourceView();
     ViewerDisplayMode sourceToggleTarget() const;
     // The file moved: what the window remembers of it follows.

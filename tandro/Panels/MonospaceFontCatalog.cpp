@@ -1,5 +1,7 @@
 #include "tandro/Panels/MonospaceFontCatalog.h"
 
+#include "tandro/Viewer/CodeFontPreference.h"
+
 #include <QFontDatabase>
 
 #include <algorithm>
@@ -9,9 +11,10 @@ namespace tandro::MonospaceFontCatalog {
 QStringList monospaceFamilyNames(const QStringList &families, bool (*isFixedPitch)(const QString &family))
 {
     QStringList names;
+    // One entry per family the page can match, whichever foundries make it.
     for (const QString &family : families)
         if (isFixedPitch(family))
-            names.append(family);
+            names.append(CodeFontPreference::familyName(family));
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;

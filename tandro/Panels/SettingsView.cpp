@@ -179,6 +179,9 @@ void SettingsView::updatePreview()
     const double points = m_codeFont.fontSizePoints().value_or(CodeFontPreference::fallbackSize);
     const std::optional<QString> family = m_codeFont.fontFamily();
     QFont font = family ? QFont(*family) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // A family that is not there falls back to a monospaced one, as the
+    // page's "family, monospace" does.
+    font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(points);
     m_preview->setFont(font);
 }

@@ -60,6 +60,9 @@ void QuickOpenModel::setQueryText(const QString &text)
     if (text == m_queryText)
         return;
     m_queryText = text;
+    // A Tab or Return still waiting was pressed on the old text: it must not
+    // act on rows the user never saw when pressing it.
+    m_deferred = Deferred::none;
     emit queryTextChanged();
     refresh();
 }

@@ -56,7 +56,6 @@ QHash<QString, FolderListingMetadata> FolderListingMetadata::loadBlocking(const 
 {
     QHash<QString, FolderListingMetadata> result;
     result.reserve(paths.size());
-    QHash<QString, QString> kindByExtension;
     const QMimeDatabase mimes;
     for (const QString &path : paths) {
         // stat with the name's own bytes: a name need not be UTF-8, and Qt's
@@ -70,22 +69,13 @@ QHash<QString, FolderListingMetadata> FolderListingMetadata::loadBlocking(const 
         const QString description = isDirectory ? mimes.mimeTypeForName(QStringLiteral("inode/directory")).comment()
                                     : qtFindsIt ? mimes.mimeTypeForFile(QFileInfo(path)).comment()
                                                 : mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment();
+        // Each file's own kind, as the document area judges it (name, then
+        // content): one extension can name several kinds ("CMakeLists.txt").
         FolderListingMetadata metadata;
-        if (isDirectory) {
+        if (!description.isEmpty())
             metadata.kind = description;
-        } else {
-            const QString extension = QFileInfo(path).suffix().toLower();
-            if (extension.isEmpty()) {
-                if (!description.isEmpty())
-                    metadata.kind = description;
-            } else if (const auto cached = kindByExtension.constFind(extension); cached != kindByExtension.constEnd()) {
-                metadata.kind = *cached;
-            } else if (!description.isEmpty()) {
-                kindByExtension.insert(extension, description);
-                metadata.kind = description;
-            }
+        if (!isDirectory)
             metadata.size = qint64(status.st_size);
-        }
         metadata.modified =
             QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000);
         result.insert(path, metadata);

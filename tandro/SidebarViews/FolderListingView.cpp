@@ -275,6 +275,11 @@ std::optional<std::vector<FileListEntry>> FolderListingView::displayedEntries() 
         DirectoryLister::appendingOpenFile(m_inputs.openFile, listing->entries, m_inputs.directory);
     if (m_inputs.source.isOwnListing() || rows.size() != listing->entries.size())
         rows = m_inputs.filter.apply(rows, m_inputs.directory);
+    // The sidebar's tree rows bring their disclosures, but the listing shows
+    // one level and opens a folder rather than expanding it: a folder row
+    // takes the drill-in mark instead of an arrow that could not act.
+    for (FileListEntry &row : rows)
+        row.disclosure.reset();
     return rows;
 }
 

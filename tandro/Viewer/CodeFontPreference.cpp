@@ -17,17 +17,28 @@ bool inRange(double points)
 
 } // namespace
 
-CodeFontPreference::CodeFontPreference(UserDefaults &defaults)
-    : m_defaults(defaults), m_fontFamily(defaults.string(familyKey))
+QString CodeFontPreference::familyName(const QString &listed)
 {
+    const QString name = listed.trimmed();
+    if (!name.endsWith(QLatin1Char(']')))
+        return name;
+    const qsizetype open = name.lastIndexOf(QLatin1String(" ["));
+    return open > 0 ? name.left(open).trimmed() : name;
+}
+
+CodeFontPreference::CodeFontPreference(UserDefaults &defaults) : m_defaults(defaults)
+{
+    if (const std::optional<QString> stored = defaults.string(familyKey))
+        m_fontFamily = familyName(*stored);
     // A stored number out of range reads as the usual size; anything that
     // is not a number as no size.
     if (const std::optional<double> stored = defaults.optionalDouble(sizeKey))
         m_fontSizePoints = inRange(*stored) ? *stored : fallbackSize;
 }
 
-void CodeFontPreference::setFontFamily(const std::optional<QString> &family)
+void CodeFontPreference::setFontFamily(const std::optional<QString> &listed)
 {
+    const std::optional<QString> family = listed ? std::optional<QString>(familyName(*listed)) : std::nullopt;
     m_fontFamily = family;
     if (family)
         m_defaults.setString(familyKey, *family);

@@ -22,6 +22,11 @@ public:
 
     explicit CodeFontPreference(UserDefaults &defaults);
 
+    // The family as the page's CSS and QFont both match it: Qt lists a
+    // family that several foundries make as "Nimbus Mono PS [urw]", a name
+    // no CSS font matches. Stored and read names pass through it.
+    static QString familyName(const QString &listed);
+
     std::optional<QString> fontFamily() const { return m_fontFamily; }
     // None removes the stored family.
     void setFontFamily(const std::optional<QString> &family);

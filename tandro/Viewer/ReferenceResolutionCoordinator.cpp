@@ -26,9 +26,13 @@ QFuture<void> ReferenceResolutionCoordinator::handleOpenReference(const QString 
             case ResolvedReference::Kind::external:
                 m_host.openWebAddress(result.url());
                 return;
-            case ResolvedReference::Kind::localFile:
-                m_host.openReference(result.filePath(), disposition);
+            case ResolvedReference::Kind::localFile: {
+                // The file is found without it; the page finds what it names.
+                const qsizetype hash = href.indexOf(QLatin1Char('#'));
+                m_host.openReference(result.filePath(), hash < 0 ? QString() : href.mid(hash + 1).trimmed(),
+                                     disposition);
                 return;
+            }
             case ResolvedReference::Kind::notPlaced: {
                 const ResolvedReference pointedAt = ReferenceResolver::resolve(href, *base);
                 if (pointedAt.isLocalFile())

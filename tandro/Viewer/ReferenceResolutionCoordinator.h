@@ -24,7 +24,8 @@ public:
     // The document links resolve against; none: the window shows none and
     // its links do nothing.
     virtual std::optional<QString> referenceBase() const = 0;
-    virtual void openReference(const QString &path, OpenDisposition disposition) = 0;
+    // `fragment`: what follows the link's "#", as written; empty for none.
+    virtual void openReference(const QString &path, const QString &fragment, OpenDisposition disposition) = 0;
     virtual void openWebAddress(const QUrl &url) = 0;
     // A local link pointed at `path`, which is nowhere to be found.
     virtual void presentMissingReference(const QString &path) = 0;

@@ -507,6 +507,43 @@ TEST(ViewerPageTests, scrollPositionAndLineReveal)
     EXPECT_TRUE(page.evaluate(visible.arg(lineTop.arg(420))).toBool());
 }
 
+// A link from another document shows the heading its fragment names, found
+// as a link inside the document finds it; a fragment naming nothing leaves
+// the page where it was.
+TEST(ViewerPageTests, aRevealedFragmentShowsItsHeadingAtTheTop)
+{
+    QString text = QStringLiteral("# Title\n\n");
+    for (const char *heading : {"Usage", "Caf\u00e9 au lait", "Usage"}) {
+        text += QStringLiteral("## %1\n\n").arg(QString::fromUtf8(heading));
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("Paragraph %1.\n\n").arg(i);
+    }
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
+    const QString top = QStringLiteral("Math.round(document.getElementById('%1').getBoundingClientRect().top)");
+    struct Case {
+        QString fragment;
+        QString id;
+    };
+    const QList<Case> cases{
+        {"usage-1", "user-content-usage-1"},
+        {"caf%C3%A9-au-lait", "user-content-café-au-lait"}, // as written in a link, percent-encoded
+        {"usage", "user-content-usage"},
+    };
+    qint64 identifier = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fragment.toStdString());
+        ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
+        ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{++identifier, 1, {}, c.fragment})));
+        EXPECT_NEAR(page.evaluate(top.arg(c.id)).toDouble(), 0, 2);
+        EXPECT_GT(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 0);
+    }
+    ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
+    ASSERT_TRUE(page.run(*ViewerBridge::revealLineScript(LineRevealRequest{++identifier, 1, {}, "nowhere"})));
+    EXPECT_EQ(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 0);
+}
+
 // A document's links to its own headings lead to them: headings carry the
 // ids GitHub gives them (repeats numbered) behind a prefix, which links
 // leave out; a name written in raw HTML is found as written. An id cannot

@@ -9,6 +9,7 @@
 #include "tandro/App/MainWindow.h"
 #include "tandro/App/SessionRestorer.h"
 #include "tandro/Desktop/DesktopRecentFiles.h"
+#include "tandro/Menus/MainMenuHost.h"
 #include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/BlankTabWindowController.h"
@@ -80,6 +81,32 @@ TEST_F(AppDelegateTest, AStartWithNothingToShowOpensABlankTabThatTheFirstFileRep
     delegate->openRequestedPaths({b}, {});
     ASSERT_TRUE(opened());
     EXPECT_EQ(tabWindows().size(), 2);
+}
+
+TEST_F(AppDelegateTest, ABookmarkOpenedOverABlankTabTakesItsPlaceFromTheManagerAsFromTheMenu)
+{
+    struct Road {
+        const char *label;
+        std::function<void(const QString &)> open;
+    };
+    const QList<Road> roads{
+        {"the bookmark manager", [&](const QString &path) { static_cast<BookmarkManagerHost &>(*delegate).openBookmark(path); }},
+        {"the Bookmarks menu", [&](const QString &path) { static_cast<MainMenuHost &>(*delegate).openFileFromMenu(path); }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.label);
+        ViewerWindowControlling *blank = windows().openBlankTab(nullptr);
+        ASSERT_TRUE(blank && QTest::qWaitForWindowExposed(TabGroupWindow::groupOf(blank->documentWindow())));
+        TabGroupWindow *window = TabGroupWindow::groupOf(blank->documentWindow());
+        blank->documentWindow()->showWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindow::blankTab(); }, 5000));
+        const QString path = write(QString(road.label).replace(' ', '-') + ".md");
+        road.open(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(path); }, 5000));
+        EXPECT_EQ(TabGroupWindow::groupOf(windows().viewerWindow(path)), window) << "in the blank tab's place";
+        EXPECT_TRUE(windows().blankTabs().isEmpty());
+        EXPECT_EQ(TabGroupWindow::groupOf(windows().viewerWindow(path))->windows().size(), 1);
+    }
 }
 
 TEST_F(AppDelegateTest, AStartWithAMissingFileShowsTheAlertAndThenABlankTab)

@@ -581,3 +581,39 @@ TEST_F(SessionRestorerTest, TheStoredLayoutFollowsEveryWindowOpenedOrClosed)
     QTest::qWait(50);
     EXPECT_EQ(savedPaths(), (QSet<QStringList>{{a, b}})) << "frozen at quit";
 }
+
+// Reopening a repository whose files are open: each keeps its one window
+// where it is, the files not shown open beside the first shown one, and the
+// group's selected file comes to the front.
+TEST_F(SessionRestorerTest, ARecentRepositoryWithOpenFilesOpensOnlyTheRestAndPullsNoWindowOver)
+{
+    const QString a = write("repo/a.md");
+    const QString b = write("repo/b.md");
+    const QString c = write("repo/c.md");
+    const QString root = QFileInfo(a).absolutePath();
+    ASSERT_TRUE(windows().openViewer(a, {}, OpenDisposition::newWindow, nullptr));
+    ASSERT_TRUE(windows().openViewer(b, {}, OpenDisposition::newWindow, nullptr));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabWindows().size() == 2; }, 5000));
+    TabGroupWindow *windowOfA = TabGroupWindow::groupOf(windows().viewerWindow(a));
+    TabGroupWindow *windowOfB = TabGroupWindow::groupOf(windows().viewerWindow(b));
+    ASSERT_NE(windowOfA, windowOfB);
+
+    delegate->sessionRestorer().openRepository(root, SessionTabGroup{{a, b, c, a}, a, {}}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(c); }, 5000));
+    EXPECT_EQ(TabGroupWindow::groupOf(windows().viewerWindow(a)), windowOfA);
+    EXPECT_EQ(TabGroupWindow::groupOf(windows().viewerWindow(b)), windowOfB) << "not pulled into another window";
+    EXPECT_EQ(TabGroupWindow::groupOf(windows().viewerWindow(c)), windowOfA) << "beside the first file shown";
+    QList<QStringList> expected{{"a.md", "c.md"}, {"b.md"}};
+    QList<QStringList> shown = tabWindows();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected) << "one tab per file";
+    EXPECT_EQ(windowOfA->selectedWindow(), windows().viewerWindow(a)) << "the group's selected file in front";
+
+    // Everything shown already: nothing opens, nothing moves.
+    delegate->sessionRestorer().openRepository(root, SessionTabGroup{{b, c}, c, {}}, {});
+    QTest::qWait(100);
+    shown = tabWindows();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(windowOfA->selectedWindow(), windows().viewerWindow(c));
+}

@@ -42,6 +42,14 @@ QString pageScript(DocumentArea &window, const QString &script)
     return text.value_or(QString());
 }
 
+// A window of its own, kept by the test.
+void present(DocumentArea &window)
+{
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(900, 600);
+    window.show();
+}
+
 } // namespace
 
 TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
@@ -55,9 +63,7 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     const QString readme = pathKey(scratch.path("repo/README.md"));
     const QString guide = pathKey(scratch.path("repo/docs/guide.md"));
     DocumentArea window(readme, shared.services);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.resize(900, 600);
-    window.show();
+    present(window);
 
     // The page asks for its local link targets and marks what was found.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -112,5 +118,56 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window.findChild<QMessageBox *>()) != nullptr; }, 5000));
     EXPECT_EQ(alert->informativeText(), pathKey(scratch.path("repo/gone.md")));
     alert->close();
+    EXPECT_EQ(window.store().pendingPath(), readme);
+}
+
+// A link to a heading of another file opens the file at that heading, as a
+// link inside one document scrolls to it; Back returns to the link's file.
+TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
+{
+    QString readmeText = QStringLiteral("# Read me\n\n");
+    QString guideText = QStringLiteral("# Guide\n\n");
+    for (int i = 0; i < 60; ++i) {
+        readmeText += QStringLiteral("Paragraph %1.\n\n").arg(i);
+        guideText += QStringLiteral("Guide paragraph %1.\n\n").arg(i);
+    }
+    readmeText += QStringLiteral("[usage](guide.md#usage)\n\n");
+    for (int i = 0; i < 30; ++i)
+        readmeText += QStringLiteral("More %1.\n\n").arg(i);
+    guideText += QStringLiteral("## Usage\n\nHow to use it.\n\n");
+    for (int i = 0; i < 60; ++i)
+        guideText += QStringLiteral("Usage paragraph %1.\n\n").arg(i);
+    GitScratch scratch;
+    scratch.makeRepository("repo", {{"README.md", readmeText.toUtf8()}, {"docs/guide.md", guideText.toUtf8()}});
+    const test::InMemoryServices shared;
+    const QString readme = pathKey(scratch.path("repo/README.md"));
+    const QString guide = pathKey(scratch.path("repo/docs/guide.md"));
+    DocumentArea window(readme, shared.services);
+    present(window);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pageScript(window, "return String(document.querySelectorAll('a.tandro-resolved').length)") == "1"; },
+        15000));
+    // Scrolled down to the link, as the reader was when clicking it.
+    const QString linkAtTop = "const a = document.querySelector('a'); a.scrollIntoView({block: 'start'}); "
+                              "return String(Math.round(document.scrollingElement.scrollTop))";
+    const double linkPosition = pageScript(window, linkAtTop).toDouble();
+    ASSERT_GT(linkPosition, 500);
+
+    ViewerRenderer &renderer = window.contentView().surfaceStack().webView().renderer();
+    emit renderer.referenceActivated("guide.md#usage", OpenDisposition::currentTab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == guide; }, 5000));
+    const QString headingTop = "const h = document.getElementById('user-content-usage'); "
+                               "return h ? String(Math.round(h.getBoundingClientRect().top)) : 'none'";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(pageScript(window, headingTop).toDouble()) <= 2 &&
+                                             pageScript(window, headingTop) != "none"; },
+                                10000))
+        << pageScript(window, headingTop).toStdString();
+    if (const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS"); !shots.isEmpty()) {
+        QTest::qWait(300);
+        QDir().mkpath(shots);
+        window.grab().save(shots + QStringLiteral("/link-to-heading.png"));
+    }
+
+    window.navigateHistory(-1);
     EXPECT_EQ(window.store().pendingPath(), readme);
 }

@@ -36,6 +36,9 @@ TEST(PanelScreenshots, EveryPanelInLightAndDark)
          {std::pair{QStringLiteral("light"), light}, {QStringLiteral("dark"), test::darkWindowPalette()}}) {
         QApplication::setPalette(palette);
         const auto defaults = UserDefaults::makeInMemory();
+        // A code font as Qt lists a family that several foundries make: the
+        // settings' preview shows the font documents get.
+        defaults->setString(QStringLiteral("CodeFontFamily"), QStringLiteral("Nimbus Mono PS [urw]"));
         AppStores stores(*defaults);
         HostedPanelPresenter presenter(*defaults, stores.codeFontPreference, stores.csvNumberFormatPreference,
                                        stores.bookmarkStore, nullptr, nullptr);

@@ -120,4 +120,23 @@ TEST(MonospaceFontCatalog, KeepsFixedPitchFamiliesOnceInCharacterCodeOrder)
         families, [](const QString &family) { return family.endsWith(QLatin1String("Mono")); });
     EXPECT_EQ(names, (QStringList{"B Mono", "a Mono", "b Mono", "Ä Mono"}));
     EXPECT_TRUE(MonospaceFontCatalog::monospaceFamilyNames({}, [](const QString &) { return true; }).isEmpty());
+
+    // Each foundry's make is listed by Qt on its own; the page knows the
+    // family only: one entry, by the name the page matches.
+    const QStringList made = MonospaceFontCatalog::monospaceFamilyNames(
+        {"Nimbus Mono PS [urw]", "Nimbus Mono PS [UKWN]", "Sans [urw]", "Noto Mono"},
+        [](const QString &family) { return !family.startsWith(QLatin1String("Sans")); });
+    EXPECT_EQ(made, (QStringList{"Nimbus Mono PS", "Noto Mono"}));
+}
+
+TEST(SettingsView, AFamilyStoredWithItsFoundryIsShownAndPreviewedAsDocumentsGetIt)
+{
+    auto stored = UserDefaults::makeInMemory();
+    stored->setString(QStringLiteral("CodeFontFamily"), QStringLiteral("Nimbus Mono PS [urw]"));
+    Form form(std::move(stored), {QStringLiteral("Nimbus Mono PS"), QStringLiteral("Noto Mono")});
+    EXPECT_EQ(form.view.familyPicker()->currentText(), QStringLiteral("Nimbus Mono PS"));
+    // What the documents are sent is what the preview asks for.
+    EXPECT_EQ(form.codeFont.fontFamily(), QStringLiteral("Nimbus Mono PS"));
+    EXPECT_EQ(form.view.codePreview()->font().family(), QStringLiteral("Nimbus Mono PS"));
+    EXPECT_EQ(form.view.codePreview()->font().styleHint(), QFont::Monospace) << "a missing family falls back as the page's does";
 }

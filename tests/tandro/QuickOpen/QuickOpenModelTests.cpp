@@ -272,6 +272,42 @@ TEST_F(QuickOpenModelTest, TabAndReturnBeforeTheTypedFolderIsListedActOnItsRows)
     EXPECT_EQ(chosen[0][0].toString(), "/base/tmp") << "the first row of ./t";
 }
 
+TEST_F(QuickOpenModelTest, AWaitingKeyIsDroppedWhenTheTextChanges)
+{
+    struct Case {
+        const char *label;
+        bool tab;
+        QString retyped; // a fuzzy text is shown at once, a path once listed
+    };
+    const QList<Case> cases{
+        {"Return, then a fuzzy text", false, "readme"},
+        {"Return, then another folder", false, "./src/"},
+        {"Tab, then a fuzzy text", true, "readme"},
+        {"Tab, then another folder", true, "./src/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        state = std::make_shared<FakeQuickOpenState>();
+        state->currentFile = "/base/f.md";
+        state->holdListings = true;
+        state->folders.insert("/base/tmp", QStringList{"/base/tmp/notes.md"});
+        state->folders.insert("/base/src", QStringList{"/base/src/main.cpp"});
+        auto model = make();
+        state->deliver(QuickOpenCandidateSet({candidate("/work/repo/readme.md")}, false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoading(); }, 2000));
+        QSignalSpy chosen(model.get(), &QuickOpenModel::fileChosen);
+        model->setQueryText("./tmp/");
+        ASSERT_TRUE(settle(c.tab ? model->completePath() : model->commitSelection()));
+        model->setQueryText(c.retyped);
+        for (qsizetype i = 0; i < state->heldListings.size(); ++i)
+            state->release(i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->candidates().size() == 1; }, 2000));
+        QTest::qWait(50);
+        EXPECT_EQ(chosen.count(), 0) << "nothing opened that the user did not choose";
+        EXPECT_EQ(model->queryText(), c.retyped) << "the new text is not completed";
+    }
+}
+
 TEST(QuickOpenCommonPrefix, IsCaseInsensitiveAndALeadingPartOfTheFirstName)
 {
     struct Case {

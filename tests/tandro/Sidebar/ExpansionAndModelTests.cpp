@@ -5,6 +5,7 @@
 #include "tandro/Sidebar/FolderListingSource.h"
 #include "tandro/Sidebar/SidebarExpansion.h"
 
+#include <QMimeDatabase>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST(FolderListingSource, SharesTheSidebarsRowsOnlyForItsOwnLoadedFolder)
     EXPECT_NE(FolderListingSource::shared(std::nullopt), FolderListingSource::ownListing());
 }
 
-TEST(FolderListingMetadata, FirstFileOfAnExtensionDecidesTheKind)
+TEST(FolderListingMetadata, EachFileHasItsOwnKindSizeAndDate)
 {
     SampleTree tree;
     QDir().mkpath(tree.path("m/dotted.dir"));
@@ -288,6 +289,21 @@ TEST(FolderListingMetadata, FirstFileOfAnExtensionDecidesTheKind)
     EXPECT_FALSE(details.value(tree.path("m/dotted.dir")).size);
     EXPECT_TRUE(details.value(tree.path("m/dotted.dir")).modified);
     EXPECT_TRUE(FolderListingMetadata::loadBlocking({}).isEmpty());
+
+    // One extension, two kinds: a well-known name is not the kind of every
+    // file that shares its extension, whichever comes first.
+    tree.touch("m/CMakeLists.txt");
+    tree.touch("m/notes.txt");
+    const QMimeDatabase mimes;
+    const QString cmakeKind = mimes.mimeTypeForFile(tree.path("m/CMakeLists.txt")).comment();
+    const QString textKind = mimes.mimeTypeForFile(tree.path("m/notes.txt")).comment();
+    ASSERT_NE(cmakeKind, textKind) << "the shared MIME database knows CMakeLists.txt";
+    for (const QStringList &order : {QStringList{"m/CMakeLists.txt", "m/notes.txt"},
+                                     QStringList{"m/notes.txt", "m/CMakeLists.txt"}}) {
+        const auto kinds = FolderListingMetadata::loadBlocking({tree.path(order[0]), tree.path(order[1])});
+        EXPECT_EQ(kinds.value(tree.path("m/CMakeLists.txt")).kind, cmakeKind);
+        EXPECT_EQ(kinds.value(tree.path("m/notes.txt")).kind, textKind);
+    }
 
     // A name that is not UTF-8 has its size, date and kind too (the listing
     // showed none: Qt looked for another name).

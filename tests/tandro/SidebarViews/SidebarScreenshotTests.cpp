@@ -83,7 +83,7 @@ void takePictures(bool sha256)
     for (const char *file : {"README.md", "CHANGELOG.md", "docs/architecture.md", "docs/guide/installing.md",
                              "docs/guide/a-rather-long-file-name-that-needs-shortening-in-the-middle.md",
                              "src/main.cpp", "src/sidebar/model.cpp", "src/sidebar/model.h", "data/table.csv",
-                             "diagram.mmd", "logo.svg", "notes.txt", ".gitignore"})
+                             "diagram.mmd", "logo.svg", "notes.txt", ".gitignore", "CMakeLists.txt", "todo.txt"})
         write(repo + "/" + file);
     const auto git = [&](QStringList arguments) {
         runCommand("git", QStringList{"-C", repo, "-c", "user.name=Shots", "-c", "user.email=shots@example.invalid"} +
@@ -153,6 +153,12 @@ void takePictures(bool sha256)
         navigator.fileListModel().setSelection(repo + "/docs/guide/installing.md");
         settle();
         window.grab().save(out + "/tree-" + mode + ".png");
+        // The listing of the sidebar's own folder: its rows come from the
+        // tree, and each file its own kind.
+        listing->bindSidebar(&navigator.fileListModel(), repo);
+        settle();
+        window.grab().save(out + "/tree-listing-" + mode + ".png");
+        listing->bindSidebar(&navigator.fileListModel(), repo + "/docs");
 
         window.fileListDidRequestDisplayChange(SidebarDisplayChange::toggleChangedFilesOnly());
         ASSERT_TRUE(
@@ -164,6 +170,17 @@ void takePictures(bool sha256)
         navigator.fileListModel().transient().setFilterText("zebra");
         settle();
         window.grab().save(out + "/no-matches-" + mode + ".png");
+
+        // A name only a file inside a collapsed folder has.
+        window.fileListDidRequestDisplayChange(SidebarDisplayChange::toggleChangedFilesOnly());
+        navigator.fileListModel().transient().setFilterText(QString());
+        settle();
+        for (const char *folder : {"docs/guide", "docs", "src"})
+            navigator.tree().collapse(FileListEntry::make(repo + "/" + folder, FileListEntry::Kind::folder));
+        settle();
+        navigator.fileListModel().transient().setFilterText("installing");
+        settle();
+        window.grab().save(out + "/filter-collapsed-" + mode + ".png");
         navigator.cancelPendingWork();
     }
 }

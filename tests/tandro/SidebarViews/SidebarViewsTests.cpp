@@ -717,6 +717,41 @@ TEST(SidebarListWidget, EmptyStateAndFocus)
     EXPECT_FALSE(placard->isVisible());
 }
 
+TEST(SidebarListWidget, ANameFilterThatHidesEveryRowSaysSo)
+{
+    // Only rows are filtered: a file inside a collapsed folder is not one,
+    // so a name that only it has empties the list, and the placard says why.
+    for (const SidebarLayoutMode layout : {tree, drill}) {
+        SCOPED_TRACE(int(layout));
+        SidebarDisplaySettings settings;
+        settings.layoutMode = layout;
+        ListFixture f(settings);
+        const QString p = f.tree_.path("p");
+        f.list({folderRow(p + "/docs", 0,
+                          layout == tree ? std::optional(SidebarDisclosureState::collapsed()) : std::nullopt),
+                fileRow(p + "/readme.md")});
+        f.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+        const auto *placard = f.view.list()->findChild<SidebarEmptyState *>();
+        ASSERT_TRUE(placard);
+        EXPECT_FALSE(placard->isVisible());
+
+        f.view.header()->toggleFilter();
+        drainMainLoop();
+        QTest::keyClicks(f.view.header()->filterField(), "inner");
+        drainMainLoop();
+        EXPECT_EQ(f.view.list()->itemModel()->rowCount(), 0);
+        EXPECT_EQ(placard->shownReason(), SidebarEmptyState::Reason::nameFilter);
+        EXPECT_TRUE(placard->isVisible());
+        EXPECT_EQ(placard->geometry(), f.view.list()->viewport()->rect()) << "over the whole list";
+
+        f.view.header()->toggleFilter(); // hidden and cleared
+        drainMainLoop();
+        EXPECT_EQ(f.view.list()->itemModel()->rowCount(), 2);
+        EXPECT_FALSE(placard->isVisible());
+    }
+}
+
 // Taking the focus with no row chosen (a tab whose file is not listed, a
 // blank tab's sidebar) must not choose, and so open, the first row.
 TEST(SidebarListWidget, TakingTheFocusOpensNothing)
@@ -1016,4 +1051,17 @@ TEST(FolderListingView, SharesTheSidebarsFilteredTopLevelRows)
     EXPECT_EQ(names(*view.displayedEntries()), QStringList({"a", "x.md"}));
     model.transient().setFilterText("x");
     EXPECT_EQ(names(*view.displayedEntries()), QStringList({"x.md"}));
+
+    // The listing opens a folder and never expands one: whatever the
+    // sidebar's tree shows of a folder, the listing draws no disclosure.
+    model.transient().setFilterText("");
+    model.setEntries({folderRow(p + "/a", 0, SidebarDisclosureState::expanded()), fileRow(p + "/a/a1.md", 1),
+                      folderRow(p + "/b", 0, SidebarDisclosureState::collapsed()),
+                      folderRow(p + "/c", 0, SidebarDisclosureState::loadingChildren()),
+                      folderRow(p + "/d", 0, SidebarDisclosureState::expandedEmpty(false)), fileRow(p + "/x.md")},
+                     p, false);
+    const std::vector<FileListEntry> shown = view.displayedEntries().value_or(std::vector<FileListEntry>{});
+    ASSERT_EQ(names(shown), QStringList({"a", "b", "c", "d", "x.md"}));
+    for (const FileListEntry &row : shown)
+        EXPECT_FALSE(row.disclosure) << row.name().toStdString();
 }

@@ -26,6 +26,11 @@ TEST(CodeFontPreferenceTest, StoredValuesReadAsTheyMayBeUsed)
         {"too large", {}, 40.0, std::nullopt, 10.0},
         {"a size that is no number", {}, QStringLiteral("big"), std::nullopt, std::nullopt},
         {"a family that is no text", 12.0, {}, std::nullopt, std::nullopt},
+        // Qt's name for one foundry's make of a family: CSS matches none.
+        {"a family with its foundry", QStringLiteral("Nimbus Mono PS [urw]"), {}, QStringLiteral("Nimbus Mono PS"),
+         std::nullopt},
+        {"brackets inside the name", QStringLiteral("Odd [x] Mono"), {}, QStringLiteral("Odd [x] Mono"), std::nullopt},
+        {"only brackets", QStringLiteral("[urw]"), {}, QStringLiteral("[urw]"), std::nullopt},
     };
     for (const Case &c : cases) {
         const auto defaults = UserDefaults::makeInMemory();
@@ -43,7 +48,7 @@ TEST(CodeFontPreferenceTest, ChangesAreWrittenAtOnceAndSizesOutOfRangeRefused)
 {
     const auto defaults = UserDefaults::makeInMemory();
     CodeFontPreference preference(*defaults);
-    preference.setFontFamily(QStringLiteral("Noto Mono"));
+    preference.setFontFamily(QStringLiteral("Noto Mono [GOOG]"));
     preference.setFontSizePoints(13);
     EXPECT_EQ(defaults->string("CodeFontFamily"), QStringLiteral("Noto Mono"));
     EXPECT_EQ(defaults->optionalDouble("CodeFontSizePoints"), 13.0);

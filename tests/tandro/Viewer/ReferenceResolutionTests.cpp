@@ -19,6 +19,7 @@ namespace {
 
 struct Recorded {
     QList<std::pair<QString, OpenDisposition>> opened;
+    QStringList fragments; // of each opened
     QList<QUrl> external;
     QStringList notFound;
     QList<std::pair<QUrl, bool>> menus;
@@ -40,9 +41,10 @@ struct CoordinatorFixture : ReferenceResolutionHost {
 
     // ReferenceResolutionHost
     std::optional<QString> referenceBase() const override { return base; }
-    void openReference(const QString &path, OpenDisposition disposition) override
+    void openReference(const QString &path, const QString &fragment, OpenDisposition disposition) override
     {
         recorded.opened.append({path, disposition});
+        recorded.fragments.append(fragment);
     }
     void openWebAddress(const QUrl &url) override { recorded.external << url; }
     void presentMissingReference(const QString &path) override { recorded.notFound << path; }
@@ -79,6 +81,29 @@ TEST(ReferenceResolutionCoordinator, ClicksOpenFilesAndHandWebLinksOnAndReportMi
     EXPECT_EQ(f.recorded.external, QList<QUrl>{QUrl("https://example.com/page")});
     // "Not found" names the path the link pointed at.
     EXPECT_EQ(f.recorded.notFound, QStringList{f.root + "/missing.md"});
+}
+
+TEST(ReferenceResolutionCoordinator, AFileOpensWithTheFragmentItsLinkNamed)
+{
+    struct Case {
+        QString href;
+        QString fragment; // as written: the page decodes it by its own rule
+    };
+    const QList<Case> cases{
+        {"docs/guide.md#usage", "usage"},
+        {"docs/guide.md#caf%C3%A9", "caf%C3%A9"},
+        {"docs/guide.md?plain=1#l-10", "l-10"},
+        {"docs/guide.md#", ""},
+        {"docs/guide.md", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.href.toStdString());
+        CoordinatorFixture f;
+        f.coordinator->handleOpenReference(c.href, OpenDisposition::currentTab);
+        f.waitFor(1);
+        EXPECT_EQ(f.recorded.opened.value(0).first, f.root + "/docs/guide.md");
+        EXPECT_EQ(f.recorded.fragments, QStringList{c.fragment});
+    }
 }
 
 TEST(ReferenceResolutionCoordinator, ContextMenuOnlyForWebLinksAndExistingFiles)

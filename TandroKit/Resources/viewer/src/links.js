@@ -35,15 +35,19 @@ function linkOf(event) {
 // A heading's id carries a prefix (render/markdownRules/headingIds.js) that
 // links to it leave out, as on GitHub; an id or name written in the
 // document's raw HTML is found as written.
-function scrollToAnchor(doc, fragment) {
+// A link from another document names its target the same way.
+export function fragmentTarget(doc, fragment) {
   let id = fragment;
   try {
     id = decodeURIComponent(fragment);
   } catch (error) {
     // keep the raw fragment
   }
-  const target =
-    doc.getElementById(HEADING_ID_PREFIX + id) || doc.getElementById(id) || doc.getElementsByName(id)[0];
+  return doc.getElementById(HEADING_ID_PREFIX + id) || doc.getElementById(id) || doc.getElementsByName(id)[0] || null;
+}
+
+function scrollToAnchor(doc, fragment) {
+  const target = fragmentTarget(doc, fragment);
   if (target) target.scrollIntoView({ block: 'start' });
 }
 

@@ -4,6 +4,7 @@ import { state } from './state.js';
 import { post } from './host.js';
 import { documentRoot } from './document.js';
 import { blockForLine, revealElement, rowForLine } from './sourceLines.js';
+import { fragmentTarget } from './links.js';
 
 const ZOOM_STEP = 0.25;
 const ZOOM_MIN = 0.5;
@@ -71,7 +72,7 @@ on('kept', applyPendingScroll);
 // after the render of its document: it belongs to that render, and a later
 // render (another document) drops it.
 let lastRevealId = null;
-let pendingReveal = null; // { line, generation }
+let pendingReveal = null; // { line or fragment, generation }
 
 function lineElement(line) {
   const root = documentRoot();
@@ -89,6 +90,19 @@ function tryReveal() {
     pendingReveal = null;
     return;
   }
+  if (pendingReveal.fragment !== undefined) {
+    // Shown where a link inside the document would show it; a heading
+    // further down a long document may come with a later slice.
+    const target = fragmentTarget(document, pendingReveal.fragment);
+    if (!target) {
+      if (!state.filling && !state.building) pendingReveal = null;
+      return;
+    }
+    pendingReveal = null;
+    pendingScroll = null;
+    target.scrollIntoView({ block: 'start' });
+    return;
+  }
   // A long document still filling in may not hold the line yet.
   if (state.filling || state.building) return;
   const element = lineElement(pendingReveal.line);
@@ -102,6 +116,12 @@ defineCommand('revealLine', (id, line) => {
   if (id === lastRevealId || typeof line !== 'number' || line < 1) return;
   lastRevealId = id;
   pendingReveal = { line: Math.floor(line), generation: state.renderGeneration };
+  tryReveal();
+});
+defineCommand('revealFragment', (id, fragment) => {
+  if (id === lastRevealId || typeof fragment !== 'string' || fragment === '') return;
+  lastRevealId = id;
+  pendingReveal = { fragment, generation: state.renderGeneration };
   tryReveal();
 });
 on('laidOut', tryReveal);
