@@ -41,6 +41,8 @@ public:
     bool isInWindow() const override;
     void takeKeyboardFocus() override;
     void scrollToRow(qsizetype row) override;
+    // The file or folder whose context menu is open; none while no menu is.
+    const std::optional<QString> &menuTarget() const { return m_menuTarget; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +60,7 @@ private:
     std::optional<GitFileStatus> fileStatus(const FileListEntry &entry) const override;
     std::optional<GitFolderStatus> folderStatus(const FileListEntry &entry) const override;
     bool reservesDisclosure() const override;
+    bool isMenuTarget(int row) const override;
 
     void performRowAction(const SidebarKeyAction &action, const FileListEntry &entry);
     void performLater(const SidebarKeyAction &action, const FileListEntry &entry);
@@ -76,6 +79,7 @@ private:
     QTimer m_spinner;
     bool m_syncing = false;
     bool m_pressWasChevron = false;
+    std::optional<QString> m_menuTarget;
 };
 
 // The whole sidebar: the header above the list.
