@@ -41,8 +41,6 @@ public:
     bool isInWindow() const override;
     void takeKeyboardFocus() override;
     void scrollToRow(qsizetype row) override;
-    // The file or folder whose context menu is open; none while no menu is.
-    const std::optional<QString> &menuTarget() const { return m_menuTarget; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -79,6 +77,7 @@ private:
     QTimer m_spinner;
     bool m_syncing = false;
     bool m_pressWasChevron = false;
+    // The file or folder whose context menu is open; none while no menu is.
     std::optional<QString> m_menuTarget;
 };
 

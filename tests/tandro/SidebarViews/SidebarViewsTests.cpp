@@ -534,7 +534,6 @@ TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
                    std::abs(edge.blue() - highlight.blue()) <
                60;
     };
-    EXPECT_EQ(list.menuTarget(), p + "/y.md");
     EXPECT_TRUE(outlined());
     if (const QString shots = qEnvironmentVariable("TANDRO_SIDEBAR_SHOTS"); !shots.isEmpty())
         list.viewport()->grab().save(shots + QStringLiteral("/menu-row.png"));
@@ -547,7 +546,6 @@ TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
     newTab->trigger();
     EXPECT_EQ(f.delegate.take(), QStringList({"open " + p + "/y.md 1"})) << "the menu is the right-clicked row's";
     menu->close();
-    EXPECT_FALSE(list.menuTarget());
     EXPECT_FALSE(outlined());
 }
 
