@@ -137,11 +137,12 @@ for (const name of [...debianPackages].map((p) => p.replace(/:[a-z0-9]+$/, '')).
 }
 
 // ---- the document ----
-// A fence longer than any run of backticks in the text keeps it verbatim.
+// A fence longer than any run of backticks in the text keeps it verbatim;
+// marked as a licence, the page wraps its lines at the view's edge.
 const fenced = (text) => {
   const longest = Math.max(2, ...[...text.matchAll(/`+/g)].map((m) => m[0].length));
   const fence = '`'.repeat(longest + 1);
-  return `${fence}text\n${text}\n${fence}`;
+  return `${fence}licence\n${text}\n${fence}`;
 };
 
 const lines = [

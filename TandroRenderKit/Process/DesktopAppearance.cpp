@@ -3,7 +3,11 @@
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace tandro {
 
@@ -14,7 +18,43 @@ QPointer<DesktopAppearance> &sharedInstance()
     return instance;
 }
 
+// Draws the base style's indicators, then, on a dark palette, frames them
+// again in a mid tone of the text colour, along the base style's own edge.
+class VisibleIndicatorStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool box = element == PE_IndicatorCheckBox;
+        if ((!box && element != PE_IndicatorRadioButton) || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        QColor frame = option->palette.color(QPalette::Text);
+        frame.setAlphaF(option->state.testFlag(State_Enabled) ? 0.55 : 0.3);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(frame, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRect rect = option->rect;
+        if (box) {
+            painter->drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        } else {
+            const QPointF center = rect.center() + QPoint(1, 1);
+            const qreal radius = (rect.width() + (rect.width() + 1) % 2) / 2.0 - 1;
+            painter->drawEllipse(center, radius, radius);
+        }
+        painter->restore();
+    }
+};
+
 } // namespace
+
+QStyle *DesktopAppearance::withVisibleIndicators(QStyle *base)
+{
+    return new VisibleIndicatorStyle(base);
+}
 
 DesktopAppearance::DesktopAppearance(std::unique_ptr<DesktopColorScheme> scheme, QObject *parent)
     : QObject(parent), m_scheme(std::move(scheme))
@@ -51,6 +91,9 @@ void DesktopAppearance::apply()
     if (dark && !m_switched && !isDarkPalette(QGuiApplication::palette())) {
         m_switched = true;
         QApplication::setPalette(darkPalette(QGuiApplication::palette()));
+        // The style keeps its look; only its indicators need a frame.
+        if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0)
+            QApplication::setStyle(withVisibleIndicators(QStyleFactory::create(QStringLiteral("fusion"))));
     } else if (!dark && m_switched) {
         m_switched = false;
         // An empty palette gives the style's and the platform's own back.

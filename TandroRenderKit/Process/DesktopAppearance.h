@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPalette>
 
+class QStyle;
+
 #include <memory>
 
 namespace tandro {
@@ -30,6 +32,10 @@ public:
 
     // A dark palette for a style whose own palette is `light`: its accent kept.
     static QPalette darkPalette(const QPalette &light);
+    // `base` (taken) with check boxes and radio buttons framed where a dark
+    // palette would hide them: the Fusion style frames them in a shade of the
+    // window colour, all but invisible on a dark one.
+    static QStyle *withVisibleIndicators(QStyle *base);
 
     // The process's one instance, made by followDesktopAppearance.
     static DesktopAppearance *shared();

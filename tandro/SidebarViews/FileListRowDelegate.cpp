@@ -106,6 +106,14 @@ void FileListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
     if (const FileListEntry *entry = entryAt(index.row()))
         paintNameCell(painter, option, *entry, option.rect);
+    if (m_host && m_host->isMenuTarget(index.row())) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 1, -2, -1), 4, 4);
+        painter->restore();
+    }
 }
 
 void FileListRowDelegate::paintNameCell(QPainter *painter, const QStyleOptionViewItem &option,

@@ -22,6 +22,13 @@ public:
     // In the tree, files keep the disclosure column's place empty so their
     // icons line up with their sibling folders'.
     virtual bool reservesDisclosure() const = 0;
+    // The row a context menu is open for, outlined so the user sees which
+    // file the menu acts on.
+    virtual bool isMenuTarget(int row) const
+    {
+        Q_UNUSED(row);
+        return false;
+    }
 };
 
 // Draws one row of a folder listing: indentation, the tree's disclosure

@@ -84,6 +84,12 @@ bool SidebarListWidget::reservesDisclosure() const
     return m_model && m_model->display().settings().layoutMode == SidebarLayoutMode::tree;
 }
 
+bool SidebarListWidget::isMenuTarget(int row) const
+{
+    const FileListEntry *shown = entry(row);
+    return shown && m_menuTarget == shown->url;
+}
+
 bool SidebarListWidget::isInWindow() const
 {
     return window() && window()->isVisible();
@@ -310,6 +316,12 @@ void SidebarListWidget::contextMenuEvent(QContextMenuEvent *event)
     if (!entry || !m_model)
         return;
     QMenu *menu = SidebarContextMenu::build(*entry, m_model, m_delegate, this);
+    m_menuTarget = entry->url;
+    viewport()->update();
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        m_menuTarget.reset();
+        viewport()->update();
+    });
     menu->popup(event->globalPos());
 }
 

@@ -58,6 +58,7 @@ private:
     std::optional<GitFileStatus> fileStatus(const FileListEntry &entry) const override;
     std::optional<GitFolderStatus> folderStatus(const FileListEntry &entry) const override;
     bool reservesDisclosure() const override;
+    bool isMenuTarget(int row) const override;
 
     void performRowAction(const SidebarKeyAction &action, const FileListEntry &entry);
     void performLater(const SidebarKeyAction &action, const FileListEntry &entry);
@@ -76,6 +77,8 @@ private:
     QTimer m_spinner;
     bool m_syncing = false;
     bool m_pressWasChevron = false;
+    // The file or folder whose context menu is open; none while no menu is.
+    std::optional<QString> m_menuTarget;
 };
 
 // The whole sidebar: the header above the list.

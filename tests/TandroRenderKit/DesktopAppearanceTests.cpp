@@ -3,8 +3,14 @@
 #include "tests/support/FakeAppearancePortal.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +89,44 @@ TEST(DesktopAppearance, ADarkStyleStaysAndWithoutAPortalThePaletteDecides)
     EXPECT_TRUE(none.prefersDark());
     QApplication::setPalette(QPalette());
     EXPECT_FALSE(none.prefersDark());
+}
+
+// Check boxes and radio buttons, checked or not, stand out from a dark
+// window: their frames differ from it clearly in lightness. On a light
+// palette they are drawn exactly as the style draws them.
+TEST(DesktopAppearance, IndicatorsStandOutOnADarkPalette)
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    ASSERT_TRUE(fusion);
+    const std::unique_ptr<QStyle> style(
+        DesktopAppearance::withVisibleIndicators(QStyleFactory::create(QStringLiteral("fusion"))));
+    const QPalette light = fusion->standardPalette();
+    const QPalette dark = DesktopAppearance::darkPalette(light);
+    const auto draw = [](const QStyle &with, QStyle::PrimitiveElement element, const QPalette &palette,
+                         QStyle::State state) {
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(palette.color(QPalette::Window));
+        QStyleOptionButton option;
+        option.palette = palette;
+        option.rect = QRect(3, 3, 14, 14);
+        option.state = state;
+        QPainter painter(&image);
+        with.drawPrimitive(element, &option, &painter, nullptr);
+        return image;
+    };
+    for (const QStyle::PrimitiveElement element : {QStyle::PE_IndicatorCheckBox, QStyle::PE_IndicatorRadioButton}) {
+        for (const QStyle::State state :
+             {QStyle::State(QStyle::State_Enabled | QStyle::State_Off),
+              QStyle::State(QStyle::State_Enabled | QStyle::State_On), QStyle::State(QStyle::State_Off)}) {
+            SCOPED_TRACE(testing::Message() << "element " << element << " state " << state);
+            const QImage shown = draw(*style, element, dark, state);
+            const int window = dark.color(QPalette::Window).lightness();
+            int frame = 0;
+            // The frame's row through the middle, left of the mark.
+            for (int x = 0; x < 8; ++x)
+                frame = std::max(frame, std::abs(shown.pixelColor(x, 10).lightness() - window));
+            EXPECT_GE(frame, state & QStyle::State_Enabled ? 60 : 30);
+            EXPECT_EQ(draw(*style, element, light, state), draw(*fusion, element, light, state));
+        }
+    }
 }

@@ -247,6 +247,39 @@ TEST(ViewerPageCsv, HeaderStaysAtTheTopInLineWithTheColumns)
     EXPECT_FALSE(page.read(copyShown).toBool());
 }
 
+// A header cell lines up with its column: right above numbers (an empty
+// cell does not change that), left above text or a column of both; the
+// copy kept at the top of the view does the same.
+TEST(ViewerPageCsv, HeaderTakesItsColumnsAlignment)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    QString csv = QStringLiteral("name,amount,mixed,gaps\n");
+    for (int i = 1; i <= 300; ++i)
+        csv += QStringLiteral("row %1,%2,%3,%4\n")
+                   .arg(i)
+                   .arg(i * -7)
+                   .arg(i == 2 ? QStringLiteral("n/a") : QString::number(i))
+                   .arg(i % 3 ? QString::number(i) : QString());
+    PageDocument table;
+    table.content = csv;
+    table.type = QStringLiteral("csv");
+    ASSERT_TRUE(page.show(table));
+    const char *aligns = "[...document.querySelectorAll('%1')].map((c) => getComputedStyle(c).textAlign).join()";
+    EXPECT_EQ(page.read(QString::fromLatin1(aligns).arg("thead th")).toString(), "left,right,left,right");
+    if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
+        for (const auto appearance : {ViewerBridge::Appearance::light, ViewerBridge::Appearance::dark}) {
+            ASSERT_TRUE(page.send(ViewerBridge::appearanceScript(appearance)));
+            page.grab().save(shots + QStringLiteral("/csv-header-%1.png")
+                                         .arg(appearance == ViewerBridge::Appearance::dark ? "dark" : "light"));
+        }
+    }
+    ASSERT_FALSE(page.run(QStringLiteral("document.querySelector('tr[data-source-line=\"250\"]').scrollIntoView(); "
+                                         "await new Promise((r) => requestAnimationFrame(() => "
+                                         "requestAnimationFrame(r)));")));
+    EXPECT_EQ(page.read(QString::fromLatin1(aligns).arg(".tandro-csv-head td")).toString(), "left,right,left,right");
+}
+
 // Rows far from the view are built in later tasks. A search and a line
 // reveal asked for before they are all in wait for them and then see every
 // row; the rendered diff marks a changed row that was built late.

@@ -124,6 +124,45 @@ TEST(ViewerPageFind, NextAndPreviousWrapAndHostCommandsReachTheBar)
     EXPECT_EQ(page.read(markCount).toInt(), 3);
 }
 
+// A match the find bar would cover is revealed below it, in a small view
+// where the bar spans most of the width: one already on screen under the
+// bar is brought out as one off screen is.
+TEST(ViewerPageFind, RevealedMatchIsClearOfTheBar)
+{
+    ViewerPageFixture page({}, QSize(400, 300));
+    ASSERT_TRUE(page.load());
+    QString text;
+    for (int line = 1; line <= 200; ++line)
+        text += line % 10 ? QStringLiteral("line %1 of the text\n").arg(line)
+                          : QStringLiteral("line %1 holds the needle\n").arg(line);
+    ASSERT_TRUE(page.show(code(text)));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    ASSERT_FALSE(page.run(typeQuery(QStringLiteral("needle"), false, false, false)));
+    const QString clear = QStringLiteral(
+        "(() => { const bar = document.querySelector('.tbar').getBoundingClientRect();"
+        " const mark = document.querySelector('mark.tfind-current').getBoundingClientRect();"
+        " return mark.top >= bar.bottom || mark.bottom <= bar.top || mark.left >= bar.right || mark.right <= bar.left;"
+        " })()");
+    for (int step = 0; step < 4; ++step) {
+        // The next match's line is put under the bar, then find next.
+        const int current = page.read(status).toString().section(' ', 0, 0).toInt();
+        ASSERT_GT(current, 0);
+        ASSERT_FALSE(page.run(
+            QStringLiteral("const row = document.querySelector('.tandro-line[data-line=\"%1\"]');"
+                           " window.scrollBy(0, row.getBoundingClientRect().top - 20);"
+                           " await new Promise((r) => requestAnimationFrame(r));")
+                .arg((current % 20 + 1) * 10)));
+        ASSERT_TRUE(page.send(ViewerFindBridge::findNextScript()));
+        EXPECT_EQ(page.read("document.querySelector('mark.tfind-current').closest('.tandro-line').dataset.line")
+                      .toString(),
+                  QString::number((current % 20 + 1) * 10));
+        EXPECT_TRUE(page.read(clear).toBool()) << "step " << step;
+    }
+    // Closed, the bar leaves no room behind.
+    ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+    EXPECT_EQ(page.read("getComputedStyle(document.documentElement).scrollPaddingTop").toString(), "auto");
+}
+
 TEST(ViewerPageFind, MatchesInAppendedTextAreCountedAndMarked)
 {
     ViewerPageFixture page;

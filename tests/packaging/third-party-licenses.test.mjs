@@ -66,13 +66,14 @@ test('takes what a bundled package depends on, the nearest copy first, each with
   assert.deepEqual(headings, ['inner 2.0.0', 'outer 1.0.0', 'shared 1.0.0']);
   assert.match(document, /nested inner text/);
   assert.doesNotMatch(document, /top inner text|unused text/);
-  // A text holding a fence stays inside a longer one.
-  assert.match(document, /````text\nshared ``` text\n````/);
+  // A text holding a fence stays inside a longer one, marked as a licence
+  // so the page wraps it.
+  assert.match(document, /````licence\nshared ``` text\n````/);
 });
 
 // Licence texts are fenced and may hold lines that look like headings: the
 // structure is read with them taken out.
-const withoutTexts = (document) => document.replace(/^(`{3,})text\n[\s\S]*?\n\1$/gm, '');
+const withoutTexts = (document) => document.replace(/^(`{3,})licence\n[\s\S]*?\n\1$/gm, '');
 const section = (full, title) => {
   const document = withoutTexts(full);
   const start = document.indexOf(`\n## ${title}\n`);

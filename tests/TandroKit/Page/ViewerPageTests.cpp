@@ -171,6 +171,32 @@ TEST(ViewerPageTests, sourceViewShowsTheTextAsNumberedLines)
     EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body h1')").toBool());
 }
 
+// A licence text wraps at the view's edge, breaking a word only when it is
+// longer than the line; code keeps its lines and scrolls sideways.
+TEST(ViewerPageTests, licenceTextsWrapWhereCodeScrolls)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    const QString words = QStringLiteral("permission is hereby granted free of charge ").repeated(40);
+    const QString longWord = QStringLiteral("x").repeated(3000);
+    const QString text = QStringLiteral("```licence\n%1\n%2\n```\n\n```text\n%1\n```\n").arg(words, longWord);
+    ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", "markdown")));
+    const char *overflow = "(function(){var p=document.querySelectorAll('.markdown-body pre')[%1];"
+                           "return p.scrollWidth > p.clientWidth + 1;})()";
+    EXPECT_FALSE(page.evaluate(QString::fromLatin1(overflow).arg(0)).toBool());
+    EXPECT_TRUE(page.evaluate(QString::fromLatin1(overflow).arg(1)).toBool());
+    // Every line of the wrapped prose ends at a space: no word was cut.
+    EXPECT_TRUE(page.evaluate(
+                        "(function(){var code=document.querySelector('.markdown-body pre code');"
+                        "var node=code.firstChild,range=document.createRange(),tops=[],cut=0;"
+                        "for(var i=0;i<node.length;i++){range.setStart(node,i);range.setEnd(node,i+1);"
+                        "var r=range.getClientRects()[0];if(!r)continue;"
+                        "if(tops.length&&r.top>tops[tops.length-1]+1&&node.data[i-1]!==' '&&node.data[i-1]!=='\\n'"
+                        "&&node.data[i]!=='x')cut++;tops.push(r.top);}return cut===0&&tops[tops.length-1]>tops[0];})()")
+                    .toBool());
+    shoot(page, "licence-wrap");
+}
+
 // The page keeps the text of a render under the host's key and draws it
 // again in the other view when asked by that key; under another key, or once
 // an append changed the text, it refuses before drawing anything.

@@ -156,7 +156,7 @@ TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
             receiver.openFromDesktop({file, fifo, "/dev/null"});
         else
             receiver.handle(payload(CLIRequest::open({file, fifo, "/dev/null"}, {}), fromDesktop ? id1 : id2),
-                            ::getuid());
+                            ::getuid(), replies.reply());
         QCoreApplication::processEvents();
         EXPECT_EQ(recorder.opened, QList<QStringList>{{file}}) << fromDesktop;
         EXPECT_EQ(recorder.refused, (QList<QStringList>{{fifo, "/dev/null"}})) << fromDesktop;

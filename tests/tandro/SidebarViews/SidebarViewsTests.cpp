@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -542,6 +543,20 @@ TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
 
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
+    // While its menu is open the right-clicked row is outlined in the
+    // selection colour, though another row is selected.
+    const QRect row = list.visualRect(list.model()->index(2, 0));
+    const auto outlined = [&] {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QColor edge = shot.pixelColor(row.left() + 2, row.center().y());
+        const QColor highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
+        return std::abs(edge.red() - highlight.red()) + std::abs(edge.green() - highlight.green()) +
+                   std::abs(edge.blue() - highlight.blue()) <
+               60;
+    };
+    EXPECT_TRUE(outlined());
+    if (const QString shots = qEnvironmentVariable("TANDRO_SIDEBAR_SHOTS"); !shots.isEmpty())
+        list.viewport()->grab().save(shots + QStringLiteral("/menu-row.png"));
     QAction *newTab = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->text() == localized("sidebar.context.openInNewTab"))
@@ -551,6 +566,7 @@ TEST(SidebarListWidget, RightClickShowsTheRowsMenuAndOpensNothing)
     newTab->trigger();
     EXPECT_EQ(f.delegate.take(), QStringList({"open " + p + "/y.md 1"})) << "the menu is the right-clicked row's";
     menu->close();
+    EXPECT_FALSE(outlined());
 }
 
 // Rows carry the git status badge: the staged letter wins with a dot for the

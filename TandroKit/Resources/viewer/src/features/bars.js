@@ -20,6 +20,8 @@ export const JUMP_KINDS = ['heading', 'changeBlock', 'functionDefinition'];
 
 // The bars' symbols, drawn as lines in a 22 × 22 frame like those over a PDF.
 const SVG = 'http://www.w3.org/2000/svg';
+// Below a bar's field: its padding (6) and a gap before what it reveals.
+const BAR_CLEARANCE = 14;
 const SYMBOLS = {
   'chevron.up': ['M6.6 13.2 L11 8.8 L15.4 13.2'],
   'chevron.down': ['M6.6 8.8 L11 13.2 L15.4 8.8'],
@@ -132,6 +134,7 @@ export class BarController {
     this.bar?.remove();
     this.bar = null;
     document.body.classList.remove('tbar-open');
+    document.documentElement.style.scrollPaddingTop = '';
   }
 
   open(mode) {
@@ -145,8 +148,19 @@ export class BarController {
     if (mode === 'search') this.buildFindBar(wasSearch);
     else this.buildJumpBar(mode);
     this.container.appendChild(this.bar);
+    this.keepRevealsClear(mode);
     this.input.focus();
     this.input.select();
+  }
+
+  // The bars that stay open while they reveal (a match, a change block)
+  // keep what they reveal below their field's row, where the bar does not
+  // cover it: the view's scroll padding is that row's bottom and a gap. A
+  // jump to a heading closes its bar, so the heading may take the top.
+  keepRevealsClear(mode) {
+    const clear = mode === 'search' || mode === 'changeBlock';
+    const bottom = clear ? this.input.getBoundingClientRect().bottom + BAR_CLEARANCE : 0;
+    document.documentElement.style.scrollPaddingTop = clear ? `${Math.ceil(bottom)}px` : '';
   }
 
   // Find -------------------------------------------------------------------

@@ -604,9 +604,12 @@ export class FindEngine {
     if (reveal) marks[0].scrollIntoView({ block: 'center', inline: 'nearest' });
   }
 
+  // In view and below the find bar (the view's scroll padding keeps it
+  // clear): a match under the bar is revealed like one out of view.
   isInView(r) {
     const rect = this.index.anchor(this.ranges[r][0])?.getBoundingClientRect();
-    return !!rect && rect.top >= 0 && rect.bottom <= window.innerHeight;
+    const top = parseFloat(getComputedStyle(document.documentElement).scrollPaddingTop) || 0;
+    return !!rect && rect.top >= top && rect.bottom <= window.innerHeight;
   }
 
   step(delta) {

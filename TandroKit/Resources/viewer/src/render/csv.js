@@ -225,6 +225,23 @@ function rowsHtml(rows, lines, limit, raws) {
   return html;
 }
 
+// A header cell takes its column's alignment: right above a column whose
+// filled cells in the first rows are all numbers.
+function alignHeader(table) {
+  const head = table.tHead?.rows[0];
+  if (!head) return;
+  const numeric = Array.from(head.cells, () => null);
+  for (const row of table.tBodies[0]?.rows ?? []) {
+    const count = Math.min(row.cells.length, numeric.length);
+    for (let c = 0; c < count; c++) {
+      const cell = row.cells[c];
+      if (numeric[c] === false || cell.textContent === '') continue;
+      numeric[c] = cell.classList.contains('tandro-num');
+    }
+  }
+  numeric.forEach((number, c) => head.cells[c].classList.toggle('tandro-num-column', number === true));
+}
+
 function headerHtml(header, limit) {
   let html = '<table><thead><tr data-source-line="1">';
   const count = Math.min(header.length, limit);
@@ -295,6 +312,7 @@ function drawColumns(box) {
   const raws = [];
   box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, lines, columns.limit, raws)}</tbody></table>`;
   box.querySelector(':scope > table').tandroRaws = raws;
+  alignHeader(box.querySelector(':scope > table'));
   box.tandroHead = null;
   box.tandroUnannounced = [];
   box.dataset.rowCount = String(all.length ? 1 + first.length : 0);
@@ -442,6 +460,7 @@ export function renderCsv(container, text, lang) {
   html += '</tbody></table>';
   box.innerHTML = html;
   box.querySelector(':scope > table').tandroRaws = raws;
+  alignHeader(box.querySelector(':scope > table'));
   box.dataset.rowCount = String(count);
   countColumns(box, shown);
   if (row.done) {
@@ -809,6 +828,7 @@ function headCopy(box, table) {
     columns.appendChild(column);
     const name = document.createElement('td');
     name.textContent = cell.textContent;
+    name.className = cell.className;
     names.appendChild(name);
   });
   const top = document.createElement('thead');
