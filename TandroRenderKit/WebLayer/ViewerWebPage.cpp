@@ -372,6 +372,11 @@ bool ViewerWebPage::javaScriptPrompt(const QUrl &, const QString &, const QStrin
 void ViewerWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                              int lineNumber, const QString &sourceID)
 {
+    // The engine reports a resize observer that changed sizes again within
+    // one frame (as remembered block sizes do while a page lays out) and
+    // delivers the rest on the next frame: nothing is lost, nothing to act on.
+    if (message.contains(QLatin1String("ResizeObserver loop")))
+        return;
     if (level == ErrorMessageLevel)
         qCDebug(lcRender) << "page:" << message << sourceID << lineNumber;
 }

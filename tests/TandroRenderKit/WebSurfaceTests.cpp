@@ -2,6 +2,7 @@
 // evaluation, the remote-load block, the scheme's folder grants and the
 // mapping of navigations.
 #include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "TandroRenderKit/Safety/RemoteLoadBlocker.h"
 #include "TandroRenderKit/Safety/RenderScheme.h"
@@ -130,6 +131,30 @@ TEST(WebSurface, ScriptErrorsAndAwaitedResultsAreReported)
     ASSERT_TRUE(rejected.error.has_value());
     EXPECT_TRUE(rejected.error->contains(QStringLiteral("nope")));
     EXPECT_TRUE(callAndWait(*h.surface, QStringLiteral("this is not javascript(")).error.has_value());
+}
+
+// The page's own errors reach the log; the engine's notice that a resize
+// observer changed sizes again within one frame, which it settles on the next,
+// does not: there is nothing in it to act on.
+TEST(WebSurface, PageErrorsAreLoggedButNotTheResizeObserverLoopNotice)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("p.html"), page("<div id=box style='width:10px'></div>"));
+    Harness h;
+    h.surface->webView()->show(); // a hidden page lays nothing out, so observes nothing
+    ASSERT_TRUE(h.load(file, dir.path()));
+    LogCapture log("com.quorvi.tandro.render");
+    // An observer that grows what it observes each time it is told.
+    ASSERT_EQ(evaluateAndWait(*h.surface, QStringLiteral(R"(
+const box = document.getElementById('box');
+new ResizeObserver(() => { box.style.width = (box.offsetWidth + 10) + 'px'; }).observe(box);
+setTimeout(() => { throw new Error('page fault'); }, 300);
+)")),
+              std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return log.messages().join('\n').contains(QLatin1String("page fault")); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(log.messages().join('\n').contains(QLatin1String("ResizeObserver")))
+        << log.messages().join('\n').toStdString();
 }
 
 // Document text reaches scripts inside their source: "%1", "%2" and the like
