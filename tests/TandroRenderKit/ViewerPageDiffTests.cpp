@@ -167,7 +167,7 @@ TEST(ViewerPageDiff, CopiedRowsGiveEachCellsLineOnALineOfItsOwn)
 // How the lines of the cells `%1` selects wrap, one object per line: whether the
 // first line box holds text (not the indentation alone), where the text and
 // the continuation lines start, where the marker ends, and how many line
-// boxes start inside a word.
+// boxes start inside a word (and which words).
 const char *lineWraps = R"JS(
 Array.from(document.querySelectorAll('%1')).map((cell) => {
   const code = cell;
@@ -187,11 +187,21 @@ Array.from(document.querySelectorAll('%1')).map((cell) => {
   let lines = 1;
   let continuationLeft = Infinity;
   let insideWords = 0;
+  const brokenWords = [];
+  const style = getComputedStyle(cell);
+  // The width of the continuation lines: the cell's less its margins.
+  const width = cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
   for (let i = 1; i < boxes.length; i++) {
     if (!boxes[i] || !boxes[i - 1] || boxes[i].top <= boxes[i - 1].top + 1) continue;
     lines++;
     continuationLeft = Math.min(continuationLeft, boxes[i].left);
-    if (word.test(text[i - 1]) && word.test(text[i])) insideWords++;
+    if (!word.test(text[i - 1]) || !word.test(text[i])) continue;
+    insideWords++;
+    let start = i;
+    while (start > 0 && word.test(text[start - 1])) start--;
+    let end = i;
+    while (end < text.length && word.test(text[end])) end++;
+    brokenWords.push({ word: text.slice(start, end), fits: (end - start) * boxes[start].width <= width });
   }
   return {
     lines,
@@ -204,6 +214,10 @@ Array.from(document.querySelectorAll('%1')).map((cell) => {
       return marker.content === '"+"' ? cell.getBoundingClientRect().left + parseFloat(marker.left) + parseFloat(marker.width) : NaN;
     })(),
     insideWords,
+    // The words a line box starts inside of, each with whether it would fit
+    // a line whole; and how many characters a continuation line holds.
+    brokenWords,
+    columns: width / boxes[first].width,
   };
 })
 )JS";
@@ -274,6 +288,50 @@ TEST(ViewerPageDiff, LongLinesWrapInsideTheCodeColumnWithTheirContinuationIndent
                   0);
         page.grab().save(QStringLiteral("/tmp/tandro-diff-wrap-%1.png").arg(sideBySide ? "side-by-side" : "inline"));
     }
+}
+
+// Side by side in a view narrower than two sides of readable width, each side
+// keeps room for a long word and the diff scrolls sideways inside its box:
+// the lines of prose wrap between words, changed, context and word-marked
+// lines alike; only the word longer than its side breaks, and the page itself
+// reaches no further than the view.
+TEST(ViewerPageDiff, InANarrowViewSideBySideWordsFitTheirLineAndOnlyALongerWordBreaks)
+{
+    ViewerPageFixture page({}, QSize(240, 300));
+    ASSERT_TRUE(page.load());
+    const QString context = QStringLiteral("The quick brown fox jumps over the lazy dog and then runs home.");
+    const QString before = QStringLiteral("Words wrap whole where they fit on the line they are on.");
+    const QString after = QStringLiteral("Words wrap whole where they still fit on the line they are on.");
+    const QString longWord = QStringLiteral("averyveryveryveryveryveryverylongwordthatfitsnowhere");
+    PageDocument document;
+    document.content = QStringLiteral("%1\n%2\n%1\n").arg(context, after);
+    document.type = QStringLiteral("code");
+    document.lang = QStringLiteral("markdown");
+    document.source = true;
+    document.sideBySide = true;
+    document.diffText = QStringLiteral("--- a/n.md\n+++ b/n.md\n@@ -1,3 +1,4 @@\n %1\n-%2\n+%3\n+a %4 b\n %1\n")
+                            .arg(context, before, after, longWord);
+    document.path = QStringLiteral("/work/repo/n.md");
+    ASSERT_TRUE(page.show(document));
+    const QJsonArray cells = page.read(QString::fromLatin1(lineWraps).arg(
+                                           QStringLiteral(".tdiff-side-by-side td.tdiff-code:not(.tdiff-empty)")))
+                                 .toArray();
+    ASSERT_EQ(cells.size(), 7); // context twice a side, the changed pair, the added line
+    int longWordBreaks = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject cell = cells[i].toObject();
+        EXPECT_GE(cell["lines"].toInt(), 2) << "each line of prose wraps";
+        EXPECT_GE(cell["columns"].toDouble(), 16) << "a side holds a long word whole";
+        for (const QJsonValue &broken : cell["brokenWords"].toArray()) {
+            EXPECT_FALSE(broken["fits"].toBool())
+                << broken["word"].toString().toStdString() << " breaks though it fits";
+            longWordBreaks += broken["word"].toString() == longWord;
+        }
+    }
+    EXPECT_GE(longWordBreaks, 1) << "the word longer than its side breaks";
+    EXPECT_LE(page.read("document.scrollingElement.scrollWidth").toInt(), 240);
+    page.grab().save(QStringLiteral("/tmp/tandro-diff-narrow-side-by-side.png"));
 }
 
 TEST(ViewerPageDiff, BinaryPatchShowsANoticeInsteadOfLines)
