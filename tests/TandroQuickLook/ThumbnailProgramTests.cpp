@@ -118,6 +118,28 @@ TEST(ThumbnailProgram, ADrawableImageGivesItsPicture)
     EXPECT_FALSE(QImage(output).isNull());
 }
 
+// A note's picture shows its text, not the empty page with only the version
+// badge in its corner (the view's state before the page's frame reaches it).
+TEST(ThumbnailProgram, ANotesPictureShowsMoreThanTheEmptyPage)
+{
+    QTemporaryDir dir;
+    const QString input = writeFile(dir.filePath("note.md"), "# Title\n\nSome text to draw.\n");
+    const QString output = dir.filePath("note.thumb.png");
+    const ProgramRun run = thumbnail(input, output);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.wrote);
+    const QImage picture = QImage(output).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    // Above and left of the badge's corner.
+    const QImage page = picture.copy(0, 0, picture.width() * 2 / 3, picture.height() * 2 / 3);
+    bool oneColour = true;
+    for (int y = 0; y < page.height() && oneColour; ++y) {
+        for (int x = 0; x < page.width() && oneColour; ++x)
+            oneColour = page.pixel(x, y) == page.pixel(0, 0);
+    }
+    EXPECT_FALSE(oneColour);
+}
+
 // A page that never says its content is drawn gives no picture at all (a
 // blank one would be kept by the file manager for good), however long it
 // has: the program gives up with a non-zero status when its time is out.
