@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <cstdio>
 
@@ -27,6 +28,56 @@ bool isUnsupported(const QString &path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     return extension.isEmpty() || !FileType::quickLookSupportedExtensions().contains(extension);
+}
+
+// The script the page answers once its content is drawn. A test holds the
+// answer back to see that a page that never draws gives no picture.
+QString drawnReport()
+{
+    if (qEnvironmentVariableIsSet("TANDRO_QUICKLOOK_WITHHOLD_DRAWN"))
+        return QStringLiteral("await new Promise(function () {});");
+    return QStringLiteral("await window.tandroViewer.whenSettled();");
+}
+
+// Whether every pixel is the same colour: the page's frame has not reached
+// the view yet, which shows its empty background until it does.
+bool isBlank(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    if (pixels.isNull())
+        return true;
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The page has drawn; the compositor hands its frame to the view on a later
+// turn of the event loop, on a loaded machine many turns later. A page with
+// something to show is pictured only once the view shows more than its
+// background; until then the view is looked at again each frame, and the
+// time limit ends the program without a picture.
+void takePictureOnceShown(PreviewViewController &controller, bool hasContent, int size, const QString &output)
+{
+    QTimer::singleShot(hasContent ? 16 : 0, &controller, [&controller, hasContent, size, output] {
+        QWebEngineView *webView = controller.webView();
+        if (!webView) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (hasContent && isBlank(webView->grab().toImage())) {
+            takePictureOnceShown(controller, hasContent, size, output);
+            return;
+        }
+        QImage image = controller.view()->grab().toImage();
+        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
+    });
 }
 
 int runPreview(const QString &path)
@@ -65,35 +116,34 @@ int runThumbnail(int size, const QString &input, const QString &output)
         ok = true;
     });
     QObject::connect(&controller, &PreviewViewController::renderingIdle, &controller, [&] {
-        // Two animation frames: what was rendered has been painted.
         auto *page = controller.webView() ? qobject_cast<ViewerWebPage *>(controller.webView()->page()) : nullptr;
         if (!page) {
             QCoreApplication::exit(1);
             return;
         }
-        // The page says when its late drawing (diagrams in view) is done (a
-        // render that failed never does: a few seconds at most); then two
+        // The page says when its drawing (diagrams in view included) is done;
+        // a render that failed never does, and then there is no picture at
+        // all: the time limit below ends the program without one, so the file
+        // manager asks again later instead of keeping a blank page. Then two
         // animation frames, so what was drawn has been painted.
-        page->callScript(QStringLiteral("await Promise.race([window.tandroViewer.whenSettled(),"
-                                        " new Promise(function (r) { setTimeout(r, 5000); })]);"
-                                        "await new Promise(function (r) { requestAnimationFrame(function () {"
-                                        " requestAnimationFrame(r); }); });"
-                                        // An image or PDF the page could not draw shows only a message.
-                                        "return !document.querySelector('.tandro-media-failure');"),
+        page->callScript(drawnReport() +
+                             QStringLiteral("await new Promise(function (r) { requestAnimationFrame(function () {"
+                                            " requestAnimationFrame(r); }); });"
+                                            // An image or PDF the page could not draw shows only a message.
+                                            "if (document.querySelector('.tandro-media-failure')) return 'failure';"
+                                            "var body = document.body;"
+                                            "return body && (body.innerText.trim() ||"
+                                            " body.querySelector('img, svg, canvas, video, embed, object'))"
+                                            " ? 'content' : 'empty';"),
                          [&](const ScriptCallResult &drawn) {
-                             if (!drawn.value.toBool()) {
+                             const QString answer = drawn.value.toString();
+                             if (answer != QLatin1String("content") && answer != QLatin1String("empty")) {
                                  // A message is no picture of the file: the desktop's icon serves better.
                                  ok = false;
                                  QCoreApplication::exit(1);
                                  return;
                              }
-                             // The compositor hands the frame to the view on the event
-                             // loop's next turn; no fixed wait beyond that.
-                             QTimer::singleShot(0, &controller, [&] {
-                                 QImage image = view->grab().toImage();
-                                 image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                                 QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
-                             });
+                             takePictureOnceShown(controller, answer == QLatin1String("content"), size, output);
                          });
     });
     // A thumbnailer must not hang the desktop's file manager.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -64,9 +65,11 @@ struct ProgramRun {
     bool wrote = false;
 };
 
-ProgramRun thumbnail(const QString &input, const QString &output)
+ProgramRun thumbnail(const QString &input, const QString &output,
+                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(quicklookProgram(), {QStringLiteral("--thumbnail"), QStringLiteral("128"), input, output});
     if (!process.waitForFinished(60000)) {
@@ -113,6 +116,43 @@ TEST(ThumbnailProgram, ADrawableImageGivesItsPicture)
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(run.wrote);
     EXPECT_FALSE(QImage(output).isNull());
+}
+
+// A note's picture shows its text, not the empty page with only the version
+// badge in its corner (the view's state before the page's frame reaches it).
+TEST(ThumbnailProgram, ANotesPictureShowsMoreThanTheEmptyPage)
+{
+    QTemporaryDir dir;
+    const QString input = writeFile(dir.filePath("note.md"), "# Title\n\nSome text to draw.\n");
+    const QString output = dir.filePath("note.thumb.png");
+    const ProgramRun run = thumbnail(input, output);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(run.wrote);
+    const QImage picture = QImage(output).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    // Above and left of the badge's corner.
+    const QImage page = picture.copy(0, 0, picture.width() * 2 / 3, picture.height() * 2 / 3);
+    bool oneColour = true;
+    for (int y = 0; y < page.height() && oneColour; ++y) {
+        for (int x = 0; x < page.width() && oneColour; ++x)
+            oneColour = page.pixel(x, y) == page.pixel(0, 0);
+    }
+    EXPECT_FALSE(oneColour);
+}
+
+// A page that never says its content is drawn gives no picture at all (a
+// blank one would be kept by the file manager for good), however long it
+// has: the program gives up with a non-zero status when its time is out.
+TEST(ThumbnailProgram, APageThatNeverReportsDrawnGivesNoPicture)
+{
+    QTemporaryDir dir;
+    const QString input = writeFile(dir.filePath("note.md"), "# Title\n\nSome text to draw.\n");
+    const QString output = dir.filePath("note.thumb.png");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TANDRO_QUICKLOOK_WITHHOLD_DRAWN"), QStringLiteral("1"));
+    const ProgramRun run = thumbnail(input, output, environment);
+    EXPECT_NE(run.status, 0);
+    EXPECT_FALSE(run.wrote);
 }
 
 // Asked for help, the program says what it takes, on standard output, and
