@@ -300,6 +300,47 @@ TEST(ViewerPageProgressive, AStagedSourceViewEndsAsOneBuiltWhole)
     EXPECT_EQ(whole.value(QStringLiteral("rows")).toArray(), stagedRows);
 }
 
+// A long view on its way out leaves the page at once but is torn down only
+// once the view that replaced it is whole and the page is idle: torn down
+// while the new view was still being made, it held that view up by what the
+// teardown costs.
+TEST(ViewerPageProgressive, AnOldLongViewIsRemovedOnlyOnceItsSuccessorIsBuilt)
+{
+    const QString text = longSource(12000);
+    ASSERT_GT(text.size(), 256 * 1024) << "long enough to leave rather than be removed at once";
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    document.lang = QStringLiteral("markdown");
+    document.source = true;
+    ASSERT_TRUE(page.show(document));
+
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered)));
+    // Looked at on every frame until the new view is whole.
+    ASSERT_FALSE(page.run(*ViewerBridge::renderScript(text, QStringLiteral("md"), QStringLiteral("markdown")) +
+                          " const seen = window.__seen = { frames: 0, gone: 0, shown: 0 };"
+                          " while (window.tandroViewer.lastRenderTimings().painted === null) {"
+                          "   seen.frames++;"
+                          "   const leaving = [...document.querySelectorAll('.tandro-leaving')];"
+                          "   if (leaving.length !== 1) seen.gone++;"
+                          "   if (leaving.some((e) => !e.hidden || e.getBoundingClientRect().height > 0)) seen.shown++;"
+                          "   await new Promise((r) => requestAnimationFrame(r));"
+                          " }"));
+    const QJsonObject seen = page.read(QStringLiteral("window.__seen")).toObject();
+    ASSERT_GT(seen.value(QStringLiteral("frames")).toInt(), 4) << "looked at while the new view still fills in";
+    EXPECT_EQ(seen.value(QStringLiteral("gone")).toInt(), 0) << "the old view is not torn down meanwhile";
+    EXPECT_EQ(seen.value(QStringLiteral("shown")).toInt(), 0) << "nor shown or taking room";
+
+    ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled(); const started = Date.now();"
+                                         " while (document.querySelector('.tandro-leaving') && Date.now() - started < 5000)"
+                                         "   await new Promise((r) => setTimeout(r, 20));")));
+    EXPECT_EQ(page.read(QStringLiteral("document.querySelectorAll('.tandro-leaving').length")).toInt(), 0)
+        << "torn down once the new view is whole and the page idle";
+    EXPECT_TRUE(page.read(QStringLiteral("!!document.querySelector('#tandro-document .markdown-body h2')")).toBool());
+}
+
 // A search typed while a long source view still fills in waits for it and
 // finds a line near its end.
 TEST(ViewerPageProgressive, FindReachesTheEndOfAStagedSourceView)

@@ -10,7 +10,7 @@ import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
 import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
-import { afterPaint, discard, SMALL_TEXT } from './render/slices.js';
+import { afterPaint, discard, SMALL_TEXT, whileBuilding } from './render/slices.js';
 import { RENDER_TYPES, TEXT_TYPES } from './renderTypes.js';
 
 export function documentRoot() {
@@ -51,8 +51,13 @@ function emptyRoot(root, textLength) {
 // diagrams and PDF pages included, is drawn; "painted" fires as soon as the
 // text itself is on screen. `inPlace` (Markdown drawn again over itself)
 // builds the new document aside and puts it in place in one step, where the
-// reader was, so the old one stays in view meanwhile.
-async function render(content, type, lang, { inPlace = false } = {}) {
+// reader was, so the old one stays in view meanwhile. A view on its way out
+// waits for it (see discard).
+function render(content, type, lang, options) {
+  return whileBuilding(draw(content, type, lang, options));
+}
+
+async function draw(content, type, lang, { inPlace = false } = {}) {
   const kind = RENDER_TYPES.includes(type) ? type : 'code';
   const source = showsSource(kind);
   let text = typeof content === 'string' ? content : '';

@@ -7,7 +7,7 @@ import { parsePatch, patchHead, patchParser } from './diffPatch.js';
 import { buildDiffView, FIRST_ROWS, STEP_LINES } from './diffView.js';
 import { markAppended, markRenderedDiff, renderedChanges } from './renderedDiff.js';
 import { DomTextIndex } from './findEngine.js';
-import { discard } from '../render/slices.js';
+import { discard, whileBuilding } from '../render/slices.js';
 import { state } from '../state.js';
 
 const RENDERED_DIFF_TYPES = new Set(['md', 'csv']);
@@ -259,7 +259,7 @@ export class DiffFeature {
     state.standIn = new Promise((resolve) => (done = resolve));
     view.setAttribute('aria-busy', 'true');
     window.addEventListener('beforeprint', printNow);
-    rest(() => generation === this.generation).then((built) => {
+    whileBuilding(rest(() => generation === this.generation)).then((built) => {
       if (built) complete();
     });
   }

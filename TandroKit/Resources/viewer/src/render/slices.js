@@ -62,10 +62,27 @@ export function contentsOf(element) {
 // Takes a large subtree off the page without a long task in front of the
 // next view. It leaves at once: hidden (find and copy pass it by), laid out
 // and painted no more, taking no room, its boxes kept rather than torn down
-// now. Two frames later, once the new view's first screen is on screen, it is
-// removed in one step: taken apart piece by piece, it cost the new view's
-// completion several times what one removal costs.
+// now. It is removed in one step once the views being built meanwhile are
+// whole and the page is idle: removed while the next view was still being
+// built, it held that view up by what the removal costs (a long source view
+// or diff, tens of milliseconds), and taken apart piece by piece it cost the
+// new view several times that.
 const leaving = [];
+
+// Views being built (a render, the later parts of a diff view), each a
+// promise that settles when its view is whole or dropped.
+const builds = new Set();
+
+// A subtree waits no longer than this for builds still under way.
+const LONGEST_WAIT_MS = 10000;
+
+// Notes `promise` as a view being built until it settles; answers it.
+export function whileBuilding(promise) {
+  builds.add(promise);
+  const done = () => builds.delete(promise);
+  promise.then(done, done);
+  return promise;
+}
 
 // Text of up to this many characters makes a subtree removed at once.
 export const SMALL_TEXT = 256 * 1024;
@@ -86,8 +103,18 @@ export function discard(element, textLength = Infinity) {
   if (leaving.length === 1) removeLeaving();
 }
 
+function idle() {
+  return new Promise((resolve) =>
+    window.requestIdleCallback ? requestIdleCallback(() => resolve(), { timeout: 500 }) : setTimeout(resolve, 0)
+  );
+}
+
 async function removeLeaving() {
+  let late = false;
+  const lateness = new Promise((resolve) => setTimeout(() => resolve((late = true)), LONGEST_WAIT_MS));
+  // The build that replaces it has started by then (it discarded it first).
   await afterPaint();
-  await afterPaint();
+  while (builds.size && !late) await Promise.race([Promise.allSettled([...builds]), lateness]);
+  await idle();
   while (leaving.length) leaving.shift().remove();
 }
