@@ -257,6 +257,17 @@ QString longSource(int lines, int uniqueLine = 0)
     return text;
 }
 
+// `text` shown as Markdown source.
+PageDocument markdownSource(const QString &text)
+{
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    document.lang = QStringLiteral("markdown");
+    document.source = true;
+    return document;
+}
+
 // The rows of the source view, in order, and whether the blocks hold them all.
 const char *sourceRows = "(() => { const rows = [...document.querySelectorAll('#tandro-document .tandro-line')];"
                          " const counted = [...document.querySelectorAll('.tandro-code-block')]"
@@ -274,12 +285,7 @@ TEST(ViewerPageProgressive, AStagedSourceViewEndsAsOneBuiltWhole)
     const QString text = longSource(lines);
     ViewerPageFixture page;
     ASSERT_TRUE(page.load());
-    PageDocument document;
-    document.content = text;
-    document.type = QStringLiteral("md");
-    document.lang = QStringLiteral("markdown");
-    document.source = true;
-    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.show(markdownSource(text)));
     const QJsonObject staged = page.read(QString::fromLatin1(sourceRows)).toObject();
     const QJsonArray stagedRows = staged.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(stagedRows.size(), lines);
@@ -310,12 +316,7 @@ TEST(ViewerPageProgressive, AnOldLongViewIsRemovedOnlyOnceItsSuccessorIsBuilt)
     ASSERT_GT(text.size(), 256 * 1024) << "long enough to leave rather than be removed at once";
     ViewerPageFixture page;
     ASSERT_TRUE(page.load());
-    PageDocument document;
-    document.content = text;
-    document.type = QStringLiteral("md");
-    document.lang = QStringLiteral("markdown");
-    document.source = true;
-    ASSERT_TRUE(page.show(document));
+    ASSERT_TRUE(page.show(markdownSource(text)));
 
     ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered)));
     // Looked at on every frame until the new view is whole.

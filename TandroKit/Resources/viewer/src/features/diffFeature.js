@@ -327,7 +327,7 @@ export class DiffFeature {
 
 function blockLabel(element) {
   if (element.tagName === 'TR' && element.closest('.tdiff')) {
-    const numbers = Array.from(element.querySelectorAll('.tdiff-num[data-n]')).map((cell) => cell.getAttribute('data-n'));
+    const numbers = Array.from(element.querySelectorAll('td[data-n]')).map((cell) => cell.getAttribute('data-n'));
     const text = Array.from(element.querySelectorAll('.tdiff-code'))
       .map((cell) => cell.textContent.trim())
       .find(Boolean);

@@ -7,9 +7,10 @@ import { el } from './element.js';
 import { changedSpan, sideBySideRows } from './diffPatch.js';
 
 // A line number is the cell's drawn content, not its text: it is neither
-// found nor copied, and the cell holds no node.
+// found nor copied, and the cell holds no node. The cell has no class: its
+// place in the row makes it a number cell.
 function lineNumberCell(n) {
-  const cell = el('td', 'tdiff-num');
+  const cell = document.createElement('td');
   if (n !== null && n !== undefined) cell.setAttribute('data-n', String(n));
   return cell;
 }
@@ -179,7 +180,7 @@ function textCellHtml(line, span, strings, sideBySide = false) {
 }
 
 function numberCellHtml(n) {
-  return n === null || n === undefined ? '<td class="tdiff-num">' : `<td class="tdiff-num" data-n="${n}">`;
+  return n === null || n === undefined ? '<td>' : `<td data-n="${n}">`;
 }
 
 function blockAttribute(index) {
