@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 using namespace tandro;
 
@@ -120,7 +122,10 @@ QString markdownWithDiagrams(int count)
     return text;
 }
 
-void renderAndTime(benchmark::State &state, const QString &content, const QString &type, const char *timing)
+// `firstParts`: other timings of the first render, each reported as a counter
+// of its own (timing name, counter name).
+void renderAndTime(benchmark::State &state, const QString &content, const QString &type, const char *timing,
+                   std::initializer_list<std::pair<const char *, const char *>> firstParts = {})
 {
     auto page = freshPage();
     const auto script = ViewerBridge::awaitRenderScript(content, type, std::nullopt);
@@ -135,8 +140,14 @@ void renderAndTime(benchmark::State &state, const QString &content, const QStrin
             page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().%1").arg(QLatin1String(timing)))
                 .toDouble();
         total += ms;
-        if (first < 0)
+        if (first < 0) {
             first = ms;
+            for (const auto &[part, counter] : firstParts)
+                state.counters[counter] =
+                    page->evaluate(
+                            QStringLiteral("window.tandroViewer.lastRenderTimings().%1").arg(QLatin1String(part)))
+                        .toDouble();
+        }
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["ms"] = benchmark::Counter(total / double(state.iterations()));
@@ -311,10 +322,14 @@ void BM_MermaidTextPainted(benchmark::State &state)
 }
 
 // Diagrams are drawn when they come near the view: "finished" is the render
-// settled with the diagrams in view drawn.
+// settled with the diagrams in view drawn. Of the fresh page's first render
+// also: the text painted, the diagram library at hand for the first diagram
+// (loaded and started after the text), the first diagram in place.
 void BM_MermaidInViewDrawn(benchmark::State &state)
 {
-    renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "finished");
+    renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "finished",
+                  {{"painted", "first_text_ms"}, {"diagramLibrary", "first_library_ms"},
+                   {"firstDiagram", "first_diagram_ms"}});
 }
 
 // A document window's page that already shows a note loads the diagram

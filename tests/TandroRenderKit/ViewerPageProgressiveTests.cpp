@@ -451,6 +451,42 @@ TEST(ViewerPageProgressive, DiagramsAreDrawnWhenTheyComeNearTheView)
     EXPECT_TRUE(page.read(drawn).toArray().last().toBool());
 }
 
+// A render's timings say when its first diagram had the library and when it
+// was put in place, between the text painted and the render finished; a
+// later render without a diagram in view keeps none of those times.
+TEST(ViewerPageProgressive, RenderTimingsPlaceTheFirstDiagramBetweenTextAndFinish)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const char *timings = "(() => { const t = window.tandroViewer.lastRenderTimings();"
+                          " return [t.painted, t.diagramLibrary, t.firstDiagram, t.finished]; })()";
+    PageDocument document;
+    document.type = QStringLiteral("md");
+    document.content = QStringLiteral("# Notes\n\n```mermaid\ngraph LR\n  A --> B\n```\n");
+    ASSERT_TRUE(page.show(document));
+    const QJsonArray drawn = page.read(timings).toArray();
+    ASSERT_EQ(drawn.size(), 4);
+    for (const QJsonValue &time : drawn)
+        ASSERT_TRUE(time.isDouble()) << "every step has its time";
+    for (qsizetype i = 1; i < drawn.size(); ++i)
+        EXPECT_LE(drawn.at(i - 1).toDouble(), drawn.at(i).toDouble()) << "step " << i << " comes after the one before";
+
+    QString farBelow = QStringLiteral("# Notes\n\n");
+    for (int p = 0; p < 300; ++p)
+        farBelow += QStringLiteral("Filler paragraph %1.\n\n").arg(p);
+    farBelow += QStringLiteral("```mermaid\ngraph LR\n  C --> D\n```\n");
+    for (const QString &text : {QStringLiteral("# Plain\n\nNo diagram.\n"), farBelow}) {
+        document.content = text;
+        ASSERT_TRUE(page.show(document));
+        const QJsonArray plain = page.read(timings).toArray();
+        ASSERT_EQ(plain.size(), 4);
+        EXPECT_TRUE(plain.at(0).isDouble());
+        EXPECT_TRUE(plain.at(1).isNull()) << "no diagram of this render waited for the library";
+        EXPECT_TRUE(plain.at(2).isNull()) << "no diagram of this render was drawn";
+        EXPECT_TRUE(plain.at(3).isDouble());
+    }
+}
+
 // A long document's pieces are boxes of their own; the space between two
 // blocks is the same whether a piece ends between them or not.
 TEST(ViewerPageProgressive, PiecesOfALongDocumentKeepTheSpacingOfTheWhole)

@@ -8,7 +8,7 @@ import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
-import { drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
+import { diagramTimes, drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
 import { afterPaint, discard, SMALL_TEXT, whileBuilding } from './render/slices.js';
 import { RENDER_TYPES, TEXT_TYPES } from './renderTypes.js';
@@ -178,7 +178,9 @@ async function draw(content, type, lang, { inPlace = false } = {}) {
 }
 
 // Milliseconds of the last render, from its start: first screen painted
-// (long documents only), the whole text laid out and painted, all drawn.
+// (long documents only), the whole text laid out and painted, all drawn; of
+// a render with diagrams also the diagram library at hand for the first one
+// and that first one put in place.
 let lastTimings = null;
 const since = (time) => (time === undefined ? null : time - lastTimings.started);
 defineCommand('lastRenderTimings', () =>
@@ -186,6 +188,8 @@ defineCommand('lastRenderTimings', () =>
     firstScreen: since(lastTimings.firstScreen),
     painted: since(lastTimings.painted),
     finished: since(lastTimings.finished),
+    diagramLibrary: since(diagramTimes().library),
+    firstDiagram: since(diagramTimes().firstDrawn),
   }
 );
 

@@ -10,6 +10,14 @@ import { defineCommand, on } from '../api.js';
 
 let counter = 0;
 
+// When the current render's first diagram had the library and when its
+// image was put in place (performance.now()), for the render's timings: a
+// fresh page's first diagram waits for the library's load and start.
+const drawTimes = { library: undefined, firstDrawn: undefined };
+export function diagramTimes() {
+  return drawTimes;
+}
+
 // The sanitized drawing as the text of an image, with an intrinsic size so
 // it keeps its proportions. The serializer declares the namespaces the
 // drawing uses (xlink:href of a diagram with links included).
@@ -107,6 +115,7 @@ async function drawOne(box, generation) {
     if (!window.tandroMermaid) warmDrawing();
     const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
     if (generation !== state.renderGeneration) return;
+    drawTimes.library ??= performance.now();
     const svg = await mermaid.render(`tandro-mermaid-${++counter}`, source, dark);
     if (generation !== state.renderGeneration) return;
     warm = true;
@@ -126,6 +135,7 @@ async function drawOne(box, generation) {
       img.onerror = resolve;
     });
     box.replaceChildren(img);
+    drawTimes.firstDrawn ??= performance.now();
     // A data URL's image is in (or broken) by the next microtask; its load
     // event only follows the next frame, which the next diagram need not
     // wait for.
@@ -248,6 +258,7 @@ export function preloadDiagramsWhenIdle() {
 
 // A new render forgets the diagrams of the document it replaces.
 export function forgetDiagrams() {
+  drawTimes.library = drawTimes.firstDrawn = undefined;
   observer?.disconnect();
   queue.length = 0;
   for (const box of [...waiting.keys()]) finish(box);
