@@ -182,4 +182,6 @@ TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
     EXPECT_TRUE(QTest::qWaitFor(linkAtTheTop, 10000)) << pageScript(window, linkTop).toStdString();
     QTest::qWait(300);
     EXPECT_TRUE(linkAtTheTop()) << pageScript(window, linkTop).toStdString();
+    if (const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS"); !shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/link-back.png"));
 }
