@@ -611,9 +611,10 @@ TEST(ViewerPageTests, aReportedScrollPositionComesBackAtItsPlaceAfterAnotherDocu
         ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/README.md"))));
         ASSERT_TRUE(page.run(ViewerBridge::restoreScrollPositionScript(position)));
         ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
-        EXPECT_TRUE(page.waitFor(QStringLiteral("Math.abs(%1) <= 1").arg(markTop))) << page.evaluate(markTop).toDouble();
-        ASSERT_TRUE(page.runAwaited(QStringLiteral(
-            "await new Promise((r) => setTimeout(r, 300)); return true")));
+        EXPECT_TRUE(page.waitFor(QStringLiteral("Math.abs(%1) <= 1").arg(markTop)))
+            << page.evaluate(markTop).toDouble();
+        // And stays there.
+        ASSERT_TRUE(page.runAwaited(QStringLiteral("await new Promise((r) => setTimeout(r, 300)); return true")));
         EXPECT_NEAR(page.evaluate(markTop).toDouble(), 0, 1);
     }
     EXPECT_EQ(page.postedMessages(), QJsonArray());
