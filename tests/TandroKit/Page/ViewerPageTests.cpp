@@ -673,26 +673,27 @@ TEST(ViewerPageTests, aTableOfContentsReachesHeadingsWrittenWithEscapesAndEntiti
     QString filler;
     for (int i = 0; i < 600; ++i)
         filler += QStringLiteral("Filler paragraph %1 before the sections, long enough to need pieces.\n\n").arg(i);
+    // One page for both: the long document is drawn while the view is still
+    // far down the short one, so its contents are jumped from right after
+    // they come into view.
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
     for (const bool inPieces : {false, true}) {
         SCOPED_TRACE(inPieces ? "in pieces" : "whole");
-        ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
-        ASSERT_TRUE(page.load());
         const QString text = inPieces ? contents + filler + body : contents + body;
         ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
         EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-md-piece').length > 0").toBool(), inPieces);
-        // A long document goes on settling after its first screen (pieces
-        // laid out, a scroll position put back): jump once it is still.
-        ASSERT_TRUE(page.runAwaited(QStringLiteral("return window.tandroViewer.whenSettled()")));
         const QString top = QStringLiteral("Math.round(document.getElementById('user-content-%1').getBoundingClientRect().top)");
         for (const QString &id : {QStringLiteral("no_proxy"), QStringLiteral("caf\u00e9"), QStringLiteral("install")}) {
             SCOPED_TRACE(id.toStdString());
             ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
             const QString href = id == QStringLiteral("caf\u00e9") ? QStringLiteral("#caf%C3%A9") : QLatin1Char('#') + id;
             ASSERT_TRUE(page.click(QStringLiteral("a[href=\"%1\"]").arg(href)));
-            ASSERT_TRUE(page.waitFor(top.arg(id) + QStringLiteral(" <= 1")));
+            ASSERT_TRUE(page.waitFor(QStringLiteral("Math.abs(%1) <= 1").arg(top.arg(id))))
+                << page.evaluate(top.arg(id)).toDouble();
         }
-        EXPECT_EQ(page.postedMessages(), QJsonArray());
     }
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
 }
 
 TEST(ViewerPageTests, codeFontAndCsvFormatChangeLive)
