@@ -56,6 +56,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -388,9 +389,17 @@ TEST_F(ViewerWindowsTest, ALinkWithAFragmentOpenedElsewhereAsksForItsHeading)
             EXPECT_EQ(request->fragment, c.fragment);
             EXPECT_EQ(request->pathKey, pathKey(guide));
         }
-        opened->documentWindow()->closeWindow();
-        source->documentWindow()->closeWindow();
-        QCoreApplication::processEvents();
+        // Both gone before the next case: its link opens a window of its own.
+        const QPointer<ViewerDocumentWindow> openedWindow = opened->documentWindow();
+        const QPointer<ViewerDocumentWindow> sourceWindow = source->documentWindow();
+        openedWindow->closeWindow();
+        sourceWindow->closeWindow();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !openedWindow && !sourceWindow;
+            },
+            5000));
     }
 }
 
