@@ -28,6 +28,10 @@ struct CLIOpenOptions {
     std::optional<CLIComparisonTargetOption> comparisonTarget;
     std::optional<bool> showSidebar;
     std::optional<int> line; // 1-based
+    // A link's fragment ("part" of "OTHER.md#part"), as written: its element
+    // is shown instead of a line. Only links inside the application set it;
+    // it does not travel on the request wire.
+    std::optional<QString> fragment;
     bool opensInNewWindow = false;
 
     // Every display option applies to the files being opened; a new window

@@ -371,27 +371,29 @@ void DocumentArea::loadMoreLines(std::function<void(const std::optional<LoadMore
 
 void DocumentArea::openReference(const QString &path, OpenDisposition disposition)
 {
+    openReference(path, QString(), disposition);
+}
+
+void DocumentArea::openReference(const QString &path, const QString &fragment, OpenDisposition disposition)
+{
     if (disposition == OpenDisposition::currentTab) {
         switchFile(path);
+        // In this window the heading is shown once its document is; Back
+        // then returns to the file of the link, as from any file opened here.
+        if (!fragment.isEmpty() && pathKey(m_store.pendingPath().value_or(m_initialPath)) == pathKey(path))
+            m_presenter->revealFragment(path, fragment);
         return;
     }
+    // Elsewhere the window that shows the file shows the heading.
     if (m_host) {
-        m_host->openElsewhere(path, disposition);
+        m_host->openElsewhere(path, disposition, fragment);
         return;
     }
     // This window has no tabs: every other place is a window of its own.
     auto *window = new DocumentArea(path, m_services);
     window->show();
-}
-
-void DocumentArea::openReference(const QString &path, const QString &fragment, OpenDisposition disposition)
-{
-    openReference(path, disposition);
-    // In this window the heading is shown once its document is; Back then
-    // returns to the file of the link, as from any file opened here.
-    if (disposition == OpenDisposition::currentTab && !fragment.isEmpty() &&
-        pathKey(m_store.pendingPath().value_or(m_initialPath)) == pathKey(path))
-        m_presenter->revealFragment(path, fragment);
+    if (!fragment.isEmpty())
+        window->m_presenter->revealFragment(path, fragment);
 }
 
 ReferenceResolutionCoordinator &DocumentArea::referenceCoordinator()

@@ -23,8 +23,9 @@ class DocumentAreaHost {
 public:
     virtual ~DocumentAreaHost() = default;
 
-    // A reference opened in another tab or window.
-    virtual void openElsewhere(const QString &path, OpenDisposition disposition) = 0;
+    // A reference opened in another tab or window; `fragment` (what follows
+    // the link's "#", empty for none) is shown there once its file is.
+    virtual void openElsewhere(const QString &path, OpenDisposition disposition, const QString &fragment) = 0;
     // The shown file is gone for good: the window holding the area closes.
     virtual void closeWindow() = 0;
     // Back and forward belong to the window: it keeps the places and steps them.

@@ -95,6 +95,10 @@ void ViewerDocumentPresenter::applyCLIDisplay(const CLIDisplayOverrides &overrid
         m_memory.showsDiff = showsDiff(*overrides.displayMode);
         applyDisplayMode(supportedDisplayMode(*overrides.displayMode, currentPath()));
     }
+    if (overrides.fragment) {
+        revealFragment(currentPath(), *overrides.fragment);
+        return;
+    }
     if (!overrides.line)
         return;
     const qint64 identifier = m_store.revealLineRequest() ? m_store.revealLineRequest()->identifier + 1 : 1;

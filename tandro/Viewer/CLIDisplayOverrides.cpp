@@ -32,7 +32,7 @@ GitComparisonTarget comparisonTargetFor(CLIComparisonTargetOption option)
 
 } // namespace
 
-CLIDisplayOverrides::CLIDisplayOverrides(const CLIOpenOptions &options) : line(options.line)
+CLIDisplayOverrides::CLIDisplayOverrides(const CLIOpenOptions &options) : line(options.line), fragment(options.fragment)
 {
     if (options.displayMode)
         displayMode = displayModeFor(*options.displayMode);

@@ -13,7 +13,8 @@ namespace tandro {
 struct CLIDisplayOverrides {
     std::optional<ViewerDisplayMode> displayMode;
     std::optional<GitComparisonTarget> comparisonTarget;
-    std::optional<int> line; // 1-based line to reveal
+    std::optional<int> line;         // 1-based line to reveal
+    std::optional<QString> fragment; // a link's fragment to reveal, as written
 
     CLIDisplayOverrides() = default;
     explicit CLIDisplayOverrides(const CLIOpenOptions &options);

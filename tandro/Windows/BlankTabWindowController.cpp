@@ -43,7 +43,7 @@ public:
     void openElsewhere(const QString &path, OpenDisposition disposition) override
     {
         if (m_tab.m_host && m_tab.m_window)
-            m_tab.m_host->openElsewhere(path, disposition, NewTabPlacement::end, m_tab.m_window.get());
+            m_tab.m_host->openElsewhere(path, disposition, NewTabPlacement::end, m_tab.m_window.get(), QString());
     }
     // Windows opened from the tab ask the tab itself (`resolvedSidebarCollapsed`).
     std::optional<bool> sidebarCollapsed() const override { return std::nullopt; }

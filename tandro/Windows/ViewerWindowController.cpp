@@ -236,16 +236,16 @@ void ViewerWindowController::startSlideKeys()
 }
 
 void ViewerWindowController::openFileElsewhere(const QString &path, OpenDisposition disposition,
-                                               NewTabPlacement placement)
+                                               NewTabPlacement placement, const QString &fragment)
 {
     if (m_window && m_host)
-        m_host->openElsewhere(path, disposition, placement, m_window.get());
+        m_host->openElsewhere(path, disposition, placement, m_window.get(), fragment);
 }
 
 // Links open after their tab.
-void ViewerWindowController::openElsewhere(const QString &path, OpenDisposition disposition)
+void ViewerWindowController::openElsewhere(const QString &path, OpenDisposition disposition, const QString &fragment)
 {
-    openFileElsewhere(path, disposition, NewTabPlacement::afterSource);
+    openFileElsewhere(path, disposition, NewTabPlacement::afterSource, fragment);
 }
 
 void ViewerWindowController::closeWindow()

@@ -117,7 +117,7 @@ public:
     void navigateHistory(int steps) override;
 
     // What the document area asks.
-    void openElsewhere(const QString &path, OpenDisposition disposition) override;
+    void openElsewhere(const QString &path, OpenDisposition disposition, const QString &fragment) override;
     void closeWindow() override;
     void stepHistory(int offset) override;
     DocumentDisplaySettings displaySettings() const override;
@@ -139,7 +139,8 @@ private:
     void connectDocumentArea();
     void connectWindow();
     void startSlideKeys();
-    void openFileElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement);
+    void openFileElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
+                           const QString &fragment = QString());
     void makeToolbar();
     void retitle();
     void noteFileChanged(const QString &from, const QString &to, bool renamed);

@@ -17,9 +17,10 @@ public:
     virtual ~ViewerWindowHost() = default;
 
     // Opens a file or folder in another tab or window, as a new tab after
-    // `from`'s last spawned tab (`afterSource`) or at its group's end.
+    // `from`'s last spawned tab (`afterSource`) or at its group's end; a
+    // link's `fragment` (empty for none) is shown once the file is.
     virtual void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
-                               ViewerDocumentWindow *from) = 0;
+                               ViewerDocumentWindow *from, const QString &fragment) = 0;
     // Opens a file in the place of the tab `tab`: a current-tab request from
     // it. Returns the window that shows the file; none when it is missing.
     virtual ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *tab) = 0;

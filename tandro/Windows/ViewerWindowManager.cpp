@@ -328,9 +328,12 @@ BlankTabSidebarContext ViewerWindowManager::makeBlankTabSidebar(const QString &d
 }
 
 void ViewerWindowManager::openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
-                                        ViewerDocumentWindow *from)
+                                        ViewerDocumentWindow *from, const QString &fragment)
 {
-    openPath(path, {}, disposition, from, placement);
+    CLIOpenOptions options;
+    if (!fragment.isEmpty())
+        options.fragment = fragment;
+    openPath(path, options, disposition, from, placement);
 }
 
 // A pick in a blank tab is a current-tab request, which the road turns into

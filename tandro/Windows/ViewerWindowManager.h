@@ -209,7 +209,7 @@ public:
 
     // What the windows ask.
     void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
-                       ViewerDocumentWindow *from) override;
+                       ViewerDocumentWindow *from, const QString &fragment) override;
     ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *tab) override;
     DocumentDisplaySettings displaySettings() const override;
     bool lastToggledCollapsed() const override;

@@ -312,13 +312,24 @@ QImage ViewerPageHarness::grab()
 
 bool ViewerPageHarness::click(const QString &selector, Qt::KeyboardModifiers modifiers, Qt::MouseButton button)
 {
-    const QVariant rect = evaluate(
-        QStringLiteral(
-            "(function(){var e=document.querySelector(%1);if(!e)return null;e.scrollIntoView({block:'center'});"
-            "var r=e.getBoundingClientRect();return [r.left+Math.min(r.width/2,20),r.top+r.height/2];})()")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact))
-                     .mid(1)
-                     .chopped(1)));
+    const QString quoted =
+        QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    if (!evaluate(QStringLiteral("(function(){var e=document.querySelector(%1);if(!e)return false;"
+                                 "e.scrollIntoView({block:'center'});return true;})()")
+                      .arg(quoted))
+             .toBool())
+        return false;
+    // Measured where it is drawn: blocks that just came near the view get
+    // their real heights in the next frames, and what was measured before
+    // them may no longer be under the pointer.
+    if (!runAwaited(
+            QStringLiteral("await Promise.race([new Promise((r) => requestAnimationFrame(() => "
+                           "requestAnimationFrame(r))), new Promise((r) => setTimeout(r, 500))]); return true")))
+        return false;
+    const QVariant rect = evaluate(QStringLiteral("(function(){var e=document.querySelector(%1);if(!e)return null;"
+                                                  "var r=e.getBoundingClientRect();"
+                                                  "return [r.left+Math.min(r.width/2,20),r.top+r.height/2];})()")
+                                       .arg(quoted));
     const QVariantList point = rect.toList();
     if (point.size() != 2)
         return false;

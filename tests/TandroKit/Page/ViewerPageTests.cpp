@@ -570,6 +570,56 @@ TEST(ViewerPageTests, aRevealedFragmentShowsItsHeadingAtTheTop)
     EXPECT_EQ(page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble(), 0);
 }
 
+// A long document drawn again on the same page, after another one, comes
+// back at the place its reported scroll position was taken: blocks the
+// reader never came near are laid out at an estimated height, so the same
+// offset in the new drawing would be elsewhere. Whole and in pieces.
+TEST(ViewerPageTests, aReportedScrollPositionComesBackAtItsPlaceAfterAnotherDocument)
+{
+    QString shortText;
+    for (int i = 0; i < 300; ++i)
+        shortText += QStringLiteral("Paragraph %1 of the text.\n\n").arg(i);
+    QString longText = shortText;
+    while (longText.size() < 64 * 1024)
+        longText += QStringLiteral("Filler paragraph that makes the document long enough for pieces.\n\n");
+    QString other;
+    for (int i = 0; i < 200; ++i)
+        other += QStringLiteral("Other paragraph %1.\n\n").arg(i);
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    // Paragraph 240 at the top of the view, as a reader leaves it.
+    const QString mark = QStringLiteral("[...document.querySelectorAll('.markdown-body p')]"
+                                        ".find((p) => p.textContent === 'Paragraph 240 of the text.')");
+    const QString markTop = QStringLiteral("Math.round(%1.getBoundingClientRect().top)").arg(mark);
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        const QString &text = inPieces ? longText : shortText;
+        ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/README.md"))));
+        ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
+        EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-md-piece').length > 0").toBool(), inPieces);
+        ASSERT_TRUE(page.run(mark + QStringLiteral(".scrollIntoView({block: 'start'}); 0")));
+        ASSERT_TRUE(page.runAwaited(QStringLiteral(
+            "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true")));
+        ASSERT_NEAR(page.evaluate(markTop).toDouble(), 0, 1);
+        const double position = page.evaluate(ViewerBridge::currentScrollPositionScript()).toDouble();
+        ASSERT_GT(position, 1000);
+
+        ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/OTHER.md"))));
+        ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(other, "md", std::nullopt)));
+        ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 500; 0"));
+
+        ASSERT_TRUE(page.run(ViewerBridge::renderDocPathScript(QStringLiteral("/docs/README.md"))));
+        ASSERT_TRUE(page.run(ViewerBridge::restoreScrollPositionScript(position)));
+        ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
+        EXPECT_TRUE(page.waitFor(QStringLiteral("Math.abs(%1) <= 1").arg(markTop)))
+            << page.evaluate(markTop).toDouble();
+        // And stays there.
+        ASSERT_TRUE(page.runAwaited(QStringLiteral("await new Promise((r) => setTimeout(r, 300)); return true")));
+        EXPECT_NEAR(page.evaluate(markTop).toDouble(), 0, 1);
+    }
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
+}
+
 // A document's links to its own headings lead to them: headings carry the
 // ids GitHub gives them (repeats numbered) behind a prefix, which links
 // leave out; a name written in raw HTML is found as written. An id cannot
@@ -623,26 +673,27 @@ TEST(ViewerPageTests, aTableOfContentsReachesHeadingsWrittenWithEscapesAndEntiti
     QString filler;
     for (int i = 0; i < 600; ++i)
         filler += QStringLiteral("Filler paragraph %1 before the sections, long enough to need pieces.\n\n").arg(i);
+    // One page for both: the long document is drawn while the view is still
+    // far down the short one, so its contents are jumped from right after
+    // they come into view.
+    ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
+    ASSERT_TRUE(page.load());
     for (const bool inPieces : {false, true}) {
         SCOPED_TRACE(inPieces ? "in pieces" : "whole");
-        ViewerPageHarness page({ViewerBridge::hostFeaturesScript(true, true, true)});
-        ASSERT_TRUE(page.load());
         const QString text = inPieces ? contents + filler + body : contents + body;
         ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
         EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-md-piece').length > 0").toBool(), inPieces);
-        // A long document goes on settling after its first screen (pieces
-        // laid out, a scroll position put back): jump once it is still.
-        ASSERT_TRUE(page.runAwaited(QStringLiteral("return window.tandroViewer.whenSettled()")));
         const QString top = QStringLiteral("Math.round(document.getElementById('user-content-%1').getBoundingClientRect().top)");
         for (const QString &id : {QStringLiteral("no_proxy"), QStringLiteral("caf\u00e9"), QStringLiteral("install")}) {
             SCOPED_TRACE(id.toStdString());
             ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
             const QString href = id == QStringLiteral("caf\u00e9") ? QStringLiteral("#caf%C3%A9") : QLatin1Char('#') + id;
             ASSERT_TRUE(page.click(QStringLiteral("a[href=\"%1\"]").arg(href)));
-            ASSERT_TRUE(page.waitFor(top.arg(id) + QStringLiteral(" <= 1")));
+            ASSERT_TRUE(page.waitFor(QStringLiteral("Math.abs(%1) <= 1").arg(top.arg(id))))
+                << page.evaluate(top.arg(id)).toDouble();
         }
-        EXPECT_EQ(page.postedMessages(), QJsonArray());
     }
+    EXPECT_EQ(page.postedMessages(), QJsonArray());
 }
 
 TEST(ViewerPageTests, codeFontAndCsvFormatChangeLive)

@@ -168,6 +168,20 @@ TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
         window.grab().save(shots + QStringLiteral("/link-to-heading.png"));
     }
 
+    // Back: the link's file where the reader left it, the link at the top of
+    // the view. Blocks the reader never came near have no height of their
+    // own yet, so the scroll offset itself may differ from before.
     window.navigateHistory(-1);
     EXPECT_EQ(window.store().pendingPath(), readme);
+    const QString linkTop = "const a = document.querySelector('a.tandro-resolved'); "
+                            "return a ? String(Math.round(a.getBoundingClientRect().top)) : 'none'";
+    const auto linkAtTheTop = [&] {
+        const QString top = pageScript(window, linkTop);
+        return top != "none" && !top.isEmpty() && qAbs(top.toDouble()) <= 2;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(linkAtTheTop, 10000)) << pageScript(window, linkTop).toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(linkAtTheTop()) << pageScript(window, linkTop).toStdString();
+    if (const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS"); !shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/link-back.png"));
 }

@@ -204,7 +204,7 @@ TEST_F(DocumentAreaTest, TheRotateKeysOfTheCommandTableTurnAPDF)
 // The window around the area, as a test sees it: what was asked of it.
 class RecordingHost final : public DocumentAreaHost {
 public:
-    void openElsewhere(const QString &path, OpenDisposition) override { opened.append(path); }
+    void openElsewhere(const QString &path, OpenDisposition, const QString &) override { opened.append(path); }
     void closeWindow() override { ++closes; }
     void stepHistory(int offset) override { steps.append(offset); }
     DocumentDisplaySettings displaySettings() const override

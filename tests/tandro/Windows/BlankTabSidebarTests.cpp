@@ -56,8 +56,8 @@ struct Tab final : ViewerWindowHost {
         tab = std::make_unique<BlankTabWindowController>(withSidebar ? this : nullptr, std::move(context),
                                                          std::move(folder));
     }
-    void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement,
-                       ViewerDocumentWindow *window) override
+    void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement, ViewerDocumentWindow *window,
+                       const QString &) override
     {
         EXPECT_EQ(window, tab->documentWindow());
         openedElsewhere.append({path, disposition});

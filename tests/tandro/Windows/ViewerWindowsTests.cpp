@@ -6,10 +6,12 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/GitIndexing/BaseDirectoryDescriptor.h"
 #include "TandroKit/Page/FindOptionsPreference.h"
+#include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 #include "tandro/App/ViewerWindowManagerFactory.h"
 #include "tandro/Document/DocumentCommandController.h"
+#include "tandro/Document/DocumentSurfaceStack.h"
 #include "tandro/Document/DocumentSurfaces.h"
 #include "tandro/Document/ViewerContentView.h"
 #include "tandro/Document/ViewerDocumentPresenter.h"
@@ -54,6 +56,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -339,6 +342,64 @@ TEST_F(ViewerWindowsTest, ANewWindowStartsWithTheDisplayTheRequestAsksFor)
             controller->toolbarController()->control(ViewerToolbarController::lineNumbersItem));
         EXPECT_EQ(lineNumbers->isChecked(), c.lineNumbers);
         controller->documentWindow()->closeWindow();
+    }
+}
+
+// A link to a heading of another file opened in a new tab or window shows
+// that heading there, as it does opened in the link's own tab.
+TEST_F(ViewerWindowsTest, ALinkWithAFragmentOpenedElsewhereAsksForItsHeading)
+{
+    const QString readme = write("README.md", "# Read me\n\n[usage](guide.md#usage)\n");
+    const QString guide = write("guide.md", "# Guide\n\n## Usage\n\nHow.\n");
+    struct Case {
+        const char *name;
+        QString href;
+        OpenDisposition disposition;
+        QString fragment; // empty: nothing to reveal
+    };
+    const Case cases[] = {
+        {"a new tab", "guide.md#usage", OpenDisposition::newTab, "usage"},
+        {"a new window", "guide.md#caf%C3%A9", OpenDisposition::newWindow, "caf%C3%A9"},
+        {"no fragment", "guide.md", OpenDisposition::newTab, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *source =
+            static_cast<ViewerWindowController *>(manager->openViewer(readme, {}, OpenDisposition::newWindow));
+        ASSERT_TRUE(source);
+        emit source->documentArea().contentView().surfaceStack().webView().renderer().referenceActivated(c.href,
+                                                                                                         c.disposition);
+        ViewerWindowController *opened = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (ViewerWindowControlling *controller : manager->allControllers()) {
+                    if (controller->currentFilePath() && pathKey(*controller->currentFilePath()) == pathKey(guide))
+                        opened = static_cast<ViewerWindowController *>(controller);
+                }
+                return opened != nullptr;
+            },
+            5000));
+        EXPECT_NE(opened, source);
+        EXPECT_EQ(source->documentArea().store().pendingPath(), readme);
+        const std::optional<LineRevealRequest> request = opened->documentArea().store().revealLineRequest();
+        if (c.fragment.isEmpty()) {
+            EXPECT_FALSE(request.has_value());
+        } else {
+            ASSERT_TRUE(request.has_value());
+            EXPECT_EQ(request->fragment, c.fragment);
+            EXPECT_EQ(request->pathKey, pathKey(guide));
+        }
+        // Both gone before the next case: its link opens a window of its own.
+        const QPointer<ViewerDocumentWindow> openedWindow = opened->documentWindow();
+        const QPointer<ViewerDocumentWindow> sourceWindow = source->documentWindow();
+        openedWindow->closeWindow();
+        sourceWindow->closeWindow();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !openedWindow && !sourceWindow;
+            },
+            5000));
     }
 }
 

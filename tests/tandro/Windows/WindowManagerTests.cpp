@@ -669,10 +669,11 @@ TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInT
 
     // Elsewhere: a folder becomes a folder tab, a file a viewer window.
     const int before = int(folderTabs.size());
-    m_manager->openElsewhere(folder, OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow());
+    m_manager->openElsewhere(folder, OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow(), QString());
     EXPECT_EQ(folderTabs.size(), before + 1);
     const int windows = int(built.size());
-    m_manager->openElsewhere(file("a.md"), OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow());
+    m_manager->openElsewhere(file("a.md"), OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow(),
+                             QString());
     ASSERT_EQ(built.size(), windows + 1);
     EXPECT_EQ(built.constLast().path, file("a.md"));
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));

@@ -8,6 +8,7 @@ import { state } from './state.js';
 import { post } from './host.js';
 import { documentRoot } from './document.js';
 import { HEADING_ID_PREFIX } from './render/markdownRules/headingIds.js';
+import { holdAt } from './scrollPlace.js';
 
 const SCHEME = /^([a-z][a-z0-9+.-]*):/i;
 const EXTERNAL = ['http', 'https', 'mailto'];
@@ -46,9 +47,12 @@ export function fragmentTarget(doc, fragment) {
   return doc.getElementById(HEADING_ID_PREFIX + id) || doc.getElementById(id) || doc.getElementsByName(id)[0] || null;
 }
 
+// Kept where it lands while the blocks around it get their real heights.
 function scrollToAnchor(doc, fragment) {
   const target = fragmentTarget(doc, fragment);
-  if (target) target.scrollIntoView({ block: 'start' });
+  if (!target) return;
+  target.scrollIntoView({ block: 'start' });
+  if (doc === document) holdAt(target, target.getBoundingClientRect().top);
 }
 
 function onClick(event, doc) {

@@ -5,6 +5,7 @@ import { post } from './host.js';
 import { documentRoot } from './document.js';
 import { blockForLine, revealElement, rowForLine } from './sourceLines.js';
 import { fragmentTarget } from './links.js';
+import { holdAt, letGo, reportPosition, restorePosition } from './scrollPlace.js';
 
 const ZOOM_STEP = 0.25;
 const ZOOM_MIN = 0.5;
@@ -46,21 +47,18 @@ window.addEventListener(
   { passive: false }
 );
 
-// Scroll position: the document's vertical offset in CSS pixels.
+// Scroll position: the document's vertical offset in CSS pixels. An offset
+// the page reported comes back as the place it was (see scrollPlace.js).
 let pendingScroll = null;
 
-function scroller() {
-  return document.scrollingElement || document.documentElement;
-}
-
-defineCommand('currentScrollPosition', () => scroller().scrollTop);
+defineCommand('currentScrollPosition', () => reportPosition(documentRoot()));
 defineCommand('restoreScrollPosition', (position) => {
   if (typeof position === 'number' && Number.isFinite(position)) pendingScroll = Math.max(0, position);
 });
 
 function applyPendingScroll() {
   if (pendingScroll === null) return;
-  scroller().scrollTop = pendingScroll;
+  restorePosition(documentRoot(), pendingScroll);
   pendingScroll = null;
 }
 on('laidOut', applyPendingScroll);
@@ -101,6 +99,7 @@ function tryReveal() {
     pendingReveal = null;
     pendingScroll = null;
     target.scrollIntoView({ block: 'start' });
+    holdAt(target, target.getBoundingClientRect().top);
     return;
   }
   // A long document still filling in may not hold the line yet.
@@ -109,6 +108,7 @@ function tryReveal() {
   if (!element) return;
   pendingReveal = null;
   pendingScroll = null;
+  letGo();
   revealElement(element, { flash: true });
 }
 
