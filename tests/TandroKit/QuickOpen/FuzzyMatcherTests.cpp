@@ -104,6 +104,10 @@ TEST(FuzzyMatcher, TheScoreAloneEqualsTheScoreOfTheHighlightedMatch)
 {
     // The score of a ranking is found by a quicker road than the highlight's;
     // both must agree on every text, short ones and long, found or not.
+    // Here a run and a gap reach "b" with one score but carry different
+    // bonuses on: the run must be taken.
+    EXPECT_EQ(FuzzyMatcher::score(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")),
+              fullSearchScore(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")));
     for (const QString &text : madeUpPaths(3000, 7)) {
         for (const QString &query : madeUpQueries)
             ASSERT_EQ(FuzzyMatcher::score(query, text), fullSearchScore(query, text))
