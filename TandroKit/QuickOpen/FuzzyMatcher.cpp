@@ -3,8 +3,13 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tandro::FuzzyMatcher {
 
@@ -78,6 +83,103 @@ std::vector<char16_t> folded(const QString &text)
     return out;
 }
 
+// The first place in [from, to) holding c, else `to`. Every candidate that
+// passes the character mask is searched this way, so eight units at a time.
+qsizetype findForward(const char16_t *text, qsizetype from, qsizetype to, char16_t c)
+{
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    for (; to - from >= 8; from += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, needle)));
+        if (hits)
+            return from + std::countr_zero(hits) / 2;
+    }
+#endif
+    while (from < to && text[from] != c)
+        ++from;
+    return from;
+}
+
+// The last place in [from, to) holding c, else from - 1.
+qsizetype findBackward(const char16_t *text, qsizetype from, qsizetype to, char16_t c)
+{
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    for (; to - from >= 8; to -= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + to - 8));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, needle)));
+        if (hits)
+            return to - 8 + (31 - std::countl_zero(hits)) / 2;
+    }
+#endif
+    while (to > from && text[to - 1] != c)
+        --to;
+    return to - 1;
+}
+
+// Where row i of the search matched, with what it scored and the bonus a
+// run through it carries on.
+struct Cell {
+    qsizetype at;
+    int d;
+    int bonus;
+};
+
+// The score alone, from the same recurrence as scoreFolded() but visiting
+// only the places where each row's character stands: D is kNone everywhere
+// else, and between those places a row's best value with a gap falls by one
+// per character, so M[j] = max(D[j], max over p < j of D[p] + p, less j + 2)
+// and the inner maximum is carried along as the next row walks right.
+int sparseScore(const char16_t *query, qsizetype m, const char16_t *text, const quint8 *bonuses,
+                qsizetype nameStart, const qsizetype *first, const qsizetype *last)
+{
+    thread_local std::vector<Cell> rowA;
+    thread_local std::vector<Cell> rowB;
+    std::vector<Cell> *previous = &rowA;
+    std::vector<Cell> *current = &rowB;
+    previous->clear();
+    for (qsizetype j = first[0]; j <= last[0]; j = findForward(text, j + 1, last[0] + 1, query[0])) {
+        const int own = bonuses[j];
+        previous->push_back({j, kMatch + 2 * own + (j >= nameStart ? kInFileName : 0), own});
+    }
+    for (qsizetype i = 1; i < m; ++i) {
+        current->clear();
+        const char16_t q = query[i];
+        const Cell *p = previous->data();
+        const Cell *const pEnd = p + previous->size();
+        int carriedGap = kNone; // max over cells left of j - 1 of D + place
+        for (qsizetype j = first[i]; j <= last[i]; j = findForward(text, j + 1, last[i] + 1, q)) {
+            while (p != pEnd && p->at < j - 1) {
+                carriedGap = std::max(carriedGap, p->d + static_cast<int>(p->at));
+                ++p;
+            }
+            const bool adjacent = p != pEnd && p->at == j - 1;
+            int before = adjacent ? p->d : kNone; // M of the row above at j - 1
+            if (carriedGap != kNone)
+                before = std::max(before, carriedGap - static_cast<int>(j) - 1);
+            const int own = bonuses[j];
+            const int inName = j >= nameStart ? kInFileName : 0;
+            const int viaGap = before == kNone ? kNone : before + kMatch + own + inName;
+            int carried = kNone;
+            int viaRun = kNone;
+            if (adjacent) {
+                carried = own >= kWordStart && own > p->bonus ? own : std::max({p->bonus, own, kConsecutive});
+                viaRun = p->d + kMatch + carried + inName;
+            }
+            const bool run = viaRun != kNone && viaRun >= viaGap;
+            const int d = run ? viaRun : viaGap;
+            if (d != kNone)
+                current->push_back({j, d, run ? carried : own});
+        }
+        std::swap(previous, current);
+    }
+    int best = kNone;
+    for (const Cell &cell : *previous)
+        best = std::max(best, cell.d);
+    return best;
+}
+
 } // namespace
 
 int fold(char16_t c)
@@ -111,8 +213,7 @@ std::optional<int> scoreFolded(const char16_t *query, qsizetype m, const char16_
     {
         qsizetype j = 0;
         for (qsizetype i = 0; i < m; ++i) {
-            while (j < n && text[j] != query[i])
-                ++j;
+            j = findForward(text, j, n, query[i]);
             if (j == n)
                 return std::nullopt;
             if (i < mm)
@@ -128,22 +229,29 @@ std::optional<int> scoreFolded(const char16_t *query, qsizetype m, const char16_
         return -static_cast<int>(std::min<qsizetype>(n, INT_MAX / 8));
     }
     {
-        qsizetype j = n - 1;
+        qsizetype end = n;
         for (qsizetype i = m - 1; i >= 0; --i) {
-            while (text[j] != query[i])
-                --j;
-            last[i] = j--;
+            last[i] = findBackward(text, first[i], end, query[i]);
+            end = last[i];
         }
+    }
+
+    if (!positions) {
+        // A ranking wants the score alone, over many texts: the quicker road.
+        const int best = sparseScore(query, m, text, bonuses, nameStart, first, last);
+        if (best == kNone)
+            return std::nullopt;
+        return best;
     }
 
     // D: best score of query[0..i] with query[i] matched at j; B: the bonus
     // a run through j carries on. M: best score of query[0..i] within
     // text[0..j], a gap after the match included. Row i is computed over
     // [first[i], hi(i)]: far enough right that the next row can read it.
-    // With positions wanted every row is kept, with the choices made.
+    // Every row is kept, with the choices made, to walk the match back.
     const auto hi = [&](qsizetype i) { return i + 1 < m ? last[i + 1] - 1 : last[m - 1]; };
     const std::size_t width = static_cast<std::size_t>(n);
-    const std::size_t rows = positions ? static_cast<std::size_t>(m) : 2;
+    const auto rows = static_cast<std::size_t>(m);
     thread_local std::vector<int> buffer;
     // Not cleared: every cell read was written first in this call (row i
     // reads row i - 1 only inside the range row i - 1 wrote).
@@ -151,13 +259,11 @@ std::optional<int> scoreFolded(const char16_t *query, qsizetype m, const char16_
         buffer.resize(rows * 3 * width);
     thread_local std::vector<int> fromD;  // M[i][j] came from D[i][fromD]
     thread_local std::vector<char> isRun; // D[i][j] continues a run
-    if (positions) {
-        if (fromD.size() < rows * width) {
-            fromD.resize(rows * width);
-            isRun.resize(rows * width);
-        }
+    if (fromD.size() < rows * width) {
+        fromD.resize(rows * width);
+        isRun.resize(rows * width);
     }
-    const auto row = [&](qsizetype i) { return static_cast<std::size_t>(positions ? i : (i & 1)) * 3 * width; };
+    const auto row = [&](qsizetype i) { return static_cast<std::size_t>(i) * 3 * width; };
 
     for (qsizetype i = 0; i < m; ++i) {
         int *D = buffer.data() + row(i);
@@ -209,11 +315,9 @@ std::optional<int> scoreFolded(const char16_t *query, qsizetype m, const char16_
             previousD = d;
             const bool fromHere = d != kNone && d >= gap;
             M[j] = fromHere ? d : gap;
-            if (positions) {
-                const std::size_t at = static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j);
-                isRun[at] = run;
-                fromD[at] = fromHere ? static_cast<int>(j) : gapFrom;
-            }
+            const std::size_t at = static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j);
+            isRun[at] = run;
+            fromD[at] = fromHere ? static_cast<int>(j) : gapFrom;
         }
     }
     const qsizetype end = last[m - 1];
@@ -221,18 +325,16 @@ std::optional<int> scoreFolded(const char16_t *query, qsizetype m, const char16_
     if (best == kNone)
         return std::nullopt;
 
-    if (positions) {
-        QList<int> found(m);
-        int j = fromD[static_cast<std::size_t>(m - 1) * width + static_cast<std::size_t>(end)];
-        for (qsizetype i = m - 1; i >= 0 && j >= 0; --i) {
-            found[i] = j;
-            if (i == 0)
-                break;
-            const std::size_t at = static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j);
-            j = isRun[at] ? j - 1 : fromD[static_cast<std::size_t>(i - 1) * width + static_cast<std::size_t>(j - 1)];
-        }
-        *positions = found;
+    QList<int> found(m);
+    int j = fromD[static_cast<std::size_t>(m - 1) * width + static_cast<std::size_t>(end)];
+    for (qsizetype i = m - 1; i >= 0 && j >= 0; --i) {
+        found[i] = j;
+        if (i == 0)
+            break;
+        const std::size_t at = static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j);
+        j = isRun[at] ? j - 1 : fromD[static_cast<std::size_t>(i - 1) * width + static_cast<std::size_t>(j - 1)];
     }
+    *positions = found;
     return best;
 }
 

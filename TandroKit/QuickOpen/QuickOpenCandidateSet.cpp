@@ -2,8 +2,13 @@
 
 #include "TandroKit/QuickOpen/FuzzyMatcher.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,7 +38,22 @@ int sourceRank(QuickOpenCandidate::Source source)
     return 2;
 }
 
-constexpr int maxThreads = 8;
+constexpr int maxThreads = 8; // the calling thread and the helpers
+
+constexpr quint32 parallelFrom = 20000; // candidates: fewer are ranked on the calling thread alone
+constexpr quint32 chunkSize = 4096;
+
+QThreadPool &rankingPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool(); // lives for the process; its threads end with it
+        made->setMaxThreadCount(
+            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, static_cast<unsigned>(maxThreads))) -
+            1);
+        return made;
+    }();
+    return *pool;
+}
 
 } // namespace
 
@@ -73,6 +93,97 @@ void keepBest(std::vector<Hit> &hits, const QuickOpenCandidateSet::Index &ix, st
     const std::size_t keep = std::min(hits.size(), limit);
     std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(keep), hits.end(), better);
     hits.resize(keep);
+}
+
+// What one thread has found: its best hits so far and the score below which
+// a candidate cannot join them.
+struct Scan {
+    explicit Scan(std::size_t limit) : cut(std::max<std::size_t>(limit, 64)) {}
+
+    void add(const QuickOpenCandidateSet::Index &ix, const std::vector<char16_t> &q, quint64 queryMask,
+             quint32 begin, quint32 end)
+    {
+        for (quint32 i = begin; i < end; ++i) {
+            if ((ix.masks[i] & queryMask) != queryMask)
+                continue;
+            const quint32 start = ix.offsets[i];
+            const auto score =
+                FuzzyMatcher::scoreFolded(q.data(), static_cast<qsizetype>(q.size()), ix.folded.data() + start,
+                                          ix.bonuses.data() + start, ix.offsets[i + 1] - start, ix.nameStarts[i]);
+            if (!score || (hits.size() >= cut && *score < floor))
+                continue;
+            hits.push_back({*score, i});
+            if (hits.size() >= 2 * cut) {
+                // Keep the list short: what cannot reach the best `cut`
+                // any more goes.
+                keepBest(hits, ix, cut);
+                floor = hits.back().score;
+            }
+        }
+    }
+
+    std::size_t cut;
+    int floor = INT_MIN;
+    std::vector<Hit> hits;
+};
+
+// One ranking over a large set, shared by the threads that take its chunks.
+struct Ranking {
+    Ranking(std::shared_ptr<const QuickOpenCandidateSet::Index> index, std::vector<char16_t> query,
+            quint64 queryMask, std::size_t limit)
+        : index(std::move(index)), query(std::move(query)), queryMask(queryMask), limit(limit),
+          chunks((static_cast<quint32>(this->index->candidates.size()) + chunkSize - 1) / chunkSize)
+    {
+    }
+
+    void work()
+    {
+        Scan scan(limit);
+        quint32 done = 0;
+        const auto count = static_cast<quint32>(index->candidates.size());
+        for (quint32 chunk = next++; chunk < chunks; chunk = next++) {
+            scan.add(*index, query, queryMask, chunk * chunkSize, std::min(count, (chunk + 1) * chunkSize));
+            ++done;
+        }
+        if (done == 0)
+            return;
+        keepBest(scan.hits, *index, scan.cut);
+        const std::lock_guard lock(mutex);
+        hits.insert(hits.end(), scan.hits.begin(), scan.hits.end());
+        finished += done;
+        if (finished == chunks)
+            allFinished.notify_all();
+    }
+
+    // Once every chunk is done: the best `limit`, best first.
+    std::vector<Hit> collect()
+    {
+        std::unique_lock lock(mutex);
+        allFinished.wait(lock, [this] { return finished == chunks; });
+        keepBest(hits, *index, limit);
+        return std::move(hits);
+    }
+
+    const std::shared_ptr<const QuickOpenCandidateSet::Index> index;
+    const std::vector<char16_t> query;
+    const quint64 queryMask;
+    const std::size_t limit;
+    const quint32 chunks;
+    std::atomic<quint32> next{0};
+    std::mutex mutex; // guards hits and finished
+    std::condition_variable allFinished;
+    std::vector<Hit> hits;
+    quint32 finished = 0;
+};
+
+// The best `limit` of candidates [begin, end), best first.
+std::vector<Hit> bestOf(const QuickOpenCandidateSet::Index &ix, const std::vector<char16_t> &q, quint64 queryMask,
+                        std::size_t limit, quint32 begin, quint32 end)
+{
+    Scan scan(limit);
+    scan.add(ix, q, queryMask, begin, end);
+    keepBest(scan.hits, ix, limit);
+    return std::move(scan.hits);
 }
 
 } // namespace
@@ -131,52 +242,22 @@ QList<QuickOpenCandidate> QuickOpenCandidateSet::matches(const QString &query, q
     if (q.empty())
         return initialCandidates(limit);
 
-    const Index &ix = *m_index;
-    const auto count = static_cast<quint32>(ix.candidates.size());
-    // One slice per thread: a keystroke over a large set must stay within a
-    // frame. Each slice keeps only its own best `limit`.
-    const unsigned threads =
-        count < 20000 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(maxThreads));
-    std::vector<std::vector<Hit>> slices(threads);
-    const auto work = [&](unsigned slice) {
-        std::vector<Hit> &hits = slices[slice];
-        const auto cut = static_cast<std::size_t>(std::max<qsizetype>(limit, 64));
-        int floor = INT_MIN;
-        const quint32 begin = static_cast<quint32>(quint64(count) * slice / threads);
-        const quint32 end = static_cast<quint32>(quint64(count) * (slice + 1) / threads);
-        for (quint32 i = begin; i < end; ++i) {
-            if ((ix.masks[i] & queryMask) != queryMask)
-                continue;
-            const quint32 start = ix.offsets[i];
-            const auto score =
-                FuzzyMatcher::scoreFolded(q.data(), static_cast<qsizetype>(q.size()), ix.folded.data() + start,
-                                          ix.bonuses.data() + start, ix.offsets[i + 1] - start, ix.nameStarts[i]);
-            if (!score || (hits.size() >= cut && *score < floor))
-                continue;
-            hits.push_back({*score, i});
-            if (hits.size() >= 2 * cut) {
-                // Keep the list short: what cannot reach the best `limit`
-                // any more goes.
-                keepBest(hits, ix, cut);
-                floor = hits.back().score;
-            }
-        }
-        keepBest(hits, ix, cut);
-    };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> running;
-        for (unsigned slice = 1; slice < threads; ++slice)
-            running.emplace_back(work, slice);
-        work(0);
-        for (std::thread &t : running)
-            t.join();
-    }
+    const auto count = static_cast<quint32>(m_index->candidates.size());
     std::vector<Hit> hits;
-    for (const std::vector<Hit> &slice : slices)
-        hits.insert(hits.end(), slice.begin(), slice.end());
-    keepBest(hits, ix, static_cast<std::size_t>(limit));
+    if (count < parallelFrom) {
+        hits = bestOf(*m_index, q, queryMask, static_cast<std::size_t>(limit), 0, count);
+    } else {
+        // Chunks taken in turn by this thread and helpers of a pool: on a
+        // busy machine a helper may start late or not at all, and the
+        // chunks it would have had go to whoever is running. Only a helper
+        // inside a chunk is waited for.
+        auto ranking = std::make_shared<Ranking>(m_index, std::move(q), queryMask, static_cast<std::size_t>(limit));
+        for (int helper = 0; helper < rankingPool().maxThreadCount(); ++helper)
+            rankingPool().start([ranking] { ranking->work(); });
+        ranking->work();
+        hits = ranking->collect();
+    }
+    const Index &ix = *m_index;
     QList<QuickOpenCandidate> out;
     out.reserve(static_cast<qsizetype>(hits.size()));
     for (const Hit &hit : hits)

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tandro {
@@ -44,7 +46,7 @@ QString shownPath(const QString &path, const QString &rootPrefix)
 QStringList trackedFiles(const QStringList &tracked, const QString &rootPrefix, const DirectoryFileScanner &scanner,
                          bool includingHiddenFiles, bool &truncated)
 {
-    const QSet<QString> excluded(scanner.excludedFolderNames.begin(), scanner.excludedFolderNames.end());
+    const QStringList &excluded = scanner.excludedFolderNames;
     struct Item {
         int depth;
         QString path;
@@ -66,7 +68,7 @@ QStringList trackedFiles(const QStringList &tracked, const QString &rootPrefix, 
                 keep = false;
             if (slash < 0)
                 break;
-            if (excluded.contains(part.toString()))
+            if (std::any_of(excluded.begin(), excluded.end(), [part](const QString &e) { return part == e; }))
                 keep = false;
             ++depth;
             start = slash + 1;
@@ -89,7 +91,9 @@ QStringList trackedFiles(const QStringList &tracked, const QString &rootPrefix, 
 
 // The resolved path (pathKey) of files found beside each other, resolving
 // each folder once: a folder's key followed by the name is the file's key,
-// unless the name itself is a link.
+// unless the name itself is a link. Which names are links comes from one
+// listing of the folder, not an lstat per file: a folder holds many of the
+// files and each call costs most on a busy machine.
 class ResolvedPaths {
 public:
     QString of(const QString &path)
@@ -98,20 +102,54 @@ public:
         const QStringView name = QStringView(path).mid(slash + 1);
         if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
             return pathKey(path);
-        struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
-            return pathKey(path);
-        const QString folder = path.left(slash);
-        auto known = m_folders.constFind(folder);
+        const QString folderPath = path.left(slash);
+        auto known = m_folders.constFind(folderPath);
         if (known == m_folders.constEnd())
-            known = m_folders.insert(folder, withSlash(pathKey(folder)));
-        QString key = *known;
+            known = m_folders.insert(folderPath, read(folderPath));
+        if (isLink(*known, path, name))
+            return pathKey(path);
+        QString key = known->key;
         key.append(name);
         return key;
     }
 
 private:
-    QHash<QString, QString> m_folders;
+    struct Folder {
+        QString key;
+        bool listed = false;     // else each file is asked on its own
+        QSet<QByteArray> links;  // the names in it that are links
+    };
+
+    static Folder read(const QString &folderPath)
+    {
+        Folder folder{withSlash(pathKey(folderPath)), false, {}};
+        DIR *dir = ::opendir(QFile::encodeName(folderPath).constData());
+        if (!dir)
+            return folder;
+        folder.listed = true;
+        while (const dirent *entry = ::readdir(dir)) {
+            bool link = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                link = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(info.st_mode);
+            }
+            if (link)
+                folder.links.insert(QByteArray(entry->d_name));
+        }
+        ::closedir(dir);
+        return folder;
+    }
+
+    static bool isLink(const Folder &folder, const QString &path, QStringView name)
+    {
+        if (folder.listed)
+            return folder.links.contains(QFile::encodeName(name.toString()));
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+
+    QHash<QString, Folder> m_folders;
 };
 
 } // namespace

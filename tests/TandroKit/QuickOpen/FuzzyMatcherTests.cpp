@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace tandro;
 
 namespace {
@@ -16,6 +19,47 @@ QStringList ranked(const QString &query, const QStringList &paths)
     for (const QuickOpenCandidate &c : QuickOpenCandidateSet(candidates, false).matches(query, 50))
         out.append(c.pathText);
     return out;
+}
+
+// Paths made of a few letters, separators and case changes, so queries
+// match many of them in many ways: runs, gaps, segment and word starts.
+QStringList madeUpPaths(int count, unsigned seed)
+{
+    static const QStringList pieces{QStringLiteral("a"),   QStringLiteral("b"),  QStringLiteral("ab"),
+                                    QStringLiteral("Ba"),  QStringLiteral("/"),  QStringLiteral("."),
+                                    QStringLiteral("_"),   QStringLiteral("-"),  QStringLiteral("c1"),
+                                    QStringLiteral("aaB"), QStringLiteral(" "),  QStringLiteral("\u00e9"), QStringLiteral("\u00c9a"),
+                                    QStringLiteral("bca"), QStringLiteral("xyz"), QStringLiteral("README")};
+    std::mt19937 random(seed);
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        QString path;
+        const int length = int(random() % 40);
+        for (int p = 0; p < length; ++p)
+            path += pieces[int(random() % pieces.size())];
+        out.append(path);
+    }
+    return out;
+}
+
+const QStringList madeUpQueries{QStringLiteral("a"),     QStringLiteral("ab"),   QStringLiteral("aab"),
+                                QStringLiteral("b/a"),   QStringLiteral("ba.c"), QStringLiteral("abcab"),
+                                QStringLiteral("c1a"),   QStringLiteral("readme"), QStringLiteral("\u00e9b"),
+                                QStringLiteral("a_b-a"), QStringLiteral("xa"),    QStringLiteral("aaaaaaaaaaaaaaaaaa")};
+
+// The score by the full search, the one that also gives the highlight.
+std::optional<int> fullSearchScore(const QString &query, const QString &text)
+{
+    std::vector<char16_t> q, t;
+    for (const QChar c : query)
+        q.push_back(static_cast<char16_t>(FuzzyMatcher::fold(c.unicode())));
+    for (const QChar c : text)
+        t.push_back(static_cast<char16_t>(FuzzyMatcher::fold(c.unicode())));
+    std::vector<quint8> bonuses(t.size());
+    FuzzyMatcher::positionBonuses(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), bonuses.data());
+    QList<int> positions;
+    return FuzzyMatcher::scoreFolded(q.data(), query.size(), t.data(), bonuses.data(), text.size(),
+                                     text.lastIndexOf(QLatin1Char('/')) + 1, &positions);
 }
 
 } // namespace
@@ -53,6 +97,21 @@ TEST(FuzzyMatcher, RankingPrefersWhatPeopleMean)
         ASSERT_FALSE(result.isEmpty()) << c.query;
         EXPECT_EQ(result.first(), QString::fromUtf8(c.best))
             << c.query << " ranked " << result.join(", ").toStdString();
+    }
+}
+
+TEST(FuzzyMatcher, TheScoreAloneEqualsTheScoreOfTheHighlightedMatch)
+{
+    // The score of a ranking is found by a quicker road than the highlight's;
+    // both must agree on every text, short ones and long, found or not.
+    // Here a run and a gap reach "b" with one score but carry different
+    // bonuses on: the run must be taken.
+    EXPECT_EQ(FuzzyMatcher::score(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")),
+              fullSearchScore(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")));
+    for (const QString &text : madeUpPaths(3000, 7)) {
+        for (const QString &query : madeUpQueries)
+            ASSERT_EQ(FuzzyMatcher::score(query, text), fullSearchScore(query, text))
+                << query.toStdString() << " in " << text.toStdString();
     }
 }
 
@@ -111,4 +170,50 @@ TEST(QuickOpenCandidateSet, LimitsTiesAndInitialOrder)
     ASSERT_EQ(same.size(), 2);
     EXPECT_EQ(same[0].source, Source::recentDocument);
     EXPECT_TRUE(QuickOpenCandidateSet().matches(QStringLiteral("a"), 50).isEmpty());
+}
+
+TEST(QuickOpenCandidateSet, TheBestOfALargeSetAreThoseOfEveryPathScoredAlone)
+{
+    // Large enough to be ranked in slices; many equal scores, so the tie
+    // rules decide much of the order.
+    using Source = QuickOpenCandidate::Source;
+    const QStringList paths = madeUpPaths(30000, 11);
+    QList<QuickOpenCandidate> candidates;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const Source source = i % 997 == 5 ? Source::recentDocument : i % 499 == 3 ? Source::bookmark : Source::other;
+        candidates.append({QStringLiteral("/%1").arg(i), paths[i], source, {}});
+    }
+    const QuickOpenCandidateSet set(candidates, false);
+    const auto rankOf = [](Source s) { return s == Source::recentDocument ? 0 : s == Source::bookmark ? 1 : 2; };
+    for (const QString &query : madeUpQueries) {
+        struct Scored {
+            int score;
+            qsizetype index;
+        };
+        std::vector<Scored> all;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (const std::optional<int> score = fullSearchScore(query, paths[i]))
+                all.push_back({*score, i});
+        }
+        std::sort(all.begin(), all.end(), [&](const Scored &a, const Scored &b) {
+            if (a.score != b.score)
+                return a.score > b.score;
+            const int ra = rankOf(candidates[a.index].source);
+            const int rb = rankOf(candidates[b.index].source);
+            if (ra != rb)
+                return ra < rb;
+            if (paths[a.index].size() != paths[b.index].size())
+                return paths[a.index].size() < paths[b.index].size();
+            return a.index < b.index;
+        });
+        // The first rows, and for the short queries every row in order.
+        const std::size_t limit = query.size() <= 2 ? all.size() : 50;
+        QStringList expected;
+        for (std::size_t i = 0; i < std::min(all.size(), limit); ++i)
+            expected.append(candidates[all[i].index].url);
+        QStringList got;
+        for (const QuickOpenCandidate &c : set.matches(query, qsizetype(limit)))
+            got.append(c.url);
+        EXPECT_EQ(got, expected) << query.toStdString();
+    }
 }
