@@ -441,6 +441,35 @@ TEST_F(SessionRestorerTest, APathThatHangsHoldsUpNoWindowAndStaysInTheSession)
     EXPECT_FALSE(windows().viewerWindow(hung)) << "a late answer opens nothing";
 }
 
+// Reopening a repository whose files are partly shown asks off the main
+// thread whether the rest exist: a path on a hung mount holds nothing up,
+// the rest open beside the shown file in the group's order, and a gone file
+// is left out.
+TEST_F(SessionRestorerTest, ARecentRepositoryWithOpenFilesChecksTheRestOffTheMainThread)
+{
+    const QString a = write("repo/a.md");
+    const QString c = write("repo/c.md");
+    const QString d = write("repo/d.md");
+    const QString hung = write("repo/mount/hung.md");
+    const QString gone = QFileInfo(a).absolutePath() + "/gone.md";
+    const QString root = QFileInfo(a).absolutePath();
+    auto reader = std::make_shared<HangingFileReader>(QSet<QString>{hung});
+    SessionRestorer restorer(session(), windows(), reader);
+    restorer.setCheckLimit(std::chrono::milliseconds(300));
+    ASSERT_TRUE(windows().openViewer(a, {}, OpenDisposition::newWindow, nullptr));
+
+    restorer.openRepository(root, SessionTabGroup{{d, hung, a, gone, c}, c, {}}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(c); }, 5000));
+    EXPECT_TRUE(reader->isHanging()) << "the rest opened while the hung path's check was still blocked";
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md", "d.md", "c.md"}}));
+    TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(a));
+    EXPECT_EQ(group->selectedWindow(), windows().viewerWindow(c)) << "the group's selected file in front";
+    reader->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->isHanging(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(windows().viewerWindow(hung)) << "a late answer opens nothing";
+}
+
 // A start that crashed while its documents loaded left the restore's mark:
 // the next start brings every window and tab back without reading a
 // document, says why once, and loads a tab when it is selected (or, for the
