@@ -267,6 +267,34 @@ TEST_F(SessionRestorerTest, EachRestoredTabShowsItsOwnDocumentOnceShown)
     EXPECT_EQ(controllerOf(behind)->documentArea().store().effectiveDisplayMode(), ViewerDisplayMode::rendered);
 }
 
+// The tabs in sight read and watch their files before their windows are
+// next drawn: files renamed the moment the windows are back, before the
+// event loop turns again, are followed, in the window in front and behind.
+TEST_F(SessionRestorerTest, ATabInSightFollowsItsFileRenamedTheMomentTheWindowsAreBack)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString c = write("c.md");
+    const QString renamedB = QFileInfo(b).absolutePath() + "/renamed-b.md";
+    const QString renamedC = QFileInfo(c).absolutePath() + "/renamed-c.md";
+    defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), {a, b, c});
+    session().saveLayout(SessionLayout{{SessionTabGroup{{a, b}, b, {}}, SessionTabGroup{{c}, c, {}}}});
+    SessionRestorer &restorer = delegate->sessionRestorer();
+    restorer.captureSavedState();
+    auto renamed = std::make_shared<std::optional<bool>>(); // a late call must not write to a finished test
+    restorer.restoreLastSession({}, [renamed, b, c, renamedB, renamedC] {
+        *renamed = QFile::rename(b, renamedB) && QFile::rename(c, renamedC);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renamed->has_value(); }, 30000));
+    ASSERT_TRUE(**renamed);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windows().viewerWindow(renamedB) && windows().viewerWindow(renamedC); }, 10000))
+        << tabWindows().size();
+    QList<QStringList> shown = tabWindows();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<QStringList>{{"a.md", "renamed-b.md"}, {"renamed-c.md"}}));
+}
+
 // A tab behind is its name until it is shown: it does not watch its file
 // meanwhile, so one whose file went (or was renamed) before it was ever
 // shown finds it gone once shown, and closes as any window whose file went.
