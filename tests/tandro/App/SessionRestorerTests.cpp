@@ -18,6 +18,7 @@
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
+#include "tests/support/HookedFileReader.h"
 #include "tests/tandro/App/AppFixture.h"
 
 #include <QElapsedTimer>
@@ -389,35 +390,16 @@ namespace {
 
 // A file system on which the paths named hang (a network mount gone) until
 // released, or for five seconds at most.
-class HangingFileReader final : public FileReading {
+class HangingFileReader final : public test::HookedFileReader {
 public:
     explicit HangingFileReader(QSet<QString> hung) : m_hung(std::move(hung)) {}
-
-    bool fileExists(const QString &path) const override
-    {
-        hangIfNamed(path);
-        return m_disk.fileExists(path);
-    }
-    bool directoryExists(const QString &path) const override
-    {
-        hangIfNamed(path);
-        return m_disk.directoryExists(path);
-    }
-    bool regularFileExists(const QString &path) const override { return m_disk.regularFileExists(path); }
-    std::optional<QString> readText(const QString &path) const override { return m_disk.readText(path); }
-    std::optional<QByteArray> readData(const QString &path) const override { return m_disk.readData(path); }
-    std::optional<QDateTime> modificationDate(const QString &path) const override
-    {
-        return m_disk.modificationDate(path);
-    }
-    std::optional<qint64> fileSize(const QString &path) const override { return m_disk.fileSize(path); }
 
     void release() { m_hanging = false; }
     // Whether a check is blocked in a hung path now.
     bool isHanging() const { return m_inside > 0; }
 
 private:
-    void hangIfNamed(const QString &path) const
+    void beforeCheck(const QString &path) const override
     {
         if (!m_hung.contains(path))
             return;
@@ -429,7 +411,6 @@ private:
         --m_inside;
     }
 
-    DefaultFileReader m_disk;
     const QSet<QString> m_hung;
     std::atomic<bool> m_hanging = true;
     mutable std::atomic<int> m_inside = 0;

@@ -13,6 +13,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerHost.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
+#include "tests/support/HookedFileReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,31 +166,8 @@ private:
 };
 
 // The disk, counting the threads its questions are asked on.
-class ThreadRecordingReader final : public FileReading {
+class ThreadRecordingReader final : public test::HookedFileReader {
 public:
-    bool fileExists(const QString &path) const override
-    {
-        note(path);
-        return m_disk.fileExists(path);
-    }
-    bool directoryExists(const QString &path) const override
-    {
-        note(path);
-        return m_disk.directoryExists(path);
-    }
-    bool regularFileExists(const QString &path) const override
-    {
-        note(path);
-        return m_disk.regularFileExists(path);
-    }
-    std::optional<QString> readText(const QString &path) const override { return m_disk.readText(path); }
-    std::optional<QByteArray> readData(const QString &path) const override { return m_disk.readData(path); }
-    std::optional<QDateTime> modificationDate(const QString &path) const override
-    {
-        return m_disk.modificationDate(path);
-    }
-    std::optional<qint64> fileSize(const QString &path) const override { return m_disk.fileSize(path); }
-
     mutable std::atomic<int> onMainThread = 0;
     mutable std::atomic<int> offMainThread = 0;
     // A path whose checks answer only once `slow` is cleared.
@@ -197,14 +175,12 @@ public:
     std::atomic<bool> slow = false;
 
 private:
-    void note(const QString &path) const
+    void beforeCheck(const QString &path) const override
     {
         while (slow && path == slowPath)
             QThread::msleep(5);
         ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? onMainThread : offMainThread);
     }
-
-    DefaultFileReader m_disk;
 };
 
 class WindowManagerTest : public ::testing::Test, protected ViewerWindowManagerHost {
