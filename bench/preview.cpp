@@ -2,6 +2,7 @@
 // how many of its pictures show only the empty page and the version badge.
 // The file manager keeps a picture once made, so the goal is none; a run
 // that makes no picture is counted apart (the file manager asks again).
+#include "TandroQuickLook/ThumbnailPicture.h"
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
@@ -14,22 +15,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Whether the picture above the badge's corner is one colour throughout.
-bool showsOnlyTheBadge(const QImage &picture)
-{
-    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
-    const int width = pixels.width() * 2 / 3;
-    const int height = pixels.height() * 2 / 3;
-    const QRgb first = pixels.pixel(0, 0);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (pixels.pixel(x, y) != first)
-                return false;
-        }
-    }
-    return true;
-}
 
 void BM_ThumbnailBlankOf50(benchmark::State &state)
 {
@@ -62,7 +47,7 @@ void BM_ThumbnailBlankOf50(benchmark::State &state)
                 ++refused;
                 continue;
             }
-            if (showsOnlyTheBadge(QImage(output)))
+            if (tandro::showsOnlyBackground(QImage(output)))
                 ++blank;
         }
     }

@@ -3,6 +3,7 @@
 // tandro-quicklook --help                        says so
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroQuickLook/PreviewViewController.h"
+#include "TandroQuickLook/ThumbnailPicture.h"
 #include "TandroRenderKit/Process/WebEngineProcess.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 
@@ -39,42 +40,24 @@ QString drawnReport()
     return QStringLiteral("await window.tandroViewer.whenSettled();");
 }
 
-// Whether every pixel is the same colour: the page's frame has not reached
-// the view yet, which shows its empty background until it does.
-bool isBlank(const QImage &image)
-{
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    if (pixels.isNull())
-        return true;
-    const QRgb first = pixels.pixel(0, 0);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            if (line[x] != first)
-                return false;
-        }
-    }
-    return true;
-}
-
 // The page has drawn; the compositor hands its frame to the view on a later
 // turn of the event loop, on a loaded machine many turns later. A page with
 // something to show is pictured only once the view shows more than its
 // background; until then the view is looked at again each frame, and the
-// time limit ends the program without a picture.
+// time limit ends the program without a picture. The picture looked at is
+// the one kept, badge and all.
 void takePictureOnceShown(PreviewViewController &controller, bool hasContent, int size, const QString &output)
 {
     QTimer::singleShot(hasContent ? 16 : 0, &controller, [&controller, hasContent, size, output] {
-        QWebEngineView *webView = controller.webView();
-        if (!webView) {
+        if (!controller.webView()) {
             QCoreApplication::exit(1);
             return;
         }
-        if (hasContent && isBlank(webView->grab().toImage())) {
+        QImage image = controller.view()->grab().toImage();
+        if (hasContent && showsOnlyBackground(image)) {
             takePictureOnceShown(controller, hasContent, size, output);
             return;
         }
-        QImage image = controller.view()->grab().toImage();
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QCoreApplication::exit(image.save(output, "PNG") ? 0 : 1);
     });

@@ -81,13 +81,23 @@ DocumentOpener::~DocumentOpener() = default;
 void DocumentOpener::openOne(const Request &request, std::function<void(ManagedViewerWindow *)> done)
 {
     ++m_running;
-    QFuture<bool> isFolder = withBlockingWork(
-        WorkPriority::utility, [reader = m_fileReader, path = request.path] { return reader->directoryExists(path); });
-    continueOnMainThread(isFolder, this, [this, request, done = std::move(done)](bool folder) {
+    enum class Kind { file, folder, gone };
+    // Asked with the name's own bytes: it need not be UTF-8.
+    QFuture<Kind> kind = withBlockingWork(WorkPriority::utility, [reader = m_fileReader, path = request.path] {
+        if (reader->directoryExists(path))
+            return Kind::folder;
+        return reader->fileExists(path) ? Kind::file : Kind::gone;
+    });
+    continueOnMainThread(kind, this, [this, request, done = std::move(done)](Kind found) {
         --m_running;
         ManagedViewerWindow *shown = nullptr;
         ViewerDocumentWindow *anchor = request.anchor;
-        if (folder) {
+        if (found == Kind::gone) {
+            m_windowManager.presentMissingFile(request.path);
+            done(nullptr);
+            return;
+        }
+        if (found == Kind::folder) {
             if (request.allowsFolders &&
                 m_windowManager.openFolder(request.path, request.options, request.disposition, anchor))
                 dismissPlaceholder();

@@ -21,9 +21,10 @@ class ViewerWindowManager;
 // The one way files and folders reach the windows from outside a window:
 // the command line, files handed over by the desktop, the open dialog, drops,
 // and opens asked for by menus, panels and quick open. Whether a path is a
-// folder is asked off the main thread; a folder becomes a tab listing it, a
-// file goes to the window manager, which reuses or makes its window and
-// reports a missing file. Several paths open strictly one after another.
+// folder, a file or gone is asked off the main thread (a path on a hung
+// mount must not freeze the windows); a folder becomes a tab listing it, a
+// file goes to the window manager, which reuses or makes its window, and a
+// gone path brings the missing-file alert. Several paths open strictly one after another.
 // Opens aimed at a blank tab wait for each other, so the tab is replaced
 // once and the next file follows the window that took its place. Main
 // thread only.

@@ -476,34 +476,49 @@ void SessionRestorer::openRepository(const QString &root, const std::optional<Se
 
 bool SessionRestorer::completeShownGroup(const SessionTabGroup &group, const CLIOpenOptions &options)
 {
-    QPointer<ViewerDocumentWindow> anchor;
-    for (const QString &path : group.paths) {
-        if ((anchor = m_windowManager.viewerWindow(pathKey(path))))
-            break;
-    }
-    if (!anchor)
+    const auto firstShown = [this, paths = group.paths]() -> ViewerDocumentWindow * {
+        for (const QString &path : paths) {
+            if (ViewerDocumentWindow *window = m_windowManager.viewerWindow(pathKey(path)))
+                return window;
+        }
+        return nullptr;
+    };
+    if (!firstShown())
         return false;
     // An open file keeps its one window wherever it is (no second tab, no
-    // window pulled out of another group); only the files not shown open.
+    // window pulled out of another group); only the files not shown open,
+    // those that exist, once that is known off the main thread.
+    QList<Candidate> rest;
     QSet<QString> seen;
     for (const QString &path : group.paths) {
         const QString key = pathKey(path);
-        if (seen.contains(key) || m_windowManager.viewerWindow(key) || !m_fileReader->fileExists(path))
+        if (seen.contains(key) || m_windowManager.viewerWindow(key))
             continue;
         seen.insert(key);
-        m_windowManager.openViewerAsTabOf(anchor, path, options, false, std::nullopt);
+        rest.append({key, path});
     }
-    QPointer<ViewerDocumentWindow> front = anchor;
-    if (group.selectedPath) {
-        if (ViewerDocumentWindow *selected = m_windowManager.viewerWindow(pathKey(*group.selectedPath)))
-            front = selected;
-    }
-    if (front) {
-        if (TabGroupWindow *tabWindow = TabGroupWindow::groupOf(front))
-            tabWindow->selectWindow(front);
-        front->showWindow(true);
-    }
-    m_windowManager.syncWindowsMenuMembership();
+    checkExisting(rest, {}, [this, group, options, rest, firstShown](const Existing &existing) {
+        // The first shown file may have closed while the paths were checked.
+        QPointer<ViewerDocumentWindow> anchor = firstShown();
+        for (const Candidate &file : rest) {
+            if (!existing.keys.contains(file.key) || m_windowManager.viewerWindow(file.key))
+                continue;
+            ManagedViewerWindow *opened = m_windowManager.openViewerAsTabOf(anchor, file.path, options, false);
+            if (!anchor && opened)
+                anchor = opened->documentWindow();
+        }
+        QPointer<ViewerDocumentWindow> front = anchor;
+        if (group.selectedPath) {
+            if (ViewerDocumentWindow *selected = m_windowManager.viewerWindow(pathKey(*group.selectedPath)))
+                front = selected;
+        }
+        if (front) {
+            if (TabGroupWindow *tabWindow = TabGroupWindow::groupOf(front))
+                tabWindow->selectWindow(front);
+            front->showWindow(true);
+        }
+        m_windowManager.syncWindowsMenuMembership();
+    });
     return true;
 }
 

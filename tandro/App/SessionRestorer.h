@@ -132,8 +132,9 @@ private:
     void finishGroup(Run &run);
     void finishLaunchRun();
     void openFallbackFile(const QString &root, const CLIOpenOptions &options);
-    // Whether some file of the group has a window; then the rest are opened
-    // beside it and the group brought forward.
+    // Whether some file of the group has a window; then the rest that exist
+    // (asked off the main thread) are opened beside it in the group's order
+    // and the group brought forward.
     bool completeShownGroup(const SessionTabGroup &group, const CLIOpenOptions &options);
     void releasePagesBehind();
     // The restore is seen through once the window in front is drawn.

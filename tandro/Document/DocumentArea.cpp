@@ -146,6 +146,11 @@ void DocumentArea::releasePage()
     m_documentHeld = false;
     if (m_loadOffer)
         m_loadOffer->hide();
+    // In sight already (the selected tab of a window just put together): the
+    // file is read and watched now, before the window is next drawn, so that
+    // a rename made as it shows is followed.
+    if (m_waitingToBeShown && m_fileDeferred && isVisible())
+        openInitialFile();
     resumeWhenShown();
 }
 

@@ -113,6 +113,7 @@ public:
     // until released: the page engine serves another window first. Its file
     // is read once it is in sight all the same, unless the document is held
     // too (after a restore that never finished, nothing is read unasked).
+    // Released while in sight, it reads and watches its file at once.
     void holdPage();
     void holdDocument();
     void releasePage();

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
@@ -46,9 +47,20 @@ ViewerWindowManager::~ViewerWindowManager()
     qDeleteAll(std::exchange(m_released, {}));
 }
 
-bool ViewerWindowManager::isDirectory(const QString &path) const
+void ViewerWindowManager::presentMissingFile(const QString &path)
 {
-    return DefaultFileReader().directoryExists(path);
+    std::function<void()> removeBookmark;
+    if (m_deps.bookmarks && m_deps.bookmarks->isBookmarked(path)) {
+        QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
+        removeBookmark = [bookmarks, path] {
+            if (bookmarks)
+                bookmarks->remove(path);
+        };
+    }
+    if (m_deps.host)
+        m_deps.host->presentFileNotFound(path, std::move(removeBookmark));
+    else
+        FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
 }
 
 bool ViewerWindowManager::initialSidebarCollapsed(ViewerWindowKind kind, const std::optional<bool> &showSidebarOption,
@@ -98,23 +110,6 @@ ManagedViewerWindow *ViewerWindowManager::openViewer(const QString &path, const 
                                                      OpenDisposition disposition, ViewerDocumentWindow *anchor,
                                                      NewTabPlacement tabPlacement, bool forceSidebarVisible)
 {
-    // Asked with the name's own bytes: it need not be UTF-8.
-    if (!DefaultFileReader().fileExists(path)) {
-        std::function<void()> removeBookmark;
-        if (m_deps.bookmarks && m_deps.bookmarks->isBookmarked(path)) {
-            QPointer<BookmarkStore> bookmarks = m_deps.bookmarks;
-            removeBookmark = [bookmarks, path] {
-                if (bookmarks)
-                    bookmarks->remove(path);
-            };
-        }
-        if (m_deps.host)
-            m_deps.host->presentFileNotFound(path, std::move(removeBookmark));
-        else
-            FileNotFoundUI::present(path, QApplication::activeWindow(), std::move(removeBookmark));
-        return nullptr;
-    }
-
     // The source window, and what the request becomes relative to it.
     ViewerDocumentWindow *source = nullptr;
     ViewerDocumentWindow *blankToReplace = nullptr;
@@ -268,13 +263,55 @@ ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CL
     return tab;
 }
 
-ViewerWindowControlling *ViewerWindowManager::openPath(const QString &path, const CLIOpenOptions &options,
-                                                       OpenDisposition disposition, ViewerDocumentWindow *anchor,
-                                                       NewTabPlacement tabPlacement)
+// One `openPath` request: what the path turned out to be, once known, and
+// how it opens then.
+struct ViewerWindowManager::PendingOpen {
+    enum class Kind { file, folder, gone };
+    std::optional<Kind> kind;
+    std::function<void(Kind)> open;
+};
+
+void ViewerWindowManager::openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
+                                   ViewerDocumentWindow *anchor, NewTabPlacement tabPlacement,
+                                   std::function<void(ViewerWindowControlling *)> done)
 {
-    if (isDirectory(path))
-        return openFolder(path, options, disposition, anchor);
-    return openViewer(path, options, disposition, anchor, tabPlacement, false);
+    using Kind = PendingOpen::Kind;
+    auto pending = std::make_shared<PendingOpen>();
+    pending->open = [this, path, options, disposition, anchor = QPointer<ViewerDocumentWindow>(anchor), tabPlacement,
+                     done = std::move(done)](Kind found) {
+        ViewerWindowControlling *shown = nullptr;
+        if (found == Kind::folder)
+            shown = openFolder(path, options, disposition, anchor);
+        else if (found == Kind::file)
+            shown = openViewer(path, options, disposition, anchor, tabPlacement, false);
+        else
+            presentMissingFile(path);
+        if (done)
+            done(shown);
+    };
+    m_pendingOpens.push_back(pending);
+    // Asked with the name's own bytes: it need not be UTF-8.
+    QFuture<Kind> kind = withBlockingWork(WorkPriority::userInitiated, [reader = fileReader(), path] {
+        if (reader->directoryExists(path))
+            return Kind::folder;
+        return reader->fileExists(path) ? Kind::file : Kind::gone;
+    });
+    continueOnMainThread(kind, this, [this, pending](Kind found) {
+        pending->kind = found;
+        // Answers may come in any order; the opens keep the requests' order.
+        while (!m_pendingOpens.empty() && m_pendingOpens.front()->kind) {
+            const std::shared_ptr<PendingOpen> next = m_pendingOpens.front();
+            m_pendingOpens.pop_front();
+            next->open(*next->kind);
+        }
+    });
+}
+
+std::shared_ptr<const FileReading> ViewerWindowManager::fileReader() const
+{
+    if (m_deps.fileReader)
+        return m_deps.fileReader;
+    return std::make_shared<DefaultFileReader>();
 }
 
 ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow *sender)
@@ -340,6 +377,12 @@ void ViewerWindowManager::openElsewhere(const QString &path, OpenDisposition dis
 // a tab right after it and closes it.
 ManagedViewerWindow *ViewerWindowManager::replaceWithDocument(const QString &path, ViewerDocumentWindow *tab)
 {
+    // The sidebar's pick wants its answer at once, as a viewer window's own
+    // switch does: asked here.
+    if (!fileReader()->fileExists(path)) {
+        presentMissingFile(path);
+        return nullptr;
+    }
     return openViewer(path, {}, OpenDisposition::currentTab, tab, NewTabPlacement::end, false);
 }
 

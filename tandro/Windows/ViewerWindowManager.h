@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ namespace tandro {
 class BookmarkStore;
 class CodeFontPreference;
 class CsvNumberFormatPreference;
+class FileReading;
 class RecentRepositoryRecorder;
 class RecordedWindow;
 class SidebarDisplayDefaults;
@@ -128,6 +130,9 @@ public:
         // every window; none: the page's own.
         CodeFontPreference *codeFont = nullptr;
         CsvNumberFormatPreference *csvNumberFormat = nullptr;
+        // Asked off the main thread whether a path is a file, a folder or
+        // gone; none: the disk.
+        std::shared_ptr<const FileReading> fileReader;
     };
 
     ViewerWindowManager(std::unique_ptr<ViewerWindowFactory> factory, Dependencies dependencies,
@@ -135,7 +140,9 @@ public:
     ~ViewerWindowManager() override;
 
     // Opens `path` as the request asks; returns the controller that shows
-    // it, none when the file is missing.
+    // it. Whether the file is there the caller has asked off the main
+    // thread (a file on a hung mount must not freeze the windows), and told
+    // the user with `presentMissingFile` when it is not.
     ManagedViewerWindow *openViewer(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
                                     ViewerDocumentWindow *anchor = nullptr,
                                     NewTabPlacement tabPlacement = NewTabPlacement::end,
@@ -156,11 +163,15 @@ public:
     // it (by resolved path) where the disposition allows.
     ManagedBlankTab *openFolder(const QString &folder, const CLIOpenOptions &options, OpenDisposition disposition,
                                 ViewerDocumentWindow *anchor = nullptr);
-    // A folder goes to a folder tab, anything else to a viewer window.
-    ViewerWindowControlling *openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
-                                      ViewerDocumentWindow *anchor = nullptr,
-                                      NewTabPlacement tabPlacement = NewTabPlacement::end);
-    bool isDirectory(const QString &path) const;
+    // A folder goes to a folder tab, a file to a viewer window, and a path
+    // that is gone to the missing-file alert, once the kind is known off the
+    // main thread; paths asked for one after another open in that order.
+    // `done` (optional) is told the window, none for a gone path.
+    void openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
+                  ViewerDocumentWindow *anchor = nullptr, NewTabPlacement tabPlacement = NewTabPlacement::end,
+                  std::function<void(ViewerWindowControlling *)> done = {});
+    // The missing-file alert for `path`, offering to remove its bookmark.
+    void presentMissingFile(const QString &path);
 
     // The sidebar of a blank tab on `directory`: no rows until it lists, the
     // stored display settings; its picks reach this manager as the tab's host.
@@ -220,6 +231,7 @@ signals:
     void viewerWindowOpened(ManagedViewerWindow *controller);
 
 private:
+    std::shared_ptr<const FileReading> fileReader() const;
     // GlobalDisplayBroadcasterHost (with displaySettings above)
     void addBookmark(const QString &path) override;
     QList<DisplayBroadcastTarget *> displayTargets() const override;
@@ -247,6 +259,9 @@ private:
     QPointer<ViewerDocumentWindow> m_joinsGroupOf;
     // While openViewerAsTabOf runs: the frame of a new window of its own.
     std::optional<QRect> m_newWindowFrame;
+    // Opens of `openPath` waiting for their answer or for those before them.
+    struct PendingOpen;
+    std::deque<std::shared_ptr<PendingOpen>> m_pendingOpens;
 };
 
 } // namespace tandro

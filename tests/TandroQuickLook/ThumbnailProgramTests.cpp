@@ -1,6 +1,7 @@
 // `tandro-quicklook --thumbnail` as the desktop runs it: a file it cannot
 // draw gives no picture and a non-zero status, so the file manager falls
 // back to its own icon instead of showing an error message as the file.
+#include "TandroQuickLook/ThumbnailPicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -128,16 +129,9 @@ TEST(ThumbnailProgram, ANotesPictureShowsMoreThanTheEmptyPage)
     const ProgramRun run = thumbnail(input, output);
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(run.wrote);
-    const QImage picture = QImage(output).convertToFormat(QImage::Format_RGB32);
+    const QImage picture(output);
     ASSERT_FALSE(picture.isNull());
-    // Above and left of the badge's corner.
-    const QImage page = picture.copy(0, 0, picture.width() * 2 / 3, picture.height() * 2 / 3);
-    bool oneColour = true;
-    for (int y = 0; y < page.height() && oneColour; ++y) {
-        for (int x = 0; x < page.width() && oneColour; ++x)
-            oneColour = page.pixel(x, y) == page.pixel(0, 0);
-    }
-    EXPECT_FALSE(oneColour);
+    EXPECT_FALSE(tandro::showsOnlyBackground(picture));
 }
 
 // A page that never says its content is drawn gives no picture at all (a

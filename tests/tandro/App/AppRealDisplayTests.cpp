@@ -297,10 +297,8 @@ TEST_F(AppRealDisplay, TwoTabWindowsComeBackAfterAQuitWithTheirTabsSelectionsAnd
 
     // A shown file renamed on disk: its window follows it, and so does the
     // session.
+    // At once: a restored tab in sight watches its file before it is drawn.
     const QString renamed = root + "/docs/renamed.md";
-    // A restored tab in sight reads and watches its file on the turn after
-    // it is drawn, which the window's title does not show: give it that turn.
-    QTest::qWait(1500);
     ASSERT_TRUE(QFile::rename(files[1], renamed));
     ASSERT_TRUE(windowsNamed({"renamed.md", "f.md"}));
     EXPECT_EQ(terminate(first), 0);

@@ -18,6 +18,7 @@
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
+#include "tests/support/HookedFileReader.h"
 #include "tests/tandro/App/AppFixture.h"
 
 #include <QElapsedTimer>
@@ -267,6 +268,34 @@ TEST_F(SessionRestorerTest, EachRestoredTabShowsItsOwnDocumentOnceShown)
     EXPECT_EQ(controllerOf(behind)->documentArea().store().effectiveDisplayMode(), ViewerDisplayMode::rendered);
 }
 
+// The tabs in sight read and watch their files before their windows are
+// next drawn: files renamed the moment the windows are back, before the
+// event loop turns again, are followed, in the window in front and behind.
+TEST_F(SessionRestorerTest, ATabInSightFollowsItsFileRenamedTheMomentTheWindowsAreBack)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    const QString c = write("c.md");
+    const QString renamedB = QFileInfo(b).absolutePath() + "/renamed-b.md";
+    const QString renamedC = QFileInfo(c).absolutePath() + "/renamed-c.md";
+    defaults->setStringList(SettingKeys::sessionOpenFilePaths.key(), {a, b, c});
+    session().saveLayout(SessionLayout{{SessionTabGroup{{a, b}, b, {}}, SessionTabGroup{{c}, c, {}}}});
+    SessionRestorer &restorer = delegate->sessionRestorer();
+    restorer.captureSavedState();
+    auto renamed = std::make_shared<std::optional<bool>>(); // a late call must not write to a finished test
+    restorer.restoreLastSession({}, [renamed, b, c, renamedB, renamedC] {
+        *renamed = QFile::rename(b, renamedB) && QFile::rename(c, renamedC);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renamed->has_value(); }, 30000));
+    ASSERT_TRUE(**renamed);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windows().viewerWindow(renamedB) && windows().viewerWindow(renamedC); }, 10000))
+        << tabWindows().size();
+    QList<QStringList> shown = tabWindows();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<QStringList>{{"a.md", "renamed-b.md"}, {"renamed-c.md"}}));
+}
+
 // A tab behind is its name until it is shown: it does not watch its file
 // meanwhile, so one whose file went (or was renamed) before it was ever
 // shown finds it gone once shown, and closes as any window whose file went.
@@ -361,35 +390,16 @@ namespace {
 
 // A file system on which the paths named hang (a network mount gone) until
 // released, or for five seconds at most.
-class HangingFileReader final : public FileReading {
+class HangingFileReader final : public test::HookedFileReader {
 public:
     explicit HangingFileReader(QSet<QString> hung) : m_hung(std::move(hung)) {}
-
-    bool fileExists(const QString &path) const override
-    {
-        hangIfNamed(path);
-        return m_disk.fileExists(path);
-    }
-    bool directoryExists(const QString &path) const override
-    {
-        hangIfNamed(path);
-        return m_disk.directoryExists(path);
-    }
-    bool regularFileExists(const QString &path) const override { return m_disk.regularFileExists(path); }
-    std::optional<QString> readText(const QString &path) const override { return m_disk.readText(path); }
-    std::optional<QByteArray> readData(const QString &path) const override { return m_disk.readData(path); }
-    std::optional<QDateTime> modificationDate(const QString &path) const override
-    {
-        return m_disk.modificationDate(path);
-    }
-    std::optional<qint64> fileSize(const QString &path) const override { return m_disk.fileSize(path); }
 
     void release() { m_hanging = false; }
     // Whether a check is blocked in a hung path now.
     bool isHanging() const { return m_inside > 0; }
 
 private:
-    void hangIfNamed(const QString &path) const
+    void beforeCheck(const QString &path) const override
     {
         if (!m_hung.contains(path))
             return;
@@ -401,7 +411,6 @@ private:
         --m_inside;
     }
 
-    DefaultFileReader m_disk;
     const QSet<QString> m_hung;
     std::atomic<bool> m_hanging = true;
     mutable std::atomic<int> m_inside = 0;
@@ -435,6 +444,35 @@ TEST_F(SessionRestorerTest, APathThatHangsHoldsUpNoWindowAndStaysInTheSession)
     restorer.openRepository(QFileInfo(c).absolutePath(), SessionTabGroup{{hung, c}, hung, {}}, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(c); }, 5000));
     EXPECT_TRUE(reader->isHanging());
+    reader->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->isHanging(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(windows().viewerWindow(hung)) << "a late answer opens nothing";
+}
+
+// Reopening a repository whose files are partly shown asks off the main
+// thread whether the rest exist: a path on a hung mount holds nothing up,
+// the rest open beside the shown file in the group's order, and a gone file
+// is left out.
+TEST_F(SessionRestorerTest, ARecentRepositoryWithOpenFilesChecksTheRestOffTheMainThread)
+{
+    const QString a = write("repo/a.md");
+    const QString c = write("repo/c.md");
+    const QString d = write("repo/d.md");
+    const QString hung = write("repo/mount/hung.md");
+    const QString gone = QFileInfo(a).absolutePath() + "/gone.md";
+    const QString root = QFileInfo(a).absolutePath();
+    auto reader = std::make_shared<HangingFileReader>(QSet<QString>{hung});
+    SessionRestorer restorer(session(), windows(), reader);
+    restorer.setCheckLimit(std::chrono::milliseconds(300));
+    ASSERT_TRUE(windows().openViewer(a, {}, OpenDisposition::newWindow, nullptr));
+
+    restorer.openRepository(root, SessionTabGroup{{d, hung, a, gone, c}, c, {}}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(c); }, 5000));
+    EXPECT_TRUE(reader->isHanging()) << "the rest opened while the hung path's check was still blocked";
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md", "d.md", "c.md"}}));
+    TabGroupWindow *group = TabGroupWindow::groupOf(windows().viewerWindow(a));
+    EXPECT_EQ(group->selectedWindow(), windows().viewerWindow(c)) << "the group's selected file in front";
     reader->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->isHanging(); }, 5000));
     QTest::qWait(50);

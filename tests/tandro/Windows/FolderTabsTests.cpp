@@ -115,7 +115,7 @@ TEST_F(FolderTabsTest, AFolderTabListsItsFolderMovesIntoSubfoldersAndGivesWayToA
     write("docs/notes.txt", "plain\n");
     const QString deep = write("docs/sub/deep.md");
     const QString docs = root + QStringLiteral("/docs");
-    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(docs, {}, OpenDisposition::currentTab));
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openFolder(docs, {}, OpenDisposition::currentTab));
     ASSERT_TRUE(tab);
     ASSERT_TRUE(tab->folderListing());
     FolderListingView &listing = *tab->folderListing();
@@ -133,7 +133,7 @@ TEST_F(FolderTabsTest, AFolderTabListsItsFolderMovesIntoSubfoldersAndGivesWayToA
     test::shootWindowLightAndDark(*group, "folder-tab");
 
     // The same folder again comes back to this tab.
-    EXPECT_EQ(manager->openPath(docs + QStringLiteral("/"), {}, OpenDisposition::currentTab), tab);
+    EXPECT_EQ(manager->openFolder(docs + QStringLiteral("/"), {}, OpenDisposition::currentTab), tab);
 
     // A folder row moves the tab into the folder.
     activate(listing, QStringLiteral("sub"));
@@ -295,7 +295,7 @@ TEST_F(FolderTabsTest, AFolderTabTakesALaterRequestsSidebarOrderAndHiddenFilesWi
     write("docs/a/inner.md");
     write("docs/.hidden", "x\n");
     const QString docs = root + QStringLiteral("/docs");
-    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(docs, {}, OpenDisposition::currentTab));
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openFolder(docs, {}, OpenDisposition::currentTab));
     ASSERT_TRUE(tab && tab->sidebar() && tab->splitView());
     FileListModel &model = tab->sidebar()->fileListModel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasLoadedEntries(); }, 5000));
@@ -312,7 +312,7 @@ TEST_F(FolderTabsTest, AFolderTabTakesALaterRequestsSidebarOrderAndHiddenFilesWi
     options.showSidebar = false;
     options.sortOrder = CLISortOrderOption::alphabetical;
     options.showHiddenFiles = true;
-    EXPECT_EQ(manager->openPath(docs, options, OpenDisposition::currentTab), tab);
+    EXPECT_EQ(manager->openFolder(docs, options, OpenDisposition::currentTab), tab);
     EXPECT_TRUE(tab->splitView()->resolvedSidebarCollapsed());
     EXPECT_EQ(model.display().settings().sortOrder, SortOrder::alphabetical);
     EXPECT_TRUE(model.display().settings().showHiddenFiles);
@@ -322,7 +322,7 @@ TEST_F(FolderTabsTest, AFolderTabTakesALaterRequestsSidebarOrderAndHiddenFilesWi
     EXPECT_TRUE(tab->folderListing()->inputs().showHiddenFiles);
     EXPECT_EQ(tab->folderListing()->inputs().sortOrder, SortOrder::alphabetical);
     // Nothing stored: the next folder tab lists as before.
-    auto *other = dynamic_cast<BlankTabWindowController *>(manager->openPath(root, {}, OpenDisposition::newWindow));
+    auto *other = dynamic_cast<BlankTabWindowController *>(manager->openFolder(root, {}, OpenDisposition::newWindow));
     ASSERT_TRUE(other && other->sidebar());
     EXPECT_FALSE(other->sidebar()->fileListModel().display().settings().showHiddenFiles);
     EXPECT_EQ(other->sidebar()->fileListModel().display().settings().sortOrder, SortOrder::foldersFirst);
@@ -332,7 +332,7 @@ TEST_F(FolderTabsTest, AFolderTabListsAgainOnlyForAChangeAndTakesANewComparisonT
 {
     write("docs/b.md");
     const QString docs = root + QStringLiteral("/docs");
-    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(docs, {}, OpenDisposition::currentTab));
+    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openFolder(docs, {}, OpenDisposition::currentTab));
     ASSERT_TRUE(tab && tab->sidebar());
     const SidebarListingCoordinator &listing = tab->sidebar()->listing();
     struct Case {
@@ -359,7 +359,7 @@ TEST_F(FolderTabsTest, AFolderTabListsAgainOnlyForAChangeAndTakesANewComparisonT
         CLIOpenOptions options;
         options.showHiddenFiles = c.showHiddenFiles;
         options.comparisonTarget = c.comparisonTarget;
-        EXPECT_EQ(manager->openPath(docs, options, OpenDisposition::currentTab), tab);
+        EXPECT_EQ(manager->openFolder(docs, options, OpenDisposition::currentTab), tab);
         EXPECT_EQ(tab->comparisonTarget(), c.target);
         EXPECT_EQ(listing.generation() != generation, c.listedAgain);
     }

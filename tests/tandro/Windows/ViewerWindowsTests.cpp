@@ -814,9 +814,11 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
 
     // Middle and Ctrl clicks open new tabs at the group's end, behind the
     // current one; each new tab shows the folder's rows at once.
+    // Whether each is a file is asked off the main thread; they open in the
+    // order clicked.
     QTest::mouseClick(rows, Qt::MiddleButton, {}, rowCenter(*controller, third));
     QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, rowCenter(*controller, md));
-    ASSERT_EQ(group->count(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return group->count() == 3; }, 5000));
     EXPECT_EQ(group->windows()[1]->windowTitle(), "third.md");
     EXPECT_EQ(group->windows()[2]->windowTitle(), "notes.md");
     EXPECT_EQ(group->selectedWindow(), controller->documentWindow());

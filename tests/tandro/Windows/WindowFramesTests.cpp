@@ -199,7 +199,8 @@ TEST_F(WindowFramesTest, AFolderTabsSidebarOpensAtTheWidthTheUserLastGaveOne)
 {
     defaults->setInteger("ViewerSplitViewSidebarWidth", 290);
     write("a.md");
-    auto *tab = dynamic_cast<BlankTabWindowController *>(manager->openPath(dir.path(), {}, OpenDisposition::newWindow));
+    auto *tab =
+        dynamic_cast<BlankTabWindowController *>(manager->openFolder(dir.path(), {}, OpenDisposition::newWindow));
     ASSERT_TRUE(tab && tab->splitView());
     TabGroupWindow *group = TabGroupWindow::groupOf(tab->documentWindow());
     group->resize(1000, 700);

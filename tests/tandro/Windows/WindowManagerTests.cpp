@@ -3,6 +3,7 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/FileNameCoding.h"
 #include "TandroKit/Foundation/UserDefaults.h"
+#include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -12,6 +13,7 @@
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerHost.h"
 #include "tandro/Windows/ViewerWindowSessionSync.h"
+#include "tests/support/HookedFileReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +21,11 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include <fcntl.h>
@@ -161,6 +165,24 @@ private:
     QStringList &m_log;
 };
 
+// The disk, counting the threads its questions are asked on.
+class ThreadRecordingReader final : public test::HookedFileReader {
+public:
+    mutable std::atomic<int> onMainThread = 0;
+    mutable std::atomic<int> offMainThread = 0;
+    // A path whose checks answer only once `slow` is cleared.
+    QString slowPath;
+    std::atomic<bool> slow = false;
+
+private:
+    void beforeCheck(const QString &path) const override
+    {
+        while (slow && path == slowPath)
+            QThread::msleep(5);
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? onMainThread : offMainThread);
+    }
+};
+
 class WindowManagerTest : public ::testing::Test, protected ViewerWindowManagerHost {
 protected:
     class Factory;
@@ -188,6 +210,17 @@ protected:
     {
         return m_manager->openViewer(path, {}, disposition, anchor, placement);
     }
+    // A path of any kind, once the manager has asked what it is.
+    ViewerWindowControlling *openPath(const QString &path, OpenDisposition disposition,
+                                      const CLIOpenOptions &options = {})
+    {
+        // Shared: an answer after a failed wait must not write to a finished call.
+        auto shown = std::make_shared<std::optional<ViewerWindowControlling *>>();
+        m_manager->openPath(path, options, disposition, nullptr, NewTabPlacement::end,
+                            [shown](ViewerWindowControlling *controller) { *shown = controller; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown->has_value(); }, 5000)) << path.toStdString();
+        return shown->value_or(nullptr);
+    }
     static QStringList titles(const ViewerDocumentWindow *window)
     {
         QStringList result;
@@ -207,6 +240,7 @@ protected:
     // How the user last toggled a sidebar.
     std::unique_ptr<SidebarStateStore> m_sidebarState;
     std::unique_ptr<ViewerWindowManager> m_manager;
+    std::shared_ptr<ThreadRecordingReader> m_reader = std::make_shared<ThreadRecordingReader>();
     QStringList missing;
     std::function<void()> removeBookmark;
     QList<ViewerWindowManager::NewWindow> built;
@@ -277,6 +311,7 @@ void WindowManagerTest::SetUp()
     deps.bookmarks = m_bookmarks.get();
     deps.sidebarDisplayDefaults = m_displayDefaults.get();
     deps.sidebarState = m_sidebarState.get();
+    deps.fileReader = m_reader;
     m_manager = std::make_unique<ViewerWindowManager>(std::make_unique<Factory>(*this), std::move(deps));
 }
 
@@ -289,22 +324,52 @@ TEST_F(WindowManagerTest, AWindowClosedJustBeforeTheManagerGoesIsStillDestroyed)
     EXPECT_TRUE(window.isNull()) << "its controller, and so its window, leaked";
 }
 
+// Paths asked for one after another open in that order, whichever check
+// answers first.
+TEST_F(WindowManagerTest, PathsOpenInTheOrderAskedWhicheverCheckAnswersFirst)
+{
+    m_reader->slowPath = file("a.md");
+    m_reader->slow = true;
+    QStringList opened;
+    for (const char *name : {"a.md", "gone.md", "b.md"}) {
+        m_manager->openPath(file(name), {}, OpenDisposition::newWindow, nullptr, NewTabPlacement::end,
+                            [&opened, name](ViewerWindowControlling *) { opened.append(QString::fromLatin1(name)); });
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty()) << "the later answers wait for the first";
+    m_reader->slow = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }, 5000));
+    EXPECT_EQ(opened, (QStringList{"a.md", "gone.md", "b.md"}));
+    ASSERT_EQ(built.size(), 2);
+    EXPECT_EQ(built[0].path, file("a.md"));
+    EXPECT_EQ(built[1].path, file("b.md"));
+    EXPECT_EQ(missing, QStringList{file("gone.md")});
+}
+
+// Whether the file is there is asked off the main thread (a hung mount must
+// not freeze the windows); a gone one still brings the alert and no window.
 TEST_F(WindowManagerTest, MissingFileIsReportedWithTheRemoveBookmarkChoiceOnlyWhenBookmarked)
 {
     const QString gone = file("gone.md");
-    EXPECT_FALSE(open(gone, OpenDisposition::currentTab));
+    EXPECT_FALSE(openPath(gone, OpenDisposition::currentTab));
     ASSERT_EQ(missing, QStringList{gone});
     EXPECT_FALSE(removeBookmark);
 
     // Bookmarked while it still existed, then removed from disk.
     ASSERT_TRUE(m_bookmarks->add(file("a.md")));
     ASSERT_TRUE(QFile::remove(file("a.md")));
-    EXPECT_FALSE(open(file("a.md"), OpenDisposition::newTab));
+    EXPECT_FALSE(openPath(file("a.md"), OpenDisposition::newTab));
     ASSERT_TRUE(removeBookmark);
     removeBookmark();
     EXPECT_FALSE(m_bookmarks->isBookmarked(file("a.md")));
     EXPECT_TRUE(built.isEmpty());
     EXPECT_TRUE(m_manager->allControllers().isEmpty());
+
+    // A file that is there opens; every check was made off the main thread.
+    EXPECT_TRUE(openPath(file("b.md"), OpenDisposition::newTab));
+    EXPECT_EQ(built.size(), 1);
+    EXPECT_GE(m_reader->offMainThread, 3);
+    EXPECT_EQ(m_reader->onMainThread, 0);
 }
 
 TEST_F(WindowManagerTest, AFileWhoseNameIsNotUtf8Opens)
@@ -315,7 +380,7 @@ TEST_F(WindowManagerTest, AFileWhoseNameIsNotUtf8Opens)
     ASSERT_GE(fd, 0);
     ::close(fd);
     const QString odd = decodeFileName(bytes);
-    EXPECT_TRUE(open(odd, OpenDisposition::currentTab));
+    EXPECT_TRUE(openPath(odd, OpenDisposition::currentTab));
     EXPECT_TRUE(missing.isEmpty());
     ASSERT_EQ(built.size(), 1);
     EXPECT_EQ(encodeFileName(built.first().path), bytes);
@@ -527,7 +592,7 @@ TEST_F(WindowManagerTest, AFolderOpensAsAFolderTabThatLaterRequestsForItReuseAls
 
     CLIOpenOptions sorted;
     sorted.sortOrder = CLISortOrderOption::alphabetical;
-    ViewerWindowControlling *tab = m_manager->openPath(folder, sorted, OpenDisposition::currentTab);
+    ViewerWindowControlling *tab = openPath(folder, OpenDisposition::currentTab, sorted);
     ASSERT_EQ(folderTabs.size(), 1);
     EXPECT_EQ(tab, folderTabs[0]);
     EXPECT_NE(tab, empty);
@@ -549,7 +614,7 @@ TEST_F(WindowManagerTest, AFolderOpensAsAFolderTabThatLaterRequestsForItReuseAls
     // New windows never reuse; files still go to viewer windows.
     EXPECT_NE(m_manager->openFolder(folder, {}, OpenDisposition::newWindow), tab);
     EXPECT_EQ(folderTabs.size(), 2);
-    EXPECT_EQ(m_manager->openPath(file("a.md"), {}, OpenDisposition::currentTab)->windowRole(), Role::viewer);
+    EXPECT_EQ(openPath(file("a.md"), OpenDisposition::currentTab)->windowRole(), Role::viewer);
     EXPECT_EQ(built.size(), 1);
 
     // Closed, it is no longer found.
@@ -589,7 +654,7 @@ TEST_F(WindowManagerTest, TheRoadTellsTheSessionOfNewWindowsOnly)
     ManagedViewerWindow *a = open(file("a.md"), OpenDisposition::currentTab);
     EXPECT_EQ(static_cast<FakeViewer *>(a)->delegate(), &m_manager->sessionSync());
     open(file("a.md"), OpenDisposition::currentTab); // reused: nothing new
-    open(file("gone.md"), OpenDisposition::currentTab);
+    openPath(file("gone.md"), OpenDisposition::currentTab);
     ManagedViewerWindow *slide = open(file("b.md"), OpenDisposition::slideWindow);
     EXPECT_EQ(static_cast<FakeViewer *>(slide)->delegate(), &m_manager->sessionSync());
     m_manager->openFolder(m_dir.path(), {}, OpenDisposition::currentTab);
@@ -670,11 +735,11 @@ TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInT
     // Elsewhere: a folder becomes a folder tab, a file a viewer window.
     const int before = int(folderTabs.size());
     m_manager->openElsewhere(folder, OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow(), QString());
-    EXPECT_EQ(folderTabs.size(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderTabs.size() == before + 1; }, 5000));
     const int windows = int(built.size());
     m_manager->openElsewhere(file("a.md"), OpenDisposition::newWindow, NewTabPlacement::end, c->documentWindow(),
                              QString());
-    ASSERT_EQ(built.size(), windows + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built.size() == windows + 1; }, 5000));
     EXPECT_EQ(built.constLast().path, file("a.md"));
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));
 }
