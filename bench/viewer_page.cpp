@@ -107,7 +107,7 @@ QString joinedChangelogs(qsizetype bytes)
             links += QStringLiteral("[%1.%2.0]: https://example.org/p%1/compare/%2\n").arg(project).arg(release);
             text += QStringLiteral("\n");
         }
-        if (qEnvironmentVariableIsSet("LINKS_FIRST")) text.insert(text.lastIndexOf(QStringLiteral("# Project")), links + QStringLiteral("\n")); else text += links + QStringLiteral("\n");
+        text += links + QStringLiteral("\n");
     }
     return text;
 }
