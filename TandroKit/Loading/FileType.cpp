@@ -650,10 +650,19 @@ const QSet<QString> &FileType::quickLookSupportedExtensions()
 
 QStringList FileType::namePatterns()
 {
+    // The table matches any case, and a dialog's own matching may not (the
+    // desktop's dialogs match as written): each letter lists both cases.
     QStringList patterns;
     for (const Row &row : kTable) {
         const QString name = QString::fromLatin1(row.name);
-        patterns.append(name.startsWith(QLatin1Char('.')) ? QLatin1Char('*') + name : name);
+        QString pattern = name.startsWith(QLatin1Char('.')) ? QStringLiteral("*") : QString();
+        for (const QChar c : name) {
+            if (c.isLetter())
+                pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+            else
+                pattern += c;
+        }
+        patterns.append(pattern);
     }
     return patterns;
 }

@@ -55,7 +55,8 @@ public:
     // (images and PDF have previews of their own on the desktop).
     static const QSet<QString> &quickLookSupportedExtensions();
     // The names of every file the table knows, as patterns of a file
-    // dialog's filter: "*.md" for an extension, "Makefile" for a name.
+    // dialog's filter that match any case: "*.[mM][dD]" for an extension,
+    // "[mM][aA]…" for a name.
     static QStringList namePatterns();
 
     bool operator==(const FileType &other) const = default;

@@ -273,7 +273,7 @@ void DocumentOpener::presentOpenPanel()
         folder = QDir::homePath();
 
     // Free-standing, not over a window: the windows stay usable meanwhile.
-    auto *dialog = new QFileDialog(nullptr, QString(), folder);
+    auto *dialog = new QFileDialog(nullptr, localized("open.windowTitle"), folder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

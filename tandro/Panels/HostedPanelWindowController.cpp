@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -48,10 +49,12 @@ HostedPanelWindowController::HostedPanelWindowController(QWidget *view, const QS
         return window && window->isVisible() && window->isActiveWindow();
     };
 
-    // The tab window's close key closes a panel too, and Escape, as it
-    // closes a dialog: an editor open inside, a popup, keep theirs.
-    addKey(CommandTable::row(Command::close).keys + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)},
-           [this] { close(); });
+    // The tab window's close key closes a panel too.
+    addKey(CommandTable::row(Command::close).keys, [this] { close(); });
+    // Escape closes it as it closes a dialog: only once no widget inside
+    // claimed the key (see eventFilter), so an editor or a popup inside
+    // does its own with it first; a shortcut here took it before a popup.
+    m_window->installEventFilter(this);
 
     if (m_placement.frameName) {
         const std::optional<QString> saved = m_defaults.string(*m_placement.frameName);
@@ -68,7 +71,6 @@ HostedPanelWindowController::HostedPanelWindowController(QWidget *view, const QS
         m_saveTimer.setSingleShot(true);
         m_saveTimer.setInterval(400);
         connect(&m_saveTimer, &QTimer::timeout, this, &HostedPanelWindowController::saveFrame);
-        m_window->installEventFilter(this);
     }
 }
 
@@ -118,7 +120,18 @@ void HostedPanelWindowController::centre()
 
 bool HostedPanelWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.get()) {
+    // Before a key press, the widget with the focus and then each widget
+    // above it is asked whether it wants the key (ShortcutOverride): one
+    // reaching the window unclaimed, or a press none of them used, is the
+    // window's. A popup or prompt is a window of its own: Escape stays there.
+    if (watched == m_window.get() &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+        event->accept();
+        close();
+        return true;
+    }
+    if (watched == m_window.get() && m_placement.frameName) {
         if (m_window->isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
             m_saveTimer.start();
         else if (event->type() == QEvent::Hide && m_saveTimer.isActive()) {

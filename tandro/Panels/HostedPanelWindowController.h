@@ -22,8 +22,9 @@ class UserDefaults;
 // of the process. A window with a frame name restores the frame saved under
 // that name in the user defaults at its first show (centred when none is
 // saved or it no longer fits any screen) and saves it whenever it moves or
-// resizes; one without is centred whenever it is shown while hidden. Escape
-// and the close key close it. Main thread only.
+// resizes; one without is centred whenever it is shown while hidden. The
+// close key closes it, and Escape that nothing inside it used, as a dialog
+// does. Main thread only.
 class HostedPanelWindowController final : public QObject {
     Q_OBJECT
 

@@ -191,7 +191,16 @@ void FileMenuTitleLayout::install(QMenu *menu)
 {
     if (!menu || dynamic_cast<FolderColumnStyle *>(menu->style()))
         return;
-    QStyle *base = QStyleFactory::create(QApplication::style()->name());
+    // A style of the same kind as the application's: a proxy over it (as
+    // the dark palette's) has no name of its own, so the name is its base's.
+    const QStyle *application = QApplication::style();
+    while (application->name().isEmpty()) {
+        const auto *proxy = qobject_cast<const QProxyStyle *>(application);
+        if (!proxy || !proxy->baseStyle())
+            break;
+        application = proxy->baseStyle();
+    }
+    QStyle *base = QStyleFactory::create(application->name());
     auto *style = new FolderColumnStyle(base); // takes the base style
     style->setParent(menu);
     menu->setStyle(style);

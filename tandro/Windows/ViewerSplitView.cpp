@@ -67,7 +67,8 @@ ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allows
     connect(m_widthSettled, &QTimer::timeout, this, [this] { emit sidebarWidthSettled(m_lastWidth); });
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         if (m_sidebar->isVisible()) {
-            m_lastWidth = m_sidebar->width();
+            // A width below the minimum is the narrow window's, not a choice.
+            m_lastWidth = std::max(m_sidebar->width(), minimumSidebarWidth);
             m_widthSettled->start();
         }
     });
@@ -76,14 +77,23 @@ ViewerSplitView::ViewerSplitView(QWidget *sidebar, QWidget *content, bool allows
     m_splitter->installEventFilter(this);
 }
 
+int ViewerSplitView::sidebarFloor(int total, int handle)
+{
+    return std::clamp(total - handle - documentMinimumWidth, narrowestSidebarWidth, minimumSidebarWidth);
+}
+
 int ViewerSplitView::fittedSidebarWidth(int total, int handle, int chosen)
 {
-    return std::clamp(total - handle - documentComfortWidth, minimumSidebarWidth, chosen);
+    const int floor = sidebarFloor(total, handle);
+    return std::clamp(total - handle - documentComfortWidth, floor, std::max(floor, chosen));
 }
 
 void ViewerSplitView::fitSidebar()
 {
     const int total = m_splitter->width();
+    // The splitter holds each pane to its minimum: the sidebar's follows
+    // the window, so that a narrow window narrows it further.
+    m_sidebar->setMinimumWidth(sidebarFloor(total, m_splitter->handleWidth()));
     const int sidebar = fittedSidebarWidth(total, m_splitter->handleWidth(), m_lastWidth);
     m_splitter->setSizes({sidebar, qMax(0, total - m_splitter->handleWidth() - sidebar)});
 }
@@ -167,7 +177,7 @@ void ViewerSplitView::performToggle()
 {
     const bool wasCollapsed = m_sidebar->isHidden();
     if (!wasCollapsed)
-        m_lastWidth = m_sidebar->width();
+        m_lastWidth = std::max(m_sidebar->width(), minimumSidebarWidth);
     applyCollapsed(!wasCollapsed);
     if (wasCollapsed)
         QTimer::singleShot(0, this, &ViewerSplitView::sidebarRevealed);

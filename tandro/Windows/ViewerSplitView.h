@@ -44,13 +44,21 @@ public:
     // The width the sidebar opens with (kept within its limits).
     void setSidebarWidth(int width);
 
+    // The narrowest the user can drag the sidebar.
     static constexpr int minimumSidebarWidth = 200;
     static constexpr int maximumSidebarWidth = 480;
     // The document's width below which the sidebar gives way, down to its
     // minimum, before the document narrows further.
     static constexpr int documentComfortWidth = 480;
+    // In a window too narrow for both, the sidebar goes below its minimum,
+    // down to this, so that the document keeps `documentMinimumWidth`: room
+    // for a heading's word on one line.
+    static constexpr int narrowestSidebarWidth = 180;
+    static constexpr int documentMinimumWidth = 216;
     // The sidebar's width in a split `total` wide, for the chosen width.
     static int fittedSidebarWidth(int total, int handle, int chosen);
+    // The sidebar's least width in a split `total` wide.
+    static int sidebarFloor(int total, int handle);
 
     // Revealing the sidebar takes the keyboard into this list; hiding it
     // drops a focus request still pending.

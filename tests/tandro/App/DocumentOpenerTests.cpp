@@ -1,6 +1,7 @@
 // The document opener: the command line's files in order, folders as folder
 // tabs, drops and the open dialog over a blank tab, opens aimed at one blank
 // tab one after another, and a missing file among others.
+#include "TandroKit/Foundation/Strings.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
@@ -156,6 +157,8 @@ TEST_F(DocumentOpenerTest, TheOpenDialogStartsBesideTheMainWindowsFileAndOpensEv
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->isModal()) << "a free-standing dialog";
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog->windowTitle(), localized("open.windowTitle"));
+    EXPECT_FALSE(dialog->windowTitle().isEmpty());
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QFileInfo(a).absolutePath());
     // The documents the viewer knows, chosen first, then every file.
     const QStringList filters = dialog->nameFilters();
@@ -174,6 +177,10 @@ TEST_F(DocumentOpenerTest, TheOpenDialogStartsBesideTheMainWindowsFileAndOpensEv
         {"notes.md", true},     {"table.csv", true}, {"diagram.mmd", true},  {"page.html", true},
         {"paper.pdf", true},    {"photo.png", true}, {"main.cpp", true},     {"Makefile", true},
         {"archive.zip", false}, {"song.mp3", false}, {"program.exe", false},
+        // Any case, as the viewer itself reads names: the desktop's dialogs
+        // match the patterns as written.
+        {"README.MD", true},    {"NOTES.Markdown", true}, {"Table.CSV", true}, {"MAKEFILE", true},
+        {"makefile", true},     {"ARCHIVE.ZIP", false},
     };
     for (const auto &n : names) {
         bool matched = false;

@@ -1,17 +1,26 @@
 // Every hosted panel on a display server of its own (Xvfb, no window
 // manager), where activation is real: each opens as the active window, a
 // toggle closes it while it is in front and brings back the same window, and
-// a panel behind another comes forward instead of closing. Run by the ctest
+// a panel behind another comes forward instead of closing; the keyboard
+// closes a panel, after what is open inside it. Run by the ctest
 // entry panels_real_display; skipped elsewhere.
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/App/AppStores.h"
+#include "tandro/Bookmarks/BookmarkManagerPrompt.h"
+#include "tandro/Bookmarks/BookmarkManagerView.h"
 #include "tandro/Menus/MainMenuCoordinator.h"
 #include "tandro/Panels/HostedPanelPresenter.h"
+#include "tandro/Panels/SettingsView.h"
 #include "tests/tandro/Menus/MenuFakes.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -159,4 +168,50 @@ TEST_F(PanelsRealDisplayTest, APanelClosesOnEscapeCtrlWAndItsOwnKeyAndTakesTheAp
     QTest::keyClick(about, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(commands.performed, (QList<Command>{Command::settings, Command::quit}))
         << "Ctrl+P is quick open's, which the application does not offer here";
+}
+
+// Escape inside a panel does what the thing holding the keyboard does with it
+// first: an open list closes, a prompt over the panel is cancelled; only the
+// next Escape closes the panel.
+TEST_F(PanelsRealDisplayTest, EscapeClosesAPopupOrPromptInsideAPanelBeforeThePanel)
+{
+    struct Case {
+        HostedPanel panel;
+        const char *what;
+        std::function<QWidget *(QWidget *panel)> open; // what Escape should close first
+    };
+    const Case cases[] = {
+        {HostedPanel::settings, "the code font list",
+         [](QWidget *panel) -> QWidget * {
+             auto *view = panel->findChild<SettingsView *>();
+             view->familyPicker()->setFocus();
+             view->familyPicker()->showPopup();
+             return QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, 5000)
+                        ? QApplication::activePopupWidget()
+                        : nullptr;
+         }},
+        {HostedPanel::bookmarks, "the new folder prompt",
+         [](QWidget *panel) -> QWidget * {
+             auto *view = panel->findChild<BookmarkManagerView *>();
+             view->openPrompt(BookmarkManagerPrompt::newFolder({}), QStringLiteral("Drafts"));
+             QDialog *prompt = view->promptDialog();
+             return prompt && QTest::qWaitFor([&] { return isActive(prompt); }, 20000) ? prompt : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(presenter->toggle(c.panel)) << c.what;
+        QWidget *shown = window(c.panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isActive(shown); }, 20000)) << c.what;
+        QPointer<QWidget> inner = c.open(shown);
+        ASSERT_TRUE(inner && inner->isVisible()) << c.what;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : inner.data(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !inner || !inner->isVisible(); }, 5000)) << c.what;
+        QTest::qWait(100);
+        EXPECT_TRUE(shown->isVisible()) << c.what << ": the panel stays for the first Escape";
+        // With no window manager here, nothing hands the keyboard back.
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isActive(shown); }, 20000)) << c.what;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 5000)) << c.what << ": the next one closes it";
+    }
 }

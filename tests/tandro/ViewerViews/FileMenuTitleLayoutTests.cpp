@@ -1,9 +1,14 @@
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
+#include "TandroRenderKit/Process/DesktopAppearance.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,22 @@ TEST(FileMenuTitleLayoutTest, WhereTheDesktopShowsTheMenuTheFolderIsInTheText)
     // A menu of our own draws the columns.
     QMenu menu;
     EXPECT_EQ(FileMenuTitleLayout::formFor(&menu), FileMenuTitleLayout::Form::columns);
+}
+
+// A file menu draws in the application's kind of style, also once the dark
+// palette's proxy (which has no name of its own) wraps that style.
+TEST(FileMenuTitleLayoutTest, AFileMenuKeepsTheApplicationsStyleUnderAProxy)
+{
+    const QString before = QApplication::style()->name();
+    for (const QString &kind : {QStringLiteral("windows"), QStringLiteral("fusion")}) {
+        QApplication::setStyle(DesktopAppearance::withVisibleIndicators(QStyleFactory::create(kind)));
+        QMenu menu;
+        FileMenuTitleLayout::install(&menu);
+        const auto *style = qobject_cast<const QProxyStyle *>(menu.style());
+        ASSERT_TRUE(style);
+        EXPECT_EQ(style->baseStyle()->name().toLower(), kind);
+    }
+    QApplication::setStyle(QStyleFactory::create(before));
 }
 
 } // namespace

@@ -1026,8 +1026,9 @@ TEST_F(ViewerWindowsTest, ShotsOfTheSidebarInARealRepository)
 }
 
 // A window narrowed takes the room from the sidebar first, down to its
-// minimum, before the document narrows; widened again, the sidebar gets its
-// chosen width back.
+// minimum, before the document narrows; in a window too narrow for both the
+// sidebar goes below its minimum so that the document keeps room for a word
+// of a heading; widened again, the sidebar gets its chosen width back.
 TEST(ViewerSplitViewTest, TheSidebarGivesWayBeforeTheDocument)
 {
     auto *sidebar = new QLabel("sidebar");
@@ -1043,8 +1044,11 @@ TEST(ViewerSplitViewTest, TheSidebarGivesWayBeforeTheDocument)
         int sidebar;
     };
     const int comfort = ViewerSplitView::documentComfortWidth;
+    const int document = ViewerSplitView::documentMinimumWidth;
     for (const Case &c : {Case{1200, 300}, Case{comfort + handle + 250, 250}, Case{640, 200}, Case{560, 200},
-                          Case{comfort + handle + 300, 300}, Case{1000, 300}}) {
+                          Case{document + handle + 200, 200}, Case{410, 410 - handle - document},
+                          Case{400, 400 - handle - document}, Case{360, ViewerSplitView::narrowestSidebarWidth},
+                          Case{560, 200}, Case{comfort + handle + 300, 300}, Case{1000, 300}}) {
         split.resize(c.window, 500);
         EXPECT_TRUE(QTest::qWaitFor([&] { return split.sidebarWidth() == c.sidebar; }, 2000))
             << c.window << ": " << split.sidebarWidth();
