@@ -23,6 +23,21 @@ using Starter = std::function<std::thread(std::function<void()>)>;
 // exception is rethrown once all threads are joined.
 void run(std::size_t count, const std::function<void(std::size_t)> &work, const Starter &start = {});
 
+// How a helper of share() is handed to the threads that run it; a test seam
+// for helpers that start late, or never.
+using Poster = std::function<void(std::function<void()>)>;
+
+// Runs work(i) for i = 0..count-1, each once, shared between the calling
+// thread and up to `helpers` threads of a pool kept for the passes, each
+// taking the next item nobody has taken. Returns once every item is done,
+// waiting only for helpers at work on one: a helper that gets a CPU only
+// after the last item was taken does nothing, so on a busy machine a thread
+// still waiting to run does not hold the caller up (as a thread started and
+// joined for each step would). Helpers read under a GitReadBound. The first
+// exception an item threw is rethrown once all are done.
+void share(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)> &work,
+           const Poster &post = {});
+
 // One piece of work on a thread of its own while the caller goes on.
 class Background {
 public:

@@ -248,61 +248,85 @@ void collectTrackedFolders(PassState &pass)
     }
 }
 
-// Lists every tracked folder (in parallel): what it holds beyond the index is
-// a candidate for being untracked.
+// Puts runs that are each in path order, one after another, in path order
+// as a whole: pairs of neighbouring runs merged until one is left.
+template <typename T, typename Less>
+void mergeRuns(std::vector<T> &items, std::vector<size_t> runEnds, Less less)
+{
+    while (runEnds.size() > 1) {
+        std::vector<size_t> merged;
+        size_t begin = 0;
+        for (size_t r = 0; r < runEnds.size(); r += 2) {
+            if (r + 1 < runEnds.size()) {
+                std::inplace_merge(items.begin() + qsizetype(begin), items.begin() + qsizetype(runEnds[r]),
+                                   items.begin() + qsizetype(runEnds[r + 1]), less);
+                merged.push_back(runEnds[r + 1]);
+            } else {
+                merged.push_back(runEnds[r]);
+            }
+            begin = merged.back();
+        }
+        runEnds = std::move(merged);
+    }
+}
+
+// Lists every tracked folder (shared between threads): what it holds beyond
+// the index is a candidate for being untracked. Each folder's candidates are
+// put in order where it is listed; the folders' runs are merged after.
 void listTrackedFolders(PassState &pass)
 {
     const std::vector<TrackedFolder> &folders = pass.folders;
-    const size_t listChunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), folders.size() / 8));
-    std::vector<std::vector<Candidate>> candidatesPerChunk(listChunks);
-    std::vector<std::vector<QByteArray>> attributesPerChunk(listChunks);
-    std::atomic<size_t> nextFolder{0};
-    runOnThreads(listChunks, [&](size_t chunk) {
-        std::string buffer;
-        for (size_t f = nextFolder++; f < folders.size(); f = nextFolder++) {
-            const TrackedFolder &folder = folders[f];
-            const Fd folderFd = openFolder(pass.rootFd.get(), folder.path);
-            if (!folderFd.valid())
+    std::vector<std::vector<Candidate>> candidatesPerFolder(folders.size());
+    std::vector<std::vector<QByteArray>> attributesPerFolder(folders.size());
+    shareOnThreads(pass, folders.size(), [&](size_t f) {
+        const TrackedFolder &folder = folders[f];
+        const Fd folderFd = openFolder(pass.rootFd.get(), folder.path);
+        if (!folderFd.valid())
+            return;
+        const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
+            return std::binary_search(names.begin(), names.end(), name);
+        };
+        const auto pathOfName = [&](std::string_view name) {
+            std::string path;
+            path.reserve(folder.path.size() + 1 + name.size());
+            path.assign(folder.path);
+            if (!path.empty())
+                path.push_back('/');
+            path.append(name);
+            return path;
+        };
+        const std::vector<Listed> listing = listFolder(folderFd.get());
+        pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
+        std::vector<Candidate> &candidates = candidatesPerFolder[f];
+        for (const Listed &listed : listing) {
+            if (listed.isRegular && listed.name == ".gitattributes")
+                attributesPerFolder[f].push_back(QByteArray::fromStdString(pathOfName(listed.name)));
+            if (listed.isFolder && holds(folder.subfolders, listed.name))
                 continue;
-            const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
-                return std::binary_search(names.begin(), names.end(), name);
-            };
-            const std::vector<Listed> listing = listFolder(folderFd.get());
-            pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
-            for (const Listed &listed : listing) {
-                if (listed.isRegular && listed.name == ".gitattributes") {
-                    buffer.assign(folder.path);
-                    if (!buffer.empty())
-                        buffer.push_back('/');
-                    buffer.append(listed.name);
-                    attributesPerChunk[chunk].push_back(QByteArray::fromStdString(buffer));
-                }
-            }
-            for (const Listed &listed : listing) {
-                if (listed.isFolder && holds(folder.subfolders, listed.name))
-                    continue;
-                // A tracked name is no candidate, unless a folder now stands
-                // where a file was.
-                const bool tracked = holds(folder.files, listed.name);
-                if (tracked && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
-                    continue;
-                buffer.assign(folder.path);
-                if (!buffer.empty())
-                    buffer.push_back('/');
-                buffer.append(listed.name);
-                candidatesPerChunk[chunk].push_back({buffer, listed.isFolder, tracked, isLink(listed)});
-            }
+            // A tracked name is no candidate, unless a folder now stands
+            // where a file was.
+            const bool tracked = holds(folder.files, listed.name);
+            if (tracked && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
+                continue;
+            candidates.push_back({pathOfName(listed.name), listed.isFolder, tracked, isLink(listed)});
         }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
     });
     pass.counters.foldersListed = folders.size();
 
-    for (auto &chunk : candidatesPerChunk)
-        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.candidates));
-    for (auto &chunk : attributesPerChunk)
-        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.worktreeAttributeFiles));
-    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
-    std::sort(pass.candidates.begin(), pass.candidates.end(),
+    std::vector<size_t> runEnds;
+    for (auto &folder : candidatesPerFolder) {
+        if (folder.empty())
+            continue;
+        std::move(folder.begin(), folder.end(), std::back_inserter(pass.candidates));
+        runEnds.push_back(pass.candidates.size());
+    }
+    mergeRuns(pass.candidates, std::move(runEnds),
               [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
+    for (auto &folder : attributesPerFolder)
+        std::move(folder.begin(), folder.end(), std::back_inserter(pass.worktreeAttributeFiles));
+    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
 }
 
 // With core.ignorecase, git takes a name that differs from a tracked one
@@ -324,25 +348,47 @@ void foldTrackedNames(PassState &pass)
     }
 }
 
-// The candidates are looked into on several threads; what they find is put
-// in path order afterwards.
+// The candidates are looked into, shared between threads. What each finds
+// is kept by the candidate and taken in the candidates' order afterwards, so
+// it needs no sorting but where a folder's entries fall among its siblings'.
 void findUntracked(PassState &pass)
 {
-    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), pass.candidates.size() / 4));
-    std::vector<std::vector<FoundUntracked>> found(chunks);
-    std::vector<size_t> listed(chunks, 0);
-    std::atomic<size_t> next{0};
-    runOnThreads(chunks, [&](size_t chunk) {
-        for (size_t c = next++; c < pass.candidates.size(); c = next++)
-            considerCandidate(pass, pass.candidates[c], found[chunk], listed[chunk]);
+    std::vector<Candidate> &candidates = pass.candidates;
+    // A file is decided by a flag; what a folder holds, in a list of its own.
+    std::vector<char> fileUntracked(candidates.size(), 0);
+    std::vector<size_t> folderSlot(candidates.size(), 0);
+    size_t folderCount = 0;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        if (candidates[c].isFolder)
+            folderSlot[c] = folderCount++;
+    }
+    std::vector<std::vector<FoundUntracked>> foundInFolder(folderCount);
+    std::atomic<size_t> listed{0};
+    shareOnThreads(pass, candidates.size(), [&](size_t c) {
+        const Candidate &candidate = candidates[c];
+        if (!candidate.isFolder) {
+            const bool foldedTracked = pass.ignoreCase && tracksFolded(pass.foldedFiles, candidate.path);
+            fileUntracked[c] = !foldedTracked && !pass.ignoreRules->isIgnored(candidate.path, false);
+            return;
+        }
+        size_t listedHere = 0;
+        considerCandidate(pass, candidate, foundInFolder[folderSlot[c]], listedHere);
+        listed += listedHere;
     });
+    pass.counters.foldersListed += listed;
     size_t total = 0;
-    for (const auto &chunk : found)
-        total += chunk.size();
+    for (size_t c = 0; c < candidates.size(); ++c)
+        total += candidates[c].isFolder ? foundInFolder[folderSlot[c]].size() : size_t(fileUntracked[c]);
     pass.untracked.reserve(total);
-    for (size_t chunk = 0; chunk < chunks; ++chunk) {
-        std::move(found[chunk].begin(), found[chunk].end(), std::back_inserter(pass.untracked));
-        pass.counters.foldersListed += listed[chunk];
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        Candidate &candidate = candidates[c];
+        if (!candidate.isFolder) {
+            if (fileUntracked[c])
+                pass.untracked.push_back({std::move(candidate.path), false, candidate.isSymbolicLink});
+            continue;
+        }
+        std::vector<FoundUntracked> &found = foundInFolder[folderSlot[c]];
+        std::move(found.begin(), found.end(), std::back_inserter(pass.untracked));
     }
     const auto byPath = [](const FoundUntracked &a, const FoundUntracked &b) { return a.path < b.path; };
     if (!std::is_sorted(pass.untracked.begin(), pass.untracked.end(), byPath))

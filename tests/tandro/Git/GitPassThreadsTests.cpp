@@ -8,11 +8,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 using namespace tandro;
 
@@ -70,6 +72,60 @@ TEST(GitPassThreads, EveryChunkRunsOnceWhateverFails)
         EXPECT_EQ(running, 0) << c.name << ": every thread joined before the run ended";
         for (std::size_t t = 0; t < runs.size(); ++t)
             EXPECT_EQ(runs[t], 1) << c.name << ", chunk " << t;
+    }
+}
+
+TEST(GitPassThreads, SharedItemsRunOnceAndLateHelpersDoNothing)
+{
+    struct Case {
+        const char *name;
+        bool helpersStart;  // the pool runs the helpers at once, or only after the call
+        bool postingFails;  // no helper can be handed over at all
+        int throwingItem;   // -1: none
+    };
+    const Case cases[] = {
+        {"helpers start at once", true, false, -1},
+        {"helpers start after the caller has taken everything", false, false, -1},
+        {"no helper to be had", false, true, -1},
+        {"an item throws on a helper or the caller", true, false, 5},
+        {"an item throws with helpers late", false, false, 0},
+    };
+    for (const Case &c : cases) {
+        std::array<std::atomic<int>, 40> runs{};
+        std::vector<std::function<void()>> late;
+        const GitPassThreads::Poster post = [&](std::function<void()> helper) {
+            if (c.postingFails)
+                throw std::bad_alloc();
+            if (c.helpersStart)
+                std::thread(std::move(helper)).detach();
+            else
+                late.push_back(std::move(helper));
+        };
+        const auto work = [&](std::size_t i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++runs[i];
+            if (int(i) == c.throwingItem)
+                throw std::runtime_error("item failed");
+        };
+        // Run apart, so that a call that waits for a helper never started
+        // fails here instead of hanging the test.
+        auto call = std::async(std::launch::async, [&] { GitPassThreads::share(runs.size(), 3, work, post); });
+        ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
+        bool threw = false;
+        try {
+            call.get();
+        } catch (const std::runtime_error &) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throwingItem >= 0) << c.name;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i], 1) << c.name << ", item " << i;
+        // Helpers that get to run only now take nothing.
+        EXPECT_EQ(late.size(), c.helpersStart || c.postingFails ? 0u : 3u) << c.name;
+        for (auto &helper : late)
+            helper();
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i], 1) << c.name << ", item " << i << " after the late helpers";
     }
 }
 
