@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,7 +32,7 @@ struct Listed {
 // One name of a folder's listing, as git takes it: folders, regular files
 // and symbolic links; nothing else (FIFOs, sockets, devices) is ever
 // untracked. None for "." and ".." and ".git".
-std::optional<Listed> listedEntry(int folderFd, const dirent &entry)
+std::optional<Listed> listedEntry(int folderFd, const dirent64 &entry)
 {
     const char *name = entry.d_name;
     if ((name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || std::strcmp(name, ".git") == 0)
@@ -48,24 +49,38 @@ std::optional<Listed> listedEntry(int folderFd, const dirent &entry)
     return Listed{name, type == DT_DIR, type == DT_REG};
 }
 
-// Walks an open folder's listing; `visit` returns false to stop early.
+// Walks an open folder's listing; `visit` returns false to stop early. The
+// first read asks for a few entries only: a large folder kept in hashed
+// blocks is then read a block at a time, so a walk that stops at its first
+// entry (is anything untracked in there?) does not have the system read
+// the whole folder, as a larger first read would.
 template <typename Visit> void forEachListed(int folderFd, Visit &&visit)
 {
-    const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
+    if (::lseek(folderFd, 0, SEEK_SET) != 0)
         return;
-    DIR *dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (const std::optional<Listed> listed = listedEntry(folderFd, *entry)) {
-            if (!visit(*listed))
-                break;
+    alignas(dirent64) char first[2048];
+    std::unique_ptr<char[]> more;
+    char *buffer = first;
+    size_t size = sizeof first;
+    for (;;) {
+        const ssize_t got = ::getdents64(folderFd, buffer, size);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (const std::optional<Listed> listed = listedEntry(folderFd, *entry)) {
+                if (!visit(*listed))
+                    return;
+            }
+        }
+        if (!more) {
+            constexpr size_t kMore = 65536;
+            more = std::make_unique<char[]>(kMore);
+            buffer = more.get();
+            size = kMore;
         }
     }
-    ::closedir(dir);
 }
 
 // The entries of an open folder, as listedEntry() takes them.
