@@ -23,6 +23,13 @@ bool pathLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
+// A name as a listing shows it, held only while it is looked at.
+struct Seen {
+    std::string_view name;
+    bool isFolder;
+    bool isRegular;
+};
+
 struct Listed {
     std::string name;
     bool isFolder;
@@ -32,7 +39,7 @@ struct Listed {
 // One name of a folder's listing, as git takes it: folders, regular files
 // and symbolic links; nothing else (FIFOs, sockets, devices) is ever
 // untracked. None for "." and ".." and ".git".
-std::optional<Listed> listedEntry(int folderFd, const dirent64 &entry)
+std::optional<Seen> listedEntry(int folderFd, const dirent64 &entry)
 {
     const char *name = entry.d_name;
     if ((name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || std::strcmp(name, ".git") == 0)
@@ -46,7 +53,7 @@ std::optional<Listed> listedEntry(int folderFd, const dirent64 &entry)
     }
     if (type != DT_DIR && type != DT_REG && type != DT_LNK)
         return std::nullopt;
-    return Listed{name, type == DT_DIR, type == DT_REG};
+    return Seen{name, type == DT_DIR, type == DT_REG};
 }
 
 // Walks an open folder's listing; `visit` returns false to stop early. The
@@ -69,7 +76,7 @@ template <typename Visit> void forEachListed(int folderFd, Visit &&visit)
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
             at += entry->d_reclen;
-            if (const std::optional<Listed> listed = listedEntry(folderFd, *entry)) {
+            if (const std::optional<Seen> listed = listedEntry(folderFd, *entry)) {
                 if (!visit(*listed))
                     return;
             }
@@ -87,8 +94,8 @@ template <typename Visit> void forEachListed(int folderFd, Visit &&visit)
 std::vector<Listed> listFolder(int folderFd)
 {
     std::vector<Listed> listed;
-    forEachListed(folderFd, [&](const Listed &entry) {
-        listed.push_back(entry);
+    forEachListed(folderFd, [&](const Seen &entry) {
+        listed.push_back({std::string(entry.name), entry.isFolder, entry.isRegular});
         return true;
     });
     return listed;
@@ -100,7 +107,7 @@ bool holdsIgnoreFile(const std::vector<Listed> &listed)
                        [](const Listed &entry) { return entry.isRegular && entry.name == ".gitignore"; });
 }
 
-bool isLink(const Listed &listed)
+template <typename Entry> bool isLink(const Entry &listed)
 {
     return !listed.isFolder && !listed.isRegular;
 }
@@ -126,15 +133,19 @@ bool tracksFolded(const QSet<QByteArray> &set, const std::string &path)
 bool holdsUntracked(PassState &pass, int folderFd, const std::string &folder)
 {
     bool found = false;
-    forEachListed(folderFd, [&](const Listed &child) {
-        const std::string path = folder + '/' + child.name;
+    std::string path;
+    forEachListed(folderFd, [&](const Seen &child) {
+        path.assign(folder);
+        path.push_back('/');
+        path.append(child.name);
         if (pass.ignoreRules->isIgnored(path, child.isFolder))
             return true;
         if (!child.isFolder || isNestedRepository(pass, path)) {
             found = true;
             return false;
         }
-        const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string name(child.name);
+        const Fd childFd(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         found = childFd.valid() && holdsUntracked(pass, childFd.get(), path);
         return !found;
     });
@@ -310,23 +321,49 @@ void listTrackedFolders(PassState &pass)
             path.append(name);
             return path;
         };
-        const std::vector<Listed> listing = listFolder(folderFd.get());
-        pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
-        std::vector<Candidate> &candidates = candidatesPerFolder[f];
-        for (const Listed &listed : listing) {
-            if (listed.isRegular && listed.name == ".gitattributes")
-                attributesPerFolder[f].push_back(QByteArray::fromStdString(pathOfName(listed.name)));
-            if (listed.isFolder && holds(folder.subfolders, listed.name))
+        // The names in one buffer, not a string each: a tracked folder may
+        // hold many thousands.
+        struct Item {
+            size_t offset;
+            size_t length;
+            bool isFolder;
+            bool isRegular;
+        };
+        std::string names;
+        std::vector<Item> items;
+        bool holdsIgnore = false;
+        forEachListed(folderFd.get(), [&](const Seen &seen) {
+            items.push_back({names.size(), seen.name.size(), seen.isFolder, seen.isRegular});
+            names.append(seen.name);
+            holdsIgnore = holdsIgnore || (seen.isRegular && seen.name == ".gitignore");
+            return true;
+        });
+        pass.ignoreRules->noteListing(folder.path, holdsIgnore);
+        const auto nameOfItem = [&](size_t i) { return std::string_view(names).substr(items[i].offset, items[i].length); };
+        std::vector<size_t> picked;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item &listed = items[i];
+            const std::string_view name = nameOfItem(i);
+            if (listed.isRegular && name == ".gitattributes")
+                attributesPerFolder[f].push_back(QByteArray::fromStdString(pathOfName(name)));
+            if (listed.isFolder && holds(folder.subfolders, name))
                 continue;
             // A tracked name is no candidate, unless a folder now stands
             // where a file was.
-            const bool tracked = holds(folder.files, listed.name);
-            if (tracked && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
+            const bool tracked = holds(folder.files, name);
+            if (tracked && (!listed.isFolder || holds(folder.gitlinks, name)))
                 continue;
-            candidates.push_back({pathOfName(listed.name), listed.isFolder, tracked, isLink(listed)});
+            picked.push_back(i);
         }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
+        // In one folder, names in order are paths in order.
+        std::sort(picked.begin(), picked.end(), [&](size_t a, size_t b) { return nameOfItem(a) < nameOfItem(b); });
+        std::vector<Candidate> &candidates = candidatesPerFolder[f];
+        candidates.reserve(picked.size());
+        for (const size_t i : picked) {
+            const Item &listed = items[i];
+            const bool tracked = listed.isFolder && holds(folder.files, nameOfItem(i));
+            candidates.push_back({pathOfName(nameOfItem(i)), listed.isFolder, tracked, isLink(listed)});
+        }
     });
     pass.counters.foldersListed = folders.size();
 
