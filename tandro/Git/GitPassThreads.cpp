@@ -106,39 +106,6 @@ void share(std::size_t count, std::size_t helpers, const std::function<void(std:
         std::rethrow_exception(shared->failure);
 }
 
-void run(std::size_t count, const std::function<void(std::size_t)> &work, const Starter &start)
-{
-    std::mutex lock; // guards first
-    std::exception_ptr first;
-    const auto guarded = [&](std::size_t t) {
-        try {
-            work(t);
-        } catch (...) {
-            const std::lock_guard hold(lock);
-            if (!first)
-                first = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    // Chunks 1 .. threaded - 1 run on threads of their own, the rest here.
-    std::size_t threaded = 1;
-    try {
-        pool.reserve(count > 1 ? count - 1 : 0);
-        for (; threaded < count; ++threaded)
-            pool.push_back(startThread(start, [&guarded, t = threaded] { guarded(t); }));
-    } catch (...) {
-        // Out of threads or memory: this thread does what is left.
-    }
-    if (count > 0)
-        guarded(0);
-    for (std::size_t t = threaded; t < count; ++t)
-        guarded(t);
-    for (std::thread &thread : pool)
-        thread.join();
-    if (first)
-        std::rethrow_exception(first);
-}
-
 Background::Background(std::function<void()> work, const Starter &start) : m_work(std::move(work))
 {
     const auto body = [this] {

@@ -1,6 +1,7 @@
 // The status pass's threads: a thread left joinable or an exception leaving
 // a thread ends the whole application, so a pass that runs out of memory or
-// threads must end as a failure of its own, with every thread joined.
+// threads must end as a failure of its own, with none of its work left
+// running.
 #include "tandro/Git/GitPassThreads.h"
 
 #include <gtest/gtest.h>
@@ -32,48 +33,6 @@ GitPassThreads::Starter starterFailingAfter(int allowed)
 }
 
 } // namespace
-
-TEST(GitPassThreads, EveryChunkRunsOnceWhateverFails)
-{
-    struct Case {
-        const char *name;
-        int threadsAllowed; // -1: no limit
-        int throwingChunk;  // -1: none
-    };
-    const Case cases[] = {
-        {"all threads start", -1, -1},
-        {"no thread starts", 0, -1},
-        {"the second thread fails to start", 1, -1},
-        {"the calling thread's chunk throws", -1, 0},
-        {"a thread's chunk throws", -1, 3},
-        {"a chunk left to the calling thread throws", 1, 4},
-    };
-    for (const Case &c : cases) {
-        std::array<std::atomic<int>, 6> runs{};
-        std::atomic<int> running{0};
-        const auto work = [&](std::size_t t) {
-            ++running;
-            // The others are still at work when one throws.
-            std::this_thread::sleep_for(std::chrono::milliseconds(t == 0 ? 0 : 20));
-            ++runs[t];
-            --running;
-            if (int(t) == c.throwingChunk)
-                throw std::bad_alloc();
-        };
-        const GitPassThreads::Starter start =
-            c.threadsAllowed < 0 ? GitPassThreads::Starter{} : starterFailingAfter(c.threadsAllowed);
-        bool threw = false;
-        try {
-            GitPassThreads::run(runs.size(), work, start);
-        } catch (const std::bad_alloc &) {
-            threw = true;
-        }
-        EXPECT_EQ(threw, c.throwingChunk >= 0) << c.name;
-        EXPECT_EQ(running, 0) << c.name << ": every thread joined before the run ended";
-        for (std::size_t t = 0; t < runs.size(); ++t)
-            EXPECT_EQ(runs[t], 1) << c.name << ", chunk " << t;
-    }
-}
 
 TEST(GitPassThreads, SharedItemsRunOnceAndLateHelpersDoNothing)
 {
