@@ -33,9 +33,9 @@ struct Shared {
     std::size_t count = 0;
     const std::function<void(std::size_t)> *work = nullptr;
 
-    void takeItems()
+    void takeItems(std::size_t first)
     {
-        for (std::size_t i = next++; i < count; i = next++) {
+        for (std::size_t i = first; i < count; i = next++) {
             try {
                 (*work)(i);
             } catch (...) {
@@ -68,6 +68,10 @@ void share(std::size_t count, std::size_t helpers, const std::function<void(std:
     shared->count = count;
     shared->work = &work;
     helpers = std::min(helpers, count > 0 ? count - 1 : 0);
+    // The first item is the caller's before any helper can take it: where
+    // items come largest first, the largest is done without a wait for a
+    // helper to be woken.
+    const std::size_t first = shared->next++;
     if (!post && helpers > 0) {
         QThreadPool &pool = helperPool();
         if (pool.maxThreadCount() < int(helpers))
@@ -84,7 +88,7 @@ void share(std::size_t count, std::size_t helpers, const std::function<void(std:
                 }
                 try {
                     const GitReadBound bound;
-                    shared->takeItems();
+                    shared->takeItems(shared->next++);
                 } catch (...) {
                     const std::lock_guard hold(shared->lock);
                     if (!shared->failure)
@@ -98,7 +102,7 @@ void share(std::size_t count, std::size_t helpers, const std::function<void(std:
             break; // no helper to be had: the caller takes what is left
         }
     }
-    shared->takeItems();
+    shared->takeItems(first);
     std::unique_lock hold(shared->lock);
     shared->closed = true;
     shared->done.wait(hold, [&] { return shared->atWork == 0; });

@@ -24,7 +24,8 @@ using Poster = std::function<void(std::function<void()>)>;
 
 // Runs work(i) for i = 0..count-1, each once, shared between the calling
 // thread and up to `helpers` threads of a pool kept for the passes, each
-// taking the next item nobody has taken. Returns once every item is done,
+// taking the next item nobody has taken; item 0 is the caller's (put the
+// largest first). Returns once every item is done,
 // waiting only for helpers at work on one: a helper that gets a CPU only
 // after the last item was taken does nothing, so on a busy machine a thread
 // still waiting to run does not hold the caller up (as a thread started and

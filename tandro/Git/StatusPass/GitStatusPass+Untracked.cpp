@@ -304,7 +304,15 @@ void listTrackedFolders(PassState &pass)
     const std::vector<TrackedFolder> &folders = pass.folders;
     std::vector<std::vector<Candidate>> candidatesPerFolder(folders.size());
     std::vector<std::vector<QByteArray>> attributesPerFolder(folders.size());
-    shareOnThreads(pass, folders.size(), [&](size_t f) {
+    // The folders that hold most first, the largest for the calling thread:
+    // one large folder is then never left waiting for a helper to run.
+    std::vector<size_t> order(folders.size());
+    for (size_t f = 0; f < order.size(); ++f)
+        order[f] = f;
+    const auto sizeOf = [&](size_t f) { return folders[f].files.size() + folders[f].subfolders.size(); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizeOf(a) > sizeOf(b); });
+    shareOnThreads(pass, folders.size(), [&](size_t item) {
+        const size_t f = order[item];
         const TrackedFolder &folder = folders[f];
         const Fd folderFd = openFolder(pass.rootFd.get(), folder.path);
         if (!folderFd.valid())

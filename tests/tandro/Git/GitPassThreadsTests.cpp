@@ -36,31 +36,50 @@ GitPassThreads::Starter starterFailingAfter(int allowed)
 
 TEST(GitPassThreads, SharedItemsRunOnceAndLateHelpersDoNothing)
 {
+    // How the pool treats the helpers handed to it.
+    enum class Helpers {
+        atOnce, // each starts on a thread of its own at once
+        before, // each runs to its end before the caller goes on
+        late,   // none runs until after the call
+        none,   // none can be handed over
+    };
     struct Case {
         const char *name;
-        bool helpersStart;  // the pool runs the helpers at once, or only after the call
-        bool postingFails;  // no helper can be handed over at all
-        int throwingItem;   // -1: none
+        Helpers helpers;
+        int throwingItem; // -1: none
     };
     const Case cases[] = {
-        {"helpers start at once", true, false, -1},
-        {"helpers start after the caller has taken everything", false, false, -1},
-        {"no helper to be had", false, true, -1},
-        {"an item throws on a helper or the caller", true, false, 5},
-        {"an item throws with helpers late", false, false, 0},
+        {"helpers start at once", Helpers::atOnce, -1},
+        {"helpers take all they can before the caller starts", Helpers::before, -1},
+        {"helpers start after the caller has taken everything", Helpers::late, -1},
+        {"no helper to be had", Helpers::none, -1},
+        {"an item throws on a helper or the caller", Helpers::atOnce, 5},
+        {"an item throws on a helper that ran first", Helpers::before, 7},
+        {"an item throws with helpers late", Helpers::late, 0},
     };
     for (const Case &c : cases) {
         std::array<std::atomic<int>, 40> runs{};
         std::vector<std::function<void()>> late;
         const GitPassThreads::Poster post = [&](std::function<void()> helper) {
-            if (c.postingFails)
-                throw std::bad_alloc();
-            if (c.helpersStart)
+            switch (c.helpers) {
+            case Helpers::atOnce:
                 std::thread(std::move(helper)).detach();
-            else
+                break;
+            case Helpers::before:
+                std::thread(std::move(helper)).join();
+                break;
+            case Helpers::late:
                 late.push_back(std::move(helper));
+                break;
+            case Helpers::none:
+                throw std::bad_alloc();
+            }
         };
+        std::thread::id caller;
+        std::thread::id tookFirst;
         const auto work = [&](std::size_t i) {
+            if (i == 0)
+                tookFirst = std::this_thread::get_id();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++runs[i];
             if (int(i) == c.throwingItem)
@@ -68,7 +87,10 @@ TEST(GitPassThreads, SharedItemsRunOnceAndLateHelpersDoNothing)
         };
         // Run apart, so that a call that waits for a helper never started
         // fails here instead of hanging the test.
-        auto call = std::async(std::launch::async, [&] { GitPassThreads::share(runs.size(), 3, work, post); });
+        auto call = std::async(std::launch::async, [&] {
+            caller = std::this_thread::get_id();
+            GitPassThreads::share(runs.size(), 3, work, post);
+        });
         ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
         bool threw = false;
         try {
@@ -77,10 +99,11 @@ TEST(GitPassThreads, SharedItemsRunOnceAndLateHelpersDoNothing)
             threw = true;
         }
         EXPECT_EQ(threw, c.throwingItem >= 0) << c.name;
+        EXPECT_EQ(tookFirst, caller) << c.name << ": the first item, the largest, is the caller's";
         for (std::size_t i = 0; i < runs.size(); ++i)
             EXPECT_EQ(runs[i], 1) << c.name << ", item " << i;
         // Helpers that get to run only now take nothing.
-        EXPECT_EQ(late.size(), c.helpersStart || c.postingFails ? 0u : 3u) << c.name;
+        EXPECT_EQ(late.size(), c.helpers == Helpers::late ? 3u : 0u) << c.name;
         for (auto &helper : late)
             helper();
         for (std::size_t i = 0; i < runs.size(); ++i)
