@@ -48,11 +48,12 @@ struct Shared {
 };
 
 // Threads that outlive one pass, so that a step's helpers are woken rather
-// than made.
+// than made. It lives for the process (a pass may still run while statics
+// go); its threads end with it.
 QThreadPool &helperPool()
 {
-    static QThreadPool pool;
-    return pool;
+    static QThreadPool *const pool = new QThreadPool();
+    return *pool;
 }
 
 void postToPool(std::function<void()> helper)
