@@ -3,6 +3,8 @@
 #include "TandroKit/Files/PathKey.h"
 #include "tandro/Git/GitStatusPass.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace tandro {
@@ -218,26 +220,46 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
         submodules.append(gitPathString(path.constData()));
     using Kind = GitStatusEntry::Kind;
     // Keys are resolved paths, so a changed link's status lands on the file
-    // it points to; the file's own status, when it has one, stays.
-    QSet<QString> ownKeys;
+    // it points to; the file's own status, when it has one, stays. Links are
+    // few: what is kept is the keys only links have put there so far.
+    QSet<QString> linkOnlyKeys;
     // A path that is no link resolves to its folder's resolved path and its
-    // own name: each folder is resolved once, not each of its many entries.
+    // own name: each folder is resolved once, not each of its many entries,
+    // and the entries of one folder come one after another.
     QHash<QByteArray, QString> folderKeys;
-    const auto keyOf = [&](const QByteArray &relative, bool throughLink) {
-        QByteArray path = relative;
+    QByteArray lastFolder;
+    QString lastFolderKey;
+    bool haveFolder = false;
+    const auto keyOf = [&](QByteArrayView path, bool throughLink) {
         while (path.endsWith('/'))
             path.chop(1);
         if (throughLink)
-            return joined(root, gitPathString(path.constData()));
+            return joined(root, decodeFileName(path));
         const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash);
-        auto found = folderKeys.constFind(folder);
-        if (found == folderKeys.constEnd())
-            found = folderKeys.insert(folder, folder.isEmpty() ? pathKey(root)
-                                                               : joined(root, gitPathString(folder.constData())));
-        return *found + QLatin1Char('/') + gitPathString(path.constData() + slash + 1);
+        const QByteArrayView folder = slash < 0 ? QByteArrayView() : path.first(slash);
+        if (!haveFolder || folder != lastFolder) {
+            lastFolder = folder.toByteArray();
+            auto found = folderKeys.constFind(lastFolder);
+            if (found == folderKeys.constEnd())
+                found = folderKeys.insert(lastFolder,
+                                          folder.isEmpty() ? pathKey(root) : joined(root, decodeFileName(folder)));
+            lastFolderKey = *found;
+            haveFolder = true;
+        }
+        const QByteArrayView name = path.sliced(slash + 1);
+        QString key;
+        key.reserve(lastFolderKey.size() + 1 + name.size());
+        key += lastFolderKey;
+        key += QLatin1Char('/');
+        // ASCII reads the same as Latin-1: no decoding on the common path.
+        if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; }))
+            key += QLatin1StringView(name.data(), name.size());
+        else
+            key += decodeFileName(name);
+        return key;
     };
     const QByteArray rootBytes = gitPathBytes(root);
+    snapshot.statuses.reserve(qsizetype(entries->size()));
     for (const GitStatusEntry &entry : *entries) {
         GitFileStatus status;
         switch (entry.kind) {
@@ -266,16 +288,23 @@ bool GitStatusReader::collectWorkingTree(git_repository *repo, const QString &ro
             throughLink = ::lstat(plain.constData(), &info) == 0 && S_ISLNK(info.st_mode);
         }
         const QString key = keyOf(entry.path, throughLink);
+        // One lookup finds the key's place, whether it was there or not.
+        const qsizetype before = snapshot.statuses.size();
+        GitFileStatus &slot = snapshot.statuses[key];
+        const bool existed = snapshot.statuses.size() == before;
         // A link's entry, or a second entry at one path (an untracked file
         // where a deletion is staged): one status per path hides the other,
         // which a file read alone would not bring back.
-        if (throughLink || snapshot.statuses.contains(key))
+        if (throughLink || existed)
             snapshot.toldByWholeRead.insert(key);
-        if (throughLink && ownKeys.contains(key))
-            continue;
-        if (!throughLink)
-            ownKeys.insert(key);
-        snapshot.statuses.insert(key, status);
+        if (throughLink) {
+            if (existed && !linkOnlyKeys.contains(key))
+                continue;
+            linkOnlyKeys.insert(key);
+        } else if (existed) {
+            linkOnlyKeys.remove(key);
+        }
+        slot = status;
         // A repository of its own inside the working tree: what lies below
         // it is not this repository's to tell.
         if (entry.isRepository)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,13 @@ bool pathLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
+// A name as a listing shows it, held only while it is looked at.
+struct Seen {
+    std::string_view name;
+    bool isFolder;
+    bool isRegular;
+};
+
 struct Listed {
     std::string name;
     bool isFolder;
@@ -31,7 +39,7 @@ struct Listed {
 // One name of a folder's listing, as git takes it: folders, regular files
 // and symbolic links; nothing else (FIFOs, sockets, devices) is ever
 // untracked. None for "." and ".." and ".git".
-std::optional<Listed> listedEntry(int folderFd, const dirent &entry)
+std::optional<Seen> listedEntry(int folderFd, const dirent64 &entry)
 {
     const char *name = entry.d_name;
     if ((name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) || std::strcmp(name, ".git") == 0)
@@ -45,35 +53,49 @@ std::optional<Listed> listedEntry(int folderFd, const dirent &entry)
     }
     if (type != DT_DIR && type != DT_REG && type != DT_LNK)
         return std::nullopt;
-    return Listed{name, type == DT_DIR, type == DT_REG};
+    return Seen{name, type == DT_DIR, type == DT_REG};
 }
 
-// Walks an open folder's listing; `visit` returns false to stop early.
+// Walks an open folder's listing; `visit` returns false to stop early. The
+// first read asks for a few entries only: a large folder kept in hashed
+// blocks is then read a block at a time, so a walk that stops at its first
+// entry (is anything untracked in there?) does not have the system read
+// the whole folder, as a larger first read would.
 template <typename Visit> void forEachListed(int folderFd, Visit &&visit)
 {
-    const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
+    if (::lseek(folderFd, 0, SEEK_SET) != 0)
         return;
-    DIR *dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (const std::optional<Listed> listed = listedEntry(folderFd, *entry)) {
-            if (!visit(*listed))
-                break;
+    alignas(dirent64) char first[2048];
+    std::unique_ptr<char[]> more;
+    char *buffer = first;
+    size_t size = sizeof first;
+    for (;;) {
+        const ssize_t got = ::getdents64(folderFd, buffer, size);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (const std::optional<Seen> listed = listedEntry(folderFd, *entry)) {
+                if (!visit(*listed))
+                    return;
+            }
+        }
+        if (!more) {
+            constexpr size_t kMore = 65536;
+            more = std::make_unique<char[]>(kMore);
+            buffer = more.get();
+            size = kMore;
         }
     }
-    ::closedir(dir);
 }
 
 // The entries of an open folder, as listedEntry() takes them.
 std::vector<Listed> listFolder(int folderFd)
 {
     std::vector<Listed> listed;
-    forEachListed(folderFd, [&](const Listed &entry) {
-        listed.push_back(entry);
+    forEachListed(folderFd, [&](const Seen &entry) {
+        listed.push_back({std::string(entry.name), entry.isFolder, entry.isRegular});
         return true;
     });
     return listed;
@@ -85,7 +107,7 @@ bool holdsIgnoreFile(const std::vector<Listed> &listed)
                        [](const Listed &entry) { return entry.isRegular && entry.name == ".gitignore"; });
 }
 
-bool isLink(const Listed &listed)
+template <typename Entry> bool isLink(const Entry &listed)
 {
     return !listed.isFolder && !listed.isRegular;
 }
@@ -111,15 +133,19 @@ bool tracksFolded(const QSet<QByteArray> &set, const std::string &path)
 bool holdsUntracked(PassState &pass, int folderFd, const std::string &folder)
 {
     bool found = false;
-    forEachListed(folderFd, [&](const Listed &child) {
-        const std::string path = folder + '/' + child.name;
+    std::string path;
+    forEachListed(folderFd, [&](const Seen &child) {
+        path.assign(folder);
+        path.push_back('/');
+        path.append(child.name);
         if (pass.ignoreRules->isIgnored(path, child.isFolder))
             return true;
         if (!child.isFolder || isNestedRepository(pass, path)) {
             found = true;
             return false;
         }
-        const Fd childFd(::openat(folderFd, child.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string name(child.name);
+        const Fd childFd(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         found = childFd.valid() && holdsUntracked(pass, childFd.get(), path);
         return !found;
     });
@@ -248,61 +274,119 @@ void collectTrackedFolders(PassState &pass)
     }
 }
 
-// Lists every tracked folder (in parallel): what it holds beyond the index is
-// a candidate for being untracked.
+// Puts runs that are each in path order, one after another, in path order
+// as a whole: pairs of neighbouring runs merged until one is left.
+template <typename T, typename Less>
+void mergeRuns(std::vector<T> &items, std::vector<size_t> runEnds, Less less)
+{
+    while (runEnds.size() > 1) {
+        std::vector<size_t> merged;
+        size_t begin = 0;
+        for (size_t r = 0; r < runEnds.size(); r += 2) {
+            if (r + 1 < runEnds.size()) {
+                std::inplace_merge(items.begin() + qsizetype(begin), items.begin() + qsizetype(runEnds[r]),
+                                   items.begin() + qsizetype(runEnds[r + 1]), less);
+                merged.push_back(runEnds[r + 1]);
+            } else {
+                merged.push_back(runEnds[r]);
+            }
+            begin = merged.back();
+        }
+        runEnds = std::move(merged);
+    }
+}
+
+// Lists every tracked folder (shared between threads): what it holds beyond
+// the index is a candidate for being untracked. Each folder's candidates are
+// put in order where it is listed; the folders' runs are merged after.
 void listTrackedFolders(PassState &pass)
 {
     const std::vector<TrackedFolder> &folders = pass.folders;
-    const size_t listChunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), folders.size() / 8));
-    std::vector<std::vector<Candidate>> candidatesPerChunk(listChunks);
-    std::vector<std::vector<QByteArray>> attributesPerChunk(listChunks);
-    std::atomic<size_t> nextFolder{0};
-    runOnThreads(listChunks, [&](size_t chunk) {
-        std::string buffer;
-        for (size_t f = nextFolder++; f < folders.size(); f = nextFolder++) {
-            const TrackedFolder &folder = folders[f];
-            const Fd folderFd = openFolder(pass.rootFd.get(), folder.path);
-            if (!folderFd.valid())
+    std::vector<std::vector<Candidate>> candidatesPerFolder(folders.size());
+    std::vector<std::vector<QByteArray>> attributesPerFolder(folders.size());
+    // The folders that hold most first, the largest for the calling thread:
+    // one large folder is then never left waiting for a helper to run.
+    std::vector<size_t> order(folders.size());
+    for (size_t f = 0; f < order.size(); ++f)
+        order[f] = f;
+    const auto sizeOf = [&](size_t f) { return folders[f].files.size() + folders[f].subfolders.size(); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizeOf(a) > sizeOf(b); });
+    shareOnThreads(pass, folders.size(), [&](size_t item) {
+        const size_t f = order[item];
+        const TrackedFolder &folder = folders[f];
+        const Fd folderFd = openFolder(pass.rootFd.get(), folder.path);
+        if (!folderFd.valid())
+            return;
+        const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
+            return std::binary_search(names.begin(), names.end(), name);
+        };
+        const auto pathOfName = [&](std::string_view name) {
+            std::string path;
+            path.reserve(folder.path.size() + 1 + name.size());
+            path.assign(folder.path);
+            if (!path.empty())
+                path.push_back('/');
+            path.append(name);
+            return path;
+        };
+        // The names in one buffer, not a string each: a tracked folder may
+        // hold many thousands.
+        struct Item {
+            size_t offset;
+            size_t length;
+            bool isFolder;
+            bool isRegular;
+        };
+        std::string names;
+        std::vector<Item> items;
+        bool holdsIgnore = false;
+        forEachListed(folderFd.get(), [&](const Seen &seen) {
+            items.push_back({names.size(), seen.name.size(), seen.isFolder, seen.isRegular});
+            names.append(seen.name);
+            holdsIgnore = holdsIgnore || (seen.isRegular && seen.name == ".gitignore");
+            return true;
+        });
+        pass.ignoreRules->noteListing(folder.path, holdsIgnore);
+        const auto nameOfItem = [&](size_t i) { return std::string_view(names).substr(items[i].offset, items[i].length); };
+        std::vector<size_t> picked;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item &listed = items[i];
+            const std::string_view name = nameOfItem(i);
+            if (listed.isRegular && name == ".gitattributes")
+                attributesPerFolder[f].push_back(QByteArray::fromStdString(pathOfName(name)));
+            if (listed.isFolder && holds(folder.subfolders, name))
                 continue;
-            const auto holds = [](const std::vector<std::string_view> &names, std::string_view name) {
-                return std::binary_search(names.begin(), names.end(), name);
-            };
-            const std::vector<Listed> listing = listFolder(folderFd.get());
-            pass.ignoreRules->noteListing(folder.path, holdsIgnoreFile(listing));
-            for (const Listed &listed : listing) {
-                if (listed.isRegular && listed.name == ".gitattributes") {
-                    buffer.assign(folder.path);
-                    if (!buffer.empty())
-                        buffer.push_back('/');
-                    buffer.append(listed.name);
-                    attributesPerChunk[chunk].push_back(QByteArray::fromStdString(buffer));
-                }
-            }
-            for (const Listed &listed : listing) {
-                if (listed.isFolder && holds(folder.subfolders, listed.name))
-                    continue;
-                // A tracked name is no candidate, unless a folder now stands
-                // where a file was.
-                const bool tracked = holds(folder.files, listed.name);
-                if (tracked && (!listed.isFolder || holds(folder.gitlinks, listed.name)))
-                    continue;
-                buffer.assign(folder.path);
-                if (!buffer.empty())
-                    buffer.push_back('/');
-                buffer.append(listed.name);
-                candidatesPerChunk[chunk].push_back({buffer, listed.isFolder, tracked, isLink(listed)});
-            }
+            // A tracked name is no candidate, unless a folder now stands
+            // where a file was.
+            const bool tracked = holds(folder.files, name);
+            if (tracked && (!listed.isFolder || holds(folder.gitlinks, name)))
+                continue;
+            picked.push_back(i);
+        }
+        // In one folder, names in order are paths in order.
+        std::sort(picked.begin(), picked.end(), [&](size_t a, size_t b) { return nameOfItem(a) < nameOfItem(b); });
+        std::vector<Candidate> &candidates = candidatesPerFolder[f];
+        candidates.reserve(picked.size());
+        for (const size_t i : picked) {
+            const Item &listed = items[i];
+            const bool tracked = listed.isFolder && holds(folder.files, nameOfItem(i));
+            candidates.push_back({pathOfName(nameOfItem(i)), listed.isFolder, tracked, isLink(listed)});
         }
     });
     pass.counters.foldersListed = folders.size();
 
-    for (auto &chunk : candidatesPerChunk)
-        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.candidates));
-    for (auto &chunk : attributesPerChunk)
-        std::move(chunk.begin(), chunk.end(), std::back_inserter(pass.worktreeAttributeFiles));
-    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
-    std::sort(pass.candidates.begin(), pass.candidates.end(),
+    std::vector<size_t> runEnds;
+    for (auto &folder : candidatesPerFolder) {
+        if (folder.empty())
+            continue;
+        std::move(folder.begin(), folder.end(), std::back_inserter(pass.candidates));
+        runEnds.push_back(pass.candidates.size());
+    }
+    mergeRuns(pass.candidates, std::move(runEnds),
               [](const Candidate &a, const Candidate &b) { return pathLess(a.path, b.path); });
+    for (auto &folder : attributesPerFolder)
+        std::move(folder.begin(), folder.end(), std::back_inserter(pass.worktreeAttributeFiles));
+    std::sort(pass.worktreeAttributeFiles.begin(), pass.worktreeAttributeFiles.end());
 }
 
 // With core.ignorecase, git takes a name that differs from a tracked one
@@ -324,25 +408,47 @@ void foldTrackedNames(PassState &pass)
     }
 }
 
-// The candidates are looked into on several threads; what they find is put
-// in path order afterwards.
+// The candidates are looked into, shared between threads. What each finds
+// is kept by the candidate and taken in the candidates' order afterwards, so
+// it needs no sorting but where a folder's entries fall among its siblings'.
 void findUntracked(PassState &pass)
 {
-    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), pass.candidates.size() / 4));
-    std::vector<std::vector<FoundUntracked>> found(chunks);
-    std::vector<size_t> listed(chunks, 0);
-    std::atomic<size_t> next{0};
-    runOnThreads(chunks, [&](size_t chunk) {
-        for (size_t c = next++; c < pass.candidates.size(); c = next++)
-            considerCandidate(pass, pass.candidates[c], found[chunk], listed[chunk]);
+    std::vector<Candidate> &candidates = pass.candidates;
+    // A file is decided by a flag; what a folder holds, in a list of its own.
+    std::vector<char> fileUntracked(candidates.size(), 0);
+    std::vector<size_t> folderSlot(candidates.size(), 0);
+    size_t folderCount = 0;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        if (candidates[c].isFolder)
+            folderSlot[c] = folderCount++;
+    }
+    std::vector<std::vector<FoundUntracked>> foundInFolder(folderCount);
+    std::atomic<size_t> listed{0};
+    shareOnThreads(pass, candidates.size(), [&](size_t c) {
+        const Candidate &candidate = candidates[c];
+        if (!candidate.isFolder) {
+            const bool foldedTracked = pass.ignoreCase && tracksFolded(pass.foldedFiles, candidate.path);
+            fileUntracked[c] = !foldedTracked && !pass.ignoreRules->isIgnored(candidate.path, false);
+            return;
+        }
+        size_t listedHere = 0;
+        considerCandidate(pass, candidate, foundInFolder[folderSlot[c]], listedHere);
+        listed += listedHere;
     });
+    pass.counters.foldersListed += listed;
     size_t total = 0;
-    for (const auto &chunk : found)
-        total += chunk.size();
+    for (size_t c = 0; c < candidates.size(); ++c)
+        total += candidates[c].isFolder ? foundInFolder[folderSlot[c]].size() : size_t(fileUntracked[c]);
     pass.untracked.reserve(total);
-    for (size_t chunk = 0; chunk < chunks; ++chunk) {
-        std::move(found[chunk].begin(), found[chunk].end(), std::back_inserter(pass.untracked));
-        pass.counters.foldersListed += listed[chunk];
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        Candidate &candidate = candidates[c];
+        if (!candidate.isFolder) {
+            if (fileUntracked[c])
+                pass.untracked.push_back({std::move(candidate.path), false, candidate.isSymbolicLink});
+            continue;
+        }
+        std::vector<FoundUntracked> &found = foundInFolder[folderSlot[c]];
+        std::move(found.begin(), found.end(), std::back_inserter(pass.untracked));
     }
     const auto byPath = [](const FoundUntracked &a, const FoundUntracked &b) { return a.path < b.path; };
     if (!std::is_sorted(pass.untracked.begin(), pass.untracked.end(), byPath))

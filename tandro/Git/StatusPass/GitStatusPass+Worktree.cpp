@@ -277,8 +277,10 @@ void checkRange(const WorktreeCheck &check, size_t begin, size_t end, std::vecto
     }
 }
 
-// The index against the working tree, in parallel over contiguous ranges (so
-// that the entries of one folder stay together).
+// The index against the working tree, shared out in ranges of entries next
+// to each other (so that the entries of one folder mostly stay together):
+// more ranges than threads, so that a thread kept waiting for a CPU holds up
+// little of the work.
 void checkWorkingTree(PassState &pass)
 {
     const std::shared_ptr<const GitStatHashCache::Table> knownTable =
@@ -287,10 +289,11 @@ void checkWorkingTree(PassState &pass)
     const WorktreeCheck check{pass, knownTable ? *knownTable : nothingKnown, ::time(nullptr)};
     const size_t count = pass.entries.size();
     pass.states.resize(count);
-    const size_t chunks = std::max<size_t>(1, std::min<size_t>(size_t(pass.threads), count / 2048));
-    std::vector<ChunkOutcome> outcomes(chunks);
-    runOnThreads(chunks, [&](size_t chunk) {
-        checkRange(check, count * chunk / chunks, count * (chunk + 1) / chunks, pass.states, outcomes[chunk]);
+    constexpr size_t kRangeSize = 2048;
+    const size_t ranges = std::max<size_t>(1, (count + kRangeSize - 1) / kRangeSize);
+    std::vector<ChunkOutcome> outcomes(ranges);
+    shareOnThreads(pass, ranges, [&](size_t range) {
+        checkRange(check, count * range / ranges, count * (range + 1) / ranges, pass.states, outcomes[range]);
     });
     rememberHashes(pass, check.known, outcomes);
 }

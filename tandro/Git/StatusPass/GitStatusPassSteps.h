@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -53,16 +54,6 @@ inline const char *nameOf(const char *path)
 {
     const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
-}
-
-// Runs work(t) for t = 0..count-1 on that many threads, one of them the
-// calling one; every thread is joined, also when one fails to start.
-inline void runOnThreads(size_t count, const std::function<void(size_t)> &work)
-{
-    GitPassThreads::run(count, [&work](size_t t) {
-        const GitReadBound bound; // these threads read ignore rules too
-        work(t);
-    });
 }
 
 // What the working tree holds for one stage-0 index entry.
@@ -257,6 +248,14 @@ struct PassState {
     // it reads goes, also when a step throws.
     std::optional<GitPassThreads::Background> headReader;
 };
+
+// Runs work(i) for i = 0..count-1, shared between the calling thread and
+// the pass's other threads, each taking the next item; waits only for items
+// under way (GitPassThreads::share).
+inline void shareOnThreads(const PassState &pass, size_t count, const std::function<void(size_t)> &work)
+{
+    GitPassThreads::share(count, size_t(std::max(pass.threads, 1) - 1), work);
+}
 
 // What every thread checking the working tree reads.
 struct WorktreeCheck {

@@ -1,6 +1,7 @@
 // The status pass's threads: a thread left joinable or an exception leaving
 // a thread ends the whole application, so a pass that runs out of memory or
-// threads must end as a failure of its own, with every thread joined.
+// threads must end as a failure of its own, with none of its work left
+// running.
 #include "tandro/Git/GitPassThreads.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 using namespace tandro;
 
@@ -31,45 +34,80 @@ GitPassThreads::Starter starterFailingAfter(int allowed)
 
 } // namespace
 
-TEST(GitPassThreads, EveryChunkRunsOnceWhateverFails)
+TEST(GitPassThreads, SharedItemsRunOnceAndLateHelpersDoNothing)
 {
+    // How the pool treats the helpers handed to it.
+    enum class Helpers {
+        atOnce, // each starts on a thread of its own at once
+        before, // each runs to its end before the caller goes on
+        late,   // none runs until after the call
+        none,   // none can be handed over
+    };
     struct Case {
         const char *name;
-        int threadsAllowed; // -1: no limit
-        int throwingChunk;  // -1: none
+        Helpers helpers;
+        int throwingItem; // -1: none
     };
     const Case cases[] = {
-        {"all threads start", -1, -1},
-        {"no thread starts", 0, -1},
-        {"the second thread fails to start", 1, -1},
-        {"the calling thread's chunk throws", -1, 0},
-        {"a thread's chunk throws", -1, 3},
-        {"a chunk left to the calling thread throws", 1, 4},
+        {"helpers start at once", Helpers::atOnce, -1},
+        {"helpers take all they can before the caller starts", Helpers::before, -1},
+        {"helpers start after the caller has taken everything", Helpers::late, -1},
+        {"no helper to be had", Helpers::none, -1},
+        {"an item throws on a helper or the caller", Helpers::atOnce, 5},
+        {"an item throws on a helper that ran first", Helpers::before, 7},
+        {"an item throws with helpers late", Helpers::late, 0},
     };
     for (const Case &c : cases) {
-        std::array<std::atomic<int>, 6> runs{};
-        std::atomic<int> running{0};
-        const auto work = [&](std::size_t t) {
-            ++running;
-            // The others are still at work when one throws.
-            std::this_thread::sleep_for(std::chrono::milliseconds(t == 0 ? 0 : 20));
-            ++runs[t];
-            --running;
-            if (int(t) == c.throwingChunk)
+        std::array<std::atomic<int>, 40> runs{};
+        std::vector<std::function<void()>> late;
+        const GitPassThreads::Poster post = [&](std::function<void()> helper) {
+            switch (c.helpers) {
+            case Helpers::atOnce:
+                std::thread(std::move(helper)).detach();
+                break;
+            case Helpers::before:
+                std::thread(std::move(helper)).join();
+                break;
+            case Helpers::late:
+                late.push_back(std::move(helper));
+                break;
+            case Helpers::none:
                 throw std::bad_alloc();
+            }
         };
-        const GitPassThreads::Starter start =
-            c.threadsAllowed < 0 ? GitPassThreads::Starter{} : starterFailingAfter(c.threadsAllowed);
+        std::thread::id caller;
+        std::thread::id tookFirst;
+        const auto work = [&](std::size_t i) {
+            if (i == 0)
+                tookFirst = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++runs[i];
+            if (int(i) == c.throwingItem)
+                throw std::runtime_error("item failed");
+        };
+        // Run apart, so that a call that waits for a helper never started
+        // fails here instead of hanging the test.
+        auto call = std::async(std::launch::async, [&] {
+            caller = std::this_thread::get_id();
+            GitPassThreads::share(runs.size(), 3, work, post);
+        });
+        ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
         bool threw = false;
         try {
-            GitPassThreads::run(runs.size(), work, start);
-        } catch (const std::bad_alloc &) {
+            call.get();
+        } catch (const std::runtime_error &) {
             threw = true;
         }
-        EXPECT_EQ(threw, c.throwingChunk >= 0) << c.name;
-        EXPECT_EQ(running, 0) << c.name << ": every thread joined before the run ended";
-        for (std::size_t t = 0; t < runs.size(); ++t)
-            EXPECT_EQ(runs[t], 1) << c.name << ", chunk " << t;
+        EXPECT_EQ(threw, c.throwingItem >= 0) << c.name;
+        EXPECT_EQ(tookFirst, caller) << c.name << ": the first item, the largest, is the caller's";
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i], 1) << c.name << ", item " << i;
+        // Helpers that get to run only now take nothing.
+        EXPECT_EQ(late.size(), c.helpers == Helpers::late ? 3u : 0u) << c.name;
+        for (auto &helper : late)
+            helper();
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i], 1) << c.name << ", item " << i << " after the late helpers";
     }
 }
 

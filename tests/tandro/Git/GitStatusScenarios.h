@@ -629,6 +629,24 @@ inline const QList<Scenario> &statusScenarios()
              s.write("app/skipped.md", "changed\n");
              s.write("app/seen.md", "changed\n");
          }},
+        {"folders listed in several reads",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{".gitignore", "*.log\n"}, {"big/kept.md", "k\n"}, {"big/gone.md", "g\n"}});
+             QFile::remove(s.path("app/big/gone.md"));
+             // Far more names than one read of a listing holds.
+             for (int i = 0; i < 3000; ++i)
+                 writeRaw(s.path("app/big/an-untracked-file-with-a-long-name-" + QString::number(i) + ".md").toUtf8(),
+                          "u\n");
+             // An untracked folder whose one untracked file hides among
+             // many ignored ones, and one that holds ignored files only.
+             QDir().mkpath(s.path("app/logs"));
+             QDir().mkpath(s.path("app/quiet"));
+             for (int i = 0; i < 400; ++i) {
+                 writeRaw(s.path("app/logs/entry-" + QString::number(i) + ".log").toUtf8(), "l\n");
+                 writeRaw(s.path("app/quiet/entry-" + QString::number(i) + ".log").toUtf8(), "l\n");
+             }
+             s.write("app/logs/notes.txt", "n\n");
+         }},
     };
     return all;
 }
