@@ -6,6 +6,7 @@
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
+#include "tandro/Sidebar/FileListEntry.h"
 #include "tandro/Sidebar/SidebarDisplaySettings.h"
 #include "tandro/Viewer/CodeFontPreference.h"
 #include "tandro/Viewer/CsvNumberFormatPreference.h"
@@ -309,9 +310,7 @@ void ViewerWindowManager::openPath(const QString &path, const CLIOpenOptions &op
 
 std::shared_ptr<const FileReading> ViewerWindowManager::fileReader() const
 {
-    if (m_deps.fileReader)
-        return m_deps.fileReader;
-    return std::make_shared<DefaultFileReader>();
+    return m_deps.fileReader ? m_deps.fileReader : DirectoryLister::fileReader();
 }
 
 ViewerWindowControlling *ViewerWindowManager::openBlankTab(ViewerDocumentWindow *sender)
