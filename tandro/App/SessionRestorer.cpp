@@ -84,7 +84,6 @@ void SessionRestorer::restoreLastSession(const CLIOpenOptions &options, std::fun
             sync.forgetMissingFile(path);
         const std::optional<QString> active = std::exchange(m_activePathToRestore, std::nullopt);
         Run run = makeRun(layout, candidates, existing, active);
-        run.activeKey = active;
         run.options = options;
         run.launch = true;
         startLaunchRun(std::move(run));
@@ -149,6 +148,7 @@ SessionRestorer::Run SessionRestorer::makeRun(const SessionLayout &layout, const
                                               const Existing &existing, const std::optional<QString> &frontKey)
 {
     Run run;
+    run.activeKey = frontKey;
     QSet<QString> keptKeys;
     QList<Candidate> kept;
     for (const Candidate &candidate : candidates) {

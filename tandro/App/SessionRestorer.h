@@ -118,7 +118,7 @@ private:
     void checkExisting(const QList<Candidate> &files, const QStringList &folders,
                        std::function<void(const Existing &)> then);
     // The run of a layout over what exists: groups filtered, the group of
-    // `frontKey` first.
+    // `frontKey` (the active file) first.
     static Run makeRun(const SessionLayout &layout, const QList<Candidate> &candidates, const Existing &existing,
                        const std::optional<QString> &frontKey);
     void startLaunchRun(Run run);
