@@ -31,6 +31,13 @@ std::unique_ptr<test::ViewerPageHarness> freshPage()
     return harness;
 }
 
+// One timing of the page's last render (see `lastRenderTimings`), in ms.
+double renderTiming(test::ViewerPageHarness &page, const char *name)
+{
+    return page.evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().%1").arg(QLatin1String(name)))
+        .toDouble();
+}
+
 // Splits text into chunks of about `bytes`, each ending after a line feed,
 // as the load pipeline streams long text.
 QStringList chunks(const QString &text, qsizetype bytes)
@@ -136,17 +143,12 @@ void renderAndTime(benchmark::State &state, const QString &content, const QStrin
             state.SkipWithError("render failed");
             break;
         }
-        const double ms =
-            page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().%1").arg(QLatin1String(timing)))
-                .toDouble();
+        const double ms = renderTiming(*page, timing);
         total += ms;
         if (first < 0) {
             first = ms;
             for (const auto &[part, counter] : firstParts)
-                state.counters[counter] =
-                    page->evaluate(
-                            QStringLiteral("window.tandroViewer.lastRenderTimings().%1").arg(QLatin1String(part)))
-                        .toDouble();
+                state.counters[counter] = renderTiming(*page, part);
         }
         state.SetIterationTime(ms / 1000.0);
     }
@@ -216,8 +218,7 @@ void BM_Csv5MBStreamed(benchmark::State &state)
                                           " return t.firstScreen === undefined || t.firstScreen === null"
                                           " ? t.painted : t.firstScreen; })()"))
                 .toDouble();
-        const double whole =
-            page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().painted")).toDouble();
+        const double whole = renderTiming(*page, "painted");
         double appended = 0;
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const QString body = QStringLiteral("const t = performance.now(); %1 await new Promise(function (r) { "
@@ -305,7 +306,7 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
             state.SkipWithError("render at once failed");
             break;
         }
-        atOnceTotal += page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().painted")).toDouble();
+        atOnceTotal += renderTiming(*page, "painted");
         streamedTotal += streamed;
         state.SetIterationTime(streamed / 1000.0);
     }
@@ -354,7 +355,7 @@ void BM_MermaidInViewDrawnInOpenView(benchmark::State &state)
             state.SkipWithError("render failed");
             break;
         }
-        const double ms = page.evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().finished")).toDouble();
+        const double ms = renderTiming(page, "finished");
         first += ms;
         state.SetIterationTime(ms / 1000.0);
     }
@@ -374,7 +375,7 @@ void BM_MermaidInViewDrawnInNewPageOfAWarmProcess(benchmark::State &state)
             state.SkipWithError("render failed");
             break;
         }
-        const double ms = page->evaluate(QStringLiteral("window.tandroViewer.lastRenderTimings().finished")).toDouble();
+        const double ms = renderTiming(*page, "finished");
         first += ms;
         state.SetIterationTime(ms / 1000.0);
     }

@@ -242,6 +242,14 @@ function alignHeader(table) {
   numeric.forEach((number, c) => head.cells[c].classList.toggle('tandro-num-column', number === true));
 }
 
+// The table just written into `box` keeps its rows' raw texts, and its
+// header takes its columns' alignment.
+function tableWritten(box, raws) {
+  const table = box.querySelector(':scope > table');
+  table.tandroRaws = raws;
+  alignHeader(table);
+}
+
 function headerHtml(header, limit) {
   let html = '<table><thead><tr data-source-line="1">';
   const count = Math.min(header.length, limit);
@@ -311,8 +319,7 @@ function drawColumns(box) {
   const first = rows.slice(0, FIRST_ROWS);
   const raws = [];
   box.innerHTML = `${headerHtml(header, columns.limit)}${rowsHtml(first, lines, columns.limit, raws)}</tbody></table>`;
-  box.querySelector(':scope > table').tandroRaws = raws;
-  alignHeader(box.querySelector(':scope > table'));
+  tableWritten(box, raws);
   box.tandroHead = null;
   box.tandroUnannounced = [];
   box.dataset.rowCount = String(all.length ? 1 + first.length : 0);
@@ -459,8 +466,7 @@ export function renderCsv(container, text, lang) {
   }
   html += '</tbody></table>';
   box.innerHTML = html;
-  box.querySelector(':scope > table').tandroRaws = raws;
-  alignHeader(box.querySelector(':scope > table'));
+  tableWritten(box, raws);
   box.dataset.rowCount = String(count);
   countColumns(box, shown);
   if (row.done) {
