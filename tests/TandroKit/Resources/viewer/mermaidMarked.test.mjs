@@ -8,9 +8,9 @@ import { marked, plainTokens } from '../../../../TandroKit/Resources/viewer/src/
 // Labels the diagram library hands its lexer: plain words take the short
 // way, the rest go to marked; either way the tokens are marked's own.
 test("a label's tokens are the lexer's, plain words without it", () => {
-  const plain = ['Start', 'Check 2', 'yes', '1', 'A1 B2', 'Grüße ünd 3', 'é', '東京 駅', 'Done'];
+  const plain = ['', 'Start', 'Check 2', 'yes', '1', 'A1 B2', 'Grüße ünd 3', 'é', '東京 駅', 'Done'];
   const other = [
-    '',
+    ' ',
     '1. first',
     '2) second',
     '- item',

@@ -12,9 +12,14 @@ let lexer = null;
 // construct starts, ends or lies within such a text.
 const PLAIN = /^[\p{L}\p{N}]+(?: [\p{L}\p{N}]+)*$/u;
 
+// The tokens of a label of plain words, or of none (an edge without a
+// label is measured too); null for any other text.
 export function plainTokens(text) {
-  if (typeof text !== 'string' || !PLAIN.test(text)) return null;
-  const tokens = [{ type: 'paragraph', raw: text, text, tokens: [{ type: 'text', raw: text, text, escaped: false }] }];
+  if (typeof text !== 'string' || (text !== '' && !PLAIN.test(text))) return null;
+  const tokens =
+    text === ''
+      ? []
+      : [{ type: 'paragraph', raw: text, text, tokens: [{ type: 'text', raw: text, text, escaped: false }] }];
   tokens.links = Object.create(null);
   return tokens;
 }
