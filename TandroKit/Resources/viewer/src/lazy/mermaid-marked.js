@@ -8,14 +8,18 @@
 // loads on first need.
 let lexer = null;
 
-// Letters and digits in words with one space between them: no Markdown
-// construct starts, ends or lies within such a text.
-const PLAIN = /^[\p{L}\p{N}]+(?: [\p{L}\p{N}]+)*$/u;
+// Words with one space between them, of letters and digits and, after a
+// word's first character, the punctuation of ordinary sentences. Starting
+// with a letter or digit, such a text opens no block but a numbered list
+// item ("1." or "1)", left out); of inline constructs only a link starting
+// "www." can be made of these characters (left out too).
+const PLAIN = /^[\p{L}\p{N}][\p{L}\p{N}?!,.:;'()-]*(?: [\p{L}\p{N}?!,.:;'()-]+)*$/u;
+const NOT_PLAIN = /^\p{N}+[.)]|www\./iu;
 
 // The tokens of a label of plain words, or of none (an edge without a
 // label is measured too); null for any other text.
 export function plainTokens(text) {
-  if (typeof text !== 'string' || (text !== '' && !PLAIN.test(text))) return null;
+  if (typeof text !== 'string' || (text !== '' && (!PLAIN.test(text) || NOT_PLAIN.test(text)))) return null;
   const tokens =
     text === ''
       ? []
