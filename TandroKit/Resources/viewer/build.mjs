@@ -93,6 +93,21 @@ const mermaidConfigCopies = {
   },
 };
 
+// The library's labels go through src/lazy/mermaid-marked.js, which hands
+// plain words their tokens itself and loads marked only for the others.
+let mermaidMarkedImports = 0;
+const mermaidMarked = {
+  name: 'mermaid-marked',
+  setup(build) {
+    const shim = path.join(here, 'src', 'lazy', 'mermaid-marked.js');
+    build.onResolve({ filter: /^marked$/ }, (args) => {
+      if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
+      mermaidMarkedImports += 1;
+      return { path: shim };
+    });
+  },
+};
+
 // Mermaid in parts: split where the library imports a diagram type on
 // demand, each part then turned into a classic script that registers itself
 // with the small loader in src/lazy/mermaid-parts.js. mermaid.js holds the
@@ -108,10 +123,11 @@ async function buildMermaid() {
     entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
     outdir: outDir,
     chunkNames: 'mermaid-[hash]',
-    plugins: [mermaidConfigCopies],
+    plugins: [mermaidConfigCopies, mermaidMarked],
   });
   noteInputs(split);
   if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
+  if (mermaidMarkedImports === 0) throw new Error('the diagram library no longer imports marked: look at src/lazy/mermaid-marked.js again');
   const nameOf = (file) => path.basename(file);
   const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
   const outputs = new Map(Object.entries(split.metafile.outputs).map(([file, meta]) => [nameOf(file), meta]));
