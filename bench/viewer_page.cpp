@@ -275,6 +275,8 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
             " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
             " || n.querySelector('article'))) window.__redrawn++; });"
             " window.__mdStart = performance.now(); true"));
+        // As the host does, each part comes after word of whether more follows.
+        page->evaluate(ViewerBridge::truncatedScript(true, parts.first().count(QLatin1Char('\n')), false));
         if (!page->runAwaited(*ViewerBridge::awaitRenderScript(parts.first(), QStringLiteral("md"), std::nullopt),
                               300000)) {
             state.SkipWithError("render failed");
@@ -284,9 +286,11 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
                                       " window.__redraws.observe(root, { childList: true });"
                                       " window.__redraws.observe(root.parentElement, { childList: true }); } true"));
         for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QString body = QStringLiteral("%1 await new Promise(function (r) { "
-                                                "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
-                                     .arg(*ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
+            const QString body =
+                QStringLiteral("%1 %2 await new Promise(function (r) { "
+                               "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
+                    .arg(ViewerBridge::truncatedScript(i + 1 < parts.size(), 0, false),
+                         *ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
             if (!page->runAwaited(body, 300000)) {
                 state.SkipWithError("append failed");
                 break;
