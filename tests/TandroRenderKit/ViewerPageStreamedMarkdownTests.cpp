@@ -459,6 +459,15 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
           QStringLiteral("- three\n\n  still three\n- four\n\n") + filler(300, 10), filler(310, 10)},
          true,
          0},
+        // More kept back than is appended in one step: the whole text is
+        // drawn, the runs of definitions in it read ahead while it came.
+        {"more kept back than one step, its definitions read ahead",
+         {QStringLiteral("# Notes\n\nSee [later], [Other] and [last].\n\n") + filler(0, 300),
+          filler(300, 1000) + QStringLiteral("[later]: https://example.org/later\n[other]: https://example.org/o\n\n"),
+          filler(1300, 1000) + QStringLiteral("[later]: https://example.org/not-first\n\n") + filler(2300, 100),
+          filler(2400, 100) + QStringLiteral("[last]: https://example.org/last\n")},
+         true,
+         1},
         // The host's last word was that more is to come: drawn once it is quiet.
         {"no word that the text is complete",
          {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 10), filler(310, 10)},
@@ -489,6 +498,9 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
                       *ViewerBridge::appendChunkScript(streamCase.chunks[i], "md");
         ASSERT_TRUE(streamed.send(before));
         EXPECT_EQ(streamed.read(headingCount).toInt(), headings) << "drawn as they came";
+        // A moment before the last, as a reader delivers it: the page reads
+        // ahead meanwhile.
+        streamed.settle(300);
         ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(!streamCase.lastSaysComplete, 100, false) +
                                   *ViewerBridge::appendChunkScript(streamCase.chunks.last(), "md")));
         ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));

@@ -1,7 +1,7 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingWork, prepareDefinitions } from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
@@ -228,6 +228,10 @@ const queuedAppends = [];
 // in place for a reader further down (the old text stays in view until the
 // new one is built); at the top it is drawn as any, its first screen at once.
 const DRAW_QUIET_MS = 150;
+// Text kept back far below the reader while the host says more is to come
+// waits longer: a chunk late by a moment would have it drawn now and drawn
+// whole again once the rest came.
+const HELD_QUIET_MS = 1000;
 // More text not drawn than this is drawn with the rest as a new render (in
 // pieces, a worker writing them) rather than appended in one step.
 const UNDRAWN_APPENDED_MOST = 1024 * 1024;
@@ -237,27 +241,53 @@ const FAR_VIEWPORTS = 3;
 let undrawn = null;
 let undrawnTimer = null;
 
-function drawLater(ends, whole, from = null) {
-  if (undrawn === null) undrawn = { whole, ...from };
+// `told`: what the host said with the chunk that came last.
+function drawLater(told, whole, from = null) {
+  if (undrawn === null) undrawn = { whole, held: from !== null, ...from };
   else undrawn.whole ||= whole;
   clearTimeout(undrawnTimer);
   state.filling = true;
   settledGeneration = 0;
-  undrawnTimer = setTimeout(drawUndrawn, ends ? 0 : DRAW_QUIET_MS);
+  const quiet = undrawn.held && told.cut ? HELD_QUIET_MS : DRAW_QUIET_MS;
+  undrawnTimer = setTimeout(drawUndrawn, told.ends ? 0 : quiet);
+  if (!told.ends && drawnWhole()) prepareWhenIdle();
+}
+
+// Whether the text not drawn yet is to be drawn with the whole text.
+function drawnWhole() {
+  return undrawn.whole || state.content.length - undrawn.from > UNDRAWN_APPENDED_MOST;
+}
+
+// While more is to come, the worker reads ahead what the text so far
+// defines, handed over when the page is idle between chunks: the whole text
+// drawn then need not read it first.
+let preparing = 0;
+function prepareWhenIdle() {
+  if (preparing || !window.requestIdleCallback || state.type !== 'md') return;
+  preparing = requestIdleCallback(
+    () => {
+      preparing = 0;
+      if (undrawn !== null) prepareDefinitions(state.content);
+    },
+    { timeout: 200 }
+  );
 }
 
 function cancelRedraw() {
   clearTimeout(undrawnTimer);
   undrawnTimer = null;
   undrawn = null;
+  if (preparing) cancelIdleCallback(preparing);
+  preparing = 0;
 }
 
 function drawUndrawn() {
-  const { whole, from, line } = undrawn;
+  const whole = drawnWhole();
+  const { from, line } = undrawn;
   cancelRedraw();
   const scroller = document.scrollingElement ?? document.documentElement;
   const redraw = () => render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
-  if (whole || state.content.length - from > UNDRAWN_APPENDED_MOST) {
+  if (whole) {
     redraw();
     return;
   }
@@ -298,7 +328,7 @@ function appendChunk(text, type, told) {
   state.content += chunk;
   contentBreaks += countLines(chunk);
   if (undrawnTimer !== null) {
-    drawLater(told.ends, false);
+    drawLater(told, false);
     return;
   }
   const kind = state.type;
@@ -308,10 +338,10 @@ function appendChunk(text, type, told) {
   } else if (kind === 'md') {
     const line = previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1;
     if (told.cut && !told.ends && endFarBelow(root)) {
-      drawLater(false, false, { from: previous.length, line });
+      drawLater(told, false, { from: previous.length, line });
       return;
     }
-    if (!drawMarkdownChunk(chunk, line, previous, type)) drawLater(told.ends, true);
+    if (!drawMarkdownChunk(chunk, line, previous, type)) drawLater(told, true);
     return;
   } else if (kind === 'csv') {
     nodes = appendCsv(root, chunk);

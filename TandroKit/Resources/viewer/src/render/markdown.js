@@ -108,7 +108,13 @@ function markdownWorker() {
     // opaque, so a worker file beside it would be refused.
     workerUrl ??= URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' }));
     const worker = new Worker(workerUrl);
-    worker.onmessage = (event) => currentJob?.receive(event.data);
+    worker.onmessage = (event) => {
+      // Read for the text of a render since replaced: dropped.
+      if (event.data.readAhead) {
+        if (event.data.generation === state.renderGeneration) markdown.readAhead(event.data.readAhead);
+      }
+      else currentJob?.receive(event.data);
+    };
     worker.onerror = () => {
       worker.terminate();
       pieceWorker = null;
@@ -273,6 +279,15 @@ export function renderMarkdown(container, text) {
     return true;
   };
   return { article, rest };
+}
+
+// Has the worker read ahead what `text`, the start of a long text still
+// coming, defines (see prepareDefinitions), and the page take what it read:
+// drawn whole once it is complete, its first screen and the worker's pieces
+// then wait for none of it. The worker is started meanwhile.
+export function prepareDefinitions(text) {
+  markdownWorker()?.postMessage({ prepare: text, generation: state.renderGeneration });
+  releaseWorkerWhenIdle();
 }
 
 // Code blocks waiting for their colours get them when their piece comes near
