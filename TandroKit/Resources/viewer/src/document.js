@@ -1,7 +1,7 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork, prepareDefinitions } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingWork, prepareDefinitions, readAheadSettled } from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
@@ -281,14 +281,21 @@ function cancelRedraw() {
   preparing = 0;
 }
 
-function drawUndrawn() {
+// Waited for at most before the whole text is drawn: what the worker is
+// still reading ahead, which the page would otherwise read itself first.
+const READ_AHEAD_WAIT_MS = 300;
+
+async function drawUndrawn() {
   const whole = drawnWhole();
   const { from, line } = undrawn;
   cancelRedraw();
   const scroller = document.scrollingElement ?? document.documentElement;
   const redraw = () => render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
   if (whole) {
-    redraw();
+    // Chunks that come meanwhile wait for the render (the page still fills in).
+    const generation = state.renderGeneration;
+    await readAheadSettled(READ_AHEAD_WAIT_MS);
+    if (generation === state.renderGeneration) redraw();
     return;
   }
   state.filling = false;

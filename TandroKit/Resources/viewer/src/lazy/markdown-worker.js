@@ -71,8 +71,7 @@ self.onmessage = (event) => {
   if (data.stop) current = 0;
   if (typeof data.prepare === 'string') {
     // The page reads the same runs before its first piece: it takes them from here.
-    const runs = markdown.prepareDefinitions(data.prepare);
-    if (runs.length) self.postMessage({ readAhead: runs, generation: data.generation });
+    self.postMessage({ readAhead: markdown.prepareDefinitions(data.prepare), generation: data.generation });
   }
   if (typeof data.written === 'number' && data.job === current) written = Math.max(written, data.written);
   if (typeof data.job === 'number' && typeof data.text === 'string') render(data);

@@ -109,10 +109,7 @@ function markdownWorker() {
     workerUrl ??= URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' }));
     const worker = new Worker(workerUrl);
     worker.onmessage = (event) => {
-      // Read for the text of a render since replaced: dropped.
-      if (event.data.readAhead) {
-        if (event.data.generation === state.renderGeneration) markdown.readAhead(event.data.readAhead);
-      }
+      if (event.data.readAhead) readAheadDone(event.data);
       else currentJob?.receive(event.data);
     };
     worker.onerror = () => {
@@ -284,10 +281,41 @@ export function renderMarkdown(container, text) {
 // Has the worker read ahead what `text`, the start of a long text still
 // coming, defines (see prepareDefinitions), and the page take what it read:
 // drawn whole once it is complete, its first screen and the worker's pieces
-// then wait for none of it. The worker is started meanwhile.
+// then wait for none of it. The worker is started meanwhile. One text is
+// read at a time, the latest one asked for next: texts queued up would hold
+// the worker's pieces back.
+let readingAhead = null; // { generation, next, waiters } while the worker reads
 export function prepareDefinitions(text) {
-  markdownWorker()?.postMessage({ prepare: text, generation: state.renderGeneration });
+  if (readingAhead) {
+    readingAhead.next = text;
+    return;
+  }
+  const worker = markdownWorker();
+  if (!worker) return;
+  readingAhead = { generation: state.renderGeneration, next: null, waiters: [] };
+  worker.postMessage({ prepare: text, generation: state.renderGeneration });
   releaseWorkerWhenIdle();
+}
+
+function readAheadDone({ readAhead, generation }) {
+  const reading = readingAhead;
+  readingAhead = null;
+  // Read for the text of a render since replaced: dropped.
+  if (generation === state.renderGeneration) markdown.readAhead(readAhead);
+  if (reading?.next !== null && reading?.generation === state.renderGeneration) prepareDefinitions(reading.next);
+  for (const resolve of reading?.waiters ?? []) resolve();
+}
+
+// Settles once the worker has read what it was asked to read ahead, or after
+// `longest` ms: the text drawn whole reads what it has not.
+export function readAheadSettled(longest) {
+  if (!readingAhead) return Promise.resolve();
+  readingAhead.next = null;
+  const { waiters } = readingAhead;
+  return new Promise((resolve) => {
+    waiters.push(resolve);
+    setTimeout(resolve, longest);
+  });
 }
 
 // Code blocks waiting for their colours get them when their piece comes near

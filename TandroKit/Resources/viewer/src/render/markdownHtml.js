@@ -182,11 +182,13 @@ export function markdownRenderer(highlighter) {
 
     // Reads ahead what `text`, the start of a text still coming, defines,
     // for sharedEnv() of the whole text: the runs of definitions it holds
-    // but the last, which text still to come may go on with. Answers the
-    // runs it read now, [run, references] each, for another renderer's
+    // but one it ends with, which text still to come may go on with. Answers
+    // the runs it read now, [run, references] each, for another renderer's
     // readAhead().
     prepareDefinitions(text) {
-      const runs = definitionTexts(text).slice(0, -1);
+      const runs = definitionTexts(text);
+      const last = runs[runs.length - 1];
+      if (last !== undefined && text.slice(text.lastIndexOf(last) + last.length).trim() === '') runs.pop();
       const known = new Map();
       const read = [];
       for (const run of runs) {
