@@ -109,7 +109,7 @@ function markdownWorker() {
     workerUrl ??= URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' }));
     const worker = new Worker(workerUrl);
     worker.onmessage = (event) => {
-      if (event.data.readAhead) readAheadDone(event.data);
+      if (event.data.readAhead) readAheadDone(event.data, worker);
       else currentJob?.receive(event.data);
     };
     worker.onerror = () => {
@@ -284,32 +284,44 @@ export function renderMarkdown(container, text) {
 // then wait for none of it. The worker is started meanwhile. One text is
 // read at a time, the latest one asked for next: texts queued up would hold
 // the worker's pieces back.
-let readingAhead = null; // { generation, next, waiters } while the worker reads
+let readingAhead = null; // { worker, generation, next, waiters } while the worker reads
+
+// The reading under way, unless its worker was let go meanwhile.
+function readingUnderWay() {
+  if (readingAhead && readingAhead.worker !== pieceWorker) {
+    const { waiters } = readingAhead;
+    readingAhead = null;
+    for (const resolve of waiters) resolve();
+  }
+  return readingAhead;
+}
+
 export function prepareDefinitions(text) {
-  if (readingAhead) {
+  if (readingUnderWay()) {
     readingAhead.next = text;
     return;
   }
   const worker = markdownWorker();
   if (!worker) return;
-  readingAhead = { generation: state.renderGeneration, next: null, waiters: [] };
+  readingAhead = { worker, generation: state.renderGeneration, next: null, waiters: [] };
   worker.postMessage({ prepare: text, generation: state.renderGeneration });
   releaseWorkerWhenIdle();
 }
 
-function readAheadDone({ readAhead, generation }) {
+function readAheadDone({ readAhead, generation }, worker) {
   const reading = readingAhead;
+  if (reading?.worker !== worker) return;
   readingAhead = null;
   // Read for the text of a render since replaced: dropped.
   if (generation === state.renderGeneration) markdown.readAhead(readAhead);
-  if (reading?.next !== null && reading?.generation === state.renderGeneration) prepareDefinitions(reading.next);
-  for (const resolve of reading?.waiters ?? []) resolve();
+  if (reading.next !== null && reading.generation === state.renderGeneration) prepareDefinitions(reading.next);
+  for (const resolve of reading.waiters) resolve();
 }
 
 // Settles once the worker has read what it was asked to read ahead, or after
 // `longest` ms: the text drawn whole reads what it has not.
 export function readAheadSettled(longest) {
-  if (!readingAhead) return Promise.resolve();
+  if (!readingUnderWay()) return Promise.resolve();
   readingAhead.next = null;
   const { waiters } = readingAhead;
   return new Promise((resolve) => {
