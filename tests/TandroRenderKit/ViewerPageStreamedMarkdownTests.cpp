@@ -188,7 +188,7 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
         if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
             ASSERT_FALSE(streamed.run(
                 QStringLiteral("document.querySelector('.footnotes').scrollIntoView(); scrollBy(0, -150);")));
-            streamed.settle(300);
+            streamed.settle(150);
             streamed.grab().save(shots +
                                  QStringLiteral("/markdown-streamed-notes-%1.png").arg(&streamCase - cases.data()));
         }
@@ -500,7 +500,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
         EXPECT_EQ(streamed.read(headingCount).toInt(), headings) << "drawn as they came";
         // A moment before the last, as a reader delivers it: the page reads
         // ahead meanwhile.
-        streamed.settle(300);
+        streamed.settle(150);
         ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(!streamCase.lastSaysComplete, 100, false) +
                                   *ViewerBridge::appendChunkScript(streamCase.chunks.last(), "md")));
         ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));

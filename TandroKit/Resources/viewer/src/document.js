@@ -230,8 +230,9 @@ const queuedAppends = [];
 const DRAW_QUIET_MS = 150;
 // Text kept back far below the reader while the host says more is to come
 // waits longer: a chunk late by a moment would have it drawn now and drawn
-// whole again once the rest came.
-const HELD_QUIET_MS = 1000;
+// whole again once the rest came. A chunk asked for far above the end (Load
+// More) comes alone and waits as long: nobody sees it meanwhile.
+const HELD_QUIET_MS = 500;
 // More text not drawn than this is drawn with the rest as a new render (in
 // pieces, a worker writing them) rather than appended in one step.
 const UNDRAWN_APPENDED_MOST = 1024 * 1024;
