@@ -263,6 +263,10 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
     const QString text = joinedChangelogs(5 * 1024 * 1024 + 256 * 1024);
     const QStringList parts = chunks(text, 512 * 1024);
     const auto atOnce = ViewerBridge::awaitRenderScript(text, QStringLiteral("md"), std::nullopt);
+    // Each chunk comes a frame after the one before, as a reader delivers
+    // them; whether a step is done is asked often, so the harness's waits
+    // add little to the page's pace.
+    const int pollMs = 2;
     double streamedTotal = 0;
     double atOnceTotal = 0;
     double redrawnTotal = 0;
@@ -275,8 +279,10 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
             " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
             " || n.querySelector('article'))) window.__redrawn++; });"
             " window.__mdStart = performance.now(); true"));
+        // As the host does, each part comes after word of whether more follows.
+        page->evaluate(ViewerBridge::truncatedScript(true, parts.first().count(QLatin1Char('\n')), false));
         if (!page->runAwaited(*ViewerBridge::awaitRenderScript(parts.first(), QStringLiteral("md"), std::nullopt),
-                              300000)) {
+                              300000, pollMs)) {
             state.SkipWithError("render failed");
             break;
         }
@@ -284,10 +290,12 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
                                       " window.__redraws.observe(root, { childList: true });"
                                       " window.__redraws.observe(root.parentElement, { childList: true }); } true"));
         for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QString body = QStringLiteral("%1 await new Promise(function (r) { "
-                                                "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
-                                     .arg(*ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
-            if (!page->runAwaited(body, 300000)) {
+            const QString body =
+                QStringLiteral("%1 %2 await new Promise(function (r) { "
+                               "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
+                    .arg(ViewerBridge::truncatedScript(i + 1 < parts.size(), 0, false),
+                         *ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
+            if (!page->runAwaited(body, 300000, pollMs)) {
                 state.SkipWithError("append failed");
                 break;
             }
@@ -296,7 +304,7 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
                                              " await new Promise(function (r) { requestAnimationFrame(function () {"
                                              " setTimeout(r, 0); }); });"
                                              " window.__mdMs = performance.now() - window.__mdStart;"),
-                              300000)) {
+                              300000, pollMs)) {
             state.SkipWithError("streamed text not settled");
             break;
         }

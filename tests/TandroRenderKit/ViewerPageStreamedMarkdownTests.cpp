@@ -188,7 +188,7 @@ TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
         if (const QString shots = qEnvironmentVariable("TANDRO_PAGE_SHOTS"); !shots.isEmpty()) {
             ASSERT_FALSE(streamed.run(
                 QStringLiteral("document.querySelector('.footnotes').scrollIntoView(); scrollBy(0, -150);")));
-            streamed.settle(300);
+            streamed.settle(150);
             streamed.grab().save(shots +
                                  QStringLiteral("/markdown-streamed-notes-%1.png").arg(&streamCase - cases.data()));
         }
@@ -400,4 +400,126 @@ TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveIt
         const QString shown = streamed.read(shownHtml).toString();
         EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
     }
+}
+
+// The host says with each chunk whether more is to come. A chunk that comes
+// while more is to come, its place far below the reader, is drawn with the
+// chunks after it once the host says the text is complete (or no chunk has
+// come for a moment): what it refers to may be defined later, and nobody
+// sees it meanwhile. A reader near the end has each chunk drawn as it comes.
+TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsComplete)
+{
+    const auto filler = [](int from, int count) {
+        return sections(from, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); });
+    };
+    struct Case {
+        const char *name;
+        QStringList chunks;
+        bool lastSaysComplete; // else the host stops saying more is to come
+        int redrawn;           // articles taken away: whole text drawn again
+    };
+    const std::vector<Case> cases = {
+        // Nothing earlier text misses: the chunks kept back are appended in one step.
+        {"chunks defining nothing earlier text missed",
+         {QStringLiteral("# Notes\n\nSee [home].\n\n[home]: https://example.org/home\n\n") + filler(0, 300),
+          filler(300, 10) + QStringLiteral("A [home] link in a paragraph\nthat"),
+          QStringLiteral(" goes on.\n\n") + filler(310, 10), filler(320, 10)},
+         true,
+         0},
+        // A definition in the last chunk for a reference in the first, drawn,
+        // and in the second, kept back: the whole text is drawn again, once.
+        {"a definition in the third chunk for links in the first and second",
+         {QStringLiteral("# Notes\n\nSee [later].\n\n") + filler(0, 300),
+          filler(300, 10) + QStringLiteral("Also [later] and [Later][later].\n\n"),
+          filler(310, 10) + QStringLiteral("[later]: https://example.org/later\n")},
+         true,
+         1},
+        // A definition in the last chunk for a link only in the second,
+        // which was kept back: drawn with it, nothing drawn again.
+        {"a definition in the third chunk for a link in the second",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 10) + QStringLiteral("Also [later].\n\n"),
+          filler(310, 10) + QStringLiteral("[later]: https://example.org/later\n")},
+         true,
+         0},
+        // Blocks that go on from one chunk into the next: the text kept back
+        // is drawn as one chunk after what is shown, its lines counted on.
+        {"a fence opened in a chunk kept back and closed in the last",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300),
+          filler(300, 10) + QStringLiteral("```js\nconst a = '[later]';\n"),
+          QStringLiteral("const b = 2;\n```\n\n") + filler(310, 10)},
+         true,
+         0},
+        {"a fence opened in the chunk shown and closed in one kept back",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300) + QStringLiteral("~~~\nfirst line\n"),
+          QStringLiteral("second line\n~~~\n\n") + filler(300, 10), filler(310, 10)},
+         true,
+         0},
+        {"a list shown going on in a chunk kept back",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300) + QStringLiteral("- one\n- two\n"),
+          QStringLiteral("- three\n\n  still three\n- four\n\n") + filler(300, 10), filler(310, 10)},
+         true,
+         0},
+        // More kept back than is appended in one step: the whole text is
+        // drawn, the runs of definitions in it read ahead while it came.
+        {"more kept back than one step, its definitions read ahead",
+         {QStringLiteral("# Notes\n\nSee [later], [Other] and [last].\n\n") + filler(0, 300),
+          filler(300, 1000) + QStringLiteral("[later]: https://example.org/later\n[other]: https://example.org/o\n\n"),
+          filler(1300, 1000) + QStringLiteral("[later]: https://example.org/not-first\n\n") + filler(2300, 100),
+          filler(2400, 100) + QStringLiteral("[last]: https://example.org/last\n")},
+         true,
+         1},
+        // The host's last word was that more is to come: drawn once it is quiet.
+        {"no word that the text is complete",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 10), filler(310, 10)},
+         false,
+         0},
+    };
+    for (const Case &streamCase : cases) {
+        SCOPED_TRACE(streamCase.name);
+        const QString expected = wholeHtml(streamCase.chunks.join(QString()));
+        ASSERT_FALSE(expected.isEmpty());
+        ViewerPageFixture streamed;
+        ASSERT_TRUE(streamed.load());
+        PageDocument document = markdown(streamCase.chunks.first());
+        document.truncated = true;
+        document.lineCount = 100;
+        ASSERT_TRUE(streamed.show(document));
+        ASSERT_FALSE(streamed.run(QStringLiteral(
+            "window.__redrawn = 0; new MutationObserver((records) => { for (const r of records)"
+            " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
+            " || n.querySelector('article'))) window.__redrawn++; })"
+            ".observe(document.body, { childList: true, subtree: true });")));
+        const int headings = streamed.read(headingCount).toInt();
+        // The chunks before the last come back to back, as the host sends
+        // what it read ahead (a pause would have them drawn).
+        QString before;
+        for (qsizetype i = 1; i + 1 < streamCase.chunks.size(); ++i)
+            before += ViewerBridge::truncatedScript(true, 100, false) +
+                      *ViewerBridge::appendChunkScript(streamCase.chunks[i], "md");
+        ASSERT_TRUE(streamed.send(before));
+        EXPECT_EQ(streamed.read(headingCount).toInt(), headings) << "drawn as they came";
+        // A moment before the last, as a reader delivers it: the page reads
+        // ahead meanwhile.
+        streamed.settle(150);
+        ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(!streamCase.lastSaysComplete, 100, false) +
+                                  *ViewerBridge::appendChunkScript(streamCase.chunks.last(), "md")));
+        ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        streamed.settle(50);
+        EXPECT_EQ(streamed.read("window.__redrawn").toInt(), streamCase.redrawn);
+        const QString shown = streamed.read(shownHtml).toString();
+        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+    }
+
+    // Read at the end, each chunk is drawn as it comes.
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    PageDocument document = markdown(QStringLiteral("# Notes\n\n") + filler(0, 300));
+    document.truncated = true;
+    document.lineCount = 100;
+    ASSERT_TRUE(streamed.show(document));
+    ASSERT_FALSE(streamed.run(QStringLiteral("document.scrollingElement.scrollTop = 1e9;")));
+    const int headings = streamed.read(headingCount).toInt();
+    ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
+                              *ViewerBridge::appendChunkScript(filler(300, 10), "md")));
+    EXPECT_EQ(streamed.read(headingCount).toInt(), headings + 10);
 }

@@ -248,26 +248,26 @@ bool ViewerPageHarness::run(const QString &script)
         .toBool();
 }
 
-bool ViewerPageHarness::runAwaited(const QString &body, int timeoutMs)
+bool ViewerPageHarness::runAwaited(const QString &body, int timeoutMs, int pollMs)
 {
     static int counter = 0;
     const QString key = QStringLiteral("__harnessCall%1").arg(++counter);
     run(QStringLiteral("window.%1='pending';(async function(){\n%2\n})().then(function(){window.%1='ok';},"
                        "function(e){console.error('harness: '+e);window.%1='failed';});")
             .arg(key, body));
-    if (!waitFor(QStringLiteral("window.%1 !== 'pending'").arg(key), timeoutMs))
+    if (!waitFor(QStringLiteral("window.%1 !== 'pending'").arg(key), timeoutMs, pollMs))
         return false;
     return evaluate(QStringLiteral("window.%1").arg(key)).toString() == QLatin1String("ok");
 }
 
-bool ViewerPageHarness::waitFor(const QString &expression, int timeoutMs)
+bool ViewerPageHarness::waitFor(const QString &expression, int timeoutMs, int pollMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         if (evaluate(QStringLiteral("!!(%1)").arg(expression)).toBool())
             return true;
-        spin(20);
+        spin(pollMs);
     }
     return false;
 }

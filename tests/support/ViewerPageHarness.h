@@ -37,9 +37,11 @@ public:
     bool run(const QString &script);
     // Runs the body of an async function (a builder's awaited script) and
     // waits until its promise settles; false when it rejected or timed out.
-    bool runAwaited(const QString &body, int timeoutMs = 20000);
+    // The page is asked every `pollMs`: a benchmark that times the page's
+    // own pace asks often, so the wait adds little to what it times.
+    bool runAwaited(const QString &body, int timeoutMs = 20000, int pollMs = 20);
     // Waits until `expression` is truthy.
-    bool waitFor(const QString &expression, int timeoutMs = 10000);
+    bool waitFor(const QString &expression, int timeoutMs = 10000, int pollMs = 20);
 
     // What the page posted: [{"name": ..., "body": ...}, ...], in order.
     QJsonArray postedMessages();

@@ -1,7 +1,7 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingWork, prepareDefinitions, readAheadSettled } from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
@@ -158,7 +158,7 @@ async function draw(content, type, lang, { inPlace = false } = {}) {
     scroller.scrollTop = top;
   }
   emit('rendered', { root, type: kind, view: document.body.dataset.view, generation });
-  for (const [chunk, chunkType] of queuedAppends.splice(0)) appendChunk(chunk, chunkType);
+  for (const [chunk, chunkType, told] of queuedAppends.splice(0)) appendChunk(chunk, chunkType, told);
   if (pending) await pending;
   if (!isCurrent()) return false;
   emit('laidOut', { root, generation });
@@ -209,42 +209,120 @@ defineCommand('whenSettled', () =>
     : new Promise((resolve) => settleWaiters.push(resolve))
 );
 
-// Chunks that arrive while a render still fills in wait for it to finish.
+// Chunks that arrive while a render still fills in wait for it to finish,
+// each with what the host said of the text when it came.
 const queuedAppends = [];
 
-// A chunk that defines what earlier text referred to has the whole text
-// drawn again, once no chunk has come for a moment: a stream defines its
-// links chunk after chunk, and drawing it again for each would cost a whole
-// render each time. Meanwhile the chunks only join the text, and the page
-// counts as filling in (a search or line reveal waits). A reader further
-// down keeps the old text in view until the new one is built (in place); at
-// the top the new one is drawn as any, its first screen at once.
-const REDRAW_QUIET_MS = 150;
-let redrawTimer = null;
+// Markdown text that came but is not drawn yet: `whole` when the whole text
+// is to be drawn again (a chunk defines what earlier text referred to),
+// else the text from `from` (its length before, `line` its first line) is
+// drawn as one chunk. It is drawn once no chunk has come for a moment, or
+// at once when the host says the text is complete:
+// - a stream defines its links chunk after chunk, and drawing the whole
+//   text again for each would cost a whole render each time;
+// - a chunk that comes while more is to come, far below where the reader
+//   is, is seen by no one yet, and a later chunk may have it all drawn
+//   again: drawn with the others, its work is done once.
+// Meanwhile the chunks only join the text, and the page counts as filling
+// in (a search or line reveal waits). A whole text drawn again is rendered
+// in place for a reader further down (the old text stays in view until the
+// new one is built); at the top it is drawn as any, its first screen at once.
+const DRAW_QUIET_MS = 150;
+// Text kept back far below the reader while the host says more is to come
+// waits longer: a chunk late by a moment would have it drawn now and drawn
+// whole again once the rest came. A chunk asked for far above the end (Load
+// More) comes alone and waits as long: nobody sees it meanwhile.
+const HELD_QUIET_MS = 500;
+// More text not drawn than this is drawn with the rest as a new render (in
+// pieces, a worker writing them) rather than appended in one step.
+const UNDRAWN_APPENDED_MOST = 1024 * 1024;
+// The end of the text drawn further below the view than this many view
+// heights is far from the reader.
+const FAR_VIEWPORTS = 3;
+let undrawn = null;
+let undrawnTimer = null;
 
-function redrawWhenQuiet() {
-  clearTimeout(redrawTimer);
+// `told`: what the host said with the chunk that came last.
+function drawLater(told, whole, from = null) {
+  if (undrawn === null) undrawn = { whole, held: from !== null, ...from };
+  else undrawn.whole ||= whole;
+  clearTimeout(undrawnTimer);
   state.filling = true;
   settledGeneration = 0;
-  redrawTimer = setTimeout(() => {
-    redrawTimer = null;
-    const scroller = document.scrollingElement ?? document.documentElement;
-    render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
-  }, REDRAW_QUIET_MS);
+  const quiet = undrawn.held && told.cut ? HELD_QUIET_MS : DRAW_QUIET_MS;
+  undrawnTimer = setTimeout(drawUndrawn, told.ends ? 0 : quiet);
+  if (!told.ends && drawnWhole()) prepareWhenIdle();
+}
+
+// Whether the text not drawn yet is to be drawn with the whole text.
+function drawnWhole() {
+  return undrawn.whole || state.content.length - undrawn.from > UNDRAWN_APPENDED_MOST;
+}
+
+// While more is to come, the worker reads ahead what the text so far
+// defines, handed over when the page is idle between chunks: the whole text
+// drawn then need not read it first.
+let preparing = 0;
+function prepareWhenIdle() {
+  if (preparing || !window.requestIdleCallback || state.type !== 'md') return;
+  preparing = requestIdleCallback(
+    () => {
+      preparing = 0;
+      if (undrawn !== null) prepareDefinitions(state.content);
+    },
+    { timeout: 200 }
+  );
 }
 
 function cancelRedraw() {
-  clearTimeout(redrawTimer);
-  redrawTimer = null;
+  clearTimeout(undrawnTimer);
+  undrawnTimer = null;
+  undrawn = null;
+  if (preparing) cancelIdleCallback(preparing);
+  preparing = 0;
 }
+
+// Waited for at most before the whole text is drawn: what the worker is
+// still reading ahead, which the page would otherwise read itself first.
+const READ_AHEAD_WAIT_MS = 300;
+
+async function drawUndrawn() {
+  const whole = drawnWhole();
+  const { from, line } = undrawn;
+  cancelRedraw();
+  const scroller = document.scrollingElement ?? document.documentElement;
+  const redraw = () => render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
+  if (whole) {
+    // Chunks that come meanwhile wait for the render (the page still fills in).
+    const generation = state.renderGeneration;
+    await readAheadSettled(READ_AHEAD_WAIT_MS);
+    if (generation === state.renderGeneration) redraw();
+    return;
+  }
+  state.filling = false;
+  if (drawMarkdownChunk(state.content.slice(from), line, state.content.slice(0, from), 'md')) {
+    markSettled(state.renderGeneration);
+  } else {
+    redraw();
+  }
+}
+
+// Whether the end of the text drawn is far below the view.
+function endFarBelow(root) {
+  if (root.hidden) return false;
+  return root.getBoundingClientRect().bottom > window.innerHeight * (1 + FAR_VIEWPORTS);
+}
+
 // The text drawn last ended in a carriage return: a chunk's first line feed
 // ends that line.
 let afterCarriageReturn = false;
 
-function appendChunk(text, type) {
+// Appends `text`; `told` is what the host said of the text with it: more
+// to come (`cut`), or this chunk ends it (`ends`).
+function appendChunk(text, type, told) {
   if (typeof text !== 'string' || text === '' || state.type === null) return;
-  if (state.filling && redrawTimer === null) {
-    queuedAppends.push([text, type]);
+  if (state.filling && undrawnTimer === null) {
+    queuedAppends.push([text, type, told]);
     return;
   }
   const lineFeeds = state.type === 'md' && !showsSource('md');
@@ -257,8 +335,8 @@ function appendChunk(text, type) {
   const previous = state.content;
   state.content += chunk;
   contentBreaks += countLines(chunk);
-  if (redrawTimer !== null) {
-    redrawWhenQuiet();
+  if (undrawnTimer !== null) {
+    drawLater(told, false);
     return;
   }
   const kind = state.type;
@@ -266,13 +344,13 @@ function appendChunk(text, type) {
   if (showsSource(kind)) {
     nodes = appendCode(root, chunk, sourceLanguage(kind, state.lang));
   } else if (kind === 'md') {
-    nodes = appendMarkdown(root, chunk, previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1, previous);
-    if (nodes === null) {
-      // The chunk defines what earlier text refers to: the whole text is
-      // drawn again over what is shown.
-      redrawWhenQuiet();
+    const line = previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1;
+    if (told.cut && !told.ends && endFarBelow(root)) {
+      drawLater(told, false, { from: previous.length, line });
       return;
     }
+    if (!drawMarkdownChunk(chunk, line, previous, type)) drawLater(told, true);
+    return;
   } else if (kind === 'csv') {
     nodes = appendCsv(root, chunk);
   } else if (kind === 'html' || kind === 'xslt') {
@@ -284,7 +362,18 @@ function appendChunk(text, type) {
     return;
   }
   emit('appended', { root, nodes, chunkType: type });
-  if (kind === 'md') drawDiagrams(root, state.renderGeneration, nodes);
+}
+
+// Draws Markdown `chunk` after `previous`, which is drawn; answers false,
+// drawing nothing, where only the whole text drawn again shows it as the
+// whole text would (see appendMarkdown).
+function drawMarkdownChunk(chunk, line, previous, type) {
+  const root = documentRoot();
+  const nodes = appendMarkdown(root, chunk, line, previous);
+  if (nodes === null) return false;
+  emit('appended', { root, nodes, chunkType: type });
+  drawDiagrams(root, state.renderGeneration, nodes);
+  return true;
 }
 
 // The text of the host's last render, under the key it gave: a switch
@@ -333,7 +422,9 @@ function shows(type, lang) {
 }
 defineCommand('appendChunk', (chunk, type) => {
   kept = null;
-  appendChunk(chunk, type);
+  const told = { cut: state.textCut, ends: state.textEnds };
+  state.textEnds = false;
+  appendChunk(chunk, type, told);
 });
 // The render that follows redraws the document; features hear of the switch at once.
 defineCommand('setViewMode', (mode) => {

@@ -10,6 +10,10 @@ export const state = {
   renderGeneration: 0, // raised by every render; async work checks it before touching the DOM
   filling: false, // a long document's first screen is shown and the rest is being added
   building: false, // parts of a long table are shown as space and still being built (render/csv.js)
+  // The host's word on the text it sent: cut short, more to come on request
+  // (`textCut`), and the chunk it sends next ends it (`textEnds`).
+  textCut: false,
+  textEnds: false,
   standIn: null, // a promise while a view shown in place of the document is still being built (features/diffFeature.js)
   hostFeatures: { loadMore: false, spaceScroll: false, referenceActivation: false },
   // The string table's texts the host hands at start-up, by area ("ui",

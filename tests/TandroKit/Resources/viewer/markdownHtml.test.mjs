@@ -464,3 +464,33 @@ test('line ends made chunk by chunk are those of the whole text', () => {
     assert.equal(withLineFeeds(first) + withLineFeeds(second, first.endsWith('\r')), whole, `cut at ${cut}`);
   }
 });
+
+// A long text drawn whole after its chunks came has its runs of definitions
+// read ahead while it came, from the text so far: whatever came by then,
+// the env its pieces share is the one read from the whole text.
+test('definitions read ahead from the start of a text leave the env the whole text gives', () => {
+  const filler = (i) => `## Section ${i}\n\nSee [a], [b], [c] and [d][^n].\n\n`;
+  const cases = [
+    ['runs after each part', `${filler(0)}[a]: https://example.org/a1\n[b]: https://example.org/b1\n\n${filler(1)}[c]: https://example.org/c\n[a]: https://example.org/a2\n\n${filler(2)}[d]: https://example.org/d\n`],
+    ['a footnote in a run before one that defines a label again', `${filler(0)}[^n]: A note.\n[a]: https://example.org/a1\n\n${filler(1)}[a]: https://example.org/a2\n[b]: https://example.org/b\n\n${filler(2)}`],
+    ['a run going on over blank-less lines and a fence', `${filler(0)}[a]: https://example.org/a\n[b]:\n  https://example.org/b "B"\n\`\`\`\n[c]: https://wrong.example/c\n\`\`\`\n\n${filler(1)}[c]: https://example.org/c\n`],
+    ['definitions in a quote and a list', `${filler(0)}> [a]: https://example.org/a\n\n- [b]: https://example.org/b\n\n${filler(1)}[A]: https://example.org/second-a\n`],
+  ];
+  const fresh = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  const ahead = markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  for (const [name, text] of cases) {
+    const expected = fresh.sharedEnv(text);
+    // Read ahead from every start the text came in, cut at a line or within one.
+    for (let cut = 1; cut < text.length; cut += cut % 7 === 0 ? 5 : 9) {
+      ahead.prepareDefinitions(text.slice(0, cut));
+      ahead.prepareDefinitions(text.slice(0, Math.min(text.length, cut + 40)));
+      const env = ahead.sharedEnv(text);
+      assert.deepEqual(env.references, expected.references, `${name}, read ahead to ${cut}`);
+      assert.deepEqual(env.footnotes, expected.footnotes, `${name}, read ahead to ${cut}`);
+    }
+  }
+  // What was read ahead is for the next text drawn only.
+  ahead.prepareDefinitions(`${filler(0)}[a]: https://example.org/old\n\n${filler(1)}`);
+  ahead.sharedEnv('Nothing here.\n');
+  assert.equal(ahead.sharedEnv(`${filler(0)}[a]: https://example.org/new\n\n`).references.A.href, 'https://example.org/new');
+});

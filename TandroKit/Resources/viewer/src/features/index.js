@@ -81,7 +81,12 @@ export function installFeatures() {
   defineCommand('showBarMode', (mode) => bars.showBarMode(String(mode)));
   defineCommand('setJumpAvailability', (kinds) => bars.setJumpAvailability(kinds));
   defineCommand('setInitialJumpLevels', (levels) => bars.setInitialJumpLevels(levels));
-  defineCommand('setTruncated', (isTruncated, lineCount, failed) => banner.setTruncated(isTruncated, lineCount, failed));
+  defineCommand('setTruncated', (isTruncated, lineCount, failed) => {
+    // Told whole after cut short: the chunk that follows is the last.
+    state.textEnds = state.textCut && !isTruncated;
+    state.textCut = !!isTruncated;
+    banner.setTruncated(isTruncated, lineCount, failed);
+  });
 
   on('rendered', () => {
     diff.apply();

@@ -69,6 +69,10 @@ self.onmessage = (event) => {
   const data = event.data;
   if (Array.isArray(data.languages)) knows = knowsLanguageOf(data.languages);
   if (data.stop) current = 0;
+  if (typeof data.prepare === 'string') {
+    // The page reads the same runs before its first piece: it takes them from here.
+    self.postMessage({ readAhead: markdown.prepareDefinitions(data.prepare), generation: data.generation });
+  }
   if (typeof data.written === 'number' && data.job === current) written = Math.max(written, data.written);
   if (typeof data.job === 'number' && typeof data.text === 'string') render(data);
 };

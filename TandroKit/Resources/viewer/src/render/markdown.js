@@ -108,7 +108,10 @@ function markdownWorker() {
     // opaque, so a worker file beside it would be refused.
     workerUrl ??= URL.createObjectURL(new Blob([MARKDOWN_WORKER_SOURCE], { type: 'text/javascript' }));
     const worker = new Worker(workerUrl);
-    worker.onmessage = (event) => currentJob?.receive(event.data);
+    worker.onmessage = (event) => {
+      if (event.data.readAhead) readAheadDone(event.data, worker);
+      else currentJob?.receive(event.data);
+    };
     worker.onerror = () => {
       worker.terminate();
       pieceWorker = null;
@@ -273,6 +276,58 @@ export function renderMarkdown(container, text) {
     return true;
   };
   return { article, rest };
+}
+
+// Has the worker read ahead what `text`, the start of a long text still
+// coming, defines (see prepareDefinitions), and the page take what it read:
+// drawn whole once it is complete, its first screen and the worker's pieces
+// then wait for none of it. The worker is started meanwhile. One text is
+// read at a time, the latest one asked for next: texts queued up would hold
+// the worker's pieces back.
+let readingAhead = null; // { worker, generation, next, waiters } while the worker reads
+
+// The reading under way, unless its worker was let go meanwhile.
+function readingUnderWay() {
+  if (readingAhead && readingAhead.worker !== pieceWorker) {
+    const { waiters } = readingAhead;
+    readingAhead = null;
+    for (const resolve of waiters) resolve();
+  }
+  return readingAhead;
+}
+
+export function prepareDefinitions(text) {
+  if (readingUnderWay()) {
+    readingAhead.next = text;
+    return;
+  }
+  const worker = markdownWorker();
+  if (!worker) return;
+  readingAhead = { worker, generation: state.renderGeneration, next: null, waiters: [] };
+  worker.postMessage({ prepare: text, generation: state.renderGeneration });
+  releaseWorkerWhenIdle();
+}
+
+function readAheadDone({ readAhead, generation }, worker) {
+  const reading = readingAhead;
+  if (reading?.worker !== worker) return;
+  readingAhead = null;
+  // Read for the text of a render since replaced: dropped.
+  if (generation === state.renderGeneration) markdown.readAhead(readAhead);
+  if (reading.next !== null && reading.generation === state.renderGeneration) prepareDefinitions(reading.next);
+  for (const resolve of reading.waiters) resolve();
+}
+
+// Settles once the worker has read what it was asked to read ahead, or after
+// `longest` ms: the text drawn whole reads what it has not.
+export function readAheadSettled(longest) {
+  if (!readingUnderWay()) return Promise.resolve();
+  readingAhead.next = null;
+  const { waiters } = readingAhead;
+  return new Promise((resolve) => {
+    waiters.push(resolve);
+    setTimeout(resolve, longest);
+  });
 }
 
 // Code blocks waiting for their colours get them when their piece comes near

@@ -81,6 +81,33 @@ export function markdownRenderer(highlighter) {
     for (const text of texts) md.block.parse(text.replace(/\0/g, '\uFFFD'), md, env, []);
   };
 
+  // The link references each run of definitions read ahead defines
+  // (`prepareDefinitions`), or null where it leaves more than references (a
+  // footnote): a long text drawn whole after its chunks came, its runs of
+  // definitions a megabyte, reads them while the chunks come. Kept until
+  // the next sharedEnv().
+  let readAhead = new Map();
+  const referencesOf = (text) => {
+    const alone = {};
+    define([text], alone);
+    return Object.keys(alone).every((key) => key === 'references') ? (alone.references ?? {}) : null;
+  };
+  // As define(), the runs read ahead not read again.
+  const defineReadAhead = (texts, env) => {
+    const known = readAhead;
+    readAhead = new Map();
+    for (const text of texts) {
+      const references = known.get(text);
+      if (!references) {
+        define([text], env);
+        continue;
+      }
+      // The first definition of a label is the one that counts.
+      const into = (env.references ??= {});
+      for (const label of Object.keys(references)) if (into[label] === undefined) into[label] = references[label];
+    }
+  };
+
   return {
     // The HTML of `text` whose first line is line `lineOffset` + 1 of the
     // document: { html, plain } where `plain` says the sanitizer would keep
@@ -153,11 +180,40 @@ export function markdownRenderer(highlighter) {
       return missedBefore(env, links, line);
     },
 
+    // Reads ahead what `text`, the start of a text still coming, defines,
+    // for sharedEnv() of the whole text: the runs of definitions it holds
+    // but one it ends with, which text still to come may go on with. Answers
+    // the runs it read now, [run, references] each, for another renderer's
+    // readAhead().
+    prepareDefinitions(text) {
+      const runs = definitionTexts(text);
+      const last = runs[runs.length - 1];
+      if (last !== undefined && text.slice(text.lastIndexOf(last) + last.length).trim() === '') runs.pop();
+      const known = new Map();
+      const read = [];
+      for (const run of runs) {
+        if (readAhead.has(run)) {
+          known.set(run, readAhead.get(run));
+          continue;
+        }
+        const references = referencesOf(run);
+        known.set(run, references);
+        if (references) read.push([run, references]);
+      }
+      readAhead = known;
+      return read;
+    },
+
+    // Takes runs another renderer read ahead (prepareDefinitions) as read here.
+    readAhead(runs) {
+      for (const [run, references] of runs) readAhead.set(run, references);
+    },
+
     // An env that knows the link references and footnote labels defined
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
-      define(definitionTexts(text), env);
+      defineReadAhead(definitionTexts(text), env);
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
