@@ -754,6 +754,66 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"#fnref1:299\"")));
 }
 
+// A switch back to the rendered view of the text the page keeps builds the
+// document from the HTML its last render wrote, without parsing the Markdown
+// or asking the worker again, and shows what that render showed: the same
+// blocks, and a chunk appended after it numbers its heading on over the
+// whole text. Another path (images are judged by it) or a new text from the
+// host has the Markdown parsed again.
+TEST(ViewerPageProgressive, ARenderedViewDrawnAgainFromItsKeptTextIsTheSame)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_FALSE(page.run(QStringLiteral("window.__jobs = 0; const post = Worker.prototype.postMessage;"
+                                         " Worker.prototype.postMessage = function (data) {"
+                                         "   if (typeof data?.text === 'string') window.__jobs++;"
+                                         "   return post.apply(this, arguments); };")));
+    const LongMarkdown doc = longMarkdown();
+    const QString md = QStringLiteral("md");
+    const QString lang = QStringLiteral("markdown");
+    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.md"))));
+    const QString article = QStringLiteral("document.querySelector('#tandro-document .markdown-body').innerHTML");
+    const auto drawn = [&](const QString &render) {
+        EXPECT_FALSE(page.run("await " + render + "; await window.tandroViewer.whenSettled();"
+                              " for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));"));
+        return page.read(article).toString();
+    };
+    const auto keptInView = [&](ViewerBridge::ViewMode mode) {
+        EXPECT_TRUE(page.send(ViewerBridge::viewModeScript(mode)));
+        return drawn(*ViewerBridge::renderKeptScript(7, md, lang));
+    };
+    const QString first = drawn(*ViewerBridge::renderScript(doc.text, md, lang, 7));
+    ASSERT_TRUE(first.contains(QStringLiteral(">Final section</h2>")));
+    const int jobs = page.read(QStringLiteral("window.__jobs")).toInt();
+    ASSERT_GT(jobs, 0) << "the worker wrote pieces of the first render";
+
+    keptInView(ViewerBridge::ViewMode::source);
+    EXPECT_EQ(keptInView(ViewerBridge::ViewMode::rendered), first);
+    EXPECT_EQ(page.read(QStringLiteral("window.__jobs")).toInt(), jobs) << "no worker asked again";
+    EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
+
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("\n## Section 1\n\nAppended.\n"), md)));
+    ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+    EXPECT_EQ(page.read(QStringLiteral("Array.from(document.querySelectorAll('#tandro-document h2')).pop().id"))
+                  .toString(),
+              QStringLiteral("user-content-section-1-1"));
+
+    // Each of these has the Markdown parsed again (the worker asked for its pieces).
+    const auto parsedAgain = [&](const QString &before, const QString &render) {
+        const int asked = page.read(QStringLiteral("window.__jobs")).toInt();
+        EXPECT_TRUE(before.isEmpty() || page.send(before));
+        drawn(render);
+        EXPECT_GT(page.read(QStringLiteral("window.__jobs")).toInt(), asked) << qPrintable(render.left(60));
+        EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
+    };
+    parsedAgain({}, *ViewerBridge::renderScript(doc.text, md, lang, 8));
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    drawn(*ViewerBridge::renderKeptScript(8, md, lang));
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered)));
+    parsedAgain(ViewerBridge::renderDocPathScript(QStringLiteral("/work/other/long.md")),
+                *ViewerBridge::renderKeptScript(8, md, lang));
+}
+
 // The worker is replaced after a few long documents (a worker keeps what it
 // parsed for a while) and let go once idle; the document after either is
 // whole. The idle wait is cut short: its timer is run when asked.

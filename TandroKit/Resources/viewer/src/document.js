@@ -1,7 +1,7 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingWork, forgetWritten } from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
@@ -57,7 +57,7 @@ function render(content, type, lang, options) {
   return whileBuilding(draw(content, type, lang, options));
 }
 
-async function draw(content, type, lang, { inPlace = false } = {}) {
+async function draw(content, type, lang, { inPlace = false, reuse = false } = {}) {
   const kind = RENDER_TYPES.includes(type) ? type : 'code';
   const source = showsSource(kind);
   let text = typeof content === 'string' ? content : '';
@@ -110,7 +110,7 @@ async function draw(content, type, lang, { inPlace = false } = {}) {
   if (source) {
     ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang)));
   } else if (kind === 'md') {
-    rest = renderMarkdown(aside ?? root, text).rest;
+    rest = renderMarkdown(aside ?? root, text, { reuse }).rest;
   } else if (kind === 'csv') {
     rest = renderCsv(root, text, state.lang).rest;
   } else if (kind === 'mmd') {
@@ -256,6 +256,7 @@ function appendChunk(text, type) {
   const lineOffset = contentBreaks;
   const previous = state.content;
   state.content += chunk;
+  forgetWritten();
   contentBreaks += countLines(chunk);
   if (redrawTimer !== null) {
     redrawWhenQuiet();
@@ -294,6 +295,7 @@ function appendChunk(text, type) {
 let kept = null;
 defineCommand('render', (content, type, lang, key) => {
   kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
+  forgetWritten();
   return keepingRender(content, type, lang);
 });
 // Throws (before drawing anything) when the page keeps no text under `key`:
@@ -306,14 +308,14 @@ defineCommand('renderKept', (key, type, lang) => {
     emit('kept', { root: documentRoot(), generation: state.renderGeneration });
     return Promise.resolve(true);
   }
-  return keepingRender(kept.text, type, lang);
+  return keepingRender(kept.text, type, lang, { reuse: true });
 });
 
 // Which render drew the kept text, and for which path: how it drew it is
 // the page's state of that render (type, language, view).
 let drawn = null;
-function keepingRender(content, type, lang) {
-  const promise = render(content, type, lang);
+function keepingRender(content, type, lang, options) {
+  const promise = render(content, type, lang, options);
   drawn = kept && { generation: state.renderGeneration, docPath: state.docPath };
   return promise;
 }
