@@ -715,6 +715,17 @@ QString wholeDiffHtml(ViewerPageFixture &page, const QString &patch)
         .toString();
 }
 
+// Waits until the diff view is whole: no longer busy.
+const QString diffViewBuilt = "await new Promise((done) => (function look() { requestAnimationFrame(() => "
+                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());";
+
+// Loads the page for longPatch's file, shown as source: its patch goes in place of it.
+bool loadForLongPatch(ViewerPageFixture &page)
+{
+    return page.load() && page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))) &&
+           page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source));
+}
+
 } // namespace
 
 // A long patch is shown a screen at a time while the rest is made apart from
@@ -773,15 +784,11 @@ TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
     QStringList expectedRows;
     QStringList headers;
     const QString patch = longPatch(expectedRows, headers);
-    const QString whenBuilt = "await new Promise((done) => (function look() { requestAnimationFrame(() => "
-                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());";
     ViewerPageFixture page;
-    ASSERT_TRUE(page.load());
-    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
-    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(loadForLongPatch(page));
     ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout)));
     ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(patch))));
-    ASSERT_FALSE(page.run(whenBuilt));
+    ASSERT_FALSE(page.run(diffViewBuilt));
 
     const QJsonValue first =
         page.read("(() => { " + ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::sideBySide) +
@@ -790,7 +797,7 @@ TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
     EXPECT_TRUE(first.toArray().at(0).toBool());
     EXPECT_GT(first.toArray().at(1).toInt(), 20);
     EXPECT_LT(first.toArray().at(1).toInt(), expectedRows.size() / 2);
-    ASSERT_FALSE(page.run(whenBuilt));
+    ASSERT_FALSE(page.run(diffViewBuilt));
     const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
     const QString whole = wholeDiffHtml(page, patch);
     EXPECT_FALSE(whole.isEmpty());
@@ -805,17 +812,13 @@ TEST(ViewerPageDiff, ALongDiffShownAgainShowsWhatItShowedFirst)
     QStringList expectedRows;
     QStringList headers;
     const QString patch = longPatch(expectedRows, headers);
-    const QString whenBuilt = "await new Promise((done) => (function look() { requestAnimationFrame(() => "
-                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());";
     ViewerPageFixture page;
-    ASSERT_TRUE(page.load());
-    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
-    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(loadForLongPatch(page));
     ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
     const auto shown = [&](ViewerDiffBridge::Layout layout, const QString &text) {
         EXPECT_TRUE(page.send(ViewerDiffBridge::layoutScript(layout)));
         EXPECT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(text))));
-        EXPECT_FALSE(page.run(whenBuilt));
+        EXPECT_FALSE(page.run(diffViewBuilt));
         EXPECT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
         const int listed = page.read("document.querySelectorAll('.tjump-item').length").toInt();
         EXPECT_FALSE(
