@@ -821,8 +821,7 @@ TEST(ViewerPageDiff, ALongDiffShownAgainShowsWhatItShowedFirst)
         EXPECT_FALSE(page.run(diffViewBuilt));
         EXPECT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
         const int listed = page.read("document.querySelectorAll('.tjump-item').length").toInt();
-        EXPECT_FALSE(
-            page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
+        EXPECT_FALSE(page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
         const QString html = page.read("document.querySelector('.tdiff').outerHTML").toString();
         EXPECT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt)));
         return std::pair{html, listed};

@@ -3,7 +3,7 @@ import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
 import { renderMarkdown, appendMarkdown, forgetPendingWork, forgetWritten } from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
-import { renderCode, appendCode, sourceLanguage } from './render/code.js';
+import { renderCode, appendCode, forgetWrittenLines, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
@@ -108,7 +108,7 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
   let rest = null;
   let finish = null;
   if (source) {
-    ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang)));
+    ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang), { reuse }));
   } else if (kind === 'md') {
     rest = renderMarkdown(aside ?? root, text, { reuse }).rest;
   } else if (kind === 'csv') {
@@ -256,7 +256,7 @@ function appendChunk(text, type) {
   const lineOffset = contentBreaks;
   const previous = state.content;
   state.content += chunk;
-  forgetWritten();
+  forgetWrittenViews();
   contentBreaks += countLines(chunk);
   if (redrawTimer !== null) {
     redrawWhenQuiet();
@@ -295,7 +295,7 @@ function appendChunk(text, type) {
 let kept = null;
 defineCommand('render', (content, type, lang, key) => {
   kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
-  forgetWritten();
+  forgetWrittenViews();
   return keepingRender(content, type, lang);
 });
 // Throws (before drawing anything) when the page keeps no text under `key`:
@@ -310,6 +310,13 @@ defineCommand('renderKept', (key, type, lang) => {
   }
   return keepingRender(kept.text, type, lang, { reuse: true });
 });
+
+// What the views of the kept text wrote (Markdown pieces, source lines) is
+// written again for a new text or once an append changed it.
+function forgetWrittenViews() {
+  forgetWritten();
+  forgetWrittenLines();
+}
 
 // Which render drew the kept text, and for which path: how it drew it is
 // the page's state of that render (type, language, view).
