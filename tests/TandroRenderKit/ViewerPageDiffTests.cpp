@@ -701,15 +701,29 @@ QString longPatch(QStringList &rows, QStringList &headers)
 }
 
 // The patch sent again and made whole at once, as printing makes it: what a
-// view made in stages must end as.
+// view made in stages must end as. Another patch first, so nothing written
+// for this one is used again.
 QString wholeDiffHtml(ViewerPageFixture &page, const QString &patch)
 {
+    const QString other = "diff --git a/long.txt b/long.txt\n--- a/long.txt\n+++ b/long.txt\n@@ -1 +1 @@\n-a\n+b\n";
     return page
-        .read("(() => { window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
+        .read("(() => { window.tandroViewer.setDiffText(" + ViewerScript::jsonArgument(other) +
+              ", false); window.tandroViewer.setDiffText(null, false); window.tandroViewer.setDiffText(" +
               ViewerScript::jsonArgument(patch) +
               ", false); window.dispatchEvent(new Event('beforeprint'));"
               " return document.querySelector('.tdiff:not([aria-busy])').outerHTML; })()")
         .toString();
+}
+
+// Waits until the diff view is whole: no longer busy.
+const QString diffViewBuilt = "await new Promise((done) => (function look() { requestAnimationFrame(() => "
+                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());";
+
+// Loads the page for longPatch's file, shown as source: its patch goes in place of it.
+bool loadForLongPatch(ViewerPageFixture &page)
+{
+    return page.load() && page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))) &&
+           page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source));
 }
 
 } // namespace
@@ -770,15 +784,11 @@ TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
     QStringList expectedRows;
     QStringList headers;
     const QString patch = longPatch(expectedRows, headers);
-    const QString whenBuilt = "await new Promise((done) => (function look() { requestAnimationFrame(() => "
-                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());";
     ViewerPageFixture page;
-    ASSERT_TRUE(page.load());
-    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))));
-    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    ASSERT_TRUE(loadForLongPatch(page));
     ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::inlineLayout)));
     ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(patch))));
-    ASSERT_FALSE(page.run(whenBuilt));
+    ASSERT_FALSE(page.run(diffViewBuilt));
 
     const QJsonValue first =
         page.read("(() => { " + ViewerDiffBridge::layoutScript(ViewerDiffBridge::Layout::sideBySide) +
@@ -787,11 +797,58 @@ TEST(ViewerPageDiff, ALongDiffShownInTheOtherLayoutIsStagedAndEndsAsTheWholeOne)
     EXPECT_TRUE(first.toArray().at(0).toBool());
     EXPECT_GT(first.toArray().at(1).toInt(), 20);
     EXPECT_LT(first.toArray().at(1).toInt(), expectedRows.size() / 2);
-    ASSERT_FALSE(page.run(whenBuilt));
+    ASSERT_FALSE(page.run(diffViewBuilt));
     const QString staged = page.read("document.querySelector('.tdiff').outerHTML").toString();
     const QString whole = wholeDiffHtml(page, patch);
     EXPECT_FALSE(whole.isEmpty());
     EXPECT_EQ(staged, whole);
+}
+
+// A long patch hidden and shown again, in either layout, is made from what
+// its first views wrote and shows what they showed, every change block
+// listed; a patch with other text shows its own rows.
+TEST(ViewerPageDiff, ALongDiffShownAgainShowsWhatItShowedFirst)
+{
+    QStringList expectedRows;
+    QStringList headers;
+    const QString patch = longPatch(expectedRows, headers);
+    ViewerPageFixture page;
+    ASSERT_TRUE(loadForLongPatch(page));
+    ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
+    const auto shown = [&](ViewerDiffBridge::Layout layout, const QString &text) {
+        EXPECT_TRUE(page.send(ViewerDiffBridge::layoutScript(layout)));
+        EXPECT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(text))));
+        EXPECT_FALSE(page.run(diffViewBuilt));
+        EXPECT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
+        const int listed = page.read("document.querySelectorAll('.tjump-item').length").toInt();
+        EXPECT_FALSE(page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
+        const QString html = page.read("document.querySelector('.tdiff').outerHTML").toString();
+        EXPECT_TRUE(page.send(ViewerDiffBridge::textScript(std::nullopt)));
+        return std::pair{html, listed};
+    };
+    using L = ViewerDiffBridge::Layout;
+    const auto inlineFirst = shown(L::inlineLayout, patch);
+    const auto sideFirst = shown(L::sideBySide, patch);
+    EXPECT_GT(inlineFirst.second, 40);
+    EXPECT_EQ(sideFirst.second, inlineFirst.second);
+    // Compared whole: a printed difference would be a view's megabyte.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto inlineAgain = shown(L::inlineLayout, patch);
+        EXPECT_TRUE(inlineAgain.first == inlineFirst.first);
+        EXPECT_EQ(inlineAgain.second, inlineFirst.second);
+        const auto sideAgain = shown(L::sideBySide, patch);
+        EXPECT_TRUE(sideAgain.first == sideFirst.first);
+        EXPECT_EQ(sideAgain.second, sideFirst.second);
+    }
+    EXPECT_TRUE(wholeDiffHtml(page, patch) == sideFirst.first);
+
+    QString other = patch;
+    other.replace(QStringLiteral("plain line"), QStringLiteral("other line"));
+    const auto otherShown = shown(L::sideBySide, other);
+    EXPECT_TRUE(otherShown.first.contains(QStringLiteral("other line 2 with")));
+    EXPECT_FALSE(otherShown.first.contains(QStringLiteral("plain line")));
+    EXPECT_TRUE(otherShown.first == wholeDiffHtml(page, other));
 }
 
 // A long patch of several files, the long one first or last: once made it

@@ -306,6 +306,48 @@ TEST(ViewerPageProgressive, AStagedSourceViewEndsAsOneBuiltWhole)
     EXPECT_EQ(whole.value(QStringLiteral("rows")).toArray(), stagedRows);
 }
 
+// A long source view drawn again from the text the page keeps, after its
+// rendered view, shows the rows it showed first; a new text from the host,
+// or another language, shows rows of its own, and an append goes on after
+// the rows shown.
+TEST(ViewerPageProgressive, ASourceViewDrawnAgainFromItsKeptTextIsTheSame)
+{
+    constexpr int lines = 3000;
+    const QString text = longSource(lines);
+    const QString md = QStringLiteral("md");
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const auto drawn = [&](ViewerBridge::ViewMode mode, const QString &render) {
+        EXPECT_TRUE(page.send(ViewerBridge::viewModeScript(mode)));
+        EXPECT_FALSE(page.run("await " + render + "; await window.tandroViewer.whenSettled();"));
+        return page.read(QString::fromLatin1(sourceRows)).toObject().value(QStringLiteral("rows")).toArray();
+    };
+    const auto source = ViewerBridge::ViewMode::source;
+    const QJsonArray first = drawn(source, *ViewerBridge::renderScript(text, md, QStringLiteral("markdown"), 7));
+    ASSERT_EQ(first.size(), lines);
+    drawn(ViewerBridge::ViewMode::rendered, *ViewerBridge::renderKeptScript(7, md, QStringLiteral("markdown")));
+    EXPECT_EQ(drawn(source, *ViewerBridge::renderKeptScript(7, md, QStringLiteral("markdown"))), first);
+
+    // Another language colours the same lines otherwise.
+    const QJsonArray plain =
+        drawn(source, *ViewerBridge::renderKeptScript(7, QStringLiteral("code"), QStringLiteral("plaintext")));
+    ASSERT_EQ(plain.size(), lines);
+    EXPECT_NE(plain, first);
+    EXPECT_FALSE(plain.at(4).toString().contains(QStringLiteral("hljs-section")))
+        << plain.at(4).toString().toStdString();
+
+    QString changed = text;
+    changed.replace(QStringLiteral("## Heading 2994"), QStringLiteral("## Changed 2994"));
+    const QJsonArray other = drawn(source, *ViewerBridge::renderScript(changed, md, QStringLiteral("markdown"), 8));
+    ASSERT_EQ(other.size(), lines);
+    EXPECT_TRUE(other.at(2993).toString().contains(QStringLiteral("Changed 2994")));
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("\nappended line\n"), md)));
+    const QJsonArray appended =
+        page.read(QString::fromLatin1(sourceRows)).toObject().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(appended.size(), lines + 1);
+    EXPECT_TRUE(appended.last().toString().contains(QStringLiteral("appended line")));
+}
+
 // A long view on its way out leaves the page at once but is torn down only
 // once the view that replaced it is whole and the page is idle: torn down
 // while the new view was still being made, it held that view up by what the
@@ -752,6 +794,67 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     EXPECT_TRUE(
         byPage.contains(QStringLiteral("<a href=\"#fn1\" id=\"fnref1:299\" rel=\"noreferrer noopener\">[1:299]</a>")));
     EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"#fnref1:299\"")));
+}
+
+// A switch back to the rendered view of the text the page keeps builds the
+// document from the HTML its last render wrote, without parsing the Markdown
+// or asking the worker again, and shows what that render showed: the same
+// blocks, and a chunk appended after it numbers its heading on over the
+// whole text. Another path (images are judged by it) or a new text from the
+// host has the Markdown parsed again.
+TEST(ViewerPageProgressive, ARenderedViewDrawnAgainFromItsKeptTextIsTheSame)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_FALSE(page.run(QStringLiteral("window.__jobs = 0; const post = Worker.prototype.postMessage;"
+                                         " Worker.prototype.postMessage = function (data) {"
+                                         "   if (typeof data?.text === 'string') window.__jobs++;"
+                                         "   return post.apply(this, arguments); };")));
+    const LongMarkdown doc = longMarkdown();
+    const QString md = QStringLiteral("md");
+    const QString lang = QStringLiteral("markdown");
+    ASSERT_TRUE(page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.md"))));
+    const QString article = QStringLiteral("document.querySelector('#tandro-document .markdown-body').innerHTML");
+    const auto drawn = [&](const QString &render) {
+        EXPECT_FALSE(page.run("await " + render +
+                              "; await window.tandroViewer.whenSettled();"
+                              " for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));"));
+        return page.read(article).toString();
+    };
+    const auto keptInView = [&](ViewerBridge::ViewMode mode) {
+        EXPECT_TRUE(page.send(ViewerBridge::viewModeScript(mode)));
+        return drawn(*ViewerBridge::renderKeptScript(7, md, lang));
+    };
+    const QString first = drawn(*ViewerBridge::renderScript(doc.text, md, lang, 7));
+    ASSERT_TRUE(first.contains(QStringLiteral(">Final section</h2>")));
+    const int jobs = page.read(QStringLiteral("window.__jobs")).toInt();
+    ASSERT_GT(jobs, 0) << "the worker wrote pieces of the first render";
+
+    keptInView(ViewerBridge::ViewMode::source);
+    EXPECT_EQ(keptInView(ViewerBridge::ViewMode::rendered), first);
+    EXPECT_EQ(page.read(QStringLiteral("window.__jobs")).toInt(), jobs) << "no worker asked again";
+    EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
+
+    ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(QStringLiteral("\n## Section 1\n\nAppended.\n"), md)));
+    ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+    EXPECT_EQ(
+        page.read(QStringLiteral("Array.from(document.querySelectorAll('#tandro-document h2')).pop().id")).toString(),
+        QStringLiteral("user-content-section-1-1"));
+
+    // Each of these has the Markdown parsed again (the worker asked for its pieces).
+    const auto parsedAgain = [&](const QString &before, const QString &render) {
+        const int asked = page.read(QStringLiteral("window.__jobs")).toInt();
+        EXPECT_TRUE(before.isEmpty() || page.send(before));
+        drawn(render);
+        EXPECT_GT(page.read(QStringLiteral("window.__jobs")).toInt(), asked) << qPrintable(render.left(60));
+        EXPECT_EQ(page.read(h2Count).toInt(), sections + 1);
+    };
+    parsedAgain({}, *ViewerBridge::renderScript(doc.text, md, lang, 8));
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+    drawn(*ViewerBridge::renderKeptScript(8, md, lang));
+    ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::rendered)));
+    parsedAgain(ViewerBridge::renderDocPathScript(QStringLiteral("/work/other/long.md")),
+                *ViewerBridge::renderKeptScript(8, md, lang));
 }
 
 // The worker is replaced after a few long documents (a worker keeps what it

@@ -1,9 +1,9 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork, prepareDefinitions, readAheadSettled } from './render/markdown.js';
+import { renderMarkdown, appendMarkdown, forgetPendingWork, forgetWritten, prepareDefinitions, readAheadSettled } from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
-import { renderCode, appendCode, sourceLanguage } from './render/code.js';
+import { renderCode, appendCode, forgetWrittenLines, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
 import { renderSvg, renderImage, releaseObjectUrls } from './render/media.js';
 import { renderHtml, appendHtml } from './render/html.js';
@@ -57,7 +57,7 @@ function render(content, type, lang, options) {
   return whileBuilding(draw(content, type, lang, options));
 }
 
-async function draw(content, type, lang, { inPlace = false } = {}) {
+async function draw(content, type, lang, { inPlace = false, reuse = false } = {}) {
   const kind = RENDER_TYPES.includes(type) ? type : 'code';
   const source = showsSource(kind);
   let text = typeof content === 'string' ? content : '';
@@ -108,9 +108,9 @@ async function draw(content, type, lang, { inPlace = false } = {}) {
   let rest = null;
   let finish = null;
   if (source) {
-    ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang)));
+    ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang), { reuse }));
   } else if (kind === 'md') {
-    rest = renderMarkdown(aside ?? root, text).rest;
+    rest = renderMarkdown(aside ?? root, text, { reuse }).rest;
   } else if (kind === 'csv') {
     rest = renderCsv(root, text, state.lang).rest;
   } else if (kind === 'mmd') {
@@ -334,6 +334,7 @@ function appendChunk(text, type, told) {
   const lineOffset = contentBreaks;
   const previous = state.content;
   state.content += chunk;
+  forgetWrittenViews();
   contentBreaks += countLines(chunk);
   if (undrawnTimer !== null) {
     drawLater(told, false);
@@ -383,6 +384,7 @@ function drawMarkdownChunk(chunk, line, previous, type) {
 let kept = null;
 defineCommand('render', (content, type, lang, key) => {
   kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
+  forgetWrittenViews();
   return keepingRender(content, type, lang);
 });
 // Throws (before drawing anything) when the page keeps no text under `key`:
@@ -395,14 +397,21 @@ defineCommand('renderKept', (key, type, lang) => {
     emit('kept', { root: documentRoot(), generation: state.renderGeneration });
     return Promise.resolve(true);
   }
-  return keepingRender(kept.text, type, lang);
+  return keepingRender(kept.text, type, lang, { reuse: true });
 });
+
+// What the views of the kept text wrote (Markdown pieces, source lines) is
+// written again for a new text or once an append changed it.
+function forgetWrittenViews() {
+  forgetWritten();
+  forgetWrittenLines();
+}
 
 // Which render drew the kept text, and for which path: how it drew it is
 // the page's state of that render (type, language, view).
 let drawn = null;
-function keepingRender(content, type, lang) {
-  const promise = render(content, type, lang);
+function keepingRender(content, type, lang, options) {
+  const promise = render(content, type, lang, options);
   drawn = kept && { generation: state.renderGeneration, docPath: state.docPath };
   return promise;
 }

@@ -35,6 +35,10 @@ export class DiffFeature {
     this.viewOf = null; // the patch and layout the view in place of the document shows
     this.generation = 0; // raised by undo(): a view still being built stops
     this.building = null; // settles once the view being built is whole (or was dropped)
+    // The last patch parsed whole, and its rows and parts' HTML by layout,
+    // kept while no other patch comes: showing it again (the diff hidden
+    // and shown, the other layout) parses nothing and writes no row again.
+    this.kept = null;
   }
 
   get strings() {
@@ -51,7 +55,8 @@ export class DiffFeature {
     this.text = next;
     this.said = said;
     this.pending = !!pending && next === null;
-    this.whole = null;
+    if (next !== null && this.kept?.text !== next) this.kept = null;
+    this.whole = (next !== null && this.kept?.whole) || null;
     this.head = null;
     this.parser = null;
     this.patchId++;
@@ -68,7 +73,23 @@ export class DiffFeature {
     }
     this.whole ??= parsePatch(this.text);
     this.parser = null;
+    if (this.kept?.text !== this.text) this.kept = { text: this.text, whole: this.whole, strings: null, layouts: {} };
     return this.whole;
+  }
+
+  // What the builds of the kept patch in `layout` wrote and may write for
+  // the next ({ rows, parts }: see buildDiffView), while the page's texts
+  // stay; null before the patch is parsed whole.
+  written(layout) {
+    const kept = this.kept;
+    if (kept?.text !== this.text || kept.whole !== this.whole) return null;
+    // Its rows hold the page's texts (the missing newline's notice).
+    const strings = JSON.stringify(this.strings);
+    if (kept.strings !== strings) {
+      kept.strings = strings;
+      kept.layouts = {};
+    }
+    return (kept.layouts[layout] ??= { rows: new Map(), parts: new Map() });
   }
 
   // The parsed patch, parsed in slices: `pause()` is awaited between them
@@ -215,6 +236,7 @@ export class DiffFeature {
             staged: true,
             whole: () => this.parsed,
             parseWhole: (pause) => this.parseInSlices(pause),
+            written: () => this.written(this.layout),
           })
         : buildDiffView(this.parsed, this.layout, strings, { staged: true });
       this.view = element;

@@ -65,8 +65,11 @@ function tableShell(sideBySide, width) {
 // buildDiffView answers the view and those rows, and the build's `rest` and
 // `finish`, which carry it on.
 class DiffViewBuild {
-  constructor(layout, strings, whole, parseWhole) {
+  constructor(layout, strings, whole, parseWhole, written) {
     this.sideBySide = layout === 'side-by-side';
+    // What earlier builds of this patch in this layout wrote, to use again
+    // and add to (see buildDiffView), asked for once the patch is whole.
+    this.written = written;
     this.strings = strings;
     this.whole = whole;
     this.parseWhole = parseWhole;
@@ -83,7 +86,6 @@ class DiffViewBuild {
       if (index !== undefined) this.blocksWritten = true;
       return index;
     };
-    this.template = document.createElement('template');
     // Parts made later, in document order, each with where it goes: a box in
     // its file's section, or (`direct`) its table straight into the section.
     this.later = [];
@@ -127,16 +129,35 @@ class DiffViewBuild {
     return row;
   }
 
+  // The HTML an earlier build wrote for `part`'s rows, kept by its file and
+  // first row; undefined where none is kept.
+  keptPart(part) {
+    const kept = part.file && this.written?.()?.parts.get(part.file)?.get(part.from);
+    return kept?.to === part.to ? kept : undefined;
+  }
+
   // Makes one part's rows into its table.
   fill(part) {
-    const template = this.template;
+    const kept = this.keptPart(part);
+    if (kept) {
+      part.body.insertAdjacentHTML('beforeend', kept.html);
+      this.blocksWritten = kept.blocks;
+    } else this.write(part);
+    if (!this.blocksWritten) return;
+    for (const row of part.body.querySelectorAll('tr[data-change-block]')) {
+      this.firstRows[Number(row.getAttribute('data-change-block'))] ??= row;
+    }
+  }
+
+  // Writes one part's rows as HTML and makes them, keeping the HTML for the
+  // next build where every row was written (none made with DOM calls).
+  write(part) {
     let html = '';
+    let whole = true;
     this.blocksWritten = false;
     const flush = () => {
       if (!html) return;
-      template.innerHTML = html;
-      part.body.appendChild(template.content);
-      html = '';
+      part.body.insertAdjacentHTML('beforeend', html);
     };
     for (let i = part.from; i < part.to; i++) {
       const written = rowHtml(part.rows[i], this.sideBySide, this.strings, this.blockIndex);
@@ -145,13 +166,15 @@ class DiffViewBuild {
         continue;
       }
       flush();
+      html = '';
+      whole = false;
       part.body.appendChild(this.makeRow(part.rows[i]));
     }
     flush();
-    if (!this.blocksWritten) return;
-    for (const row of part.body.querySelectorAll('tr[data-change-block]')) {
-      this.firstRows[Number(row.getAttribute('data-change-block'))] ??= row;
-    }
+    const parts = whole && part.file ? this.written?.()?.parts : null;
+    if (!parts) return;
+    if (!parts.has(part.file)) parts.set(part.file, new Map());
+    parts.get(part.file).set(part.from, { to: part.to, html, blocks: this.blocksWritten });
   }
 
   // Plans one file's section: the first part made now (`now`) or later,
@@ -176,7 +199,7 @@ class DiffViewBuild {
       if (to <= made) return;
       const { table, body } = tableShell(this.sideBySide, width);
       if (to < rows.length) table.classList.add('tdiff-continued');
-      const part = { rows, from, to, body };
+      const part = { rows, from, to, body, file };
       if (from === 0) {
         if (now) {
           section.appendChild(table);
@@ -260,11 +283,17 @@ class DiffViewBuild {
     // Planned meanwhile (printing made everything at once).
     if (!all || this.planned) return this.planned;
     const rowsOf = new Map();
+    const written = this.written?.()?.rows;
     for (const file of all.files) {
       if (file.binary) continue;
-      const maker = tableRowsMaker(file, this.sideBySide);
-      while (!maker.step(STEP_LINES)) if (!(await pause())) return isCurrent();
-      rowsOf.set(file, maker.rows);
+      let rows = written?.get(file);
+      if (!rows) {
+        const maker = tableRowsMaker(file, this.sideBySide);
+        while (!maker.step(STEP_LINES)) if (!(await pause())) return isCurrent();
+        rows = maker.rows;
+        written?.set(file, rows);
+      }
+      rowsOf.set(file, rows);
     }
     if (!(await pause())) return isCurrent();
     this.planWhole(all, rowsOf);
@@ -314,9 +343,17 @@ class DiffViewBuild {
 // parses the whole patch), `parsed` is only the patch's head (patchHead):
 // the first screen is made from it, and the whole is parsed in the rest, by
 // `parseWhole(pause)` when given (it awaits `pause()` now and then, and
-// stops with null when that answers false).
-export function buildDiffView(parsed, layout, strings, { staged = false, whole = null, parseWhole = null } = {}) {
-  const build = new DiffViewBuild(layout, strings, whole, parseWhole);
+// stops with null when that answers false). `written()`, when given, answers
+// what earlier builds of the whole patch in this layout wrote ({ rows, parts }:
+// each file's rows, and by file and first row each part's HTML), or null
+// while the patch is not parsed whole: the build uses it and adds to it.
+export function buildDiffView(
+  parsed,
+  layout,
+  strings,
+  { staged = false, whole = null, parseWhole = null, written = null } = {}
+) {
+  const build = new DiffViewBuild(layout, strings, whole, parseWhole, written);
   build.start(parsed, staged);
   const finish = () => build.finish();
   if (!staged || (!build.later.length && build.planned)) {

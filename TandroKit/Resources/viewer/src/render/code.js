@@ -26,11 +26,21 @@ function sliceEnd(lineStarts, text, from, size) {
   return target;
 }
 
+// The HTML of the last long source view's slices of lines, by first line,
+// for a switch back to the source of the text the page keeps: its lines are
+// not highlighted again. The host's next text, or an append, lets it go.
+let keptLines = null; // { content, lang, slices: Map(from -> { to, html }) }
+
+export function forgetWrittenLines() {
+  keptLines = null;
+}
+
 // Chunks of a long document do not end on a line break, so an append
 // continues the last line; the split keeps that line complete. A long text
 // shows its first lines at once; `rest(isCurrent)` adds the others in slices,
-// and `finish()` all of them at once.
-export function renderCode(container, content, lang) {
+// and `finish()` all of them at once. `reuse`: the text is the one the page
+// keeps, and the lines written for it last may be used again.
+export function renderCode(container, content, lang, { reuse = false } = {}) {
   const view = document.createElement('div');
   view.className = 'tandro-code hljs';
   view.setAttribute('data-tandro-view', 'code');
@@ -39,9 +49,15 @@ export function renderCode(container, content, lang) {
   container.appendChild(view);
   const lineStarts = [0];
   for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) lineStarts.push(i + 1);
+  let written = null;
   const slice = (from, to, target = view) => {
-    const end = to < lineStarts.length ? lineStarts[to] - 1 : text.length;
-    const { html } = codeBlocksHtml(text.slice(lineStarts[from], end), lang, from + 1);
+    const known = written?.slices.get(from);
+    let html = known?.to === to ? known.html : null;
+    if (html === null) {
+      const end = to < lineStarts.length ? lineStarts[to] - 1 : text.length;
+      ({ html } = codeBlocksHtml(text.slice(lineStarts[from], end), lang, from + 1));
+      written?.slices.set(from, { to, html });
+    }
     target.insertAdjacentHTML('beforeend', html);
     view.dataset.lineCount = String(to);
   };
@@ -49,6 +65,8 @@ export function renderCode(container, content, lang) {
     slice(0, lineStarts.length);
     return { view, rest: null };
   }
+  const kept = reuse && keptLines?.content === content && keptLines.lang === lang ? keptLines : null;
+  keptLines = written = kept ?? { content, lang, slices: new Map() };
   let next = sliceEnd(lineStarts, text, 0, FIRST_LINES);
   slice(0, next);
   // Built apart from the page and added in one step (see markdown.js).

@@ -58,6 +58,26 @@ export function markdownToFragment(text, lineOffset = 0, env = {}) {
   return fragmentOf(markdown.render(text, lineOffset, env, blockedImageTitle), text);
 }
 
+// What the last long document's render wrote, piece by piece ({ html, plain,
+// tooDeep, text, lines }), for a switch back to the rendered view of the
+// text the page keeps: that parses only the HTML again, not the Markdown,
+// and asks no worker. Its HTML holds the image titles of the path and texts
+// it was written for. The host's next text, or an append, lets it go.
+let keptPieces = null;
+
+function writtenFor(text) {
+  return keptPieces !== null &&
+    keptPieces.text === text &&
+    keptPieces.docPath === state.docPath &&
+    keptPieces.imageStrings === state.strings.image
+    ? keptPieces
+    : null;
+}
+
+export function forgetWritten() {
+  keptPieces = null;
+}
+
 // Each piece of a long document is one box, laid out and painted only near
 // the view: the page keeps a few hundred boxes instead of every block of the
 // document, so laying out the whole costs little. Its height until then is
@@ -180,8 +200,9 @@ const OWN_PIECES = 4;
 // Renders Markdown into container. A short text is rendered whole and the
 // answer's `rest` is null; a long one shows its first piece now, and
 // `rest(isCurrent)` adds the others in slices, answering false when a newer
-// render took over.
-export function renderMarkdown(container, text) {
+// render took over. `reuse`: the text is the one the page keeps, and the
+// HTML written for it last may be used again.
+export function renderMarkdown(container, text, { reuse = false } = {}) {
   const article = document.createElement('article');
   article.className = 'markdown-body';
   article.setAttribute('data-tandro-view', 'markdown');
@@ -194,12 +215,21 @@ export function renderMarkdown(container, text) {
     shown = { article, env, unparsed: null, notes, referred: null, blocksFrom: null };
     return { article, rest: null };
   }
+  const kept = reuse ? writtenFor(text) : null;
+  if (kept) return rewrite(article, text, env, kept);
   const pieces = markdownPieces(text);
   const stream = { article, env, unparsed: pieces, notes: [], referred: null, blocksFrom: null };
   shown = stream;
+  // What this render writes, kept once it is whole (see `keptPieces`).
+  const record = { text, docPath: state.docPath, imageStrings: state.strings.image, first: null, pieces: [] };
+  keptPieces = null;
   // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
-  if (!first.done) article.appendChild(markdownToFragment(first.value.text, first.value.lineOffset, env));
+  if (!first.done) {
+    const { text: firstText, lineOffset } = first.value;
+    record.first = { ...markdown.render(firstText, lineOffset, env, blockedImageTitle), text: firstText };
+    article.appendChild(fragmentOf(record.first, firstText));
+  }
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
   // in between lays out or paints a document still growing.
@@ -225,7 +255,10 @@ export function renderMarkdown(container, text) {
           if (!isCurrent()) return false;
         }
         const { text: pieceText, lineOffset } = piece.value;
-        boxes.push(pieceBox(markdownToFragment(pieceText, lineOffset, env), countLines(pieceText)));
+        const html = { ...markdown.render(pieceText, lineOffset, env, blockedImageTitle), text: pieceText };
+        html.lines = countLines(pieceText);
+        record.pieces.push(html);
+        boxes.push(pieceBox(fragmentOf(html, pieceText), html.lines));
         written++;
         fromWorker?.wroteUpTo(written);
       }
@@ -242,6 +275,7 @@ export function renderMarkdown(container, text) {
           // The page writes the rest, from where it stopped: what the worker
           // wrote is dropped.
           boxes.length = written;
+          record.pieces.length = written;
           notesBox = null;
           if (!(await writeOwn(() => false))) return false;
           break;
@@ -252,6 +286,7 @@ export function renderMarkdown(container, text) {
           if (!isCurrent()) return false;
         }
         boxes.push(pieceBox(fragmentOf(piece, piece.text), piece.lines));
+        record.pieces.push(piece);
         if (piece.notes) notesBox = boxes[boxes.length - 1];
       }
     }
@@ -259,7 +294,10 @@ export function renderMarkdown(container, text) {
     // wrote that piece.
     if (allWritten) {
       const notes = markdown.footnotes(env, blockedImageTitle);
-      if (notes) boxes.push((notesBox = pieceBox(fragmentOf(notes, ''), notes.lines)));
+      if (notes) {
+        boxes.push((notesBox = pieceBox(fragmentOf(notes, ''), notes.lines)));
+        record.pieces.push({ ...notes, text: '', notes: true });
+      }
     }
     if (notesBox) stream.notes = [notesBox];
     // The page wrote the last pieces itself: the worker need not.
@@ -269,6 +307,36 @@ export function renderMarkdown(container, text) {
       pieceWorker = undefined;
     }
     releaseWorkerWhenIdle();
+    if (!isCurrent()) return false;
+    const built = document.createDocumentFragment();
+    built.append(...boxes);
+    article.appendChild(built);
+    keptPieces = record;
+    return true;
+  };
+  return { article, rest };
+}
+
+// renderMarkdown of a text whose pieces' HTML is kept (`kept`): the same
+// boxes from that HTML, the first piece now and the rest in slices. The
+// pieces are parsed for their labels only when a chunk is appended, as the
+// worker's are.
+function rewrite(article, text, env, kept) {
+  const stream = { article, env, unparsed: markdownPieces(text), notes: [], referred: null, blocksFrom: null };
+  shown = stream;
+  if (kept.first) article.appendChild(fragmentOf(kept.first, kept.first.text));
+  env.tandroLazyHighlight = true;
+  const rest = async (isCurrent) => {
+    const clock = sliceClock();
+    const boxes = [];
+    for (const piece of kept.pieces) {
+      if (clock.due()) {
+        await clock.yield();
+        if (!isCurrent()) return false;
+      }
+      boxes.push(pieceBox(fragmentOf(piece, piece.text), piece.lines));
+      if (piece.notes) stream.notes = [boxes[boxes.length - 1]];
+    }
     if (!isCurrent()) return false;
     const built = document.createDocumentFragment();
     built.append(...boxes);
