@@ -160,6 +160,16 @@ bool FileListSnapshot::sharesRowsWith(const FileListSnapshot &other) const
            m_matching == other.m_matching;
 }
 
+bool FileListSnapshot::showsSameRowsAs(const FileListSnapshot &other) const
+{
+    if (m_rows != other.m_rows)
+        return false;
+    // The disclosures the filter resolved follow from the visible rows alone.
+    if (m_index == other.m_index)
+        return true;
+    return m_index && other.m_index && *m_index == *other.m_index;
+}
+
 const std::vector<FileListEntry> &FileListSnapshot::filtered() const
 {
     if (!m_filtered) {

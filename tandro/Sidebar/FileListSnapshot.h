@@ -36,6 +36,10 @@ public:
     // Whether both show the very rows of one computation, as copies of a
     // snapshot kept while its inputs stay do.
     bool sharesRowsWith(const FileListSnapshot &other) const;
+    // Whether both show the same rows of one listing, in the same places,
+    // however they were filtered: a list showing one can keep its layout for
+    // the other.
+    bool showsSameRowsAs(const FileListSnapshot &other) const;
     // The rows that passed the filter.
     const std::vector<FileListEntry> &filtered() const;
     // Whether the visible row at `index` passed the filter (an ancestor kept
