@@ -41,6 +41,7 @@ void FileListModel::setEntries(std::vector<FileListEntry> entries)
         m_entries = std::make_shared<const std::vector<FileListEntry>>(std::move(entries));
         m_entryIndex.reset();
         dropSnapshot();
+        m_droppedSnapshot.reset(); // nothing of another listing's holds
     }
     if (!m_hasLoadedEntries) {
         m_hasLoadedEntries = true;
@@ -181,10 +182,19 @@ const FileListEntryIndex &FileListModel::entryIndex() const
     return *m_entryIndex;
 }
 
+void FileListModel::dropSnapshot()
+{
+    if (m_snapshot)
+        m_droppedSnapshot = std::exchange(m_snapshot, std::nullopt);
+}
+
 FileListSnapshot FileListModel::listSnapshot() const
 {
-    if (!m_snapshot)
-        m_snapshot = FileListSnapshot::make(m_entries, listFilter(), m_entriesDirectory);
+    if (!m_snapshot) {
+        m_snapshot = FileListSnapshot::make(m_entries, listFilter(), m_entriesDirectory,
+                                            m_droppedSnapshot ? &*m_droppedSnapshot : nullptr);
+        m_droppedSnapshot.reset();
+    }
     return *m_snapshot;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/WildcardMatcher.h"
 #include "tandro/Sidebar/FileListFilter.h"
+#include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/FileListSnapshot.h"
 #include "tandro/Sidebar/GitDiffAvailabilityRule.h"
 #include "tandro/Sidebar/SidebarGitStatus.h"
@@ -282,6 +283,136 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
             const bool matching = std::any_of(filtered.begin(), filtered.end(),
                                               [&](const FileListEntry &e) { return e.url == visible[i].url; });
             EXPECT_EQ(made.isMatchingAt(i), matching) << visible[i].url.toStdString();
+        }
+    }
+}
+
+TEST(FileListSnapshot, TheLastSnapshotLendsNothingThatChangesTheResult)
+{
+    // Made after another snapshot, of these rows or of others as long, the
+    // result is the one made from nothing.
+    const auto rows = [](QStringList names) {
+        auto out = std::make_shared<std::vector<FileListEntry>>();
+        for (const QString &name : names)
+            out->push_back(fileRow("/t/" + name));
+        return std::shared_ptr<const std::vector<FileListEntry>>(std::move(out));
+    };
+    const auto listed = rows({"abc.md", "abd.md", "xyz.md"});
+    const auto other = rows({"abx.md", "xab.md", "abc.txt"});
+    struct Case {
+        std::shared_ptr<const std::vector<FileListEntry>> before;
+        QString wider;
+        QString folder;
+        QString text;
+    };
+    const std::vector<Case> cases{{listed, "ab", "/t", "abc"},   {other, "ab", "/t", "abc"},
+                                  {other, "", "/t", "abd"},      {listed, "ab", "/u", "abd"},
+                                  {listed, "a?c*", "/t", "a?c.md"}, {listed, "abc", "/t", "ab"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.wider + " then " + c.text).toStdString());
+        const FileListSnapshot previous = FileListSnapshot::make(c.before, FileListFilter{c.wider, {}, {}}, c.folder);
+        const FileListFilter filter{c.text, {}, {}};
+        const FileListSnapshot fresh = FileListSnapshot::make(listed, filter, "/t");
+        const FileListSnapshot lent = FileListSnapshot::make(listed, filter, "/t", &previous);
+        EXPECT_EQ(names(lent.visible()), names(fresh.visible()));
+        EXPECT_EQ(names(lent.filtered()), names(fresh.filtered()));
+    }
+}
+
+TEST(FileListModel, EachKeystrokeShowsWhatAFreshFilterWould)
+{
+    // The model reuses the last keystroke's result while the filter only
+    // narrows it; after every step here it must show what filtering the
+    // present rows afresh shows.
+    using D = SidebarDisclosureState;
+    const std::vector<FileListEntry> first{folderRow("/t/ab", 0, D::expanded()),
+                                           fileRow("/t/ab/abc.md", 1),
+                                           fileRow("/t/ab/abd.md", 1),
+                                           folderRow("/t/ab/inner", 1, D::expanded()),
+                                           fileRow("/t/ab/inner/zabcz.md", 2),
+                                           folderRow("/t/x", 0, D::expanded()),
+                                           fileRow("/t/x/ABC.txt", 1),
+                                           fileRow("/t/x/y.md", 1),
+                                           fileRow("/t/abc.md"),
+                                           fileRow("/t/Éabc.md")};
+    // The same folder listed again: one name more under x, one gone.
+    std::vector<FileListEntry> second = first;
+    second.insert(second.begin() + 8, fileRow("/t/x/abcd.md", 1));
+    second.pop_back();
+    const SidebarGitStatus abd = statusOf("/t", {{"/t/ab/abd.md", modified()}});
+    const SidebarGitStatus both = statusOf("/t", {{"/t/ab/abd.md", modified()}, {"/t/x/y.md", modified()}});
+
+    struct Step {
+        const char *what;
+        std::optional<QString> text;
+        const std::vector<FileListEntry> *rows = nullptr;
+        std::optional<std::optional<SidebarGitStatus>> status;
+        std::optional<QString> selection;
+        QStringList shown;
+    };
+    const std::vector<Step> steps{
+        {"a first letter", "a", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md",
+                                            "Éabc.md"}},
+        {"narrower", "ab", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md",
+                                        "Éabc.md"}},
+        {"folders kept for a matching child", "abc", {}, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x",
+                                                                   "ABC.txt", "abc.md", "Éabc.md"}},
+        {"nothing left", "abcd", {}, {}, {}, {}},
+        {"deleting back brings rows back", "abc", {}, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt",
+                                                                 "abc.md", "Éabc.md"}},
+        {"back to one letter", "a", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt",
+                                                  "abc.md", "Éabc.md"}},
+        {"the listing changes under the filter", {}, &second, {}, {}, {"ab", "abc.md", "abd.md", "inner",
+                                                                       "zabcz.md", "x", "ABC.txt", "abcd.md",
+                                                                       "abc.md"}},
+        {"narrower in the new listing finds its new row", "abcd", {}, {}, {}, {"x", "abcd.md"}},
+        {"case and blanks fold away", " ABCD ", {}, {}, {}, {"x", "abcd.md"}},
+        {"a pattern matches whole names", "ab?", {}, {}, {}, {}},
+        {"a longer pattern matches names the shorter did not", "ab?.md", {}, {}, {}, {"ab", "abc.md", "abd.md",
+                                                                                     "abc.md"}},
+        {"a text inside the pattern", "ab", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x",
+                                                          "ABC.txt", "abcd.md", "abc.md"}},
+        {"changed files only narrows", {}, {}, abd, {}, {"ab", "abd.md"}},
+        {"a wider status widens", {}, {}, both, {}, {"ab", "abd.md"}},
+        {"a wider status and a shorter text", "", {}, {}, {}, {"ab", "abd.md", "x", "y.md"}},
+        {"the selected clean row joins", {}, {}, {}, "/t/x/ABC.txt", {"ab", "abd.md", "x", "ABC.txt", "y.md"}},
+        {"and a letter keeps it", "c", {}, {}, {}, {"x", "ABC.txt"}},
+        {"no status: name only", {}, {}, std::optional<SidebarGitStatus>(), {}, {"ab", "abc.md", "inner", "zabcz.md",
+                                                                                  "x", "ABC.txt", "abcd.md",
+                                                                                  "abc.md"}},
+        {"back to the first listing", {}, &first, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt",
+                                                           "abc.md", "Éabc.md"}},
+        {"a letter outside ASCII", "é", {}, {}, {}, {"Éabc.md"}},
+        {"a text no name can hold", QString(QChar(u'\0')), {}, {}, {}, {}},
+    };
+    SidebarDisplaySettings settings;
+    settings.layoutMode = SidebarLayoutMode::tree;
+    settings.showChangedFilesOnly = true;
+    FileListModel model("/t", first, std::nullopt, settings);
+    model.listSnapshot(); // as the list shows it before the first keystroke
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.rows)
+            model.setEntries(*step.rows, "/t", false);
+        if (step.status)
+            model.setGitStatus(*step.status);
+        if (step.selection)
+            model.setSelection(*step.selection);
+        if (step.text)
+            model.transient().setFilterText(*step.text);
+        const FileListSnapshot shown = model.listSnapshot();
+        EXPECT_EQ(names(shown.visible()).join(' ').toStdString(), step.shown.join(' ').toStdString());
+
+        const FileListFilter filter = model.listFilter();
+        const std::vector<FileListEntry> filtered = filter.apply(model.entries(), "/t");
+        const std::vector<FileListEntry> visible =
+            SidebarDisclosureResolver::resolving(keepingAncestors(filtered, model.entries()));
+        EXPECT_EQ(shown.visible(), visible);
+        EXPECT_EQ(shown.filtered(), filtered);
+        for (size_t i = 0; i < visible.size(); ++i) {
+            const bool matching = std::any_of(filtered.begin(), filtered.end(),
+                                              [&](const FileListEntry &e) { return e.url == visible[i].url; });
+            EXPECT_EQ(shown.isMatchingAt(i), matching) << visible[i].url.toStdString();
         }
     }
 }
