@@ -9,24 +9,30 @@ namespace tandro {
 
 namespace {
 
-// Folds as the wildcard matcher folds: ASCII by hand, a surrogate pair as
-// one character.
-template<typename Buffer>
-void appendFolded(QStringView name, Buffer &folded)
+// Folds as the wildcard matcher folds, ASCII by hand and a surrogate pair as
+// one character, into `out`, which has room for `name`: folding never
+// lengthens it. Returns the units written.
+qsizetype foldInto(QStringView name, char16_t *out)
 {
+    char16_t *at = out;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name.at(i).unicode();
         if (unit < 0x80) {
-            folded.push_back(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit);
+            *at++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
         } else if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            const char32_t folded32 = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, name.at(i + 1).unicode()));
-            folded.push_back(QChar::highSurrogate(folded32));
-            folded.push_back(QChar::lowSurrogate(folded32));
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, name.at(i + 1).unicode()));
+            if (QChar::requiresSurrogates(folded)) {
+                *at++ = QChar::highSurrogate(folded);
+                *at++ = QChar::lowSurrogate(folded);
+            } else {
+                *at++ = char16_t(folded);
+            }
             ++i;
         } else {
-            folded.push_back(QChar::toCaseFolded(unit));
+            *at++ = QChar::toCaseFolded(unit);
         }
     }
+    return at - out;
 }
 
 bool isPattern(const QString &folded)
@@ -113,9 +119,8 @@ bool FileListFilter::Matcher::nameMatches(QStringView name) const
     if (!m_isGlob) {
         // Fold the name into a buffer on the stack, then search exactly: far
         // cheaper per row than a case-insensitive search.
-        QVarLengthArray<char16_t, 256> folded;
-        appendFolded(name, folded);
-        return QStringView(folded.constData(), folded.size()).contains(m_text);
+        QVarLengthArray<char16_t, 256> folded(name.size());
+        return QStringView(folded.constData(), foldInto(name, folded.data())).contains(m_text);
     }
     // Patterns are rare enough to leave to the shared matcher as they are.
     return WildcardMatcher::matches(m_text, name.toString());
@@ -153,9 +158,13 @@ size_t FileListFilter::Matcher::markPassing(const std::vector<FileListEntry> &ro
                 const QString &url = rows[i + ahead].url;
                 __builtin_prefetch(url.constData() + std::max<qsizetype>(url.size() - 16, 0));
             }
-            built->m_starts.push_back(quint32(built->m_text.size()));
-            appendFolded(rows[i].nameView(), built->m_text);
-            built->m_text.push_back(u'\0');
+            const QStringView name = rows[i].nameView();
+            const size_t start = built->m_text.size();
+            built->m_starts.push_back(quint32(start));
+            built->m_text.resize(start + size_t(name.size()) + 1);
+            const size_t end = start + size_t(foldInto(name, built->m_text.data() + start));
+            built->m_text.resize(end + 1);
+            built->m_text[end] = u'\0';
         }
         built->m_starts.push_back(quint32(built->m_text.size()));
         names = std::move(built);

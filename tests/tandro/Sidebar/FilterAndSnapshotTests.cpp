@@ -133,8 +133,8 @@ TEST(FileListFilter, NameAndChangedFilesRules)
         EXPECT_EQ(names(filter.apply(rows, c.folder)), c.expected) << c.name;
     }
     // The prepared name test agrees with the shared wildcard matcher.
-    for (const char *pattern : {"md", " MD ", "a*.md", "?.md", "*", "x?z", "É", "docs*"}) {
-        for (const char *name : {"a.md", "A.MD", "abc.md", "b.txt", "xyz", "é.md", "docs"}) {
+    for (const char *pattern : {"md", " MD ", "a*.md", "?.md", "*", "x?z", "É", "docs*", "\xF0\x90\x90\xA8"}) {
+        for (const char *name : {"a.md", "A.MD", "abc.md", "b.txt", "xyz", "é.md", "docs", "\xF0\x90\x90\x80.md"}) {
             const FileListFilter byName{pattern, {}, {}};
             EXPECT_EQ(byName.apply({fileRow(QString("/r/") + name)}, "/r").size() == 1,
                       WildcardMatcher::matches(pattern, name))
@@ -255,7 +255,8 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
                                           folderRow("/t/I", 0, D::expandedFailed()),
                                           folderRow("/t/new", 0, D::expanded()),
                                           fileRow("/t/new/n.md", 1),
-                                          fileRow("/t/readme.md")};
+                                          fileRow("/t/readme.md"),
+                                          fileRow(QString::fromUtf8("/t/\xF0\x90\x90\x80x.md"))}; // a capital beyond 16 bits
     const SidebarGitStatus status = statusOf("/t", {{"/t/F/G/z.md", modified()}, {"/t/new", untracked()}});
     struct Case {
         QString text;
@@ -266,7 +267,8 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
                                   {"B", false, {}},       {"*.md", false, {}},     {"z", false, {}},
                                   {"nothing", false, {}}, {"A", false, {}},        {"E", false, {}},
                                   {"", true, {}},         {"", true, "/t/C.md"},   {"md", true, {}},
-                                  {"G", true, {}},        {"n", true, "/t/A/x.md"}};
+                                  {"G", true, {}},        {"n", true, "/t/A/x.md"},
+                                  {QString::fromUtf8("\xF0\x90\x90\xA8X"), false, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE((c.text + (c.changedOnly ? " (changed only)" : "")).toStdString());
         const FileListFilter filter{c.text, c.changedOnly ? std::optional<SidebarGitStatus>(status) : std::nullopt,
