@@ -131,6 +131,31 @@ bool FileListFilter::Matcher::searchesFoldedNames() const
     return !m_isGlob && !m_text.isEmpty() && !m_text.contains(QChar(u'\0'));
 }
 
+std::shared_ptr<const FileListFilter::FoldedNames> FileListFilter::FoldedNames::of(const std::vector<FileListEntry> &rows)
+{
+    auto built = std::make_shared<FoldedNames>();
+    built->m_text.reserve(rows.size() * 16);
+    built->m_starts.reserve(rows.size() + 1);
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // The names live in allocations of their own: fetching one a few
+        // rows ahead hides most of the wait for memory in a large tree.
+        if (i + ahead < rows.size()) {
+            const QString &url = rows[i + ahead].url;
+            __builtin_prefetch(url.constData() + std::max<qsizetype>(url.size() - 16, 0));
+        }
+        const QStringView name = rows[i].nameView();
+        const size_t start = built->m_text.size();
+        built->m_starts.push_back(quint32(start));
+        built->m_text.resize(start + size_t(name.size()) + 1);
+        const size_t end = start + size_t(foldInto(name, built->m_text.data() + start));
+        built->m_text.resize(end + 1);
+        built->m_text[end] = u'\0';
+    }
+    built->m_starts.push_back(quint32(built->m_text.size()));
+    return built;
+}
+
 size_t FileListFilter::Matcher::markPassing(const std::vector<FileListEntry> &rows,
                                             const std::vector<bool> *candidates,
                                             std::shared_ptr<const FoldedNames> &names,
@@ -146,29 +171,8 @@ size_t FileListFilter::Matcher::markPassing(const std::vector<FileListEntry> &ro
         }
         return count;
     }
-    if (!names || names->size() != rows.size()) {
-        auto built = std::make_shared<FoldedNames>();
-        built->m_text.reserve(rows.size() * 16);
-        built->m_starts.reserve(rows.size() + 1);
-        constexpr size_t ahead = 8;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            // The names live in allocations of their own: fetching one a few
-            // rows ahead hides most of the wait for memory in a large tree.
-            if (i + ahead < rows.size()) {
-                const QString &url = rows[i + ahead].url;
-                __builtin_prefetch(url.constData() + std::max<qsizetype>(url.size() - 16, 0));
-            }
-            const QStringView name = rows[i].nameView();
-            const size_t start = built->m_text.size();
-            built->m_starts.push_back(quint32(start));
-            built->m_text.resize(start + size_t(name.size()) + 1);
-            const size_t end = start + size_t(foldInto(name, built->m_text.data() + start));
-            built->m_text.resize(end + 1);
-            built->m_text[end] = u'\0';
-        }
-        built->m_starts.push_back(quint32(built->m_text.size()));
-        names = std::move(built);
-    }
+    if (!names || names->size() != rows.size())
+        names = FoldedNames::of(rows);
     const FoldedNames &folded = *names;
     const std::u16string_view needle = view(m_text);
     const auto pass = [&](size_t row) {

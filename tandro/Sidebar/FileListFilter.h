@@ -34,6 +34,7 @@ struct FileListFilter {
     // run of memory rather than fold each row's own string again.
     class FoldedNames {
     public:
+        static std::shared_ptr<const FoldedNames> of(const std::vector<FileListEntry> &rows);
         size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
 
     private:

@@ -3,6 +3,7 @@
 #include "TandroKit/Files/PathKey.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tandro {
 
@@ -15,6 +16,18 @@ FileListModel::FileListModel(const QString &currentDirectory, std::vector<FileLi
 {
     connect(&m_display, &SidebarDisplayState::settingsChanged, this, [this] { dropSnapshot(); });
     connect(&m_transient, &SidebarTransientState::filterTextChanged, this, [this] { dropSnapshot(); });
+    // The names are folded once the opened field is drawn, so the first
+    // letter only searches them.
+    connect(&m_transient, &SidebarTransientState::filterActiveChanged, this, [this] {
+        if (!m_transient.isFilterActive())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (m_transient.isFilterActive()) {
+                listSnapshot();
+                m_snapshot->foldNames();
+            }
+        });
+    });
     if (selection) {
         m_selection = nativeBackedFileURL(*selection);
         m_selectionPathKey = pathKey(*m_selection);

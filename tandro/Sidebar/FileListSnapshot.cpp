@@ -101,6 +101,12 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
     return snapshot;
 }
 
+void FileListSnapshot::foldNames()
+{
+    if (!m_names)
+        m_names = FileListFilter::FoldedNames::of(*m_rows);
+}
+
 std::shared_ptr<const FileListSnapshot::Resolved> FileListSnapshot::resolvedDisclosures() const
 {
     // As SidebarDisclosureResolver does, over the visible positions.

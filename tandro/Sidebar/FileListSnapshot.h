@@ -29,6 +29,10 @@ public:
     static FileListSnapshot make(std::shared_ptr<const std::vector<FileListEntry>> rows, const FileListFilter &filter,
                                  const QString &folder, const FileListSnapshot *previous = nullptr);
 
+    // Folds its rows' names now, for the next snapshot of these rows to
+    // lend: ahead of the first letter typed into a filter.
+    void foldNames();
+
     // Filtered rows, their ancestors kept for context, disclosure resolved.
     size_t size() const { return m_index ? m_index->size() : m_rows->size(); }
     const FileListEntry &at(size_t index) const;

@@ -392,6 +392,8 @@ TEST(FileListModel, EachKeystrokeShowsWhatAFreshFilterWould)
     settings.showChangedFilesOnly = true;
     FileListModel model("/t", first, std::nullopt, settings);
     model.listSnapshot(); // as the list shows it before the first keystroke
+    model.transient().setFilterActive(true); // the names are folded ahead of it
+    drainMainLoop();
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         if (step.rows)
