@@ -3,7 +3,9 @@
 #include "tandro/Sidebar/FileListEntry.h"
 #include "tandro/Sidebar/SidebarGitStatus.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +23,25 @@ struct FileListFilter {
     const SidebarGitStatus *gitChangeFilter(const QString &folder) const;
     // The rows that pass both filters, in order, unchanged.
     std::vector<FileListEntry> apply(const std::vector<FileListEntry> &rows, const QString &folder) const;
+    // Whether every row `to` passes in a folder also passes `from` there:
+    // the same status and selection, and a name pattern holding the other.
+    static bool narrows(const FileListFilter &from, const FileListFilter &to);
+
+    class Matcher;
+
+    // Every row's name case-folded once, end to end in one buffer, each
+    // followed by a NUL (which no name holds): a keystroke then searches one
+    // run of memory rather than fold each row's own string again.
+    class FoldedNames {
+    public:
+        static std::shared_ptr<const FoldedNames> of(const std::vector<FileListEntry> &rows);
+        size_t size() const { return m_starts.empty() ? 0 : m_starts.size() - 1; }
+
+    private:
+        friend class Matcher;
+        std::u16string m_text;
+        std::vector<quint32> m_starts; // one per row and one past the last
+    };
 
     // The filter prepared for one folder's rows: the pattern folded once, the
     // status looked up once, each row tested without allocating.
@@ -29,9 +50,18 @@ struct FileListFilter {
         Matcher(const FileListFilter &filter, const QString &folder);
         bool passesEverything() const { return m_text.isEmpty() && !m_status; }
         bool passes(const FileListEntry &row) const;
+        // Marks in `passed` the rows that pass, testing only `candidates`
+        // when given, and returns how many. Reads the names from `names`,
+        // folding the rows' into it first when it holds none for them.
+        size_t markPassing(const std::vector<FileListEntry> &rows, const std::vector<bool> *candidates,
+                           std::shared_ptr<const FoldedNames> &names, std::vector<bool> &passed) const;
 
     private:
         bool nameMatches(QStringView name) const;
+        // Whether the search can run over folded names: a plain, non-empty
+        // text.
+        bool searchesFoldedNames() const;
+        bool statusPasses(const FileListEntry &row) const { return !m_status || changed(row); }
         bool changed(const FileListEntry &row) const;
         bool hasDecidingAncestor(QStringView path) const;
 

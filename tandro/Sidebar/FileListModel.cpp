@@ -3,6 +3,7 @@
 #include "TandroKit/Files/PathKey.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tandro {
 
@@ -15,6 +16,18 @@ FileListModel::FileListModel(const QString &currentDirectory, std::vector<FileLi
 {
     connect(&m_display, &SidebarDisplayState::settingsChanged, this, [this] { dropSnapshot(); });
     connect(&m_transient, &SidebarTransientState::filterTextChanged, this, [this] { dropSnapshot(); });
+    // The names are folded once the opened field is drawn, so the first
+    // letter only searches them.
+    connect(&m_transient, &SidebarTransientState::filterActiveChanged, this, [this] {
+        if (!m_transient.isFilterActive())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (m_transient.isFilterActive()) {
+                listSnapshot();
+                m_snapshot->foldNames();
+            }
+        });
+    });
     if (selection) {
         m_selection = nativeBackedFileURL(*selection);
         m_selectionPathKey = pathKey(*m_selection);
@@ -41,6 +54,7 @@ void FileListModel::setEntries(std::vector<FileListEntry> entries)
         m_entries = std::make_shared<const std::vector<FileListEntry>>(std::move(entries));
         m_entryIndex.reset();
         dropSnapshot();
+        m_droppedSnapshot.reset(); // nothing of another listing's holds
     }
     if (!m_hasLoadedEntries) {
         m_hasLoadedEntries = true;
@@ -181,10 +195,19 @@ const FileListEntryIndex &FileListModel::entryIndex() const
     return *m_entryIndex;
 }
 
+void FileListModel::dropSnapshot()
+{
+    if (m_snapshot)
+        m_droppedSnapshot = std::exchange(m_snapshot, std::nullopt);
+}
+
 FileListSnapshot FileListModel::listSnapshot() const
 {
-    if (!m_snapshot)
-        m_snapshot = FileListSnapshot::make(m_entries, listFilter(), m_entriesDirectory);
+    if (!m_snapshot) {
+        m_snapshot = FileListSnapshot::make(m_entries, listFilter(), m_entriesDirectory,
+                                            m_droppedSnapshot ? &*m_droppedSnapshot : nullptr);
+        m_droppedSnapshot.reset();
+    }
     return *m_snapshot;
 }
 

@@ -94,7 +94,7 @@ signals:
 private:
     void applyStatusIfChanged(const std::optional<SidebarGitStatus> &status);
     std::optional<qsizetype> selectedRow() const;
-    void dropSnapshot() { m_snapshot.reset(); }
+    void dropSnapshot();
 
     QString m_currentDirectory;
     QString m_rootDirectory;
@@ -105,6 +105,9 @@ private:
     // The snapshot of the present rows and filter; dropped by every change
     // that can alter it.
     mutable std::optional<FileListSnapshot> m_snapshot;
+    // The one dropped last, until the next is made: a filter keystroke
+    // reuses what of it still holds.
+    mutable std::optional<FileListSnapshot> m_droppedSnapshot;
     bool m_hasLoadedEntries = false;
     std::optional<QString> m_selection;
     std::optional<QString> m_selectionPathKey;

@@ -26,11 +26,18 @@ FileListSnapshot::FileListSnapshot(std::vector<FileListEntry> visible, std::vect
 }
 
 FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileListEntry>> rows,
-                                        const FileListFilter &filter, const QString &folder)
+                                        const FileListFilter &filter, const QString &folder,
+                                        const FileListSnapshot *previous)
 {
     FileListSnapshot snapshot;
     snapshot.m_rows = std::move(rows);
+    snapshot.m_inputs = std::make_shared<const Inputs>(Inputs{filter, folder});
     const std::vector<FileListEntry> &all = *snapshot.m_rows;
+    // For the same listing the names folded for it hold, and when the filter
+    // only narrows, a row the last filter turned away stays away.
+    const bool sameRows = previous && previous->m_rows == snapshot.m_rows && previous->m_inputs;
+    if (sameRows)
+        snapshot.m_names = previous->m_names;
     const FileListFilter::Matcher matcher(filter, folder);
     if (matcher.passesEverything()) {
         snapshot.m_filtered = snapshot.m_rows;
@@ -38,23 +45,13 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
         return snapshot;
     }
 
+    const std::vector<bool> *candidates = nullptr;
+    if (sameRows && previous->m_inputs->folder == folder &&
+        FileListFilter::narrows(previous->m_inputs->filter, filter))
+        candidates = previous->m_passed.get();
     auto passed = std::make_shared<std::vector<bool>>(all.size());
-    size_t passing = 0;
-    bool nested = false;
-    constexpr size_t ahead = 8;
-    for (size_t i = 0; i < all.size(); ++i) {
-        // The names live in allocations of their own: fetching one a few rows
-        // ahead hides most of the wait for memory in a large tree.
-        if (i + ahead < all.size()) {
-            const QString &url = all[i + ahead].url;
-            __builtin_prefetch(url.constData() + std::max<qsizetype>(url.size() - 16, 0));
-        }
-        nested = nested || all[i].depth >= 1;
-        if (matcher.passes(all[i])) {
-            (*passed)[i] = true;
-            ++passing;
-        }
-    }
+    const size_t passing = matcher.markPassing(all, candidates, snapshot.m_names, *passed);
+    const bool nested = std::any_of(all.begin(), all.end(), [](const FileListEntry &row) { return row.depth >= 1; });
     // The ancestors of a passing row: the last row seen at each smaller depth,
     // since a folder always comes before its children.
     std::vector<bool> kept = *passed;
@@ -102,6 +99,12 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
     snapshot.m_passed = std::move(passed);
     snapshot.m_resolved = snapshot.resolvedDisclosures();
     return snapshot;
+}
+
+void FileListSnapshot::foldNames()
+{
+    if (!m_names)
+        m_names = FileListFilter::FoldedNames::of(*m_rows);
 }
 
 std::shared_ptr<const FileListSnapshot::Resolved> FileListSnapshot::resolvedDisclosures() const
@@ -158,6 +161,16 @@ bool FileListSnapshot::sharesRowsWith(const FileListSnapshot &other) const
 {
     return m_rows == other.m_rows && m_index == other.m_index && m_resolved == other.m_resolved &&
            m_matching == other.m_matching;
+}
+
+bool FileListSnapshot::showsSameRowsAs(const FileListSnapshot &other) const
+{
+    if (m_rows != other.m_rows)
+        return false;
+    // The disclosures the filter resolved follow from the visible rows alone.
+    if (m_index == other.m_index)
+        return true;
+    return m_index && other.m_index && *m_index == *other.m_index;
 }
 
 const std::vector<FileListEntry> &FileListSnapshot::filtered() const

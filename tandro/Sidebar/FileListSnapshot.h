@@ -1,14 +1,13 @@
 #pragma once
 
 #include "tandro/Sidebar/FileListEntry.h"
+#include "tandro/Sidebar/FileListFilter.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace tandro {
-
-struct FileListFilter;
 
 // The rows a sidebar shows at one moment and the navigation questions asked
 // of them. Lookups compare urls exactly, not path keys. A snapshot is a value
@@ -24,8 +23,15 @@ public:
     // Filters `rows`, keeps the ancestors of what passed and resolves the
     // disclosure of folders the filter emptied, in a few passes without
     // hashing: what the model computes for every change it shows.
+    // `previous`, the last snapshot made, lends what still holds for the
+    // same rows: their folded names, and the rows it passed when this
+    // filter only narrows its own. The result is the same without it.
     static FileListSnapshot make(std::shared_ptr<const std::vector<FileListEntry>> rows, const FileListFilter &filter,
-                                 const QString &folder);
+                                 const QString &folder, const FileListSnapshot *previous = nullptr);
+
+    // Folds its rows' names now, for the next snapshot of these rows to
+    // lend: ahead of the first letter typed into a filter.
+    void foldNames();
 
     // Filtered rows, their ancestors kept for context, disclosure resolved.
     size_t size() const { return m_index ? m_index->size() : m_rows->size(); }
@@ -36,6 +42,10 @@ public:
     // Whether both show the very rows of one computation, as copies of a
     // snapshot kept while its inputs stay do.
     bool sharesRowsWith(const FileListSnapshot &other) const;
+    // Whether both show the same rows of one listing, in the same places,
+    // however they were filtered: a list showing one can keep its layout for
+    // the other.
+    bool showsSameRowsAs(const FileListSnapshot &other) const;
     // The rows that passed the filter.
     const std::vector<FileListEntry> &filtered() const;
     // Whether the visible row at `index` passed the filter (an ancestor kept
@@ -70,7 +80,15 @@ private:
     std::shared_ptr<const Resolved> m_resolved;
     // Built on first use from the rows and what passed (few callers need it).
     mutable std::shared_ptr<const std::vector<FileListEntry>> m_filtered;
-    std::shared_ptr<const std::vector<bool>> m_passed; // per row of m_rows
+    std::shared_ptr<const std::vector<bool>> m_passed; // per row of m_rows; none when the filter passes everything
+    // What it was made with, and the names folded for m_rows if a filter
+    // needed them.
+    struct Inputs {
+        FileListFilter filter;
+        QString folder;
+    };
+    std::shared_ptr<const Inputs> m_inputs;
+    std::shared_ptr<const FileListFilter::FoldedNames> m_names;
     // Per visible row; none when every visible row is matching.
     std::shared_ptr<const std::vector<bool>> m_matching;
 };

@@ -13,7 +13,8 @@ FileListItemModel::FileListItemModel(FileListModel *model, QObject *parent) : QA
                         &FileListModel::gitStatusChanged, &FileListModel::selectionChanged})
         connect(model, signal, this, &FileListItemModel::refresh);
     connect(&model->display(), &SidebarDisplayState::settingsChanged, this, &FileListItemModel::refresh);
-    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this, &FileListItemModel::refresh);
+    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this,
+            &FileListItemModel::refreshFiltered);
     // Badges follow the status even when the rows stay.
     connect(model, &FileListModel::gitStatusChanged, this, [this] {
         if (rowCount() > 0)
@@ -40,9 +41,31 @@ void FileListItemModel::refresh()
     endResetModel();
 }
 
+void FileListItemModel::refreshFiltered()
+{
+    if (!m_model)
+        return;
+    FileListSnapshot next = m_model->listSnapshot();
+    // An empty list still resets, so its placard names the new text.
+    if (m_snapshot.size() == 0 || !next.showsSameRowsAs(m_snapshot)) {
+        refresh();
+        return;
+    }
+    // Only which rows matched changed, and no row paints that: nothing to
+    // lay out or draw again.
+    m_snapshot = std::move(next);
+}
+
 int FileListItemModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_snapshot.size());
+}
+
+QModelIndex FileListItemModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || size_t(row) >= m_snapshot.size() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
 }
 
 const FileListEntry *FileListItemModel::entryAt(int row) const

@@ -15,6 +15,9 @@ public:
     explicit FileListItemModel(FileListModel *model, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    // The view asks for every row's index as it lays the rows out: answered
+    // without the base class's round of virtual calls.
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
     const FileListSnapshot &snapshot() const { return m_snapshot; }
@@ -27,6 +30,10 @@ public:
     void refresh();
 
 private:
+    // After a filter keystroke: when the same rows stay visible, as when
+    // every name held the shorter text too, the view keeps its layout.
+    void refreshFiltered();
+
     QPointer<FileListModel> m_model;
     FileListSnapshot m_snapshot;
     bool m_hasLoadingRows = false;

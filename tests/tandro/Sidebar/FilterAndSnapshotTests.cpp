@@ -2,6 +2,7 @@
 
 #include "TandroKit/Files/WildcardMatcher.h"
 #include "tandro/Sidebar/FileListFilter.h"
+#include "tandro/Sidebar/FileListModel.h"
 #include "tandro/Sidebar/FileListSnapshot.h"
 #include "tandro/Sidebar/GitDiffAvailabilityRule.h"
 #include "tandro/Sidebar/SidebarGitStatus.h"
@@ -132,8 +133,8 @@ TEST(FileListFilter, NameAndChangedFilesRules)
         EXPECT_EQ(names(filter.apply(rows, c.folder)), c.expected) << c.name;
     }
     // The prepared name test agrees with the shared wildcard matcher.
-    for (const char *pattern : {"md", " MD ", "a*.md", "?.md", "*", "x?z", "É", "docs*"}) {
-        for (const char *name : {"a.md", "A.MD", "abc.md", "b.txt", "xyz", "é.md", "docs"}) {
+    for (const char *pattern : {"md", " MD ", "a*.md", "?.md", "*", "x?z", "É", "docs*", "\xF0\x90\x90\xA8"}) {
+        for (const char *name : {"a.md", "A.MD", "abc.md", "b.txt", "xyz", "é.md", "docs", "\xF0\x90\x90\x80.md"}) {
             const FileListFilter byName{pattern, {}, {}};
             EXPECT_EQ(byName.apply({fileRow(QString("/r/") + name)}, "/r").size() == 1,
                       WildcardMatcher::matches(pattern, name))
@@ -254,7 +255,8 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
                                           folderRow("/t/I", 0, D::expandedFailed()),
                                           folderRow("/t/new", 0, D::expanded()),
                                           fileRow("/t/new/n.md", 1),
-                                          fileRow("/t/readme.md")};
+                                          fileRow("/t/readme.md"),
+                                          fileRow(QString::fromUtf8("/t/\xF0\x90\x90\x80x.md"))}; // a capital beyond 16 bits
     const SidebarGitStatus status = statusOf("/t", {{"/t/F/G/z.md", modified()}, {"/t/new", untracked()}});
     struct Case {
         QString text;
@@ -265,7 +267,8 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
                                   {"B", false, {}},       {"*.md", false, {}},     {"z", false, {}},
                                   {"nothing", false, {}}, {"A", false, {}},        {"E", false, {}},
                                   {"", true, {}},         {"", true, "/t/C.md"},   {"md", true, {}},
-                                  {"G", true, {}},        {"n", true, "/t/A/x.md"}};
+                                  {"G", true, {}},        {"n", true, "/t/A/x.md"},
+                                  {QString::fromUtf8("\xF0\x90\x90\xA8X"), false, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE((c.text + (c.changedOnly ? " (changed only)" : "")).toStdString());
         const FileListFilter filter{c.text, c.changedOnly ? std::optional<SidebarGitStatus>(status) : std::nullopt,
@@ -282,6 +285,138 @@ TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
             const bool matching = std::any_of(filtered.begin(), filtered.end(),
                                               [&](const FileListEntry &e) { return e.url == visible[i].url; });
             EXPECT_EQ(made.isMatchingAt(i), matching) << visible[i].url.toStdString();
+        }
+    }
+}
+
+TEST(FileListSnapshot, TheLastSnapshotLendsNothingThatChangesTheResult)
+{
+    // Made after another snapshot, of these rows or of others as long, the
+    // result is the one made from nothing.
+    const auto rows = [](QStringList names) {
+        auto out = std::make_shared<std::vector<FileListEntry>>();
+        for (const QString &name : names)
+            out->push_back(fileRow("/t/" + name));
+        return std::shared_ptr<const std::vector<FileListEntry>>(std::move(out));
+    };
+    const auto listed = rows({"abc.md", "abd.md", "xyz.md"});
+    const auto other = rows({"abx.md", "xab.md", "abc.txt"});
+    struct Case {
+        std::shared_ptr<const std::vector<FileListEntry>> before;
+        QString wider;
+        QString folder;
+        QString text;
+    };
+    const std::vector<Case> cases{{listed, "ab", "/t", "abc"},   {other, "ab", "/t", "abc"},
+                                  {other, "", "/t", "abd"},      {listed, "ab", "/u", "abd"},
+                                  {listed, "a?c*", "/t", "a?c.md"}, {listed, "abc", "/t", "ab"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.wider + " then " + c.text).toStdString());
+        const FileListSnapshot previous = FileListSnapshot::make(c.before, FileListFilter{c.wider, {}, {}}, c.folder);
+        const FileListFilter filter{c.text, {}, {}};
+        const FileListSnapshot fresh = FileListSnapshot::make(listed, filter, "/t");
+        const FileListSnapshot lent = FileListSnapshot::make(listed, filter, "/t", &previous);
+        EXPECT_EQ(names(lent.visible()), names(fresh.visible()));
+        EXPECT_EQ(names(lent.filtered()), names(fresh.filtered()));
+    }
+}
+
+TEST(FileListModel, EachKeystrokeShowsWhatAFreshFilterWould)
+{
+    // The model reuses the last keystroke's result while the filter only
+    // narrows it; after every step here it must show what filtering the
+    // present rows afresh shows.
+    using D = SidebarDisclosureState;
+    const std::vector<FileListEntry> first{folderRow("/t/ab", 0, D::expanded()),
+                                           fileRow("/t/ab/abc.md", 1),
+                                           fileRow("/t/ab/abd.md", 1),
+                                           folderRow("/t/ab/inner", 1, D::expanded()),
+                                           fileRow("/t/ab/inner/zabcz.md", 2),
+                                           folderRow("/t/x", 0, D::expanded()),
+                                           fileRow("/t/x/ABC.txt", 1),
+                                           fileRow("/t/x/y.md", 1),
+                                           fileRow("/t/abc.md"),
+                                           fileRow("/t/Éabc.md")};
+    // The same folder listed again: one name more under x, one gone.
+    std::vector<FileListEntry> second = first;
+    second.insert(second.begin() + 8, fileRow("/t/x/abcd.md", 1));
+    second.pop_back();
+    const SidebarGitStatus abd = statusOf("/t", {{"/t/ab/abd.md", modified()}});
+    const SidebarGitStatus both = statusOf("/t", {{"/t/ab/abd.md", modified()}, {"/t/x/y.md", modified()}});
+
+    struct Step {
+        const char *what;
+        std::optional<QString> text;
+        const std::vector<FileListEntry> *rows = nullptr;
+        std::optional<std::optional<SidebarGitStatus>> status;
+        std::optional<QString> selection;
+        QStringList shown;
+    };
+    const std::vector<Step> steps{
+        {"a first letter", "a", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md",
+                                            "Éabc.md"}},
+        {"narrower", "ab", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md",
+                                        "Éabc.md"}},
+        {"folders kept for a matching child", "abc", {}, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x",
+                                                                   "ABC.txt", "abc.md", "Éabc.md"}},
+        {"nothing left", "abcd", {}, {}, {}, {}},
+        {"deleting back brings rows back", "abc", {}, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt",
+                                                                 "abc.md", "Éabc.md"}},
+        {"back to one letter", "a", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt",
+                                                  "abc.md", "Éabc.md"}},
+        {"the listing changes under the filter", {}, &second, {}, {}, {"ab", "abc.md", "abd.md", "inner",
+                                                                       "zabcz.md", "x", "ABC.txt", "abcd.md",
+                                                                       "abc.md"}},
+        {"narrower in the new listing finds its new row", "abcd", {}, {}, {}, {"x", "abcd.md"}},
+        {"case and blanks fold away", " ABCD ", {}, {}, {}, {"x", "abcd.md"}},
+        {"a pattern matches whole names", "ab?", {}, {}, {}, {}},
+        {"a longer pattern matches names the shorter did not", "ab?.md", {}, {}, {}, {"ab", "abc.md", "abd.md",
+                                                                                     "abc.md"}},
+        {"a text inside the pattern", "ab", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x",
+                                                          "ABC.txt", "abcd.md", "abc.md"}},
+        {"changed files only narrows", {}, {}, abd, {}, {"ab", "abd.md"}},
+        {"a wider status widens", {}, {}, both, {}, {"ab", "abd.md"}},
+        {"a wider status and a shorter text", "", {}, {}, {}, {"ab", "abd.md", "x", "y.md"}},
+        {"the selected clean row joins", {}, {}, {}, "/t/x/ABC.txt", {"ab", "abd.md", "x", "ABC.txt", "y.md"}},
+        {"and a letter keeps it", "c", {}, {}, {}, {"x", "ABC.txt"}},
+        {"no status: name only", {}, {}, std::optional<SidebarGitStatus>(), {}, {"ab", "abc.md", "inner", "zabcz.md",
+                                                                                  "x", "ABC.txt", "abcd.md",
+                                                                                  "abc.md"}},
+        {"back to the first listing", {}, &first, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt",
+                                                           "abc.md", "Éabc.md"}},
+        {"a letter outside ASCII", "é", {}, {}, {}, {"Éabc.md"}},
+        {"a text no name can hold", QString(QChar(u'\0')), {}, {}, {}, {}},
+    };
+    SidebarDisplaySettings settings;
+    settings.layoutMode = SidebarLayoutMode::tree;
+    settings.showChangedFilesOnly = true;
+    FileListModel model("/t", first, std::nullopt, settings);
+    model.listSnapshot(); // as the list shows it before the first keystroke
+    model.transient().setFilterActive(true); // the names are folded ahead of it
+    drainMainLoop();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.rows)
+            model.setEntries(*step.rows, "/t", false);
+        if (step.status)
+            model.setGitStatus(*step.status);
+        if (step.selection)
+            model.setSelection(*step.selection);
+        if (step.text)
+            model.transient().setFilterText(*step.text);
+        const FileListSnapshot shown = model.listSnapshot();
+        EXPECT_EQ(names(shown.visible()).join(' ').toStdString(), step.shown.join(' ').toStdString());
+
+        const FileListFilter filter = model.listFilter();
+        const std::vector<FileListEntry> filtered = filter.apply(model.entries(), "/t");
+        const std::vector<FileListEntry> visible =
+            SidebarDisclosureResolver::resolving(keepingAncestors(filtered, model.entries()));
+        EXPECT_EQ(shown.visible(), visible);
+        EXPECT_EQ(shown.filtered(), filtered);
+        for (size_t i = 0; i < visible.size(); ++i) {
+            const bool matching = std::any_of(filtered.begin(), filtered.end(),
+                                              [&](const FileListEntry &e) { return e.url == visible[i].url; });
+            EXPECT_EQ(shown.isMatchingAt(i), matching) << visible[i].url.toStdString();
         }
     }
 }

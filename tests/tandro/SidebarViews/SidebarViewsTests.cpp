@@ -18,6 +18,7 @@
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
+#include <QAbstractItemModelTester>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -731,6 +733,57 @@ TEST(SidebarListWidget, EmptyStateAndFocus)
     EXPECT_TRUE(placard->testAttribute(Qt::WA_TransparentForMouseEvents));
     f.model.transient().setFilterText("");
     EXPECT_FALSE(placard->isVisible());
+}
+
+TEST(SidebarListWidget, AKeystrokeThatShowsTheSameRowsKeepsTheirLayout)
+{
+    // Laying out a long list again costs more than a frame; a keystroke that
+    // leaves the very rows on show must not, nor lose the selection.
+    ListFixture f({.layoutMode = tree});
+    const QString p = f.tree_.path("p");
+    f.list({folderRow(p + "/docs", 0, SidebarDisclosureState::expanded()), fileRow(p + "/docs/notes.md", 1),
+            fileRow(p + "/readme.md"), fileRow(p + "/notes.txt")});
+    f.model.setSelection(p + "/readme.md");
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    FileListItemModel *items = f.view.list()->itemModel();
+    QAbstractItemModelTester tester(items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(items, &QAbstractItemModel::modelReset);
+    struct Step {
+        QString text;
+        bool resets;
+        QStringList shown;
+        bool firstMatches; // folders kept for a child are shown but do not match
+    };
+    const std::vector<Step> steps{
+        {"e", false, {"docs", "notes.md", "readme.md", "notes.txt"}, false},
+        {"E", false, {"docs", "notes.md", "readme.md", "notes.txt"}, false},
+        {"not", true, {"docs", "notes.md", "notes.txt"}, false},
+        {"note", false, {"docs", "notes.md", "notes.txt"}, false},
+        {"notes.t", true, {"notes.txt"}, true},
+        {"zzz", true, {}, false},
+        {"zzzz", true, {}, false}, // the placard names the new text
+        {"", true, {"docs", "notes.md", "readme.md", "notes.txt"}, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.text.toStdString());
+        const qsizetype before = resets.size();
+        f.model.transient().setFilterText(step.text);
+        drainMainLoop();
+        EXPECT_EQ(resets.size() > before, step.resets);
+        QStringList shown;
+        for (int row = 0; row < items->rowCount(); ++row)
+            shown.append(items->entryAt(row)->name());
+        EXPECT_EQ(shown, step.shown);
+        if (!shown.isEmpty()) {
+            EXPECT_EQ(items->snapshot().isMatchingAt(0), step.firstMatches);
+        }
+        const int selected = int(shown.indexOf("readme.md"));
+        EXPECT_EQ(f.view.list()->currentIndex().row(), selected);
+        if (selected >= 0) {
+            EXPECT_TRUE(f.view.list()->visualRect(items->index(selected)).isValid());
+        }
+    }
 }
 
 TEST(SidebarListWidget, ANameFilterThatHidesEveryRowSaysSo)
