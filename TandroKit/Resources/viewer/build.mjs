@@ -62,17 +62,24 @@ const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worke
 
 // The diagram library's getConfig() copies its whole configuration for each
 // caller; src/lazy/mermaid-config.js makes those copies lazily from one
-// snapshot per change. Its config module is rewritten to use them; the
-// build stops if the library no longer reads as expected.
+// snapshot per change. Its config module is rewritten to use them, and to
+// compute a theme's colours once where its start computed them twice
+// (src/lazy/mermaid-themes.js); the build stops if the library no longer
+// reads as expected.
 let mermaidConfigRewrites = 0;
 const mermaidConfigCopies = {
   name: 'mermaid-config-copies',
   setup(build) {
     const copies = path.join(here, 'src', 'lazy', 'mermaid-config.js');
+    const themesOnce = path.join(here, 'src', 'lazy', 'mermaid-themes.js');
     const edits = [
       [
         'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n',
         'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n  __tandroConfig.changed();\n',
+      ],
+      [
+        '\n// src/defaultConfig.ts\n',
+        '\n// src/defaultConfig.ts\n__tandroThemesComputedOnce(themes_default);\n',
       ],
       [
         'var getConfig = /* @__PURE__ */ __name(() => {\n  return assignWithDepth_default({}, currentConfig);\n}, "getConfig");',
@@ -88,7 +95,12 @@ const mermaidConfigCopies = {
         text = text.replace(from, to);
       }
       mermaidConfigRewrites += 1;
-      return { contents: `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(copies)};\n${text}`, loader: 'js' };
+      return {
+        contents:
+          `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(copies)};\n` +
+          `import { themesComputedOnce as __tandroThemesComputedOnce } from ${JSON.stringify(themesOnce)};\n${text}`,
+        loader: 'js',
+      };
     });
   },
 };
