@@ -120,6 +120,21 @@ const mermaidMarked = {
   },
 };
 
+// The library's styles go through src/lazy/mermaid-styles.js, which
+// compiles those of a page's diagrams of one type and theme once.
+let mermaidStylesImports = 0;
+const mermaidStyles = {
+  name: 'mermaid-styles',
+  setup(build) {
+    const shim = path.join(here, 'src', 'lazy', 'mermaid-styles.js');
+    build.onResolve({ filter: /^stylis$/ }, (args) => {
+      if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
+      mermaidStylesImports += 1;
+      return { path: shim };
+    });
+  },
+};
+
 // Mermaid in parts: split where the library imports a diagram type on
 // demand, each part then turned into a classic script that registers itself
 // with the small loader in src/lazy/mermaid-parts.js. mermaid.js holds the
@@ -135,11 +150,12 @@ async function buildMermaid() {
     entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
     outdir: outDir,
     chunkNames: 'mermaid-[hash]',
-    plugins: [mermaidConfigCopies, mermaidMarked],
+    plugins: [mermaidConfigCopies, mermaidMarked, mermaidStyles],
   });
   noteInputs(split);
   if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
   if (mermaidMarkedImports === 0) throw new Error('the diagram library no longer imports marked: look at src/lazy/mermaid-marked.js again');
+  if (mermaidStylesImports === 0) throw new Error('the diagram library no longer imports stylis: look at src/lazy/mermaid-styles.js again');
   const nameOf = (file) => path.basename(file);
   const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
   const outputs = new Map(Object.entries(split.metafile.outputs).map(([file, meta]) => [nameOf(file), meta]));
