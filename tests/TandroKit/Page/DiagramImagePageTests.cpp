@@ -203,3 +203,51 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS"),
     EXPECT_EQ(check.value(QStringLiteral("stereotypes")).toInt(), 2);
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
 }
+
+// Each drawing carries its own styles: scoped to its own id, in the colours
+// of its theme, whether the page's or one a diagram names for itself, and
+// alike for diagrams of one type and theme drawn one after another.
+TEST(DiagramImagePage, eachDrawingsStylesAreItsOwnInItsThemesColours)
+{
+    struct Case {
+        const char *directive;
+        const char *fill;
+    };
+    const Case cases[] = {
+        {"", "rgb(236, 236, 255)"},
+        {"%%{init: {\"theme\": \"forest\"}}%%\n", "rgb(205, 228, 152)"},
+        {"", "rgb(236, 236, 255)"},
+        {"%%{init: {\"theme\": \"base\", \"themeVariables\": {\"primaryColor\": \"#123456\"}}}%%\n", "rgb(18, 52, 86)"},
+        {"%%{init: {\"theme\": \"dark\"}}%%\n", "rgb(31, 32, 32)"},
+        {"", "rgb(236, 236, 255)"},
+    };
+    QString note;
+    QStringList expected;
+    for (const Case &c : cases) {
+        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[One] --> B[Two]\n```\n\n").arg(QString::fromUtf8(c.directive));
+        expected << QString::fromUtf8(c.fill);
+    }
+    ViewerPageHarness page;
+    page.view()->resize(1000, 4000);
+    ASSERT_TRUE(page.load());
+    const auto render = ViewerBridge::renderScript(note, QStringLiteral("md"), std::nullopt);
+    ASSERT_TRUE(render);
+    ASSERT_TRUE(page.runAwaited(QStringLiteral("await ") + *render + QStringLiteral(R"JS(
+window.drawingStyles = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
+  const holder = document.createElement('div');
+  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+  document.body.append(holder);
+  const drawing = holder.querySelector('svg');
+  const styles = [...drawing.querySelectorAll('style')].map((style) => style.textContent).join('');
+  const ids = [...new Set(styles.match(/tandro-mermaid-\d+/g))];
+  const fills = [...drawing.querySelectorAll('g.node rect')].map((rect) => getComputedStyle(rect).fill);
+  holder.remove();
+  const faults = [];
+  if (ids.length !== 1 || ids[0] !== drawing.id) faults.push(`styles for ${ids.join(', ')} in ${drawing.id}`);
+  if (!styles.startsWith(`#${drawing.id}{`)) faults.push('styles not scoped to the drawing');
+  return [...new Set(fills)].join(' ') + (faults.length ? ` (${faults.join('; ')})` : '');
+});)JS"),
+                                30000));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.drawingStyles")).toStringList().join(u'\n').toStdString(),
+              expected.join(u'\n').toStdString());
+}
