@@ -105,35 +105,32 @@ const mermaidConfigCopies = {
   },
 };
 
-// The library's labels go through src/lazy/mermaid-marked.js, which hands
-// plain words their tokens itself and loads marked only for the others.
-let mermaidMarkedImports = 0;
-const mermaidMarked = {
-  name: 'mermaid-marked',
-  setup(build) {
-    const shim = path.join(here, 'src', 'lazy', 'mermaid-marked.js');
-    build.onResolve({ filter: /^marked$/ }, (args) => {
-      if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
-      mermaidMarkedImports += 1;
-      return { path: shim };
-    });
-  },
-};
-
-// The library's styles go through src/lazy/mermaid-styles.js, which
-// compiles those of a page's diagrams of one type and theme once.
-let mermaidStylesImports = 0;
-const mermaidStyles = {
-  name: 'mermaid-styles',
-  setup(build) {
-    const shim = path.join(here, 'src', 'lazy', 'mermaid-styles.js');
-    build.onResolve({ filter: /^stylis$/ }, (args) => {
-      if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
-      mermaidStylesImports += 1;
-      return { path: shim };
-    });
-  },
-};
+// The library imports two packages through modules of ours in their place;
+// the build stops if it no longer imports them. Its labels go through
+// src/lazy/mermaid-marked.js, which hands plain words their tokens itself
+// and loads marked only for the others; its styles through
+// src/lazy/mermaid-styles.js, which compiles those of a page's diagrams of
+// one type and theme once.
+function libraryImportThrough(name, file) {
+  let imports = 0;
+  const plugin = {
+    name: `mermaid-${name}`,
+    setup(build) {
+      const shim = path.join(here, 'src', 'lazy', file);
+      build.onResolve({ filter: new RegExp(`^${name}$`) }, (args) => {
+        if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
+        imports += 1;
+        return { path: shim };
+      });
+    },
+  };
+  const check = () => {
+    if (imports === 0) throw new Error(`the diagram library no longer imports ${name}: look at src/lazy/${file} again`);
+  };
+  return { plugin, check };
+}
+const mermaidMarked = libraryImportThrough('marked', 'mermaid-marked.js');
+const mermaidStyles = libraryImportThrough('stylis', 'mermaid-styles.js');
 
 // Mermaid in parts: split where the library imports a diagram type on
 // demand, each part then turned into a classic script that registers itself
@@ -150,12 +147,12 @@ async function buildMermaid() {
     entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
     outdir: outDir,
     chunkNames: 'mermaid-[hash]',
-    plugins: [mermaidConfigCopies, mermaidMarked, mermaidStyles],
+    plugins: [mermaidConfigCopies, mermaidMarked.plugin, mermaidStyles.plugin],
   });
   noteInputs(split);
   if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
-  if (mermaidMarkedImports === 0) throw new Error('the diagram library no longer imports marked: look at src/lazy/mermaid-marked.js again');
-  if (mermaidStylesImports === 0) throw new Error('the diagram library no longer imports stylis: look at src/lazy/mermaid-styles.js again');
+  mermaidMarked.check();
+  mermaidStyles.check();
   const nameOf = (file) => path.basename(file);
   const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
   const outputs = new Map(Object.entries(split.metafile.outputs).map(([file, meta]) => [nameOf(file), meta]));
