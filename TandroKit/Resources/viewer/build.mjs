@@ -62,17 +62,24 @@ const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worke
 
 // The diagram library's getConfig() copies its whole configuration for each
 // caller; src/lazy/mermaid-config.js makes those copies lazily from one
-// snapshot per change. Its config module is rewritten to use them; the
-// build stops if the library no longer reads as expected.
+// snapshot per change. Its config module is rewritten to use them, and to
+// compute a theme's colours once where its start computed them twice
+// (src/lazy/mermaid-themes.js); the build stops if the library no longer
+// reads as expected.
 let mermaidConfigRewrites = 0;
 const mermaidConfigCopies = {
   name: 'mermaid-config-copies',
   setup(build) {
     const copies = path.join(here, 'src', 'lazy', 'mermaid-config.js');
+    const themesOnce = path.join(here, 'src', 'lazy', 'mermaid-themes.js');
     const edits = [
       [
         'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n',
         'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n  __tandroConfig.changed();\n',
+      ],
+      [
+        '\n// src/defaultConfig.ts\n',
+        '\n// src/defaultConfig.ts\n__tandroThemesComputedOnce(themes_default);\n',
       ],
       [
         'var getConfig = /* @__PURE__ */ __name(() => {\n  return assignWithDepth_default({}, currentConfig);\n}, "getConfig");',
@@ -88,25 +95,42 @@ const mermaidConfigCopies = {
         text = text.replace(from, to);
       }
       mermaidConfigRewrites += 1;
-      return { contents: `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(copies)};\n${text}`, loader: 'js' };
+      return {
+        contents:
+          `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(copies)};\n` +
+          `import { themesComputedOnce as __tandroThemesComputedOnce } from ${JSON.stringify(themesOnce)};\n${text}`,
+        loader: 'js',
+      };
     });
   },
 };
 
-// The library's labels go through src/lazy/mermaid-marked.js, which hands
-// plain words their tokens itself and loads marked only for the others.
-let mermaidMarkedImports = 0;
-const mermaidMarked = {
-  name: 'mermaid-marked',
-  setup(build) {
-    const shim = path.join(here, 'src', 'lazy', 'mermaid-marked.js');
-    build.onResolve({ filter: /^marked$/ }, (args) => {
-      if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
-      mermaidMarkedImports += 1;
-      return { path: shim };
-    });
-  },
-};
+// The library imports two packages through modules of ours in their place;
+// the build stops if it no longer imports them. Its labels go through
+// src/lazy/mermaid-marked.js, which hands plain words their tokens itself
+// and loads marked only for the others; its styles through
+// src/lazy/mermaid-styles.js, which compiles those of a page's diagrams of
+// one type and theme once.
+function libraryImportThrough(name, file) {
+  let imports = 0;
+  const plugin = {
+    name: `mermaid-${name}`,
+    setup(build) {
+      const shim = path.join(here, 'src', 'lazy', file);
+      build.onResolve({ filter: new RegExp(`^${name}$`) }, (args) => {
+        if (!/[\\/]node_modules[\\/]mermaid[\\/]/.test(args.importer)) return undefined;
+        imports += 1;
+        return { path: shim };
+      });
+    },
+  };
+  const check = () => {
+    if (imports === 0) throw new Error(`the diagram library no longer imports ${name}: look at src/lazy/${file} again`);
+  };
+  return { plugin, check };
+}
+const mermaidMarked = libraryImportThrough('marked', 'mermaid-marked.js');
+const mermaidStyles = libraryImportThrough('stylis', 'mermaid-styles.js');
 
 // Mermaid in parts: split where the library imports a diagram type on
 // demand, each part then turned into a classic script that registers itself
@@ -123,11 +147,12 @@ async function buildMermaid() {
     entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
     outdir: outDir,
     chunkNames: 'mermaid-[hash]',
-    plugins: [mermaidConfigCopies, mermaidMarked],
+    plugins: [mermaidConfigCopies, mermaidMarked.plugin, mermaidStyles.plugin],
   });
   noteInputs(split);
   if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
-  if (mermaidMarkedImports === 0) throw new Error('the diagram library no longer imports marked: look at src/lazy/mermaid-marked.js again');
+  mermaidMarked.check();
+  mermaidStyles.check();
   const nameOf = (file) => path.basename(file);
   const files = new Map(split.outputFiles.map((file) => [nameOf(file.path), file.text]));
   const outputs = new Map(Object.entries(split.metafile.outputs).map(([file, meta]) => [nameOf(file), meta]));

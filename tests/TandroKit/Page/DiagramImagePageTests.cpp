@@ -45,6 +45,15 @@ const QString imageFaults = QStringLiteral(R"JS((() => {
   return faults.join('\n');
 })())JS");
 
+// Renders `note` in a page tall enough to show every diagram at once and
+// runs `script` as the render's promise settles, before any later task.
+bool renderTallNoteAndRun(ViewerPageHarness &page, const QString &note, const QString &script)
+{
+    page.view()->resize(1000, 4000);
+    const auto render = ViewerBridge::renderScript(note, QStringLiteral("md"), std::nullopt);
+    return page.load() && render && page.runAwaited(QStringLiteral("await ") + *render + script, 30000);
+}
+
 } // namespace
 
 // The render settles once the diagrams in view are images that are in:
@@ -135,11 +144,7 @@ TEST(DiagramImagePage, labelsAreReadableWhereTheyBelong)
         "```mermaid\nquadrantChart\n  x-axis Low --> High\n  y-axis Low --> High\n  A: [0.3, 0.6]\n```\n\n"
         "```mermaid\nC4Context\n  Person(u, \"User\")\n  System(s, \"System\")\n  Rel(u, s, \"Uses\")\n```\n");
     ViewerPageHarness page;
-    page.view()->resize(1000, 4000);
-    ASSERT_TRUE(page.load());
-    const auto render = ViewerBridge::renderScript(note, QStringLiteral("md"), std::nullopt);
-    ASSERT_TRUE(render);
-    ASSERT_TRUE(page.runAwaited(QStringLiteral("await ") + *render + QStringLiteral(R"JS(
+    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
 const faults = [];
 const counted = { nodes: 0, boxed: 0, axes: 0, stereotypes: 0 };
 const fill = (element) => getComputedStyle(element).fill;
@@ -194,12 +199,54 @@ for (const img of document.querySelectorAll('img.tandro-mermaid-image')) {
   }
   holder.remove();
 }
-window.labelCheck = { ...counted, faults: faults.join('; ') };)JS"),
-                                30000));
+window.labelCheck = { ...counted, faults: faults.join('; ') };)JS")));
     const QVariantMap check = page.evaluate(QStringLiteral("window.labelCheck")).toMap();
     EXPECT_EQ(check.value(QStringLiteral("nodes")).toInt(), 14);
     EXPECT_EQ(check.value(QStringLiteral("boxed")).toInt(), 3);
     EXPECT_EQ(check.value(QStringLiteral("axes")).toInt(), 4);
     EXPECT_EQ(check.value(QStringLiteral("stereotypes")).toInt(), 2);
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
+}
+
+// Each drawing carries its own styles: scoped to its own id, in the colours
+// of its theme, whether the page's or one a diagram names for itself, and
+// alike for diagrams of one type and theme drawn one after another.
+TEST(DiagramImagePage, eachDrawingsStylesAreItsOwnInItsThemesColours)
+{
+    struct Case {
+        const char *directive;
+        const char *fill;
+    };
+    const Case cases[] = {
+        {"", "rgb(236, 236, 255)"},
+        {"%%{init: {\"theme\": \"forest\"}}%%\n", "rgb(205, 228, 152)"},
+        {"", "rgb(236, 236, 255)"},
+        {"%%{init: {\"theme\": \"base\", \"themeVariables\": {\"primaryColor\": \"#123456\"}}}%%\n", "rgb(18, 52, 86)"},
+        {"%%{init: {\"theme\": \"dark\"}}%%\n", "rgb(31, 32, 32)"},
+        {"", "rgb(236, 236, 255)"},
+    };
+    QString note;
+    QStringList expected;
+    for (const Case &c : cases) {
+        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[One] --> B[Two]\n```\n\n").arg(QString::fromUtf8(c.directive));
+        expected << QString::fromUtf8(c.fill);
+    }
+    ViewerPageHarness page;
+    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
+window.drawingStyles = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
+  const holder = document.createElement('div');
+  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+  document.body.append(holder);
+  const drawing = holder.querySelector('svg');
+  const styles = [...drawing.querySelectorAll('style')].map((style) => style.textContent).join('');
+  const ids = [...new Set(styles.match(/tandro-mermaid-\d+/g))];
+  const fills = [...drawing.querySelectorAll('g.node rect')].map((rect) => getComputedStyle(rect).fill);
+  holder.remove();
+  const faults = [];
+  if (ids.length !== 1 || ids[0] !== drawing.id) faults.push(`styles for ${ids.join(', ')} in ${drawing.id}`);
+  if (!styles.startsWith(`#${drawing.id}{`)) faults.push('styles not scoped to the drawing');
+  return [...new Set(fills)].join(' ') + (faults.length ? ` (${faults.join('; ')})` : '');
+});)JS")));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.drawingStyles")).toStringList().join(u'\n').toStdString(),
+              expected.join(u'\n').toStdString());
 }

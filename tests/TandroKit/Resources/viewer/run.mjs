@@ -25,7 +25,11 @@ await esbuild.build({
   outExtension: { '.js': '.mjs' },
   nodePaths: [modulesDir],
   // The tests find the repository's files from where they were written.
-  define: { TANDRO_SOURCE_ROOT: JSON.stringify(path.resolve(here, '../../../..')) },
+  // and the page's npm packages as they are installed.
+  define: {
+    TANDRO_SOURCE_ROOT: JSON.stringify(path.resolve(here, '../../../..')),
+    TANDRO_PAGE_MODULES: JSON.stringify(path.resolve(modulesDir)),
+  },
   logLevel: 'warning',
   // The page's slices post to themselves through a MessageChannel; node's
   // ports would keep a test process alive, so the tests get a browser-like
