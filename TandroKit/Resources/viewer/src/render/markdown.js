@@ -58,6 +58,12 @@ export function markdownToFragment(text, lineOffset = 0, env = {}) {
   return fragmentOf(markdown.render(text, lineOffset, env, blockedImageTitle), text);
 }
 
+// One piece of a long document written as HTML, with its text and lines: as
+// the worker hands its pieces, and as a render keeps them to draw again.
+function writtenPiece({ text, lineOffset }, env) {
+  return { ...markdown.render(text, lineOffset, env, blockedImageTitle), text, lines: countLines(text) };
+}
+
 // What the last long document's render wrote, piece by piece ({ html, plain,
 // tooDeep, text, lines }), for a switch back to the rendered view of the
 // text the page keeps: that parses only the HTML again, not the Markdown,
@@ -226,9 +232,8 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
   // The first piece goes in as loose blocks: painted with the first frame.
   const first = pieces.next();
   if (!first.done) {
-    const { text: firstText, lineOffset } = first.value;
-    record.first = { ...markdown.render(firstText, lineOffset, env, blockedImageTitle), text: firstText };
-    article.appendChild(fragmentOf(record.first, firstText));
+    record.first = writtenPiece(first.value, env);
+    article.appendChild(fragmentOf(record.first, record.first.text));
   }
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
@@ -254,11 +259,9 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
           await clock.yield();
           if (!isCurrent()) return false;
         }
-        const { text: pieceText, lineOffset } = piece.value;
-        const html = { ...markdown.render(pieceText, lineOffset, env, blockedImageTitle), text: pieceText };
-        html.lines = countLines(pieceText);
-        record.pieces.push(html);
-        boxes.push(pieceBox(fragmentOf(html, pieceText), html.lines));
+        const own = writtenPiece(piece.value, env);
+        record.pieces.push(own);
+        boxes.push(pieceBox(fragmentOf(own, own.text), own.lines));
         written++;
         fromWorker?.wroteUpTo(written);
       }
