@@ -58,7 +58,8 @@ bool renderTallNoteAndRun(ViewerPageHarness &page, const QString &note, const QS
 
 // The render settles once the diagrams in view are images that are in:
 // decoded, as large as the drawing, well-formed SVG without scripts. Links
-// (xlink:href, click lines) and every kind of drawing included.
+// (xlink:href, click lines, an actor's link menu) and every kind of drawing
+// included.
 TEST(DiagramImagePage, diagramsInViewAreDecodedImagesOfTheirDrawingsSizeWhenTheRenderSettles)
 {
     struct Case {
@@ -72,6 +73,11 @@ TEST(DiagramImagePage, diagramsInViewAreDecodedImagesOfTheirDrawingsSizeWhenTheR
         {"links", QStringLiteral("flowchart TD\n  A --> B\n  click A \"https://example.com\" \"tip\"\n"),
          QStringLiteral("mmd")},
         {"sequence", QStringLiteral("sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n"),
+         QStringLiteral("mmd")},
+        // The library draws an actor's links as a menu opened by a handler
+        // of its own; only the page's sanitizer stands between it and the image.
+        {"actor links",
+         QStringLiteral("sequenceDiagram\n  Alice->>Bob: Hello\n  link Alice: Dashboard @ https://example.com/dashboard\n"),
          QStringLiteral("mmd")},
         {"class", QStringLiteral("classDiagram\n  Animal <|-- Duck\n  Animal : +int age\n"), QStringLiteral("mmd")},
         {"three in a note",
