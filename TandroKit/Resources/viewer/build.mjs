@@ -282,6 +282,25 @@ const pageBuilds = await Promise.all([
 ]);
 
 pageBuilds.forEach(noteInputs);
+
+// Every script is plain ASCII. The bundler escapes what it writes into
+// strings, not into regular expressions (the diagram library has a few
+// characters beyond ASCII there, and so has viewer.js): a script that is not
+// ASCII is decoded the slow way, and one character beyond Latin-1 has the
+// engine hold the whole script as two-byte text, slower to parse. Written as
+// an escape, a character means the same in a pattern; one after a
+// backslash, or beyond the 16-bit range, stops the build.
+for (const name of fs.readdirSync(outDir).filter((file) => file.endsWith('.js'))) {
+  const file = path.join(outDir, name);
+  const text = fs.readFileSync(file, 'utf8');
+  if (!/[^\0-\x7f]/.test(text)) continue;
+  const ascii = text.replace(/(\\?)([^\0-\x7f])/g, (match, backslash, char) => {
+    if (backslash || /[\ud800-\udfff]/.test(char)) throw new Error(`${name}: cannot escape ${JSON.stringify(match)}`);
+    return `\\u${char.charCodeAt(0).toString(16).padStart(4, '0')}`;
+  });
+  fs.writeFileSync(file, ascii);
+}
+
 // The highlight.js themes are read from the package directly, not imported.
 bundledInputs.add(path.join(hljsStyles, 'github.css'));
 

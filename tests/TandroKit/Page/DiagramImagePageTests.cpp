@@ -214,6 +214,24 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS")));
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
 }
 
+// The library swaps a label's entity codes for markers of characters beyond
+// ASCII while it draws, and back with patterns the page's build writes as
+// escapes: none of the markers is left in the drawing.
+TEST(DiagramImagePage, entityCodesInLabelsLeaveNoMarkersInTheDrawing)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(renderTallNoteAndRun(
+        page, QStringLiteral("```mermaid\nflowchart LR\n  A[\"#9829; and #quot;quoted#quot;\"] --> B[\"caf#233;\"]\n```\n"),
+        QStringLiteral(R"JS(
+const img = document.querySelector('img.tandro-mermaid-image');
+const text = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+window.labels = [...new DOMParser().parseFromString(text, 'image/svg+xml').querySelectorAll('g.node .label text')]
+  .map((label) => label.textContent.trim()).join('|');
+window.markers = (text.match(/[\u00a7\u00b0\u00b6\u00df\ufb02]+/g) ?? []).join(' ');)JS")));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.markers")).toString().toStdString(), "");
+    EXPECT_TRUE(page.evaluate(QStringLiteral("window.labels")).toString().contains(QStringLiteral("9829")));
+}
+
 // Each drawing carries its own styles: scoped to its own id, in the colours
 // of its theme, whether the page's or one a diagram names for itself, and
 // alike for diagrams of one type and theme drawn one after another.
