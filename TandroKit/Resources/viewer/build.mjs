@@ -60,50 +60,77 @@ const workerSource = async (file) =>
     .outputFiles[0].text;
 const [findWorker, markdownWorker] = await Promise.all([workerSource('find-worker.js'), workerSource('markdown-worker.js')]);
 
+// Rewrites one module of the diagram library, the one whose text holds
+// `marker`: each edit's text must be found in it exactly once, and the
+// module once, or the build stops (the library no longer reads as
+// expected). `prelude`: what goes before the module's text (imports of ours).
+function libraryRewrite(what, filter, marker, edits, prelude = '') {
+  let rewrites = 0;
+  const plugin = {
+    name: `mermaid-${what}`,
+    setup(build) {
+      build.onLoad({ filter }, async (args) => {
+        let text = await fs.promises.readFile(args.path, 'utf8');
+        if (!text.includes(marker)) return undefined;
+        for (const [from, to] of edits) {
+          if (text.split(from).length !== 2) throw new Error(`${args.path}: the diagram library's ${what} reads differently`);
+          text = text.replace(from, to);
+        }
+        rewrites += 1;
+        return { contents: prelude + text, loader: 'js' };
+      });
+    },
+  };
+  const check = () => {
+    if (rewrites !== 1) throw new Error(`the diagram library's ${what} was rewritten ${rewrites} times`);
+  };
+  return { plugin, check };
+}
+
 // The diagram library's getConfig() copies its whole configuration for each
 // caller; src/lazy/mermaid-config.js makes those copies lazily from one
 // snapshot per change. Its config module is rewritten to use them, and to
 // compute a theme's colours once where its start computed them twice
-// (src/lazy/mermaid-themes.js); the build stops if the library no longer
-// reads as expected.
-let mermaidConfigRewrites = 0;
-const mermaidConfigCopies = {
-  name: 'mermaid-config-copies',
-  setup(build) {
-    const copies = path.join(here, 'src', 'lazy', 'mermaid-config.js');
-    const themesOnce = path.join(here, 'src', 'lazy', 'mermaid-themes.js');
-    const edits = [
-      [
-        'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n',
-        'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n  __tandroConfig.changed();\n',
-      ],
-      [
-        '\n// src/defaultConfig.ts\n',
-        '\n// src/defaultConfig.ts\n__tandroThemesComputedOnce(themes_default);\n',
-      ],
-      [
-        'var getConfig = /* @__PURE__ */ __name(() => {\n  return assignWithDepth_default({}, currentConfig);\n}, "getConfig");',
-        'var __tandroConfig = __tandroConfigCopies(assignWithDepth_default);\n' +
-          'var getConfig = /* @__PURE__ */ __name(() => {\n  return __tandroConfig.copy(currentConfig);\n}, "getConfig");',
-      ],
-    ];
-    build.onLoad({ filter: /[\\/]mermaid[\\/]dist[\\/]chunks[\\/]mermaid\.core[\\/][^\\/]+\.mjs$/ }, async (args) => {
-      let text = await fs.promises.readFile(args.path, 'utf8');
-      if (!text.includes('\n// src/config.ts\n')) return undefined;
-      for (const [from, to] of edits) {
-        if (text.split(from).length !== 2) throw new Error(`${args.path}: the diagram library's configuration reads differently`);
-        text = text.replace(from, to);
-      }
-      mermaidConfigRewrites += 1;
-      return {
-        contents:
-          `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(copies)};\n` +
-          `import { themesComputedOnce as __tandroThemesComputedOnce } from ${JSON.stringify(themesOnce)};\n${text}`,
-        loader: 'js',
-      };
-    });
-  },
-};
+// (src/lazy/mermaid-themes.js).
+const mermaidConfig = libraryRewrite(
+  'configuration',
+  /[\\/]mermaid[\\/]dist[\\/]chunks[\\/]mermaid\.core[\\/][^\\/]+\.mjs$/,
+  '\n// src/config.ts\n',
+  [
+    [
+      'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n',
+      'var setConfig = /* @__PURE__ */ __name((conf) => {\n  checkConfig(conf);\n  assignWithDepth_default(currentConfig, conf);\n  __tandroConfig.changed();\n',
+    ],
+    [
+      '\n// src/defaultConfig.ts\n',
+      '\n// src/defaultConfig.ts\n__tandroThemesComputedOnce(themes_default);\n',
+    ],
+    [
+      'var getConfig = /* @__PURE__ */ __name(() => {\n  return assignWithDepth_default({}, currentConfig);\n}, "getConfig");',
+      'var __tandroConfig = __tandroConfigCopies(assignWithDepth_default);\n' +
+        'var getConfig = /* @__PURE__ */ __name(() => {\n  return __tandroConfig.copy(currentConfig);\n}, "getConfig");',
+    ],
+  ],
+  `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(path.join(here, 'src', 'lazy', 'mermaid-config.js'))};\n` +
+    `import { themesComputedOnce as __tandroThemesComputedOnce } from ${JSON.stringify(path.join(here, 'src', 'lazy', 'mermaid-themes.js'))};\n`
+);
+
+// The library's render sanitized the drawing's text before handing it over.
+// The page sanitizes every drawing itself before it becomes an image
+// (sanitizeSvg in src/sanitize.js: a narrower profile, with the page's
+// hooks), so that pass only parsed and wrote the whole drawing once more.
+const mermaidRender = libraryRewrite(
+  'render',
+  /[\\/]mermaid[\\/]dist[\\/]mermaid\.core\.mjs$/,
+  '\n// src/mermaidAPI.ts\n',
+  [
+    [
+      '  } else if (!isLooseSecurityLevel) {\n    svgCode = DOMPurify.sanitize(svgCode, {\n      ADD_TAGS: DOMPURIFY_TAGS,\n' +
+        '      ADD_ATTR: DOMPURIFY_ATTR,\n      HTML_INTEGRATION_POINTS: { foreignobject: true }\n    });\n  }\n',
+      '  }\n',
+    ],
+  ]
+);
 
 // The library imports two packages through modules of ours in their place;
 // the build stops if it no longer imports them. Its labels go through
@@ -147,10 +174,11 @@ async function buildMermaid() {
     entryPoints: { mermaid: path.join(here, 'src', 'lazy', 'mermaid-entry.js') },
     outdir: outDir,
     chunkNames: 'mermaid-[hash]',
-    plugins: [mermaidConfigCopies, mermaidMarked.plugin, mermaidStyles.plugin],
+    plugins: [mermaidConfig.plugin, mermaidRender.plugin, mermaidMarked.plugin, mermaidStyles.plugin],
   });
   noteInputs(split);
-  if (mermaidConfigRewrites !== 1) throw new Error(`the diagram library's configuration was rewritten ${mermaidConfigRewrites} times`);
+  mermaidConfig.check();
+  mermaidRender.check();
   mermaidMarked.check();
   mermaidStyles.check();
   const nameOf = (file) => path.basename(file);
@@ -254,6 +282,25 @@ const pageBuilds = await Promise.all([
 ]);
 
 pageBuilds.forEach(noteInputs);
+
+// Every script is plain ASCII. The bundler escapes what it writes into
+// strings, not into regular expressions (the diagram library has a few
+// characters beyond ASCII there, and so has viewer.js): a script that is not
+// ASCII is decoded the slow way, and one character beyond Latin-1 has the
+// engine hold the whole script as two-byte text, slower to parse. Written as
+// an escape, a character means the same in a pattern; one after a
+// backslash, or beyond the 16-bit range, stops the build.
+for (const name of fs.readdirSync(outDir).filter((file) => file.endsWith('.js'))) {
+  const file = path.join(outDir, name);
+  const text = fs.readFileSync(file, 'utf8');
+  if (!/[^\0-\x7f]/.test(text)) continue;
+  const ascii = text.replace(/(\\?)([^\0-\x7f])/g, (match, backslash, char) => {
+    if (backslash || /[\ud800-\udfff]/.test(char)) throw new Error(`${name}: cannot escape ${JSON.stringify(match)}`);
+    return `\\u${char.charCodeAt(0).toString(16).padStart(4, '0')}`;
+  });
+  fs.writeFileSync(file, ascii);
+}
+
 // The highlight.js themes are read from the package directly, not imported.
 bundledInputs.add(path.join(hljsStyles, 'github.css'));
 

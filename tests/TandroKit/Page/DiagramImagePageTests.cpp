@@ -58,7 +58,8 @@ bool renderTallNoteAndRun(ViewerPageHarness &page, const QString &note, const QS
 
 // The render settles once the diagrams in view are images that are in:
 // decoded, as large as the drawing, well-formed SVG without scripts. Links
-// (xlink:href, click lines) and every kind of drawing included.
+// (xlink:href, click lines, an actor's link menu) and every kind of drawing
+// included.
 TEST(DiagramImagePage, diagramsInViewAreDecodedImagesOfTheirDrawingsSizeWhenTheRenderSettles)
 {
     struct Case {
@@ -72,6 +73,11 @@ TEST(DiagramImagePage, diagramsInViewAreDecodedImagesOfTheirDrawingsSizeWhenTheR
         {"links", QStringLiteral("flowchart TD\n  A --> B\n  click A \"https://example.com\" \"tip\"\n"),
          QStringLiteral("mmd")},
         {"sequence", QStringLiteral("sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n"),
+         QStringLiteral("mmd")},
+        // The library draws an actor's links as a menu opened by a handler
+        // of its own; only the page's sanitizer stands between it and the image.
+        {"actor links",
+         QStringLiteral("sequenceDiagram\n  Alice->>Bob: Hello\n  link Alice: Dashboard @ https://example.com/dashboard\n"),
          QStringLiteral("mmd")},
         {"class", QStringLiteral("classDiagram\n  Animal <|-- Duck\n  Animal : +int age\n"), QStringLiteral("mmd")},
         {"three in a note",
@@ -206,6 +212,24 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS")));
     EXPECT_EQ(check.value(QStringLiteral("axes")).toInt(), 4);
     EXPECT_EQ(check.value(QStringLiteral("stereotypes")).toInt(), 2);
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
+}
+
+// The library swaps a label's entity codes for markers of characters beyond
+// ASCII while it draws, and back with patterns the page's build writes as
+// escapes: none of the markers is left in the drawing.
+TEST(DiagramImagePage, entityCodesInLabelsLeaveNoMarkersInTheDrawing)
+{
+    ViewerPageHarness page;
+    ASSERT_TRUE(renderTallNoteAndRun(
+        page, QStringLiteral("```mermaid\nflowchart LR\n  A[\"#9829; and #quot;quoted#quot;\"] --> B[\"caf#233;\"]\n```\n"),
+        QStringLiteral(R"JS(
+const img = document.querySelector('img.tandro-mermaid-image');
+const text = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+window.labels = [...new DOMParser().parseFromString(text, 'image/svg+xml').querySelectorAll('g.node .label text')]
+  .map((label) => label.textContent.trim()).join('|');
+window.markers = (text.match(/[\u00a7\u00b0\u00b6\u00df\ufb02]+/g) ?? []).join(' ');)JS")));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.markers")).toString().toStdString(), "");
+    EXPECT_TRUE(page.evaluate(QStringLiteral("window.labels")).toString().contains(QStringLiteral("9829")));
 }
 
 // Each drawing carries its own styles: scoped to its own id, in the colours

@@ -1,5 +1,6 @@
 // The viewer page in the real engine: builder scripts in, DOM and posted
 // messages out.
+#include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerCsvBridge.h"
 #include "TandroKit/Page/ViewerDiffBridge.h"
@@ -394,6 +395,26 @@ TEST(ViewerPageTests, hostileDocumentsRunNothingAndPostNothing)
     EXPECT_EQ(page.postedMessages(), QJsonArray());
     EXPECT_TRUE(page.remoteRequests().isEmpty()) << page.remoteRequests().value(0).toString().toStdString();
     EXPECT_EQ(page.evaluate("location.href").toString(), "tandro-page-test://page/viewer.html");
+}
+
+// The page's scripts are plain ASCII: one character beyond Latin-1 has the
+// engine hold a whole script as two-byte text, slower to decode and parse.
+TEST(ViewerPageTests, thePagesScriptsArePlainAscii)
+{
+    const QDir folder(TandroKitResources::viewerDirectory());
+    const QStringList scripts = folder.entryList({QStringLiteral("*.js")}, QDir::Files);
+    ASSERT_TRUE(scripts.contains(QStringLiteral("viewer.js")));
+    ASSERT_TRUE(scripts.contains(QStringLiteral("mermaid.js")));
+    for (const QString &name : scripts) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        qsizetype beyond = -1;
+        for (qsizetype i = 0; i < bytes.size() && beyond < 0; ++i)
+            if (static_cast<unsigned char>(bytes.at(i)) > 0x7f)
+                beyond = i;
+        EXPECT_EQ(beyond, -1) << name.toStdString() << ": " << bytes.mid(std::max<qsizetype>(0, beyond - 40), 60).toStdString();
+    }
 }
 
 // Should anything slip past the sanitizer, the page's policy still refuses

@@ -75,8 +75,10 @@ function mendSvgLabels(drawing) {
 
 // The first drawing costs more than later ones: the sanitizer's and
 // serializer's code is compiled on first use, and the engine sets up for its
-// first SVG image. A page waiting for the library, or idle, goes through
-// them once with a small drawing.
+// first SVG image. An idle page goes through them once with a small drawing.
+// A page waiting for the library does not: the library arrives while the
+// text is shown, and its start would wait for the small drawing longer than
+// the first drawing gains from it.
 let warm = false;
 function warmDrawing() {
   if (warm) return;
@@ -112,7 +114,6 @@ async function drawOne(box, generation) {
   const dark = isDarkAppearance();
   box.classList.add('tandro-mermaid-pending');
   try {
-    if (!window.tandroMermaid) warmDrawing();
     const mermaid = await loadScript('mermaid.js', 'tandroMermaid');
     if (generation !== state.renderGeneration) return;
     drawTimes.library ??= performance.now();
