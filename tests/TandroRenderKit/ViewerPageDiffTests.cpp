@@ -52,20 +52,55 @@ PageDocument calcDiff(bool sideBySide)
     return document;
 }
 
+// The line numbers the number cells draw, by the counters as the page's
+// styles set them (a script cannot read a drawn count): each table body's
+// reset, then in order a row's and each cell's reset, increment and set, and
+// the counter a cell's ::before draws. `drawn(cell)` is a cell's number, ''
+// where it draws none.
+const QString drawnNumbers = QStringLiteral(R"JS(
+const counted = new Map();
+for (const body of document.querySelectorAll('.tdiff-table > tbody')) {
+  const counts = new Map();
+  const apply = (value, add) => {
+    const words = value === 'none' ? [] : value.split(' ');
+    for (let i = 0; i < words.length; i += 2)
+      counts.set(words[i], (add ? (counts.get(words[i]) ?? 0) : 0) + Number(words[i + 1]));
+  };
+  const count = (element) => {
+    const style = getComputedStyle(element);
+    apply(style.counterReset, false);
+    apply(style.counterIncrement, true);
+    apply(style.counterSet, false);
+  };
+  count(body);
+  for (const row of body.rows) {
+    count(row);
+    for (const cell of row.cells) {
+      count(cell);
+      const shown = /^counter\(([\w-]+)\)$/.exec(getComputedStyle(cell, '::before').content);
+      if (shown) counted.set(cell, String(counts.get(shown[1])));
+    }
+  }
+}
+const drawn = (cell) => counted.get(cell) ?? '';
+)JS");
+
 // Each row of the inline view as "marker|old|new|text|no-newline notice".
-const char *inlineRows =
-    "Array.from(document.querySelectorAll('.tdiff-inline .tdiff-row')).map(r => ["
+const QString inlineRows =
+    "(() => {" + drawnNumbers +
+    "return Array.from(document.querySelectorAll('.tdiff-inline .tdiff-row')).map(r => ["
     "r.classList.contains('tdiff-add') ? '+' : r.classList.contains('tdiff-del') ? '-' : ' ',"
-    "r.children[0].getAttribute('data-n') ?? '', r.children[1].getAttribute('data-n') ?? '',"
-    "r.querySelector('.tdiff-code').textContent, r.querySelector('[data-noeol]') ? 'noeol' : ''].join('|'))";
+    "drawn(r.children[0]), drawn(r.children[1]),"
+    "r.querySelector('.tdiff-code').textContent, r.querySelector('[data-noeol]') ? 'noeol' : ''].join('|')); })()";
 
 // Each row of the side-by-side view as "left kind|old|text|right kind|new|text".
-const char *sideBySideRows =
-    "Array.from(document.querySelectorAll('.tdiff-side-by-side .tdiff-row')).map(r => {"
+const QString sideBySideRows =
+    "(() => {" + drawnNumbers +
+    "return Array.from(document.querySelectorAll('.tdiff-side-by-side .tdiff-row')).map(r => {"
     "  const side = (cell, number) => [cell.classList.contains('tdiff-empty') ? 'empty'"
     "    : cell.classList.contains('tdiff-add') ? 'add' : cell.classList.contains('tdiff-del') ? 'del' : 'ctx',"
-    "    number.getAttribute('data-n') ?? '', cell.classList.contains('tdiff-code') ? cell.textContent : ''];"
-    "  return [...side(r.children[1], r.children[0]), ...side(r.children[3], r.children[2])].join('|'); })";
+    "    drawn(number), cell.classList.contains('tdiff-code') ? cell.textContent : ''];"
+    "  return [...side(r.children[1], r.children[0]), ...side(r.children[3], r.children[2])].join('|'); }); })()";
 
 } // namespace
 
@@ -76,7 +111,7 @@ TEST(ViewerPageDiff, InlineShowsChangedAddedRemovedLinesAndMissingFinalNewline)
     ASSERT_TRUE(page.show(calcDiff(false)));
 
     EXPECT_EQ(
-        strings(page.read(QString::fromLatin1(inlineRows))),
+        strings(page.read(inlineRows)),
         (QStringList{" |1|1|int add(int a, int b)|", " |2|2|{|", "-|3||    return a + b;|", "+||3|    return b + a;|",
                      " |4|4|}|", " |5|5||", " |6|6|int sub(int a, int b)|", " |8|8|    return a - b;|", " |9|9|}|",
                      " |10|10||", "-|11||int old_helper(void)|", "+||11|int mul(int a, int b)|", " |12|12|{|",
@@ -90,10 +125,16 @@ TEST(ViewerPageDiff, InlineShowsChangedAddedRemovedLinesAndMissingFinalNewline)
     // Numbers, markers and the notice are drawn, not text: what the cells draw.
     EXPECT_EQ(page.read("getComputedStyle(document.querySelector('[data-noeol]'), '::after').content").toString(),
               QStringLiteral("\"⏎̸ %1\"").arg(localized("viewer.ui.diffNoNewline")));
+    // A number cell holds no node; one beside no line draws nothing.
     EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-row')).slice(1, 4).map(r =>"
                                 " [r.children[0], r.children[1], r.children[2]].map(c =>"
                                 " getComputedStyle(c, '::before').content).join('|'))")),
-              (QStringList{"\"2\"|\"2\"|none", "\"3\"|none|\"-\"", "none|\"3\"|\"+\""}));
+              (QStringList{"counter(tdiff-old)|counter(tdiff-new)|none", "counter(tdiff-old)|none|\"-\"",
+                           "none|counter(tdiff-new)|\"+\""}));
+    EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tdiff-row > td:not(.tdiff-code)'))"
+                        ".filter(c => c.childNodes.length).length")
+                  .toInt(),
+              0);
     // The diff stands in for the document's own source view.
     EXPECT_TRUE(page.read("document.getElementById('tandro-document').hidden").toBool());
 
@@ -108,7 +149,7 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     ASSERT_TRUE(page.load());
     ASSERT_TRUE(page.show(calcDiff(true)));
 
-    const QStringList rows = strings(page.read(QString::fromLatin1(sideBySideRows)));
+    const QStringList rows = strings(page.read(sideBySideRows));
     ASSERT_EQ(rows.size(), 13);
     EXPECT_EQ(rows[0], "ctx|1|int add(int a, int b)|ctx|1|int add(int a, int b)");
     EXPECT_EQ(rows[2], "del|3|    return a + b;|add|3|    return b + a;");
@@ -128,11 +169,37 @@ TEST(ViewerPageDiff, SideBySidePairsChangesAndLeavesUnmatchedCellsEmpty)
     guide.sideBySide = true;
     guide.path = QStringLiteral("/work/repo/guide.md");
     ASSERT_TRUE(page.show(guide));
-    const QStringList guideRows = strings(page.read(QString::fromLatin1(sideBySideRows)));
+    const QStringList guideRows = strings(page.read(sideBySideRows));
     EXPECT_EQ(guideRows.filter(QRegularExpression("^del\\|.*\\|empty\\|\\|$")).size(), 3);
     EXPECT_EQ(guideRows.filter(QRegularExpression("^empty\\|\\|\\|add\\|")).size(), 4);
     EXPECT_TRUE(guideRows.contains("del|13|that will go away.|empty||"));
     EXPECT_TRUE(guideRows.contains("empty|||add|20|## Notes"));
+}
+
+// Rows whose text holds a NUL (made one by one, not parsed from HTML) are
+// numbered as the others, a hunk header holding one starting its hunk's
+// counts too.
+TEST(ViewerPageDiff, RowsHoldingANulAreNumberedAsTheOthers)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    const QChar nul(0);
+    PageDocument document = calcDiff(false);
+    document.diffText = QStringLiteral("--- a/calc.c\n+++ b/calc.c\n@@ -1,3 +1,3 @@\n one\n-tw%1o\n+two\n three\n"
+                                       "@@ -10,3 +10,4 @@ a se%1ction\n ten\n+new%1line\n eleven\n twelve\n")
+                            .arg(nul);
+    ASSERT_TRUE(page.show(document));
+    EXPECT_EQ(
+        strings(page.read(inlineRows)),
+        (QStringList{" |1|1|one|", QStringLiteral("-|2||tw%1o|").arg(nul), "+||2|two|", " |3|3|three|", " |10|10|ten|",
+                     QStringLiteral("+||11|new%1line|").arg(nul), " |11|12|eleven|", " |12|13|twelve|"}));
+    document.sideBySide = true;
+    ASSERT_TRUE(page.show(document));
+    EXPECT_EQ(
+        strings(page.read(sideBySideRows)),
+        (QStringList{"ctx|1|one|ctx|1|one", QStringLiteral("del|2|tw%1o|add|2|two").arg(nul), "ctx|3|three|ctx|3|three",
+                     "ctx|10|ten|ctx|10|ten", QStringLiteral("empty|||add|11|new%1line").arg(nul),
+                     "ctx|11|eleven|ctx|12|eleven", "ctx|12|twelve|ctx|13|twelve"}));
 }
 
 // What a copy of rows gives: each line once inline; side by side each
@@ -521,6 +588,10 @@ TEST(ViewerPageDiff, ChangeBlocksAreSteppedInOrderAndWrapAround)
     ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("changeBlock")})));
     ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("changeBlock"))));
     EXPECT_EQ(page.read("document.querySelectorAll('.tjump-item').length").toInt(), 3);
+    // Each block is listed with its first row's line.
+    const QString blockLines = QStringLiteral("Array.from(document.querySelectorAll('.tjump-item .tjump-detail'),"
+                                              " (detail) => detail.textContent.replace(/\\D/g, '')).join(',')");
+    EXPECT_EQ(page.read(blockLines).toString(), "3,11,13");
 
     const QString current =
         QStringLiteral("document.querySelector('.tdiff-current-block')?.getAttribute('data-change-block')");
@@ -763,9 +834,14 @@ TEST(ViewerPageDiff, AStagedLongDiffEndsAsTheWholeOne)
                                .toInt();
         EXPECT_GT(blocks, 40);
         EXPECT_EQ(page.read("document.querySelectorAll('.tjump-item').length").toInt(), blocks);
+        // Each listed with its line.
+        EXPECT_EQ(page.read("Array.from(document.querySelectorAll('.tjump-item'))"
+                            ".filter((item) => !/\\d/.test(item.querySelector('.tjump-detail')?.textContent)).length")
+                      .toInt(),
+                  0);
         ASSERT_FALSE(page.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"));
         if (!sideBySide) {
-            EXPECT_EQ(strings(page.read(QString::fromLatin1(inlineRows))), expectedRows);
+            EXPECT_EQ(strings(page.read(inlineRows)), expectedRows);
             EXPECT_EQ(strings(page.read("Array.from(document.querySelectorAll('.tdiff-hunk-header'))"
                                         ".map(h => h.textContent)")),
                       headers);
@@ -902,7 +978,7 @@ TEST(ViewerPageDiff, ALongPatchOfSeveralFilesEndsWithEveryFile)
                                         ".map(h => h.textContent)")),
                       c.files);
             if (!sideBySide) {
-                EXPECT_EQ(strings(page.read(QString::fromLatin1(inlineRows))), c.rows);
+                EXPECT_EQ(strings(page.read(inlineRows)), c.rows);
             } else {
                 // Each file's rows stand in their own file's section, as many
                 // as the file's patch alone makes.
@@ -911,6 +987,79 @@ TEST(ViewerPageDiff, ALongPatchOfSeveralFilesEndsWithEveryFile)
                                            .toString();
                 const QString longCount = QString::number(sideBySideLongRows);
                 EXPECT_EQ(counts, c.files.first() == "long.txt" ? longCount + ",2" : "2," + longCount);
+            }
+        }
+    }
+}
+
+// The numbers drawn are the lines' numbers, counted from each hunk's start in
+// the order of the rows, whatever part of a long patch a row stands in:
+// what the page's styles count is what this test counts, and the view drawn
+// with the test's numbers written in the number cells looks exactly like the
+// view the page drew, at the start of a part and at a later hunk.
+TEST(ViewerPageDiff, LineNumbersCountOnFromEachHunkAcrossTheParts)
+{
+    QStringList expectedRows;
+    QStringList headers;
+    const QString patch = longPatch(expectedRows, headers);
+    // Each number cell's number by the rows' order: a hunk header starts both
+    // counts, a cell beside a line counts it; a cell beside none draws none.
+    // Answers the first cells whose drawn number is not that one, each as
+    // "row:side:drawn!=counted".
+    const QString countedHere = "(() => {" + drawnNumbers + R"JS(
+      let old = 0, next = 0;
+      const wrong = [];
+      for (const row of document.querySelectorAll('.tdiff tr')) {
+        if (row.classList.contains('tdiff-hunk')) {
+          const start = /^@@ -(\d+)(?:,\d+)? \+(\d+)/.exec(row.textContent);
+          old = Number(start[1]) - 1;
+          next = Number(start[2]) - 1;
+          continue;
+        }
+        const sideBySide = row.cells.length === 4;
+        const cells = sideBySide ? [row.cells[0], row.cells[2]] : [row.cells[0], row.cells[1]];
+        const lines = sideBySide
+          ? [row.cells[1], row.cells[3]].map((cell) => !cell.classList.contains('tdiff-empty'))
+          : [!row.classList.contains('tdiff-add'), !row.classList.contains('tdiff-del')];
+        const numbers = [lines[0] ? String(++old) : '', lines[1] ? String(++next) : ''];
+        cells.forEach((cell, i) => {
+          if (numbers[i]) cell.dataset.counted = numbers[i];
+          if (drawn(cell) !== numbers[i]) wrong.push(`${row.sectionRowIndex}:${i}:${drawn(cell)}!=${numbers[i]}`);
+        });
+      }
+      return wrong.slice(0, 10).join(' ');
+    })())JS";
+    const QString countedStyle = QStringLiteral(
+        "const style = document.createElement('style'); style.id = 'counted';"
+        " style.textContent = '.tdiff-row > td[data-counted]::before { content: attr(data-counted) !important; }';"
+        " document.head.appendChild(style);");
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "inline");
+        ViewerPageFixture page;
+        ASSERT_TRUE(loadForLongPatch(page));
+        ASSERT_TRUE(page.send(ViewerDiffBridge::layoutScript(sideBySide ? ViewerDiffBridge::Layout::sideBySide
+                                                                        : ViewerDiffBridge::Layout::inlineLayout)));
+        ASSERT_TRUE(page.send(ViewerDiffBridge::textScript(std::optional<QString>(patch))));
+        ASSERT_FALSE(page.run(diffViewBuilt));
+        ASSERT_GT(page.read("document.querySelectorAll('.tdiff-part').length").toInt(), 4);
+        EXPECT_EQ(page.read(countedHere).toString().toStdString(), "");
+
+        // A part's first rows below the last of the part before it, a later
+        // part's, the second hunk's.
+        for (const char *where :
+             {"document.querySelectorAll('.tdiff-part')[0]", "document.querySelectorAll('.tdiff-part')[3]",
+              "Array.from(document.querySelectorAll('.tdiff-hunk')).pop()"}) {
+            SCOPED_TRACE(where);
+            ASSERT_FALSE(page.run(QStringLiteral("%1.scrollIntoView({block: 'center'});").arg(QLatin1String(where))));
+            const QImage drawnShot = page.grab();
+            ASSERT_FALSE(page.run(countedStyle));
+            const QImage countedShot = page.grab();
+            ASSERT_FALSE(page.run("document.getElementById('counted').remove();"));
+            EXPECT_FALSE(drawnShot.isNull());
+            EXPECT_TRUE(drawnShot == countedShot);
+            if (drawnShot != countedShot) {
+                drawnShot.save(QStringLiteral("/tmp/tandro-diff-numbers-drawn.png"));
+                countedShot.save(QStringLiteral("/tmp/tandro-diff-numbers-counted.png"));
             }
         }
     }

@@ -6,13 +6,45 @@
 import { el } from './element.js';
 import { changedSpan, sideBySideRows } from './diffPatch.js';
 
-// A line number is the cell's drawn content, not its text: it is neither
-// found nor copied, and the cell holds no node. The cell has no class: its
-// place in the row makes it a number cell.
-function lineNumberCell(n) {
+// A line number is counted, not written: a number cell with a line counts
+// its side's line (CSS counters `tdiff-old` and `tdiff-new`, set at each
+// hunk's header row and at the start of a part that starts inside a hunk)
+// and draws the count, so it is neither found nor copied, the cell holds no
+// node and a long patch's cells give the parser nothing to read. A cell
+// beside no line is `tdiff-unnumbered`: it neither counts nor draws. The rows
+// of a change block keep their numbers as attributes too (`data-n`): the
+// jump bar labels a block by them.
+function lineNumberCell(n, inBlock) {
   const cell = document.createElement('td');
-  if (n !== null && n !== undefined) cell.setAttribute('data-n', String(n));
+  if (n === null || n === undefined) cell.className = UNNUMBERED;
+  else if (inBlock) cell.setAttribute('data-n', String(n));
   return cell;
+}
+
+const UNNUMBERED = 'tdiff-unnumbered';
+
+// The counters' values a hunk's header row sets: its first lines' numbers
+// less one, as each numbered cell counts before it draws.
+function hunkCounters(hunk) {
+  return `tdiff-old ${hunk.oldStart - 1} tdiff-new ${hunk.newStart - 1}`;
+}
+
+// The counters' values before the rows [from, to) of a part that starts
+// inside a hunk: each side's first number in the part less one. A side
+// with no line before the part's next hunk header, or its end, draws no
+// number until then, and its count starts at 0.
+export function partCounters(rows, from, to) {
+  let oldBefore = null;
+  let newBefore = null;
+  for (let i = from; i < to && (oldBefore === null || newBefore === null); i++) {
+    const entry = rows[i];
+    if (entry.hunk) break;
+    const oldNo = entry.line ? entry.line.oldNo : entry.left?.oldNo;
+    const newNo = entry.line ? entry.line.newNo : entry.right?.newNo;
+    if (oldBefore === null && oldNo !== null && oldNo !== undefined) oldBefore = oldNo - 1;
+    if (newBefore === null && newNo !== null && newNo !== undefined) newBefore = newNo - 1;
+  }
+  return `tdiff-old ${oldBefore ?? 0} tdiff-new ${newBefore ?? 0}`;
 }
 
 // Columns of a line's indentation, tabs to the next stop of the page's
@@ -179,8 +211,10 @@ function textCellHtml(line, span, strings, sideBySide = false) {
   return `<td class="${cellClass(line)}"${style}><span class="tdiff-line"${noeol}>${code}</span>`;
 }
 
-function numberCellHtml(n) {
-  return n === null || n === undefined ? '<td>' : `<td data-n="${n}">`;
+// The HTML of a number cell, as lineNumberCell() makes it.
+function numberCellHtml(n, inBlock) {
+  if (n === null || n === undefined) return `<td class="${UNNUMBERED}">`;
+  return inBlock ? `<td data-n="${n}">` : '<td>';
 }
 
 function blockAttribute(index) {
@@ -196,59 +230,65 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
   if (entry.hunk) {
     if (entry.hunk.header.includes('\0')) return null;
     const header = textHtml(entry.hunk.header);
-    return `<tr class="tdiff-hunk"><td class="tdiff-hunk-header" colspan="${sideBySide ? 4 : 3}">${header}</td></tr>`;
+    const counters = hunkCounters(entry.hunk);
+    return `<tr class="tdiff-hunk" style="counter-set:${counters}"><td class="tdiff-hunk-header" colspan="${sideBySide ? 4 : 3}">${header}</td></tr>`;
   }
   if (sideBySide) {
     const { left, right, spans } = entry;
     if (left?.text.includes('\0') || right?.text.includes('\0')) return null;
     const block = blockOf(left) ?? blockOf(right);
+    const inBlock = block !== undefined;
     if (left === right) {
       // A context line: its text is written once and used on both sides.
       const cell = textCellHtml(left, undefined, strings, true);
-      return `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left.oldNo)}${cell}${numberCellHtml(left.newNo)}${cell}`;
+      return `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left.oldNo, inBlock)}${cell}${numberCellHtml(left.newNo, inBlock)}${cell}`;
     }
     return (
-      `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo)}` +
+      `<tr class="tdiff-row"${blockAttribute(block)}>${numberCellHtml(left?.oldNo, inBlock)}` +
       textCellHtml(left, left && spans.get(left), strings, true) +
-      numberCellHtml(right?.newNo) +
+      numberCellHtml(right?.newNo, inBlock) +
       textCellHtml(right, right && spans.get(right), strings, true)
     );
   }
   const { line, spans } = entry;
   if (line.text.includes('\0')) return null;
   const kind = kindClass(line);
+  const block = blockOf(line);
   return (
-    `<tr class="tdiff-row${kind ? ` ${kind}` : ''}"${blockAttribute(blockOf(line))}>` +
-    numberCellHtml(line.oldNo) +
-    numberCellHtml(line.newNo) +
+    `<tr class="tdiff-row${kind ? ` ${kind}` : ''}"${blockAttribute(block)}>` +
+    numberCellHtml(line.oldNo, block !== undefined) +
+    numberCellHtml(line.newNo, block !== undefined) +
     textCellHtml(line, spans.get(line), strings)
   );
 }
 
-// A row made with DOM calls, as rowHtml writes it, but for its change block:
-// the build marks that (it also notes the block's first row).
-export function rowElement(entry, sideBySide, strings) {
+// A row made with DOM calls, as rowHtml writes it.
+export function rowElement(entry, sideBySide, strings, blockOf) {
   if (entry.hunk) {
     const headerRow = el('tr', 'tdiff-hunk');
+    headerRow.style.counterSet = hunkCounters(entry.hunk);
     const headerCell = el('td', 'tdiff-hunk-header', entry.hunk.header);
     headerCell.colSpan = sideBySide ? 4 : 3;
     headerRow.appendChild(headerCell);
     return headerRow;
   }
+  const row = el('tr', 'tdiff-row');
   if (sideBySide) {
     const { left: leftLine, right: rightLine, spans } = entry;
-    const row = el('tr', 'tdiff-row');
-    row.appendChild(lineNumberCell(leftLine?.oldNo));
+    const block = blockOf(leftLine) ?? blockOf(rightLine);
+    if (block !== undefined) row.setAttribute('data-change-block', String(block));
+    row.appendChild(lineNumberCell(leftLine?.oldNo, block !== undefined));
     row.appendChild(textCell(leftLine, leftLine && spans.get(leftLine), strings, true));
-    row.appendChild(lineNumberCell(rightLine?.newNo));
+    row.appendChild(lineNumberCell(rightLine?.newNo, block !== undefined));
     row.appendChild(textCell(rightLine, rightLine && spans.get(rightLine), strings, true));
     return row;
   }
   const { line, spans } = entry;
-  const row = el('tr', 'tdiff-row');
+  const block = blockOf(line);
   if (line.kind !== 'context') row.classList.add(kindClass(line));
-  row.appendChild(lineNumberCell(line.oldNo));
-  row.appendChild(lineNumberCell(line.newNo));
+  if (block !== undefined) row.setAttribute('data-change-block', String(block));
+  row.appendChild(lineNumberCell(line.oldNo, block !== undefined));
+  row.appendChild(lineNumberCell(line.newNo, block !== undefined));
   row.appendChild(textCell(line, spans.get(line), strings));
   return row;
 }

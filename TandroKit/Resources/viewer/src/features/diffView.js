@@ -7,7 +7,7 @@
 // document are renderedDiff.js.
 import { el } from './element.js';
 import { changeBlocksOf } from './diffPatch.js';
-import { rowElement, rowHtml, tableRows, tableRowsMaker } from './diffRows.js';
+import { partCounters, rowElement, rowHtml, tableRows, tableRowsMaker } from './diffRows.js';
 import { afterPaint, sliceClock } from '../render/slices.js';
 
 function fileHeader(file, strings) {
@@ -112,23 +112,6 @@ class DiffViewBuild {
     });
   }
 
-  markBlock(row, line) {
-    if (!line || !this.blockOf.has(line) || row.hasAttribute('data-change-block')) return;
-    const index = this.blockOf.get(line);
-    row.setAttribute('data-change-block', String(index));
-    this.firstRows[index] ??= row;
-  }
-
-  makeRow(entry) {
-    const row = rowElement(entry, this.sideBySide, this.strings);
-    if (entry.hunk) return row;
-    if (this.sideBySide) {
-      this.markBlock(row, entry.left);
-      this.markBlock(row, entry.right);
-    } else this.markBlock(row, entry.line);
-    return row;
-  }
-
   // The HTML an earlier build wrote for `part`'s rows, kept by its file and
   // first row; undefined where none is kept.
   keptPart(part) {
@@ -136,8 +119,12 @@ class DiffViewBuild {
     return kept?.to === part.to ? kept : undefined;
   }
 
-  // Makes one part's rows into its table.
+  // Makes one part's rows into its table. A part that starts inside a hunk
+  // starts its line counts where the rows before it left them.
   fill(part) {
+    if (part.from > 0 && !part.rows[part.from].hunk) {
+      part.body.style.counterReset = partCounters(part.rows, part.from, part.to);
+    }
     const kept = this.keptPart(part);
     if (kept) {
       part.body.insertAdjacentHTML('beforeend', kept.html);
@@ -168,7 +155,7 @@ class DiffViewBuild {
       flush();
       html = '';
       whole = false;
-      part.body.appendChild(this.makeRow(part.rows[i]));
+      part.body.appendChild(rowElement(part.rows[i], this.sideBySide, this.strings, this.blockIndex));
     }
     flush();
     const parts = whole && part.file ? this.written?.()?.parts : null;
