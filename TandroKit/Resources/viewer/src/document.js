@@ -1,7 +1,15 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork, forgetWritten, prepareDefinitions, readAheadSettled } from './render/markdown.js';
+import {
+  appendMarkdown,
+  forgetPendingWork,
+  forgetWritten,
+  prepareDefinitions,
+  readAheadSettled,
+  renderMarkdown,
+  writeAhead,
+} from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, forgetWrittenLines, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
@@ -79,7 +87,7 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
   state.lang = typeof lang === 'string' ? lang : null;
   emit('willRender', { type: kind });
   releaseObjectUrls();
-  forgetPendingWork();
+  forgetPendingWork(kind === 'md' && !source ? text : null);
   forgetDiagrams();
   let root = documentRoot();
   const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
@@ -335,6 +343,7 @@ async function drawUndrawn() {
   if (whole) {
     // Chunks that come meanwhile wait for the render (the page still fills in).
     const generation = state.renderGeneration;
+    if (state.type === 'md' && !showsSource('md')) writeAhead(state.content);
     await readAheadSettled(READ_AHEAD_WAIT_MS);
     if (generation === state.renderGeneration) redraw();
     return;
