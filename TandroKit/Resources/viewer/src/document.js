@@ -344,7 +344,7 @@ async function drawUndrawn() {
     // Chunks that come meanwhile wait for the render (the page still fills in).
     const generation = state.renderGeneration;
     if (state.type === 'md' && !showsSource('md')) writeAhead(state.content);
-    await readAheadSettled(READ_AHEAD_WAIT_MS);
+    await readAheadSettled(state.content, READ_AHEAD_WAIT_MS);
     if (generation === state.renderGeneration) redraw();
     return;
   }

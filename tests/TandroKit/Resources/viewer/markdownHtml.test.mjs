@@ -494,3 +494,29 @@ test('definitions read ahead from the start of a text leave the env the whole te
   ahead.sharedEnv('Nothing here.\n');
   assert.equal(ahead.sharedEnv(`${filler(0)}[a]: https://example.org/new\n\n`).references.A.href, 'https://example.org/new');
 });
+
+// A text drawn whole waits for the reading ahead under way only where that
+// reading brings a run of definitions the page has not taken yet.
+test('a reading ahead of a text brings runs the page lacks exactly where it is said to', () => {
+  const filler = (i) => `## Section ${i}\n\nSee [a${i}] and [b${i}].\n\n`;
+  const text = `${filler(0)}[a0]: https://example.org/a0\n[b0]: https://example.org/b0\n\n${filler(1)}${filler(2)}[a1]: https://example.org/a1\n\n${filler(3)}[b1]: https://example.org/b1\n[a2]: https://example.org/a2\n`;
+  const lineEnds = [...text.matchAll(/\n/g)].map((match) => match.index + 1);
+  const renderer = () => markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  let checked = 0;
+  // The page took what a reading of the text up to `taken` brought; the
+  // reading under way reads it up to `reading`.
+  for (const taken of [0, ...lineEnds]) {
+    const page = renderer();
+    const takenRuns = taken ? renderer().prepareDefinitions(text.slice(0, taken)) : [];
+    page.readAhead(takenRuns);
+    const known = new Set(takenRuns.map(([run]) => run));
+    for (const reading of lineEnds.filter((end) => end >= taken)) {
+      const brings = renderer()
+        .prepareDefinitions(text.slice(0, reading))
+        .some(([run]) => !known.has(run));
+      assert.equal(page.unreadWithin(text, reading), brings, `taken to ${taken}, reading to ${reading}`);
+      checked += brings ? 1 : 0;
+    }
+  }
+  assert.ok(checked > 0);
+});

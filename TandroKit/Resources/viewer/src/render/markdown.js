@@ -387,7 +387,7 @@ export function prepareDefinitions(text) {
   }
   const worker = markdownWorker();
   if (!worker) return;
-  readingAhead = { worker, generation: state.renderGeneration, next: null, waiters: [] };
+  readingAhead = { worker, generation: state.renderGeneration, length: text.length, next: null, waiters: [] };
   worker.postMessage({ prepare: text, generation: state.renderGeneration });
   releaseWorkerWhenIdle();
 }
@@ -403,10 +403,12 @@ function readAheadDone({ readAhead, generation }, worker) {
 }
 
 // Settles once the worker has read what it was asked to read ahead, or after
-// `longest` ms: the text drawn whole reads what it has not.
-export function readAheadSettled(longest) {
+// `longest` ms: `text`, drawn whole, reads what it has not. A reading that
+// brings no run the page has not read already is not waited for.
+export function readAheadSettled(text, longest) {
   if (!readingUnderWay()) return Promise.resolve();
   readingAhead.next = null;
+  if (!markdown.unreadWithin(text, readingAhead.length)) return Promise.resolve();
   const { waiters } = readingAhead;
   return new Promise((resolve) => {
     waiters.push(resolve);

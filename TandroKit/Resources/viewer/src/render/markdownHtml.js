@@ -87,6 +87,13 @@ export function markdownRenderer(highlighter) {
   // definitions a megabyte, reads them while the chunks come. Kept until
   // the next sharedEnv().
   let readAhead = new Map();
+  // The runs of the text looked at last, found once for both questions
+  // asked of a text about to be drawn whole.
+  let lastRuns = { text: null, runs: [] };
+  const runsOf = (text) => {
+    if (lastRuns.text !== text) lastRuns = { text, runs: definitionRuns(text) };
+    return lastRuns.runs;
+  };
   const referencesOf = (text) => {
     const alone = {};
     define([text], alone);
@@ -209,11 +216,26 @@ export function markdownRenderer(highlighter) {
       for (const [run, references] of runs) readAhead.set(run, references);
     },
 
+    // Whether `text` holds a run of definitions not read ahead here that a
+    // reading ahead of its first `length` characters reads: one that ends
+    // before text that goes on after it.
+    unreadWithin(text, length) {
+      const before = text.slice(0, length);
+      return runsOf(text).some(
+        ({ start, end }) => end <= length && !readAhead.has(text.slice(start, end)) && before.slice(end).trim() !== ''
+      );
+    },
+
     // An env that knows the link references and footnote labels defined
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
-      defineReadAhead(definitionTexts(text), env);
+      const runs = runsOf(text);
+      lastRuns = { text: null, runs: [] };
+      defineReadAhead(
+        runs.map(({ start, end }) => text.slice(start, end)),
+        env
+      );
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -313,6 +335,11 @@ function blockStartBefore(text, index, floor) {
 // blocks, and those shaped like a definition, are looked at one by one, so
 // a long text costs little more than one search.
 export function definitionTexts(text) {
+  return definitionRuns(text).map(({ start, end }) => text.slice(start, end));
+}
+
+// definitionTexts() as where each text starts and ends in `text`.
+export function definitionRuns(text) {
   const texts = [];
   // Most documents define nothing: one search says so.
   if (!DEFINITION_LINE.test(text)) return texts;
@@ -339,9 +366,9 @@ export function definitionTexts(text) {
       const start = blockStartBefore(text, match.index, Math.max(blockFrom, lastEnd));
       // No block is known to start between the last text and this line:
       // they are read as one.
-      if (texts.length && start === lastEnd && lastEnd > blockFrom) texts[texts.length - 1] = text.slice(lastStart, end);
+      if (texts.length && start === lastEnd && lastEnd > blockFrom) texts[texts.length - 1] = { start: lastStart, end };
       else {
-        texts.push(text.slice(start, end));
+        texts.push({ start, end });
         lastStart = start;
       }
       lastEnd = end;
