@@ -520,3 +520,35 @@ test('a reading ahead of a text brings runs the page lacks exactly where it is s
   }
   assert.ok(checked > 0);
 });
+
+// The worker passes over the pieces the page wrote, parsing of them only
+// what the pieces after need: those render as they do after pieces parsed
+// whole, whichever piece it starts writing at.
+test('pieces after pieces passed over render as after pieces parsed whole', () => {
+  const section = (i) =>
+    `## Section ${i % 3}\n\nSee [the site][site], *emphasis* and \`code\`.\n\n` +
+    `Setext ${i % 2}\n--------\n\n### [Linked](#section-${i}) \\_heading\\_ &amp; more\n\n` +
+    `- item [site]\n- \`## not a heading\`\n\n${'Filler words for the section. '.repeat(150)}\n\n`;
+  const sections = Array.from({ length: 12 }, (_, i) => section(i)).join('');
+  const cases = [
+    ['headings only', `${sections}[site]: https://example.org/\n`],
+    ['footnotes in some pieces', `${sections.replace('Section 1\n', 'Section 1 [^a]\n')}A note^[inline].\n\n${sections}[^a]: The note.\n[site]: https://example.org/\n`],
+  ];
+  for (const [name, text] of cases) {
+    const pieces = [...markdownPieces(text)];
+    assert.ok(pieces.length > 4, name);
+    for (let passed = 1; passed < pieces.length; passed++) {
+      const rendered = (skip) => {
+        const env = plainRenderer.sharedEnv(text);
+        for (const piece of pieces.slice(0, passed)) skip(piece.text, piece.lineOffset, env);
+        const rest = pieces.slice(passed).map((piece) => plainRenderer.render(piece.text, piece.lineOffset, env, () => '').html);
+        return [...rest, plainRenderer.footnotes(env, () => '')?.html].join('');
+      };
+      assert.equal(
+        rendered((...args) => plainRenderer.passOver(...args)),
+        rendered((...args) => plainRenderer.advance(...args)),
+        `${name}, ${passed} passed over`
+      );
+    }
+  }
+});

@@ -12,6 +12,7 @@ import {
   countLines,
   markdownPieces,
   markdownRenderer,
+  NOTE_SYNTAX,
   openFenceAtEnd,
   tableHeadOf,
 } from './markdownHtml.js';
@@ -560,8 +561,7 @@ function removeBlocksFrom(article, line) {
 }
 
 // Footnotes are numbered as their references are drawn: text that refers to
-// one or defines one is not drawn twice.
-const NOTE_SYNTAX = /\[\^|\^\[/;
+// one or defines one (NOTE_SYNTAX) is not drawn twice.
 
 // A block is drawn again with the chunk that goes on with it up to this
 // length. A longer one (a table, a list or fenced code of thousands of lines)

@@ -144,6 +144,19 @@ export function markdownRenderer(highlighter) {
       md.parse(text, env);
     },
 
+    // advance() for a renderer that writes only the pieces after `text`:
+    // what it leaves in `env` for them. Without footnotes that is the ids
+    // of its headings alone, so of its inline text only theirs is parsed.
+    passOver(text, lineOffset, env) {
+      if (NOTE_SYNTAX.test(text)) return this.advance(text, lineOffset, env);
+      env.tandroHeadingsOnly = true;
+      try {
+        this.advance(text, lineOffset, env);
+      } finally {
+        env.tandroHeadingsOnly = false;
+      }
+    },
+
     // The footnote list of the pieces rendered (or advanced) with `env`, as
     // render() answers, or null when nothing refers to a footnote. Written
     // after the last piece.
@@ -283,6 +296,9 @@ const DEFINITION_LINE = /^ {0,3}(?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*\[[^\
 // Lines that end a run of definition lines: they open fenced code or a raw
 // HTML block, which the scan steps over whole.
 const RUN_STOPS = /^ {0,3}(?:`{3,}(?![^`\n]*`)|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
+
+// Text that may refer to or define a footnote.
+export const NOTE_SYNTAX = /\[\^|\^\[/;
 
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
