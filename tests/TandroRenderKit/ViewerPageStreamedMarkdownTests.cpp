@@ -112,15 +112,17 @@ QString middleChunks(const HeldCase &heldCase)
 }
 
 // Sends the last chunk of `heldCase` and checks that the page, once settled,
-// shows what the whole text shows (`expected`), drawn again as often as the
-// case says.
-void sendLastAndExpectWhole(ViewerPageFixture &streamed, const HeldCase &heldCase, const QString &expected)
+// shows what the whole text shows, drawn again as often as the case says.
+void sendLastAndExpectWhole(ViewerPageFixture &streamed, const HeldCase &heldCase)
 {
     ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(!heldCase.lastSaysComplete, 100, false) +
                               *ViewerBridge::appendChunkScript(heldCase.chunks.last(), "md")));
     ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
     streamed.settle(50);
     EXPECT_EQ(streamed.read("window.__redrawn").toInt(), heldCase.redrawn);
+    // Drawn whole on a page of its own once this one is settled.
+    const QString expected = wholeHtml(heldCase.chunks.join(QString()));
+    ASSERT_FALSE(expected.isEmpty());
     const QString shown = streamed.read(shownHtml).toString();
     EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
 }
@@ -509,8 +511,6 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
     };
     for (const HeldCase &streamCase : cases) {
         SCOPED_TRACE(streamCase.name);
-        const QString expected = wholeHtml(streamCase.chunks.join(QString()));
-        ASSERT_FALSE(expected.isEmpty());
         ViewerPageFixture streamed;
         ASSERT_TRUE(streamed.load());
         PageDocument document = markdown(streamCase.chunks.first());
@@ -526,7 +526,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
         // A moment before the last, as a reader delivers it: the page reads
         // ahead meanwhile.
         streamed.settle(150);
-        sendLastAndExpectWhole(streamed, streamCase, expected);
+        sendLastAndExpectWhole(streamed, streamCase);
     }
 
     // Read at the end, each chunk is drawn as it comes.
@@ -576,8 +576,6 @@ TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnA
     };
     for (const HeldCase &streamCase : cases) {
         SCOPED_TRACE(streamCase.name);
-        const QString expected = wholeHtml(streamCase.chunks.join(QString()));
-        ASSERT_FALSE(expected.isEmpty());
         ViewerPageFixture streamed;
         ASSERT_TRUE(streamed.load());
         ASSERT_FALSE(streamed.run(QLatin1String(countRedraws)));
@@ -588,7 +586,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnA
         // The last a moment later: time enough for the first text to fill in
         // had it gone on.
         streamed.settle(300);
-        sendLastAndExpectWhole(streamed, streamCase, expected);
+        sendLastAndExpectWhole(streamed, streamCase);
         EXPECT_EQ(streamed.read("window.__first.querySelector('.tandro-md-piece') !== null").toBool(),
                   streamCase.firstFilledIn);
     }
