@@ -84,6 +84,49 @@ QStringList chunksOf(const QString &text, qsizetype first, qsizetype size)
     return chunks;
 }
 
+// Counts in `window.__redrawn` the articles taken away: a document drawn
+// again whole.
+const char *countRedraws = "window.__redrawn = 0; new MutationObserver((records) => { for (const r of records)"
+                           " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
+                           " || n.querySelector('article'))) window.__redrawn++; })"
+                           ".observe(document.body, { childList: true, subtree: true });";
+
+// Chunks that come while more is to come, of which the page keeps some back.
+struct HeldCase {
+    const char *name;
+    QStringList chunks;
+    bool lastSaysComplete;     // else the host stops saying more is to come
+    int redrawn;               // articles taken away: whole text drawn again
+    bool firstFilledIn = true; // the first text's later pieces were added
+};
+
+// The chunks of `heldCase` between its first and last, back to back, each
+// after word that more is to come.
+QString middleChunks(const HeldCase &heldCase)
+{
+    QString sent;
+    for (qsizetype i = 1; i + 1 < heldCase.chunks.size(); ++i)
+        sent += ViewerBridge::truncatedScript(true, 100, false) +
+                *ViewerBridge::appendChunkScript(heldCase.chunks[i], "md");
+    return sent;
+}
+
+// Sends the last chunk of `heldCase` and checks that the page, once settled,
+// shows what the whole text shows, drawn again as often as the case says.
+void sendLastAndExpectWhole(ViewerPageFixture &streamed, const HeldCase &heldCase)
+{
+    ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(!heldCase.lastSaysComplete, 100, false) +
+                              *ViewerBridge::appendChunkScript(heldCase.chunks.last(), "md")));
+    ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+    streamed.settle(50);
+    EXPECT_EQ(streamed.read("window.__redrawn").toInt(), heldCase.redrawn);
+    // Drawn whole on a page of its own once this one is settled.
+    const QString expected = wholeHtml(heldCase.chunks.join(QString()));
+    ASSERT_FALSE(expected.isEmpty());
+    const QString shown = streamed.read(shownHtml).toString();
+    EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+}
+
 struct StreamCase {
     const char *name;
     QStringList chunks;
@@ -376,11 +419,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveIt
     const PageDocument document = markdown(chunks.first());
     // A document drawn again takes the shown article away, in place or with
     // the root that holds it; appends take away blocks, not articles.
-    ASSERT_FALSE(streamed.run(QStringLiteral(
-        "window.__redrawn = 0; new MutationObserver((records) => { for (const r of records)"
-        " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
-        " || n.querySelector('article'))) window.__redrawn++; })"
-        ".observe(document.body, { childList: true, subtree: true });")));
+    ASSERT_FALSE(streamed.run(QLatin1String(countRedraws)));
     // Read at the top, the document is drawn again as a new one (its first
     // screen at once); read further down, in place where the reader is.
     for (const int scrolled : {0, 2000}) {
@@ -390,11 +429,13 @@ TEST(ViewerPageStreamedMarkdown, ChunksResolvingEarlierTextOneAfterAnotherHaveIt
         ASSERT_FALSE(streamed.run(QStringLiteral("await new Promise((r) => requestAnimationFrame(() =>"
                                                  " requestAnimationFrame(() => setTimeout(r, 0))));"
                                                  " document.scrollingElement.scrollTop = %1;"
-                                                 " window.__redrawn = 0;").arg(scrolled)));
+                                                 " window.__redrawn = 0;")
+                                      .arg(scrolled)));
         for (qsizetype i = 1; i < chunks.size(); ++i)
             ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(chunks[i], "md")));
-        ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();"
-                                                 " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));")));
+        ASSERT_FALSE(
+            streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();"
+                                        " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));")));
         EXPECT_EQ(streamed.read("window.__redrawn").toInt(), 1);
         EXPECT_EQ(streamed.read("document.scrollingElement.scrollTop").toInt(), scrolled);
         const QString shown = streamed.read(shownHtml).toString();
@@ -412,13 +453,7 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
     const auto filler = [](int from, int count) {
         return sections(from, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); });
     };
-    struct Case {
-        const char *name;
-        QStringList chunks;
-        bool lastSaysComplete; // else the host stops saying more is to come
-        int redrawn;           // articles taken away: whole text drawn again
-    };
-    const std::vector<Case> cases = {
+    const std::vector<HeldCase> cases = {
         // Nothing earlier text misses: the chunks kept back are appended in one step.
         {"chunks defining nothing earlier text missed",
          {QStringLiteral("# Notes\n\nSee [home].\n\n[home]: https://example.org/home\n\n") + filler(0, 300),
@@ -474,40 +509,24 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
          false,
          0},
     };
-    for (const Case &streamCase : cases) {
+    for (const HeldCase &streamCase : cases) {
         SCOPED_TRACE(streamCase.name);
-        const QString expected = wholeHtml(streamCase.chunks.join(QString()));
-        ASSERT_FALSE(expected.isEmpty());
         ViewerPageFixture streamed;
         ASSERT_TRUE(streamed.load());
         PageDocument document = markdown(streamCase.chunks.first());
         document.truncated = true;
         document.lineCount = 100;
         ASSERT_TRUE(streamed.show(document));
-        ASSERT_FALSE(streamed.run(QStringLiteral(
-            "window.__redrawn = 0; new MutationObserver((records) => { for (const r of records)"
-            " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
-            " || n.querySelector('article'))) window.__redrawn++; })"
-            ".observe(document.body, { childList: true, subtree: true });")));
+        ASSERT_FALSE(streamed.run(QLatin1String(countRedraws)));
         const int headings = streamed.read(headingCount).toInt();
         // The chunks before the last come back to back, as the host sends
         // what it read ahead (a pause would have them drawn).
-        QString before;
-        for (qsizetype i = 1; i + 1 < streamCase.chunks.size(); ++i)
-            before += ViewerBridge::truncatedScript(true, 100, false) +
-                      *ViewerBridge::appendChunkScript(streamCase.chunks[i], "md");
-        ASSERT_TRUE(streamed.send(before));
+        ASSERT_TRUE(streamed.send(middleChunks(streamCase)));
         EXPECT_EQ(streamed.read(headingCount).toInt(), headings) << "drawn as they came";
         // A moment before the last, as a reader delivers it: the page reads
         // ahead meanwhile.
         streamed.settle(150);
-        ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(!streamCase.lastSaysComplete, 100, false) +
-                                  *ViewerBridge::appendChunkScript(streamCase.chunks.last(), "md")));
-        ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
-        streamed.settle(50);
-        EXPECT_EQ(streamed.read("window.__redrawn").toInt(), streamCase.redrawn);
-        const QString shown = streamed.read(shownHtml).toString();
-        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+        sendLastAndExpectWhole(streamed, streamCase);
     }
 
     // Read at the end, each chunk is drawn as it comes.
@@ -522,4 +541,53 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
     ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
                               *ViewerBridge::appendChunkScript(filler(300, 10), "md")));
     EXPECT_EQ(streamed.read(headingCount).toInt(), headings + 10);
+}
+
+// The host sends its chunks right after the render, without waiting for it:
+// they come while the first text still fills in. They are kept back with it
+// and drawn after it; once more is kept back than is appended in one step,
+// the first text's later pieces are not added at all, as the whole text is
+// drawn anyway.
+TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnAfterIt)
+{
+    const auto filler = [](int from, int count) {
+        return sections(from, count, [](int i) { return QStringLiteral("- item %1 ([#%1])").arg(i); });
+    };
+    const std::vector<HeldCase> cases = {
+        {"a little more, then word that the text is complete",
+         {QStringLiteral("# Notes\n\n[#1]: https://example.org/1\n\n") + filler(0, 300), filler(300, 10),
+          filler(310, 10) + QStringLiteral("A list going on\n- in the last chunk\n")},
+         true,
+         0,
+         true},
+        {"a little more, then no word",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 10) + QStringLiteral("```\nopen [#301]\n"),
+          QStringLiteral("```\n\n") + filler(310, 10)},
+         false,
+         0,
+         true},
+        // Definitions in the last chunk for links in the first.
+        {"more than one step, its definitions at the end",
+         {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 1000), filler(1300, 1000),
+          QStringLiteral("[#5]: https://example.org/5\n[#1500]: https://example.org/1500\n")},
+         true,
+         1,
+         false},
+    };
+    for (const HeldCase &streamCase : cases) {
+        SCOPED_TRACE(streamCase.name);
+        ViewerPageFixture streamed;
+        ASSERT_TRUE(streamed.load());
+        ASSERT_FALSE(streamed.run(QLatin1String(countRedraws)));
+        ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
+                                  *ViewerBridge::renderScript(streamCase.chunks.first(), "md", std::nullopt, 1) +
+                                  QStringLiteral(" window.__first = document.querySelector('article');") +
+                                  middleChunks(streamCase)));
+        // The last a moment later: time enough for the first text to fill in
+        // had it gone on.
+        streamed.settle(300);
+        sendLastAndExpectWhole(streamed, streamCase);
+        EXPECT_EQ(streamed.read("window.__first.querySelector('.tandro-md-piece') !== null").toBool(),
+                  streamCase.firstFilledIn);
+    }
 }

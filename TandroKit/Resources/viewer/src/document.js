@@ -1,7 +1,15 @@
 // The render and append commands: what the page shows.
 import { defineCommand, emit } from './api.js';
 import { state } from './state.js';
-import { renderMarkdown, appendMarkdown, forgetPendingWork, forgetWritten, prepareDefinitions, readAheadSettled } from './render/markdown.js';
+import {
+  appendMarkdown,
+  forgetPendingWork,
+  forgetWritten,
+  prepareDefinitions,
+  readAheadSettled,
+  renderMarkdown,
+  writeAhead,
+} from './render/markdown.js';
 import { withLineFeeds } from './render/markdownHtml.js';
 import { renderCode, appendCode, forgetWrittenLines, sourceLanguage } from './render/code.js';
 import { renderCsv, appendCsv } from './render/csv.js';
@@ -79,7 +87,7 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
   state.lang = typeof lang === 'string' ? lang : null;
   emit('willRender', { type: kind });
   releaseObjectUrls();
-  forgetPendingWork();
+  forgetPendingWork(kind === 'md' && !source ? text : null);
   forgetDiagrams();
   let root = documentRoot();
   const aside = inPlace && kind === 'md' && !source ? document.createElement('div') : null;
@@ -128,6 +136,7 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
     // The first screen is painted before the rest fills in; until then the
     // features that need the whole document wait for "rendered".
     state.filling = true;
+    if (kind === 'md' && !source) fillingIn = { generation, stop: false, waiters: [] };
     // Printing takes what is on the page: a view that can make the rest at
     // once does so, also before its first slice ran.
     const printNow = () => {
@@ -144,10 +153,12 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
         await state.standIn;
         if (!isCurrent()) return false;
       }
-      if (!(await rest(isCurrent))) return false;
-      state.filling = false;
+      if (!(await rest(() => isCurrent() && !fillingIn?.stop))) return false;
+      // Text that came meanwhile is drawn after it.
+      state.filling = undrawn !== null;
     } finally {
       if (finish) window.removeEventListener('beforeprint', printNow);
+      filledIn(generation);
     }
   }
   if (aside) {
@@ -199,7 +210,7 @@ defineCommand('lastRenderTimings', () =>
 let settledGeneration = 0;
 const settleWaiters = [];
 function markSettled(generation) {
-  if (generation !== state.renderGeneration) return;
+  if (generation !== state.renderGeneration || undrawn !== null) return;
   settledGeneration = generation;
   for (const resolve of settleWaiters.splice(0)) resolve(true);
 }
@@ -242,6 +253,25 @@ const FAR_VIEWPORTS = 3;
 let undrawn = null;
 let undrawnTimer = null;
 
+// The Markdown render whose rest is still being added ({ generation, stop,
+// waiters }), or null. A chunk that comes meanwhile while more is to come
+// is kept back (the text drawn will end far below the reader), and drawn
+// after the rest once it is added; once more is kept back than is appended
+// in one step, the rest stops: the whole text is drawn anyway.
+let fillingIn = null;
+
+function fillUnderWay() {
+  return fillingIn?.generation === state.renderGeneration ? fillingIn : null;
+}
+
+function filledIn(generation) {
+  if (fillingIn?.generation !== generation) return;
+  const { waiters } = fillingIn;
+  fillingIn = null;
+  // After the render's own steps that follow (its "rendered").
+  for (const resolve of waiters) Promise.resolve().then(resolve);
+}
+
 // `told`: what the host said with the chunk that came last.
 function drawLater(told, whole, from = null) {
   if (undrawn === null) undrawn = { whole, held: from !== null, ...from };
@@ -251,7 +281,13 @@ function drawLater(told, whole, from = null) {
   settledGeneration = 0;
   const quiet = undrawn.held && told.cut ? HELD_QUIET_MS : DRAW_QUIET_MS;
   undrawnTimer = setTimeout(drawUndrawn, told.ends ? 0 : quiet);
-  if (!told.ends && drawnWhole()) prepareWhenIdle();
+  if (!drawnWhole()) return;
+  const fill = fillUnderWay();
+  if (fill && !fill.stop) {
+    fill.stop = true;
+    forgetPendingWork();
+  }
+  if (!told.ends) prepareWhenIdle();
 }
 
 // Whether the text not drawn yet is to be drawn with the whole text.
@@ -287,7 +323,19 @@ function cancelRedraw() {
 const READ_AHEAD_WAIT_MS = 300;
 
 async function drawUndrawn() {
+  if (undrawn === null) return;
   const whole = drawnWhole();
+  const fill = fillUnderWay();
+  if (!whole && fill) {
+    // Appended once the text before it is whole.
+    if (!undrawn.afterFill) {
+      undrawn.afterFill = true;
+      fill.waiters.push(() => {
+        if (undrawn?.afterFill) drawUndrawn();
+      });
+    }
+    return;
+  }
   const { from, line } = undrawn;
   cancelRedraw();
   const scroller = document.scrollingElement ?? document.documentElement;
@@ -295,7 +343,8 @@ async function drawUndrawn() {
   if (whole) {
     // Chunks that come meanwhile wait for the render (the page still fills in).
     const generation = state.renderGeneration;
-    await readAheadSettled(READ_AHEAD_WAIT_MS);
+    if (state.type === 'md' && !showsSource('md')) writeAhead(state.content);
+    await readAheadSettled(state.content, READ_AHEAD_WAIT_MS);
     if (generation === state.renderGeneration) redraw();
     return;
   }
@@ -321,7 +370,9 @@ let afterCarriageReturn = false;
 // to come (`cut`), or this chunk ends it (`ends`).
 function appendChunk(text, type, told) {
   if (typeof text !== 'string' || text === '' || state.type === null) return;
-  if (state.filling && undrawnTimer === null) {
+  const heldWhileFilling =
+    told.cut && !told.ends && state.type === 'md' && !showsSource('md') && fillUnderWay() && !queuedAppends.length;
+  if (state.filling && undrawnTimer === null && !heldWhileFilling) {
     queuedAppends.push([text, type, told]);
     return;
   }
@@ -346,7 +397,7 @@ function appendChunk(text, type, told) {
     nodes = appendCode(root, chunk, sourceLanguage(kind, state.lang));
   } else if (kind === 'md') {
     const line = previous === '' || previous.endsWith('\n') ? lineOffset : lineOffset + 1;
-    if (told.cut && !told.ends && endFarBelow(root)) {
+    if (heldWhileFilling || (told.cut && !told.ends && endFarBelow(root))) {
       drawLater(told, false, { from: previous.length, line });
       return;
     }

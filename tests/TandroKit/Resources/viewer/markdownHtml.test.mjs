@@ -494,3 +494,61 @@ test('definitions read ahead from the start of a text leave the env the whole te
   ahead.sharedEnv('Nothing here.\n');
   assert.equal(ahead.sharedEnv(`${filler(0)}[a]: https://example.org/new\n\n`).references.A.href, 'https://example.org/new');
 });
+
+// A text drawn whole waits for the reading ahead under way only where that
+// reading brings a run of definitions the page has not taken yet.
+test('a reading ahead of a text brings runs the page lacks exactly where it is said to', () => {
+  const filler = (i) => `## Section ${i}\n\nSee [a${i}] and [b${i}].\n\n`;
+  const text = `${filler(0)}[a0]: https://example.org/a0\n[b0]: https://example.org/b0\n\n${filler(1)}${filler(2)}[a1]: https://example.org/a1\n\n${filler(3)}[b1]: https://example.org/b1\n[a2]: https://example.org/a2\n`;
+  const lineEnds = [...text.matchAll(/\n/g)].map((match) => match.index + 1);
+  const renderer = () => markdownRenderer({ knows: () => false, toHtml: (code) => code });
+  let checked = 0;
+  // The page took what a reading of the text up to `taken` brought; the
+  // reading under way reads it up to `reading`.
+  for (const taken of [0, ...lineEnds]) {
+    const page = renderer();
+    const takenRuns = taken ? renderer().prepareDefinitions(text.slice(0, taken)) : [];
+    page.readAhead(takenRuns);
+    const known = new Set(takenRuns.map(([run]) => run));
+    for (const reading of lineEnds.filter((end) => end >= taken)) {
+      const brings = renderer()
+        .prepareDefinitions(text.slice(0, reading))
+        .some(([run]) => !known.has(run));
+      assert.equal(page.unreadWithin(text, reading), brings, `taken to ${taken}, reading to ${reading}`);
+      checked += brings ? 1 : 0;
+    }
+  }
+  assert.ok(checked > 0);
+});
+
+// The worker passes over the pieces the page wrote, parsing of them only
+// what the pieces after need: those render as they do after pieces parsed
+// whole, whichever piece it starts writing at.
+test('pieces after pieces passed over render as after pieces parsed whole', () => {
+  const section = (i) =>
+    `## Section ${i % 3}\n\nSee [the site][site], *emphasis* and \`code\`.\n\n` +
+    `Setext ${i % 2}\n--------\n\n### [Linked](#section-${i}) \\_heading\\_ &amp; more\n\n` +
+    `- item [site]\n- \`## not a heading\`\n\n${'Filler words for the section. '.repeat(150)}\n\n`;
+  const sections = Array.from({ length: 12 }, (_, i) => section(i)).join('');
+  const cases = [
+    ['headings only', `${sections}[site]: https://example.org/\n`],
+    ['footnotes in some pieces', `${sections.replace('Section 1\n', 'Section 1 [^a]\n')}A note^[inline].\n\n${sections}[^a]: The note.\n[site]: https://example.org/\n`],
+  ];
+  for (const [name, text] of cases) {
+    const pieces = [...markdownPieces(text)];
+    assert.ok(pieces.length > 4, name);
+    for (let passed = 1; passed < pieces.length; passed++) {
+      const rendered = (skip) => {
+        const env = plainRenderer.sharedEnv(text);
+        for (const piece of pieces.slice(0, passed)) skip(piece.text, piece.lineOffset, env);
+        const rest = pieces.slice(passed).map((piece) => plainRenderer.render(piece.text, piece.lineOffset, env, () => '').html);
+        return [...rest, plainRenderer.footnotes(env, () => '')?.html].join('');
+      };
+      assert.equal(
+        rendered((...args) => plainRenderer.passOver(...args)),
+        rendered((...args) => plainRenderer.advance(...args)),
+        `${name}, ${passed} passed over`
+      );
+    }
+  }
+});

@@ -38,17 +38,17 @@ async function render({ job, text, docPath, imageStrings }) {
   };
   const env = markdown.sharedEnv(text);
   const pieces = markdownPieces(text);
-  // Pieces the page writes itself are parsed here too: each leaves in `env`
-  // what it leaves there on the page.
+  // Pieces the page writes itself are parsed here too, for what each leaves
+  // in `env` for the pieces after it (passOver).
   const first = pieces.next();
-  if (!first.done) markdown.advance(first.value.text, first.value.lineOffset, env);
+  if (!first.done) markdown.passOver(first.value.text, first.value.lineOffset, env);
   env.tandroLazyHighlight = true;
   let index = 0;
   for (const piece of pieces) {
     await nextTask();
     if (current !== job) return;
     if (++index <= written) {
-      markdown.advance(piece.text, piece.lineOffset, env);
+      markdown.passOver(piece.text, piece.lineOffset, env);
       continue;
     }
     const result = markdown.render(piece.text, piece.lineOffset, env, titleFor);

@@ -12,6 +12,7 @@ import {
   countLines,
   markdownPieces,
   markdownRenderer,
+  NOTE_SYNTAX,
   openFenceAtEnd,
   tableHeadOf,
 } from './markdownHtml.js';
@@ -176,6 +177,7 @@ function workerPieces(worker, text) {
         }
       }
       if (currentJob === stream) currentJob = null;
+      stream.dropped = !!data.superseded;
       results.push(data.failed ? { failed: true } : null);
       wake?.();
     },
@@ -215,6 +217,7 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
   container.appendChild(article);
   const env = markdown.sharedEnv(text);
   if (text.length < PROGRESSIVE_FROM) {
+    dropJobAhead(null);
     article.appendChild(markdownToFragment(text, 0, env));
     // Text too deep to draw is shown as written, without a list after it.
     const notes = env.tandroTooDeep ? [] : appendNotes(article, env);
@@ -222,7 +225,14 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
     return { article, rest: null };
   }
   const kept = reuse ? writtenFor(text) : null;
-  if (kept) return rewrite(article, text, env, kept);
+  if (kept) {
+    dropJobAhead(null);
+    return rewrite(article, text, env, kept);
+  }
+  // A worker not yet running starts while the first piece is written and
+  // painted: started after, it had the page write most pieces of half a
+  // megabyte itself.
+  markdownWorker();
   const pieces = markdownPieces(text);
   const stream = { article, env, unparsed: pieces, notes: [], referred: null, blocksFrom: null };
   shown = stream;
@@ -238,10 +248,14 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
   // in between lays out or paints a document still growing.
+  const ahead =
+    jobAhead?.text === text && jobAhead.docPath === state.docPath && jobAhead.imageStrings === state.strings.image
+      ? jobAhead.stream
+      : null;
+  dropJobAhead(ahead);
   const rest = async (isCurrent) => {
-    // Asked for once the first piece is painted: nothing competes with it.
     const worker = markdownWorker();
-    const fromWorker = worker ? workerPieces(worker, text) : null;
+    const fromWorker = ahead && !ahead.dropped ? ahead : worker ? workerPieces(worker, text) : null;
     let clock = sliceClock();
     const boxes = [];
     let notesBox = null;
@@ -374,7 +388,7 @@ export function prepareDefinitions(text) {
   }
   const worker = markdownWorker();
   if (!worker) return;
-  readingAhead = { worker, generation: state.renderGeneration, next: null, waiters: [] };
+  readingAhead = { worker, generation: state.renderGeneration, length: text.length, next: null, waiters: [] };
   worker.postMessage({ prepare: text, generation: state.renderGeneration });
   releaseWorkerWhenIdle();
 }
@@ -390,10 +404,12 @@ function readAheadDone({ readAhead, generation }, worker) {
 }
 
 // Settles once the worker has read what it was asked to read ahead, or after
-// `longest` ms: the text drawn whole reads what it has not.
-export function readAheadSettled(longest) {
+// `longest` ms: `text`, drawn whole, reads what it has not. A reading that
+// brings no run the page has not read already is not waited for.
+export function readAheadSettled(text, longest) {
   if (!readingUnderWay()) return Promise.resolve();
   readingAhead.next = null;
+  if (!markdown.unreadWithin(text, readingAhead.length)) return Promise.resolve();
   const { waiters } = readingAhead;
   return new Promise((resolve) => {
     waiters.push(resolve);
@@ -429,12 +445,38 @@ function highlightWhenNear(piece) {
   highlightObserver.observe(piece);
 }
 
+// The worker's job for the next render of a long text, given as soon as
+// that render is decided on ({ text, docPath, imageStrings, stream }): a
+// streamed text complete, the worker writes its pieces while the page still
+// waits for what is read ahead and writes its own first pieces, so they are
+// ready when the page wants them.
+let jobAhead = null;
+
+export function writeAhead(text) {
+  if (text.length < PROGRESSIVE_FROM) return;
+  const worker = markdownWorker();
+  if (!worker) return;
+  forgetWorkerJob();
+  jobAhead = { text, docPath: state.docPath, imageStrings: state.strings.image, stream: workerPieces(worker, text) };
+}
+
+// Lets go of the job given ahead unless it is `kept`.
+function dropJobAhead(kept) {
+  const ahead = jobAhead;
+  jobAhead = null;
+  if (ahead && ahead.stream !== kept && currentJob === ahead.stream) forgetWorkerJob();
+}
+
 // A new render lets go of the old document's blocks, the worker of the
-// pieces it still writes, and what appends to it would have needed.
-export function forgetPendingWork() {
+// pieces it still writes, and what appends to it would have needed; a job
+// given ahead for `text` (the Markdown it renders, or null) is kept for it.
+export function forgetPendingWork(text = null) {
   shown = null;
   highlightObserver?.disconnect();
-  forgetWorkerJob();
+  if (jobAhead === null || jobAhead.text !== text) {
+    dropJobAhead(null);
+    forgetWorkerJob();
+  }
   releaseWorkerWhenIdle();
 }
 
@@ -519,8 +561,7 @@ function removeBlocksFrom(article, line) {
 }
 
 // Footnotes are numbered as their references are drawn: text that refers to
-// one or defines one is not drawn twice.
-const NOTE_SYNTAX = /\[\^|\^\[/;
+// one or defines one (NOTE_SYNTAX) is not drawn twice.
 
 // A block is drawn again with the chunk that goes on with it up to this
 // length. A longer one (a table, a list or fenced code of thousands of lines)

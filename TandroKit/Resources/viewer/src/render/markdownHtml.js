@@ -87,6 +87,13 @@ export function markdownRenderer(highlighter) {
   // definitions a megabyte, reads them while the chunks come. Kept until
   // the next sharedEnv().
   let readAhead = new Map();
+  // The runs of the text looked at last, found once for both questions
+  // asked of a text about to be drawn whole.
+  let lastRuns = { text: null, runs: [] };
+  const runsOf = (text) => {
+    if (lastRuns.text !== text) lastRuns = { text, runs: definitionRuns(text) };
+    return lastRuns.runs;
+  };
   const referencesOf = (text) => {
     const alone = {};
     define([text], alone);
@@ -135,6 +142,19 @@ export function markdownRenderer(highlighter) {
       env.tandroLineOffset = lineOffset;
       env.tandroTooDeep = false;
       md.parse(text, env);
+    },
+
+    // advance() for a renderer that writes only the pieces after `text`:
+    // what it leaves in `env` for them. Without footnotes that is the ids
+    // of its headings alone, so of its inline text only theirs is parsed.
+    passOver(text, lineOffset, env) {
+      if (NOTE_SYNTAX.test(text)) return this.advance(text, lineOffset, env);
+      env.tandroHeadingsOnly = true;
+      try {
+        this.advance(text, lineOffset, env);
+      } finally {
+        env.tandroHeadingsOnly = false;
+      }
     },
 
     // The footnote list of the pieces rendered (or advanced) with `env`, as
@@ -209,11 +229,26 @@ export function markdownRenderer(highlighter) {
       for (const [run, references] of runs) readAhead.set(run, references);
     },
 
+    // Whether `text` holds a run of definitions not read ahead here that a
+    // reading ahead of its first `length` characters reads: one that ends
+    // before text that goes on after it.
+    unreadWithin(text, length) {
+      const before = text.slice(0, length);
+      return runsOf(text).some(
+        ({ start, end }) => end <= length && !readAhead.has(text.slice(start, end)) && before.slice(end).trim() !== ''
+      );
+    },
+
     // An env that knows the link references and footnote labels defined
     // anywhere in `text`, for its pieces.
     sharedEnv(text) {
       const env = {};
-      defineReadAhead(definitionTexts(text), env);
+      const runs = runsOf(text);
+      lastRuns = { text: null, runs: [] };
+      defineReadAhead(
+        runs.map(({ start, end }) => text.slice(start, end)),
+        env
+      );
       // Footnotes are numbered as the pieces refer to them.
       if (env.footnotes) {
         for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
@@ -261,6 +296,9 @@ const DEFINITION_LINE = /^ {0,3}(?:(?:>|(?:[-+*]|\d{1,9}[.)])[ \t])[ \t]*)*\[[^\
 // Lines that end a run of definition lines: they open fenced code or a raw
 // HTML block, which the scan steps over whole.
 const RUN_STOPS = /^ {0,3}(?:`{3,}(?![^`\n]*`)|~{3,}|<(?:script|pre|style|textarea|!--|\?|!\[CDATA\[|![A-Za-z]))/i;
+
+// Text that may refer to or define a footnote.
+export const NOTE_SYNTAX = /\[\^|\^\[/;
 
 // Bounded and without brackets inside, so a run of unclosed brackets costs
 // linear time.
@@ -313,6 +351,11 @@ function blockStartBefore(text, index, floor) {
 // blocks, and those shaped like a definition, are looked at one by one, so
 // a long text costs little more than one search.
 export function definitionTexts(text) {
+  return definitionRuns(text).map(({ start, end }) => text.slice(start, end));
+}
+
+// definitionTexts() as where each text starts and ends in `text`.
+export function definitionRuns(text) {
   const texts = [];
   // Most documents define nothing: one search says so.
   if (!DEFINITION_LINE.test(text)) return texts;
@@ -339,9 +382,9 @@ export function definitionTexts(text) {
       const start = blockStartBefore(text, match.index, Math.max(blockFrom, lastEnd));
       // No block is known to start between the last text and this line:
       // they are read as one.
-      if (texts.length && start === lastEnd && lastEnd > blockFrom) texts[texts.length - 1] = text.slice(lastStart, end);
+      if (texts.length && start === lastEnd && lastEnd > blockFrom) texts[texts.length - 1] = { start: lastStart, end };
       else {
-        texts.push(text.slice(start, end));
+        texts.push({ start, end });
         lastStart = start;
       }
       lastEnd = end;

@@ -29,10 +29,13 @@ export function referenceMisses(md) {
     const misses = state.env.tandroMisses;
     const offset = state.env.tandroLineOffset || 0;
     let line = offset + 1;
-    for (const token of state.tokens) {
+    // Text parsed only for the headings' ids (see passOver) needs no other.
+    const headingsOnly = state.env.tandroHeadingsOnly;
+    for (let i = 0; i < state.tokens.length; i++) {
+      const token = state.tokens[i];
       // A table's cells have no lines of their own: they take their row's.
       if (token.map) line = token.map[0] + 1 + offset;
-      if (token.type !== 'inline') continue;
+      if (token.type !== 'inline' || (headingsOnly && state.tokens[i - 1]?.type !== 'heading_open')) continue;
       if (misses) misses.line = line;
       state.md.inline.parse(token.content, state.md, state.env, token.children);
     }
