@@ -663,4 +663,13 @@ TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScree
         const QString shown = page.read(shownHtml).toString();
         EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
     }
+    {
+        SCOPED_TRACE("a place further down to go back to");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerBridge::restoreScrollPositionScript(20000) +
+                              ViewerBridge::truncatedScript(true, 100, false)));
+        const QJsonValue top = page.read(renderAndAsk.arg(QStringLiteral("return document.scrollingElement.scrollTop;")));
+        EXPECT_NEAR(top.toDouble(), 20000, 1);
+    }
 }

@@ -121,8 +121,9 @@ async function draw(content, type, lang, { inPlace = false, reuse = false, holdB
   } else if (kind === 'md') {
     // A long first text while more is to come is drawn a few view heights
     // down; the rest is kept back as chunks that come far below the reader
-    // are: it is drawn with them, once.
-    const held = holdBelow && !aside && state.textCut && !state.textEnds;
+    // are: it is drawn with them, once. A place further down to go back to
+    // needs the text there drawn.
+    const held = holdBelow && !aside && state.textCut && !state.textEnds && !state.scrollPending;
     const drawnHeight = held ? window.innerHeight * (1 + FAR_VIEWPORTS) : Infinity;
     rest = renderMarkdown(aside ?? root, text, { reuse, drawnHeight }).rest;
   } else if (kind === 'csv') {

@@ -54,9 +54,11 @@ let pendingScroll = null;
 defineCommand('currentScrollPosition', () => reportPosition(documentRoot()));
 defineCommand('restoreScrollPosition', (position) => {
   if (typeof position === 'number' && Number.isFinite(position)) pendingScroll = Math.max(0, position);
+  state.scrollPending = pendingScroll > 0;
 });
 
 function applyPendingScroll() {
+  state.scrollPending = false;
   if (pendingScroll === null) return;
   restorePosition(documentRoot(), pendingScroll);
   pendingScroll = null;
