@@ -6,7 +6,10 @@
 #include "tests/TandroRenderKit/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerJumpBridge.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -97,7 +100,6 @@ struct HeldCase {
     QStringList chunks;
     bool lastSaysComplete;     // else the host stops saying more is to come
     int redrawn;               // articles taken away: whole text drawn again
-    bool firstFilledIn = true; // the first text's later pieces were added
 };
 
 // The chunks of `heldCase` between its first and last, back to back, each
@@ -125,6 +127,11 @@ void sendLastAndExpectWhole(ViewerPageFixture &streamed, const HeldCase &heldCas
     ASSERT_FALSE(expected.isEmpty());
     const QString shown = streamed.read(shownHtml).toString();
     EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+}
+
+QString json(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 struct StreamCase {
@@ -529,25 +536,29 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
         sendLastAndExpectWhole(streamed, streamCase);
     }
 
-    // Read at the end, each chunk is drawn as it comes.
+    // Read at the end, each chunk is drawn as it comes. The first text is
+    // drawn down to its end once the reader comes near where it stops.
     ViewerPageFixture streamed;
     ASSERT_TRUE(streamed.load());
     PageDocument document = markdown(QStringLiteral("# Notes\n\n") + filler(0, 300));
     document.truncated = true;
     document.lineCount = 100;
     ASSERT_TRUE(streamed.show(document));
-    ASSERT_FALSE(streamed.run(QStringLiteral("document.scrollingElement.scrollTop = 1e9;")));
+    EXPECT_LT(streamed.read(headingCount).toInt(), 300);
+    ASSERT_FALSE(streamed.run(QStringLiteral("document.scrollingElement.scrollTop = 1e9;"
+                                             " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));"
+                                             " document.scrollingElement.scrollTop = 1e9;")));
     const int headings = streamed.read(headingCount).toInt();
+    EXPECT_EQ(headings, 300);
     ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
                               *ViewerBridge::appendChunkScript(filler(300, 10), "md")));
     EXPECT_EQ(streamed.read(headingCount).toInt(), headings + 10);
 }
 
 // The host sends its chunks right after the render, without waiting for it:
-// they come while the first text still fills in. They are kept back with it
-// and drawn after it; once more is kept back than is appended in one step,
-// the first text's later pieces are not added at all, as the whole text is
-// drawn anyway.
+// they come while the first text still fills in. They are kept back with
+// what it keeps back and drawn after it; once more is kept back than is
+// appended in one step, the whole text is drawn.
 TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnAfterIt)
 {
     const auto filler = [](int from, int count) {
@@ -558,21 +569,18 @@ TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnA
          {QStringLiteral("# Notes\n\n[#1]: https://example.org/1\n\n") + filler(0, 300), filler(300, 10),
           filler(310, 10) + QStringLiteral("A list going on\n- in the last chunk\n")},
          true,
-         0,
-         true},
+         0},
         {"a little more, then no word",
          {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 10) + QStringLiteral("```\nopen [#301]\n"),
           QStringLiteral("```\n\n") + filler(310, 10)},
          false,
-         0,
-         true},
+         0},
         // Definitions in the last chunk for links in the first.
         {"more than one step, its definitions at the end",
          {QStringLiteral("# Notes\n\n") + filler(0, 300), filler(300, 1000), filler(1300, 1000),
           QStringLiteral("[#5]: https://example.org/5\n[#1500]: https://example.org/1500\n")},
          true,
-         1,
-         false},
+         1},
     };
     for (const HeldCase &streamCase : cases) {
         SCOPED_TRACE(streamCase.name);
@@ -581,13 +589,87 @@ TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnA
         ASSERT_FALSE(streamed.run(QLatin1String(countRedraws)));
         ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
                                   *ViewerBridge::renderScript(streamCase.chunks.first(), "md", std::nullopt, 1) +
-                                  QStringLiteral(" window.__first = document.querySelector('article');") +
                                   middleChunks(streamCase)));
         // The last a moment later: time enough for the first text to fill in
         // had it gone on.
         streamed.settle(300);
         sendLastAndExpectWhole(streamed, streamCase);
-        EXPECT_EQ(streamed.read("window.__first.querySelector('.tandro-md-piece') !== null").toBool(),
-                  streamCase.firstFilledIn);
+    }
+}
+
+// A long first text while the host says more is to come is drawn a few
+// screens down; the rest waits for the chunks after it. What asks for the
+// whole text meanwhile still sees it: a search, a line reveal and the
+// heading bar asked for before the rest is drawn reach the last section, and
+// without a further chunk the page ends as the whole text renders.
+TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScreensDown)
+{
+    const int count = 300;
+    const QString text = QStringLiteral("# Notes\n\nSee [last].\n\n") +
+                         sections(0, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); }) +
+                         QStringLiteral("## Final section\n\nUniqueTailWord here.\n\n[last]: https://example.org/last\n");
+    const int tailLine = int(text.left(text.indexOf(QStringLiteral("UniqueTailWord"))).count(QLatin1Char('\n'))) + 1;
+    const QString renderAndAsk =
+        QStringLiteral("await (async () => { await window.tandroViewer.render(%1, 'md', null);"
+                       " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));"
+                       " const shown = %2;"
+                       " %3 return shown; })()")
+            .arg(json(text), QLatin1String(headingCount));
+
+    {
+        SCOPED_TRACE("search and line reveal");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search")) +
+                              ViewerBridge::truncatedScript(true, 100, false)));
+        const QJsonValue shown = page.read(renderAndAsk.arg(
+            QStringLiteral("const input = document.querySelector('.tfind-input');"
+                           " input.value = 'UniqueTailWord'; input.dispatchEvent(new Event('input'));"
+                           " window.tandroViewer.revealLine('r1', %1);")
+                .arg(tailLine)));
+        // The render is done with only the first screens drawn.
+        EXPECT_GT(shown.toInt(), 0);
+        EXPECT_LT(shown.toInt(), count / 2);
+        ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        page.settle(100);
+        EXPECT_EQ(page.read(headingCount).toInt(), count + 1);
+        EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
+        EXPECT_TRUE(page.read("(() => { const r = document.querySelector('mark.tfind-match').getBoundingClientRect();"
+                              " return r.top >= 0 && r.bottom <= innerHeight; })()")
+                        .toBool());
+        // The reference defined at the end links.
+        EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/last\"]')?.textContent").toString(),
+                  "last");
+    }
+    {
+        SCOPED_TRACE("heading bar, then the page as the whole text renders");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_FALSE(page.run(QLatin1String(countRedraws)));
+        ASSERT_TRUE(page.send(ViewerJumpBridge::jumpAvailabilityScript({QStringLiteral("heading")}) +
+                              ViewerBridge::truncatedScript(true, 100, false)));
+        const QJsonValue listed = page.read(renderAndAsk.arg(QStringLiteral(
+            "window.tandroViewer.toggleBarMode('heading');"
+            " if (![...document.querySelectorAll('.tjump-item')].some((e) => e.textContent.includes('Final section')))"
+            " return -1;")));
+        EXPECT_GT(listed.toInt(), 0) << "the heading bar lists the last heading";
+        EXPECT_LT(listed.toInt(), count / 2);
+        ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        page.settle(50);
+        // The rest is appended: the first screens stay.
+        EXPECT_EQ(page.read("window.__redrawn").toInt(), 0);
+        const QString expected = wholeHtml(text);
+        ASSERT_FALSE(expected.isEmpty());
+        const QString shown = page.read(shownHtml).toString();
+        EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+    }
+    {
+        SCOPED_TRACE("a place further down to go back to");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerBridge::restoreScrollPositionScript(20000) +
+                              ViewerBridge::truncatedScript(true, 100, false)));
+        const QJsonValue top = page.read(renderAndAsk.arg(QStringLiteral("return document.scrollingElement.scrollTop;")));
+        EXPECT_NEAR(top.toDouble(), 20000, 1);
     }
 }

@@ -65,7 +65,7 @@ function render(content, type, lang, options) {
   return whileBuilding(draw(content, type, lang, options));
 }
 
-async function draw(content, type, lang, { inPlace = false, reuse = false } = {}) {
+async function draw(content, type, lang, { inPlace = false, reuse = false, holdBelow = false } = {}) {
   const kind = RENDER_TYPES.includes(type) ? type : 'code';
   const source = showsSource(kind);
   let text = typeof content === 'string' ? content : '';
@@ -114,11 +114,18 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
 
   let pending = null;
   let rest = null;
+  let heldBack = null;
   let finish = null;
   if (source) {
     ({ rest, finish } = renderCode(root, text, sourceLanguage(kind, state.lang), { reuse }));
   } else if (kind === 'md') {
-    rest = renderMarkdown(aside ?? root, text, { reuse }).rest;
+    // A long first text while more is to come is drawn a few view heights
+    // down; the rest is kept back as chunks that come far below the reader
+    // are: it is drawn with them, once. A place further down to go back to
+    // needs the text there drawn.
+    const held = holdBelow && !aside && state.textCut && !state.textEnds && !state.scrollPending;
+    const drawnHeight = held ? window.innerHeight * (1 + FAR_VIEWPORTS) : Infinity;
+    rest = renderMarkdown(aside ?? root, text, { reuse, drawnHeight }).rest;
   } else if (kind === 'csv') {
     rest = renderCsv(root, text, state.lang).rest;
   } else if (kind === 'mmd') {
@@ -153,14 +160,17 @@ async function draw(content, type, lang, { inPlace = false, reuse = false } = {}
         await state.standIn;
         if (!isCurrent()) return false;
       }
-      if (!(await rest(() => isCurrent() && !fillingIn?.stop))) return false;
+      const filled = await rest(() => isCurrent() && !fillingIn?.stop);
+      if (!filled) return false;
+      if (filled !== true) heldBack = filled;
       // Text that came meanwhile is drawn after it.
-      state.filling = undrawn !== null;
+      state.filling = undrawn !== null || heldBack !== null;
     } finally {
       if (finish) window.removeEventListener('beforeprint', printNow);
       filledIn(generation);
     }
   }
+  if (heldBack) drawLater({ cut: true, ends: false }, false, heldBack);
   if (aside) {
     // In one step, where the reader was: no frame shows the old document gone.
     const scroller = document.scrollingElement ?? document.documentElement;
@@ -275,7 +285,11 @@ function filledIn(generation) {
 // `told`: what the host said with the chunk that came last.
 function drawLater(told, whole, from = null) {
   if (undrawn === null) undrawn = { whole, held: from !== null, ...from };
-  else undrawn.whole ||= whole;
+  else {
+    undrawn.whole ||= whole;
+    // A first text's rest kept back after a chunk that came while it was written.
+    if (from !== null && !(undrawn.from <= from.from)) Object.assign(undrawn, from, { held: true });
+  }
   clearTimeout(undrawnTimer);
   state.filling = true;
   settledGeneration = 0;
@@ -362,6 +376,18 @@ function endFarBelow(root) {
   return root.getBoundingClientRect().bottom > window.innerHeight * (1 + FAR_VIEWPORTS);
 }
 
+// A reader who comes near the end of the text drawn sees what is kept back
+// below it drawn now.
+window.addEventListener(
+  'scroll',
+  () => {
+    if (!undrawn?.held || undrawnTimer === null || endFarBelow(documentRoot())) return;
+    clearTimeout(undrawnTimer);
+    undrawnTimer = setTimeout(drawUndrawn, 0);
+  },
+  { passive: true }
+);
+
 // The text drawn last ended in a carriage return: a chunk's first line feed
 // ends that line.
 let afterCarriageReturn = false;
@@ -436,7 +462,7 @@ let kept = null;
 defineCommand('render', (content, type, lang, key) => {
   kept = typeof key === 'number' && typeof content === 'string' ? { key, text: content } : null;
   forgetWrittenViews();
-  return keepingRender(content, type, lang);
+  return keepingRender(content, type, lang, { holdBelow: true });
 });
 // Throws (before drawing anything) when the page keeps no text under `key`:
 // the host then sends the text. The kept text drawn as the page shows it

@@ -14,6 +14,7 @@ export const state = {
   // (`textCut`), and the chunk it sends next ends it (`textEnds`).
   textCut: false,
   textEnds: false,
+  scrollPending: false, // a scroll position sent for the next render, below its top (view.js)
   standIn: null, // a promise while a view shown in place of the document is still being built (features/diffFeature.js)
   hostFeatures: { loadMore: false, spaceScroll: false, referenceActivation: false },
   // The string table's texts the host hands at start-up, by area ("ui",

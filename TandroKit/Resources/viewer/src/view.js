@@ -5,7 +5,7 @@ import { post } from './host.js';
 import { documentRoot } from './document.js';
 import { blockForLine, revealElement, rowForLine } from './sourceLines.js';
 import { fragmentTarget } from './links.js';
-import { holdAt, letGo, reportPosition, restorePosition } from './scrollPlace.js';
+import { holdAt, reportPosition, restorePosition } from './scrollPlace.js';
 
 const ZOOM_STEP = 0.25;
 const ZOOM_MIN = 0.5;
@@ -54,9 +54,11 @@ let pendingScroll = null;
 defineCommand('currentScrollPosition', () => reportPosition(documentRoot()));
 defineCommand('restoreScrollPosition', (position) => {
   if (typeof position === 'number' && Number.isFinite(position)) pendingScroll = Math.max(0, position);
+  state.scrollPending = pendingScroll > 0;
 });
 
 function applyPendingScroll() {
+  state.scrollPending = false;
   if (pendingScroll === null) return;
   restorePosition(documentRoot(), pendingScroll);
   pendingScroll = null;
@@ -108,8 +110,10 @@ function tryReveal() {
   if (!element) return;
   pendingReveal = null;
   pendingScroll = null;
-  letGo();
+  // Blocks just appended around it get their real heights only once near
+  // the view: it is kept where it was put meanwhile.
   revealElement(element, { flash: true });
+  holdAt(element, element.getBoundingClientRect().top);
 }
 
 defineCommand('revealLine', (id, line) => {

@@ -209,8 +209,10 @@ const OWN_PIECES = 4;
 // answer's `rest` is null; a long one shows its first piece now, and
 // `rest(isCurrent)` adds the others in slices, answering false when a newer
 // render took over. `reuse`: the text is the one the page keeps, and the
-// HTML written for it last may be used again.
-export function renderMarkdown(container, text, { reuse = false } = {}) {
+// HTML written for it last may be used again. `drawnHeight` (pixels): the
+// pieces that end further below the top than this are kept back, and
+// `rest` answers where the text kept back starts ({ from, line }).
+export function renderMarkdown(container, text, { reuse = false, drawnHeight = Infinity } = {}) {
   const article = document.createElement('article');
   article.className = 'markdown-body';
   article.setAttribute('data-tandro-view', 'markdown');
@@ -261,6 +263,12 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
     let notesBox = null;
     let written = 0; // pieces after the first the page wrote itself, in order
     let allWritten = false;
+    // How much of the text the pieces drawn hold: as much as the first
+    // piece shows per pixel, enough for `drawnHeight`.
+    let drawnLength = record.first?.text.length ?? 0;
+    const shownHeight = drawnHeight === Infinity ? 0 : article.getBoundingClientRect().height;
+    const drawnMost = shownHeight > 0 ? (drawnLength * drawnHeight) / shownHeight : Infinity;
+    let held = null;
     const writeOwn = async (until) => {
       for (;;) {
         if (until()) return true;
@@ -269,6 +277,11 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
           allWritten = true;
           return true;
         }
+        if (drawnLength >= drawnMost) {
+          held = { from: drawnLength, line: piece.value.lineOffset };
+          return true;
+        }
+        drawnLength += piece.value.text.length;
         if (clock.due()) {
           await clock.yield();
           if (!isCurrent()) return false;
@@ -282,7 +295,7 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
     };
     const workerReady = () => written >= OWN_PIECES && fromWorker.readyAfter(written);
     if (!(await writeOwn(fromWorker ? workerReady : () => false))) return false;
-    if (fromWorker && !allWritten) {
+    if (fromWorker && !allWritten && !held) {
       for (;;) {
         const waited = !fromWorker.readyAfter(boxes.length);
         const piece = await fromWorker.next(boxes.length);
@@ -328,6 +341,11 @@ export function renderMarkdown(container, text, { reuse = false } = {}) {
     const built = document.createDocumentFragment();
     built.append(...boxes);
     article.appendChild(built);
+    if (held) {
+      // The pieces not drawn are not in the env either.
+      stream.unparsed = null;
+      return held;
+    }
     keptPieces = record;
     return true;
   };
