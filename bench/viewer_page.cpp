@@ -325,6 +325,43 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
     state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
 }
 
+// A Markdown file too long to load whole: its first 512 KB is rendered while
+// the host says more is to come. The page draws a few screens and the rest
+// of the text a moment later. Reported: the longest task the page ran from
+// the render until a second after the text was all drawn ("longest_task_ms",
+// manual time; tasks over 50 ms only, as the engine reports long tasks), and
+// how long until the text was all drawn ("drawn_ms").
+void BM_MarkdownTruncatedHeldText(benchmark::State &state)
+{
+    auto page = freshPage();
+    const QString first = chunks(joinedChangelogs(5 * 1024 * 1024), 512 * 1024).first();
+    const auto render = ViewerBridge::awaitRenderScript(first, QStringLiteral("md"), std::nullopt);
+    double longestTotal = 0;
+    double drawnTotal = 0;
+    for (auto _ : state) {
+        page->evaluate(QStringLiteral(
+            "window.__longest = 0; window.__tasks?.disconnect();"
+            " window.__tasks = new PerformanceObserver((list) => { for (const e of list.getEntries())"
+            " window.__longest = Math.max(window.__longest, e.duration); });"
+            " window.__tasks.observe({ entryTypes: ['longtask'] }); window.__heldStart = performance.now(); true"));
+        page->evaluate(ViewerBridge::truncatedScript(true, first.count(QLatin1Char('\n')), false));
+        if (!page->runAwaited(*render, 300000) ||
+            !page->runAwaited(QStringLiteral("await window.tandroViewer.whenSettled();"
+                                             " window.__drawnMs = performance.now() - window.__heldStart;"
+                                             " await new Promise((r) => setTimeout(r, 1000));"),
+                              300000)) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        const double longest = page->evaluate(QStringLiteral("window.__longest")).toDouble();
+        longestTotal += longest;
+        drawnTotal += page->evaluate(QStringLiteral("window.__drawnMs")).toDouble();
+        state.SetIterationTime(longest / 1000.0);
+    }
+    state.counters["longest_task_ms"] = longestTotal / double(state.iterations());
+    state.counters["drawn_ms"] = drawnTotal / double(state.iterations());
+}
+
 void BM_MermaidTextPainted(benchmark::State &state)
 {
     renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "painted");
@@ -395,6 +432,7 @@ void BM_MermaidInViewDrawnInNewPageOfAWarmProcess(benchmark::State &state)
 BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MarkdownChangelog5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MarkdownTruncatedHeldText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawnInOpenView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

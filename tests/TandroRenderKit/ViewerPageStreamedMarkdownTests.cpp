@@ -129,6 +129,19 @@ void sendLastAndExpectWhole(ViewerPageFixture &streamed, const HeldCase &heldCas
     EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
 }
 
+// Clears the search (its marks are no part of the text) and checks that
+// the page shows what `text` shows whole.
+void expectWholeOnceSearchIsCleared(ViewerPageFixture &page, const QString &text)
+{
+    ASSERT_FALSE(page.run(QStringLiteral("const input = document.querySelector('.tfind-input');"
+                                         " input.value = ''; input.dispatchEvent(new Event('input'));")));
+    page.settle(50);
+    const QString expected = wholeHtml(text);
+    ASSERT_FALSE(expected.isEmpty());
+    const QString shown = page.read(shownHtml).toString();
+    EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+}
+
 QString json(const QString &text)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
@@ -544,9 +557,15 @@ TEST(ViewerPageStreamedMarkdown, ChunksFarBelowTheReaderAreDrawnOnceTheTextIsCom
     document.truncated = true;
     document.lineCount = 100;
     ASSERT_TRUE(streamed.show(document));
-    EXPECT_LT(streamed.read(headingCount).toInt(), 300);
-    ASSERT_FALSE(streamed.run(QStringLiteral("document.scrollingElement.scrollTop = 1e9;"
-                                             " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));"
+    const int drawn = streamed.read(headingCount).toInt();
+    EXPECT_LT(drawn, 300);
+    // Drawing starts with the scroll, without waiting for the host to be
+    // quiet; it goes on in slices.
+    ASSERT_FALSE(
+        streamed.run(QStringLiteral("document.scrollingElement.scrollTop = 1e9;"
+                                    " await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));")));
+    EXPECT_GT(streamed.read(headingCount).toInt(), drawn);
+    ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();"
                                              " document.scrollingElement.scrollTop = 1e9;")));
     const int headings = streamed.read(headingCount).toInt();
     EXPECT_EQ(headings, 300);
@@ -671,5 +690,89 @@ TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScree
                               ViewerBridge::truncatedScript(true, 100, false)));
         const QJsonValue top = page.read(renderAndAsk.arg(QStringLiteral("return document.scrollingElement.scrollTop;")));
         EXPECT_NEAR(top.toDouble(), 20000, 1);
+    }
+}
+
+// The text a long first text keeps back is drawn a slice at a time, a task
+// each, so no frame waits for all of it: cut inside a long fence and a long
+// list, it still ends as the whole text renders. A search typed and a chunk
+// that comes between two slices wait for the last; a slice that defines a
+// label text drawn before it used has the whole text drawn again.
+TEST(ViewerPageStreamedMarkdown, TextKeptBackIsDrawnInSlicesThatEndAsTheWholeText)
+{
+    const auto filler = [](int from, int count) {
+        return sections(from, count, [](int i) { return QStringLiteral("- item %1 ([#%1])").arg(i); });
+    };
+    QString fence = QStringLiteral("```js\n");
+    QString list;
+    for (int i = 0; i < 3000; ++i) {
+        fence += QStringLiteral("const line%1 = '[#%1]';\n").arg(i);
+        list += QStringLiteral("- entry %1 of the long list\n").arg(i);
+    }
+    fence += QStringLiteral("```\n\n");
+    const QString first = QStringLiteral("# Notes\n\n[#7]: https://example.org/7\n\n") + filler(0, 60) + fence +
+                          list + QStringLiteral("\n") + filler(60, 60) +
+                          QStringLiteral("## Final section\n\nUniqueTailWord here, see [tail].\n\n"
+                                         "[tail]: https://example.org/tail\n");
+    const QString more = filler(120, 10);
+    // Counts the tasks in which the article's text grew; the first of them
+    // types a search and brings a further chunk.
+    const QString countSteps =
+        QStringLiteral("window.__steps = 0; let shown = document.querySelector('.markdown-body').textContent.length;"
+                       " new MutationObserver(() => { const length = document.querySelector('.markdown-body')"
+                       " .textContent.length; if (length === shown) return; shown = length;"
+                       " if (++window.__steps > 1) return;"
+                       " const input = document.querySelector('.tfind-input');"
+                       " input.value = 'UniqueTailWord'; input.dispatchEvent(new Event('input'));"
+                       " %1 %2 }).observe(document.getElementById('tandro-document'),"
+                       " { childList: true, subtree: true, characterData: true });")
+            .arg(ViewerBridge::truncatedScript(true, 100, false), *ViewerBridge::appendChunkScript(more, "md"));
+    {
+        SCOPED_TRACE("kept back by the first text");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_FALSE(page.run(QLatin1String(countRedraws)));
+        ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+        PageDocument document = markdown(first);
+        document.truncated = true;
+        document.lineCount = 100;
+        ASSERT_TRUE(page.show(document));
+        EXPECT_LT(page.read(headingCount).toInt(), 60);
+        ASSERT_FALSE(page.run(countSteps));
+        ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        page.settle(50);
+        // A slice is a few tens of kilobytes: the held text takes several;
+        // the chunk that came meanwhile one more.
+        EXPECT_GE(page.read("window.__steps").toInt(), 5);
+        EXPECT_EQ(page.read("window.__redrawn").toInt(), 0);
+        EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
+        expectWholeOnceSearchIsCleared(page, first + more);
+    }
+    {
+        SCOPED_TRACE("a chunk kept back that defines what it used slices before");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search"))));
+        PageDocument document = markdown(QStringLiteral("# Notes\n\n") + filler(0, 20));
+        document.truncated = true;
+        document.lineCount = 100;
+        ASSERT_TRUE(page.show(document));
+        ASSERT_FALSE(page.run(QLatin1String(countRedraws)));
+        const QString kept = QStringLiteral("See [late] here.\n\n") + filler(20, 200) + fence +
+                             QStringLiteral("[late]: https://example.org/late\n");
+        const QString last = filler(220, 10) + QStringLiteral("UniqueTailWord\n");
+        ASSERT_TRUE(page.send(ViewerBridge::truncatedScript(true, 100, false) +
+                              *ViewerBridge::appendChunkScript(kept, "md")));
+        ASSERT_FALSE(page.run(countSteps));
+        ASSERT_TRUE(page.send(ViewerBridge::truncatedScript(false, 100, false) +
+                              *ViewerBridge::appendChunkScript(last, "md")));
+        ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        page.settle(50);
+        // Drawn again once; the chunk that came meanwhile after it.
+        EXPECT_EQ(page.read("window.__redrawn").toInt(), 1);
+        EXPECT_EQ(page.read("document.querySelector('.tfind-status').textContent").toString(), "1 of 1");
+        expectWholeOnceSearchIsCleared(page, document.content + kept + last + more);
+        EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/late\"]')?.textContent").toString(),
+                  "late");
     }
 }

@@ -18,7 +18,7 @@ import { renderHtml, appendHtml } from './render/html.js';
 import { renderPdf } from './render/pdf.js';
 import { diagramTimes, drawDiagrams, forgetDiagrams, preloadDiagrams, preloadDiagramsWhenIdle, renderMermaidFile } from './render/mermaid.js';
 import { diagramKeyword, markdownDiagramKeywords } from './render/diagramKinds.js';
-import { afterPaint, discard, SMALL_TEXT, whileBuilding } from './render/slices.js';
+import { afterPaint, discard, sliceClock, SMALL_TEXT, whileBuilding } from './render/slices.js';
 import { RENDER_TYPES, TEXT_TYPES } from './renderTypes.js';
 
 export function documentRoot() {
@@ -255,7 +255,7 @@ const DRAW_QUIET_MS = 150;
 // More) comes alone and waits as long: nobody sees it meanwhile.
 const HELD_QUIET_MS = 500;
 // More text not drawn than this is drawn with the rest as a new render (in
-// pieces, a worker writing them) rather than appended in one step.
+// pieces, a worker writing them) rather than appended to what is drawn.
 const UNDRAWN_APPENDED_MOST = 1024 * 1024;
 // The end of the text drawn further below the view than this many view
 // heights is far from the reader.
@@ -362,12 +362,47 @@ async function drawUndrawn() {
     if (generation === state.renderGeneration) redraw();
     return;
   }
-  state.filling = false;
-  if (drawMarkdownChunk(state.content.slice(from), line, state.content.slice(0, from), 'md')) {
-    markSettled(state.renderGeneration);
-  } else {
-    redraw();
+  // Long text is appended a slice at a time, a task each, so no frame waits
+  // for all of it; chunks that come meanwhile wait, as during a render's
+  // fill, and the page counts as filling in until the last slice is in.
+  const generation = state.renderGeneration;
+  const text = state.content;
+  const clock = sliceClock();
+  // Line breaks before the slice, as a chunk that started there would count them.
+  let breaks = from === 0 || text[from - 1] === '\n' ? line : line - 1;
+  for (let at = from; ; ) {
+    const cut = sliceEnd(text, at);
+    const last = cut === text.length;
+    state.filling = !last;
+    const slice = text.slice(at, cut);
+    if (!drawMarkdownChunk(slice, at === from ? line : breaks, text.slice(0, at), 'md')) {
+      const queued = queuedAppends.splice(0);
+      redraw();
+      // The new render takes them as chunks that came while it fills in.
+      for (const [chunk, chunkType, told] of queued) appendChunk(chunk, chunkType, told);
+      return;
+    }
+    if (last) break;
+    breaks += countLines(slice);
+    at = cut;
+    if (clock.due()) {
+      await clock.yield();
+      if (generation !== state.renderGeneration) return;
+    }
   }
+  for (const [chunk, chunkType, told] of queuedAppends.splice(0)) appendChunk(chunk, chunkType, told);
+  markSettled(generation);
+}
+
+// Text kept back is appended in slices of about this many characters, each
+// ended at a line end: one costs about a frame.
+const APPENDED_SLICE = 32 * 1024;
+
+// Where the slice of `text` from `at` ends.
+function sliceEnd(text, at) {
+  if (text.length - at <= APPENDED_SLICE) return text.length;
+  const lineEnd = text.indexOf('\n', at + APPENDED_SLICE);
+  return lineEnd < 0 ? text.length : lineEnd + 1;
 }
 
 // Whether the end of the text drawn is far below the view.
