@@ -616,6 +616,56 @@ TEST(ViewerPageStreamedMarkdown, ChunksThatComeWhileTheFirstTextFillsInAreDrawnA
     }
 }
 
+// Before the whole text is drawn again the page may wait for the worker's
+// reading of its definitions; a chunk that comes in that wait is drawn with
+// the text, not dropped by the render that follows.
+TEST(ViewerPageStreamedMarkdown, AChunkThatComesWhileTheWholeTextWaitsToBeDrawnIsKept)
+{
+    const auto filler = [](int from, int count) {
+        return sections(from, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); });
+    };
+    const QStringList chunks = {
+        QStringLiteral("# Notes\n\nSee [later], [Other] and [last].\n\n") + filler(0, 300),
+        filler(300, 1000) + QStringLiteral("[later]: https://example.org/later\n[other]: https://example.org/o\n\n"),
+        filler(1300, 1000) + QStringLiteral("Late line\n\n") + filler(2300, 100),
+        filler(2400, 100) + QStringLiteral("[last]: https://example.org/last\n"),
+    };
+    ViewerPageFixture streamed;
+    ASSERT_TRUE(streamed.load());
+    PageDocument document = markdown(chunks.first());
+    document.truncated = true;
+    document.lineCount = 100;
+    ASSERT_TRUE(streamed.show(document));
+    // The worker never answers its reading ahead, so the page waits its
+    // longest before drawing the whole text; the last chunk comes then.
+    const QString last =
+        ViewerBridge::truncatedScript(false, 100, false) + *ViewerBridge::appendChunkScript(chunks.last(), "md");
+    ASSERT_FALSE(streamed.run(
+        QStringLiteral("const post = Worker.prototype.postMessage;"
+                       " Worker.prototype.postMessage = function (message, ...more) {"
+                       "   if (message && message.prepare !== undefined) return;"
+                       "   return post.call(this, message, ...more); };"
+                       " const later = window.setTimeout;"
+                       " window.setTimeout = function (callback, ms, ...more) {"
+                       "   if (ms === 300 && !window.__lastSent) {"
+                       "     window.__lastSent = true; later(() => { %1 }, 0); }"
+                       "   return later.call(this, callback, ms, ...more); };")
+            .arg(last)));
+    ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
+                              *ViewerBridge::appendChunkScript(chunks[1], "md") +
+                              ViewerBridge::truncatedScript(true, 100, false) +
+                              *ViewerBridge::appendChunkScript(chunks[2], "md")));
+    // Quiet: the page draws what it kept back, the whole text.
+    streamed.settle(1500);
+    ASSERT_TRUE(streamed.read("window.__lastSent === true").toBool());
+    ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+    streamed.settle(50);
+    const QString expected = wholeHtml(chunks.join(QString()));
+    ASSERT_FALSE(expected.isEmpty());
+    const QString shown = streamed.read(shownHtml).toString();
+    EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+}
+
 // A long first text while the host says more is to come is drawn a few
 // screens down; the rest waits for the chunks after it. What asks for the
 // whole text meanwhile still sees it: a search, a line reveal and the

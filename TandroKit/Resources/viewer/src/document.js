@@ -353,7 +353,13 @@ async function drawUndrawn() {
   const { from, line } = undrawn;
   cancelRedraw();
   const scroller = document.scrollingElement ?? document.documentElement;
-  const redraw = () => render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
+  // Chunks that came while the page waited to draw the text again are not
+  // in it yet: the new render takes them as chunks that come while it fills in.
+  const redraw = () => {
+    const queued = queuedAppends.splice(0);
+    render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
+    for (const [chunk, chunkType, told] of queued) appendChunk(chunk, chunkType, told);
+  };
   if (whole) {
     // Chunks that come meanwhile wait for the render (the page still fills in).
     const generation = state.renderGeneration;
@@ -376,10 +382,7 @@ async function drawUndrawn() {
     state.filling = !last;
     const slice = text.slice(at, cut);
     if (!drawMarkdownChunk(slice, at === from ? line : breaks, text.slice(0, at), 'md')) {
-      const queued = queuedAppends.splice(0);
       redraw();
-      // The new render takes them as chunks that came while it fills in.
-      for (const [chunk, chunkType, told] of queued) appendChunk(chunk, chunkType, told);
       return;
     }
     if (last) break;
