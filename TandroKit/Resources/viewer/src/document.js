@@ -179,7 +179,7 @@ async function draw(content, type, lang, { inPlace = false, reuse = false, holdB
     scroller.scrollTop = top;
   }
   emit('rendered', { root, type: kind, view: document.body.dataset.view, generation });
-  for (const [chunk, chunkType, told] of queuedAppends.splice(0)) appendChunk(chunk, chunkType, told);
+  appendQueued();
   if (pending) await pending;
   if (!isCurrent()) return false;
   emit('laidOut', { root, generation });
@@ -358,7 +358,7 @@ async function drawUndrawn() {
   const redraw = () => {
     const queued = queuedAppends.splice(0);
     render(state.content, state.type, state.lang, { inPlace: scroller.scrollTop > 0 });
-    for (const [chunk, chunkType, told] of queued) appendChunk(chunk, chunkType, told);
+    appendQueued(queued);
   };
   if (whole) {
     // Chunks that come meanwhile wait for the render (the page still fills in).
@@ -393,8 +393,13 @@ async function drawUndrawn() {
       if (generation !== state.renderGeneration) return;
     }
   }
-  for (const [chunk, chunkType, told] of queuedAppends.splice(0)) appendChunk(chunk, chunkType, told);
+  appendQueued();
   markSettled(generation);
+}
+
+// Appends the chunks that waited (`queued`, taken from the queue), in order.
+function appendQueued(queued = queuedAppends.splice(0)) {
+  for (const [chunk, chunkType, told] of queued) appendChunk(chunk, chunkType, told);
 }
 
 // Text kept back is appended in slices of about this many characters, each

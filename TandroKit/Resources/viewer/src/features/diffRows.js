@@ -254,10 +254,11 @@ export function rowHtml(entry, sideBySide, strings, blockOf) {
   if (line.text.includes('\0')) return null;
   const kind = kindClass(line);
   const block = blockOf(line);
+  const inBlock = block !== undefined;
   return (
     `<tr class="tdiff-row${kind ? ` ${kind}` : ''}"${blockAttribute(block)}>` +
-    numberCellHtml(line.oldNo, block !== undefined) +
-    numberCellHtml(line.newNo, block !== undefined) +
+    numberCellHtml(line.oldNo, inBlock) +
+    numberCellHtml(line.newNo, inBlock) +
     textCellHtml(line, spans.get(line), strings)
   );
 }
@@ -273,22 +274,21 @@ export function rowElement(entry, sideBySide, strings, blockOf) {
     return headerRow;
   }
   const row = el('tr', 'tdiff-row');
+  const block = sideBySide ? (blockOf(entry.left) ?? blockOf(entry.right)) : blockOf(entry.line);
+  const inBlock = block !== undefined;
+  if (inBlock) row.setAttribute('data-change-block', String(block));
   if (sideBySide) {
     const { left: leftLine, right: rightLine, spans } = entry;
-    const block = blockOf(leftLine) ?? blockOf(rightLine);
-    if (block !== undefined) row.setAttribute('data-change-block', String(block));
-    row.appendChild(lineNumberCell(leftLine?.oldNo, block !== undefined));
+    row.appendChild(lineNumberCell(leftLine?.oldNo, inBlock));
     row.appendChild(textCell(leftLine, leftLine && spans.get(leftLine), strings, true));
-    row.appendChild(lineNumberCell(rightLine?.newNo, block !== undefined));
+    row.appendChild(lineNumberCell(rightLine?.newNo, inBlock));
     row.appendChild(textCell(rightLine, rightLine && spans.get(rightLine), strings, true));
     return row;
   }
   const { line, spans } = entry;
-  const block = blockOf(line);
   if (line.kind !== 'context') row.classList.add(kindClass(line));
-  if (block !== undefined) row.setAttribute('data-change-block', String(block));
-  row.appendChild(lineNumberCell(line.oldNo, block !== undefined));
-  row.appendChild(lineNumberCell(line.newNo, block !== undefined));
+  row.appendChild(lineNumberCell(line.oldNo, inBlock));
+  row.appendChild(lineNumberCell(line.newNo, inBlock));
   row.appendChild(textCell(line, spans.get(line), strings));
   return row;
 }

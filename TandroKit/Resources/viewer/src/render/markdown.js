@@ -72,13 +72,19 @@ function writtenPiece({ text, lineOffset }, env) {
 // it was written for. The host's next text, or an append, lets it go.
 let keptPieces = null;
 
+// Whether `record` ({ text, docPath, imageStrings }) was written for `text`
+// as the page would write it now: image titles depend on the path and texts.
+function writtenAsNow(record, text) {
+  return (
+    record !== null &&
+    record.text === text &&
+    record.docPath === state.docPath &&
+    record.imageStrings === state.strings.image
+  );
+}
+
 function writtenFor(text) {
-  return keptPieces !== null &&
-    keptPieces.text === text &&
-    keptPieces.docPath === state.docPath &&
-    keptPieces.imageStrings === state.strings.image
-    ? keptPieces
-    : null;
+  return writtenAsNow(keptPieces, text) ? keptPieces : null;
 }
 
 export function forgetWritten() {
@@ -250,10 +256,7 @@ export function renderMarkdown(container, text, { reuse = false, drawnHeight = I
   env.tandroLazyHighlight = true;
   // The rest is built apart from the page and added in one step: no frame
   // in between lays out or paints a document still growing.
-  const ahead =
-    jobAhead?.text === text && jobAhead.docPath === state.docPath && jobAhead.imageStrings === state.strings.image
-      ? jobAhead.stream
-      : null;
+  const ahead = writtenAsNow(jobAhead, text) ? jobAhead.stream : null;
   dropJobAhead(ahead);
   const rest = async (isCurrent) => {
     const worker = markdownWorker();
