@@ -229,7 +229,81 @@ window.labels = [...new DOMParser().parseFromString(text, 'image/svg+xml').query
   .map((label) => label.textContent.trim()).join('|');
 window.markers = (text.match(/[\u00a7\u00b0\u00b6\u00df\ufb02]+/g) ?? []).join(' ');)JS")));
     EXPECT_EQ(page.evaluate(QStringLiteral("window.markers")).toString().toStdString(), "");
-    EXPECT_TRUE(page.evaluate(QStringLiteral("window.labels")).toString().contains(QStringLiteral("9829")));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.labels")).toString().toStdString(),
+              "\u2665 and \"quoted\"|caf\u00e9");
+}
+
+// A label is drawn as its HTML would show: entity codes and character
+// references as their characters, <b>, <strong>, <i>, <em> as bold and
+// italic words, whether on a node, on an edge or on a relationship, and
+// measured as drawn (a wide code no longer breaks a short label's line).
+// Other markup, and markup written with references, stays text: the drawing
+// gets words only, and nothing that runs.
+TEST(DiagramImagePage, labelsShowTheirCharactersAndBoldAndItalicWords)
+{
+    struct Case {
+        const char *label;
+        const char *seen; // lines split by " / ", *bold* and _italic_ words
+    };
+    const Case nodes[] = {
+        {"I #9829; this", "I \u2665 this"},
+        {"say #quot;hi#quot; now", "say \"hi\" now"},
+        {"say &quot;hi&quot; now", "say \"hi\" now"},
+        {"Tom &amp; Jerry", "Tom & Jerry"},
+        {"x &lt; y &gt; z", "x < y > z"},
+        {"caf#233; &copy; 2026", "caf\u00e9 \u00a9 2026"},
+        {"AT&T", "AT&T"},
+        {"&lt;b&gt;not bold&lt;/b&gt;", "<b>not bold</b>"},
+        {"a <b>bold</b> word", "a *bold* word"},
+        {"an <i>italic</i> and <em>em</em>", "an _italic_ and _em_"},
+        {"<strong>A &amp; B</strong> c", "*A* *&* *B* c"},
+        {"<b class=x onclick=alert(1)>b</b> c", "*b* c"},
+        {"**md** and *md*", "*md* and _md_"},
+        {"x <u>u</u> y", "x <u> u </u> y"},
+        {"line<br>two", "line / two"},
+    };
+    const Case edges[] = {
+        {"go #quot;now#quot; &amp; <b>b</b>", "go \"now\" & *b*"},
+        {"a #9829; b", "a \u2665 b"},
+    };
+    QString flowchart = QStringLiteral("flowchart TD\n");
+    QStringList expected;
+    int i = 0;
+    for (const Case &c : nodes) {
+        flowchart += QStringLiteral("  N%1[\"%2\"]\n").arg(i++).arg(QString::fromUtf8(c.label));
+        expected << QString::fromUtf8(c.seen);
+    }
+    i = 0;
+    for (const Case &c : edges) {
+        flowchart += QStringLiteral("  E%1a -->|\"%2\"| E%1b\n").arg(i++).arg(QString::fromUtf8(c.label));
+        expected << QString::fromUtf8(c.seen);
+    }
+    expected << QStringLiteral("places \"x\" & y");
+    const QString note = QStringLiteral("```mermaid\n") + flowchart +
+                         QStringLiteral("```\n\n```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : \"places #quot;x#quot; &amp; y\"\n```\n");
+    ViewerPageHarness page;
+    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
+const drawings = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) =>
+  new DOMParser().parseFromString(decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1)), 'image/svg+xml'));
+// A label's lines, each its words as drawn.
+const seen = (text) => !text ? 'no label' : [...text.children].map((line) => [...line.children].map((word) => {
+  const all = word.textContent;
+  const bare = all.trim();
+  const shown = word.getAttribute('font-weight') === 'bold' ? `*${bare}*` : word.getAttribute('font-style') === 'italic' ? `_${bare}_` : bare;
+  return all.slice(0, all.length - all.trimStart().length) + shown;
+}).join('')).join(' / ');
+const [flow, er] = drawings;
+window.seenLabels = [
+  ...Array.from({ length: )JS") + QString::number(std::size(nodes)) + QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`g.node[id^="flowchart-N${i}-"] .label text`))),
+  ...Array.from({ length: )JS") + QString::number(std::size(edges)) + QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`.edgeLabel .label[data-id^="L_E${i}a_E${i}b_"] text`))),
+  seen(er.querySelector('.edgeLabel text')),
+];
+window.drawnMarkup = drawings.flatMap((doc) => [...doc.querySelectorAll('*')].filter((node) =>
+  node.namespaceURI !== 'http://www.w3.org/2000/svg' || node.localName === 'foreignObject' ||
+  [...node.attributes].some((attr) => /^on/i.test(attr.name))).map((node) => node.localName));)JS")));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.seenLabels")).toStringList().join(u'\n').toStdString(),
+              expected.join(u'\n').toStdString());
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.drawnMarkup")).toStringList().join(u' ').toStdString(), "");
 }
 
 // Each drawing carries its own styles: scoped to its own id, in the colours

@@ -3,10 +3,11 @@ import { test } from 'node:test';
 
 import { marked as real } from 'marked';
 
-import { marked, plainTokens } from '../../../../TandroKit/Resources/viewer/src/lazy/mermaid-marked.js';
+import { drawnTokens, marked, plainTokens } from '../../../../TandroKit/Resources/viewer/src/lazy/mermaid-marked.js';
 
 // Labels the diagram library hands its lexer: plain words take the short
-// way, the rest go to marked; either way the tokens are marked's own.
+// way, the rest go to marked; either way the tokens are marked's own where a
+// label has no character reference and no bold or italic tag.
 test("a label's tokens are the lexer's, plain words without it", () => {
   const plain = [
     '',
@@ -42,12 +43,12 @@ test("a label's tokens are the lexer's, plain words without it", () => {
     'a ',
     'a\nb',
     'a\n\nb',
-    '<b>x</b>',
+    '<u>x</u>',
     'see www.example.com',
     'https://example.com',
     'me@example.com',
     'A & B',
-    'a &amp; b',
+    'AT & T',
     '> quote',
     '    indented',
     '~~gone~~',
@@ -88,4 +89,69 @@ test('every text the short way takes has the tokens marked gives it', () => {
     assert.deepStrictEqual(marked.lexer(label), real.lexer(label), JSON.stringify(label));
   }
   assert.ok(taken > 1000, `only ${taken} texts took the short way`);
+});
+
+// The words a label is drawn with, as the library reads the tokens: each
+// paragraph's texts split at spaces, a word inside strong or em in bold
+// (*word*) or italic (_word_), the innermost deciding; lines end at "/".
+function drawnWords(tokens) {
+  const words = [];
+  const walk = (token, style) => {
+    if (token.type === 'text')
+      token.text.split('\n').forEach((line, i) => {
+        if (i) words.push('/');
+        for (const word of line.split(' ')) if (word) words.push(style === 'strong' ? `*${word}*` : style === 'em' ? `_${word}_` : word);
+      });
+    else if (token.type === 'strong' || token.type === 'em') for (const inner of token.tokens) walk(inner, token.type);
+    else words.push(token.raw);
+  };
+  for (const token of tokens) for (const inner of token.tokens ?? [token]) walk(inner, 'normal');
+  return words.join(' ');
+}
+
+// Character references in place of the page's parser: those the labels use.
+const references = { amp: '&', quot: '"', lt: '<', gt: '>', nbsp: '\u00a0' };
+function decode(text) {
+  return text.replace(/&(#\d+|\w+);/g, (all, name) =>
+    name[0] === '#' ? String.fromCodePoint(Number(name.slice(1))) : (references[name] ?? all)
+  );
+}
+
+// A label is drawn as its HTML shows: the library's markers for its own
+// "#...;" codes and character references as characters, decoded once, and
+// the bold and italic tags as bold and italic words; other tags and Markdown
+// are left as the lexer gives them.
+test('a label is drawn with its characters and its bold and italic words', () => {
+  const mark = (code) => code.replace(/#/g, '\ufb02\u00b0').replace(/\u00b0(\d)/g, '\u00b0\u00b0$1').replace(/;/g, '\u00b6\u00df');
+  const cases = [
+    [mark('I #9829; this'), 'I \u2665 this'],
+    [mark('say #quot;hi#quot; now'), 'say "hi" now'],
+    ['I &#9829; this', 'I \u2665 this'],
+    ['Tom &amp; Jerry', 'Tom & Jerry'],
+    ['say &quot;hi&quot; now', 'say "hi" now'],
+    ['&amp;lt;b&amp;gt;', '&lt;b&gt;'],
+    ['&lt;b&gt;x&lt;/b&gt;', '<b>x</b>'],
+    ['a&nbsp;b c', 'a\u00a0b c'],
+    ['a <b>bold</b> word', 'a *bold* word'],
+    ['<strong>A &amp; B</strong> c', '*A* *&* *B* c'],
+    ['an <i>it</i> and <em>em</em>', 'an _it_ and _em_'],
+    ['<B class="x">up</B>', '*up*'],
+    ['<b>a <i>b</i> c</b> d', '*a* _b_ *c* d'],
+    ['<b>open to the end', '*open* *to* *the* *end*'],
+    ['closed </b>twice', 'closed twice'],
+    ['<b>a</i> b</b>', '*a* *b*'],
+    ['**md** and <i>html</i>', '*md* and _html_'],
+    ['<u>under</u> <img src=x onerror=y>', '<u> under </u> <img src=x onerror=y>'],
+    ['Vec<T> of Map<K, V>', 'Vec <T> of Map<K, V>'],
+    ['one\n<b>two</b>', 'one / *two*'],
+  ];
+  const seen = [];
+  for (const [label, words] of cases) {
+    seen.push([label, drawnWords(drawnTokens(real.lexer(label), decode))]);
+    assert.equal(seen.at(-1)[1], words, JSON.stringify(label));
+  }
+  // Only a text with a reference is decoded.
+  let decoded = 0;
+  drawnTokens(real.lexer('A & B <b>c</b> d;e'), (text) => ++decoded && text);
+  assert.equal(decoded, 0);
 });

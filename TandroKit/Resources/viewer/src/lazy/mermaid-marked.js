@@ -5,7 +5,7 @@
 // labels are plain words. The library is built with this module in place
 // of marked: a label of plain words gets the tokens the lexer gives it
 // (one paragraph of one text), anything else goes to marked itself, which
-// loads on first need.
+// loads on first need, and has its tokens mended to be drawn (below).
 let lexer = null;
 
 // Words with one space between them, of letters and digits and, after a
@@ -28,6 +28,77 @@ export function plainTokens(text) {
   return tokens;
 }
 
+// The page has the library draw labels as SVG text, word by word from
+// these tokens, and its SVG text path takes a word as it is written: an
+// entity code, and a tag it would draw as HTML, came out literally. A label
+// is drawn as its HTML would show: the library's own markers for a "#…;"
+// code and HTML character references as their characters, and <b>, <strong>,
+// <i>, <em> as bold and italic words. Any other tag stays text, as does
+// markup written with character references. Only words come out of this:
+// the drawing gets no markup from a label. (A diagram that asks for HTML
+// labels gets the same tokens; the library sanitizes that HTML, and the
+// page's sanitizer leaves none of it in the drawing.)
+const MARKERS = /\ufb02\u00b0\u00b0|\ufb02\u00b0|\u00b6\u00df/g;
+const MARKED = { '\ufb02\u00b0\u00b0': '&#', '\ufb02\u00b0': '&', '\u00b6\u00df': ';' };
+const STYLE_TAG = /^<(\/?)(b|strong|i|em)(?:\s[^>]*)?>$/i;
+
+// A text with its character references as characters, read as the HTML
+// parser reads them in text (one pass, every named reference): a textarea
+// of a document of its own parses no tags, loads nothing.
+let decoder = null;
+function decodeCharacters(text) {
+  decoder ??= document.implementation.createHTMLDocument('').createElement('textarea');
+  decoder.innerHTML = text;
+  return decoder.value;
+}
+
+function drawnText(text, decode) {
+  const coded = text.replace(MARKERS, (marker) => MARKED[marker]);
+  return /&[#\w]/.test(coded) ? decode(coded) : coded;
+}
+
+// A paragraph's inline tokens with their texts decoded, and the tokens
+// between a bold or italic tag and its end (or the label's end) inside a
+// strong or em token, as marked gives `**…**` and `*…*`.
+function drawnInline(tokens, decode) {
+  const root = { tokens: [] };
+  const open = [root];
+  for (const token of tokens) {
+    const tag = token.type === 'html' ? STYLE_TAG.exec(token.raw.trim()) : null;
+    if (tag) {
+      const type = /^(b|strong)$/i.test(tag[2]) ? 'strong' : 'em';
+      if (!tag[1]) {
+        open.push({ type, raw: '', text: '', tokens: [] });
+        continue;
+      }
+      const at = open.findLastIndex((frame) => frame.type === type);
+      if (at > 0) while (open.length > at) close(open);
+      continue;
+    }
+    let drawn = token;
+    if (token.type === 'text') drawn = { ...token, text: drawnText(token.text, decode) };
+    else if (token.type === 'strong' || token.type === 'em') drawn = { ...token, tokens: drawnInline(token.tokens ?? [], decode) };
+    open.at(-1).tokens.push(drawn);
+  }
+  while (open.length > 1) close(open);
+  return root.tokens;
+}
+
+function close(open) {
+  const frame = open.pop();
+  frame.raw = frame.text = frame.tokens.map((token) => token.raw).join('');
+  open.at(-1).tokens.push(frame);
+}
+
+// `decode`: character references to characters (the page's HTML parser).
+export function drawnTokens(tokens, decode = decodeCharacters) {
+  const drawn = tokens.map((token) =>
+    token.type === 'paragraph' && token.tokens ? { ...token, tokens: drawnInline(token.tokens, decode) } : token
+  );
+  drawn.links = tokens.links;
+  return drawn;
+}
+
 export const marked = {
   lexer(text, options) {
     const tokens = options === undefined ? plainTokens(text) : null;
@@ -36,6 +107,6 @@ export const marked = {
     // a lazy start of the module).
     // eslint-disable-next-line no-undef
     lexer ??= require('marked').marked;
-    return lexer.lexer(text, options);
+    return options === undefined ? drawnTokens(lexer.lexer(text)) : lexer.lexer(text, options);
   },
 };
