@@ -306,6 +306,34 @@ window.drawnMarkup = drawings.flatMap((doc) => [...doc.querySelectorAll('*')].fi
     EXPECT_EQ(page.evaluate(QStringLiteral("window.drawnMarkup")).toStringList().join(u' ').toStdString(), "");
 }
 
+// A diagram may ask for HTML labels in its own settings; the drawing keeps
+// no HTML, so its labels are still drawn as text, whichever way it asks.
+TEST(DiagramImagePage, aDiagramAskingForHtmlLabelsStillShowsItsLabels)
+{
+    const char *asks[] = {
+        "%%{init: {\"htmlLabels\": true}}%%\n",
+        "%%{init: {\"flowchart\": {\"htmlLabels\": true}}}%%\n",
+        "%%{init: {\"htmlLabels\": true, \"flowchart\": {\"htmlLabels\": true}}}%%\n",
+        "---\nconfig:\n  htmlLabels: true\n---\n",
+        "---\nconfig:\n  flowchart:\n    htmlLabels: true\n---\n",
+    };
+    QString note;
+    QStringList expected;
+    for (const char *ask : asks) {
+        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[Start here] -->|on| B[Done]\n```\n\n").arg(QString::fromUtf8(ask));
+        expected << QStringLiteral("Start here|on|Done");
+    }
+    ViewerPageHarness page;
+    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
+window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
+  const drawing = new DOMParser().parseFromString(decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1)), 'image/svg+xml');
+  const text = (selector) => drawing.querySelector(selector)?.textContent.trim().replace(/\s+/g, ' ') || 'nothing';
+  return [text('g.node[id^="flowchart-A-"] .label'), text('.edgeLabel .label'), text('g.node[id^="flowchart-B-"] .label')].join('|');
+});)JS")));
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.seenLabels")).toStringList().join(u'\n').toStdString(),
+              expected.join(u'\n').toStdString());
+}
+
 // Each drawing carries its own styles: scoped to its own id, in the colours
 // of its theme, whether the page's or one a diagram names for itself, and
 // alike for diagrams of one type and theme drawn one after another.

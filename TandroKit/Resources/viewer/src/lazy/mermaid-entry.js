@@ -16,6 +16,9 @@ function configure(dark) {
     fontFamily: '-apple-system, "Segoe UI", "Noto Sans", Helvetica, Arial, sans-serif',
     htmlLabels: false,
     flowchart: { htmlLabels: false },
+    // Labels stay SVG text whatever a diagram's own settings ask: the page's
+    // sanitizer keeps no HTML in a drawing, so HTML labels came out empty.
+    secure: [...mermaid.mermaidAPI.defaultConfig.secure, 'htmlLabels'],
   });
 }
 
