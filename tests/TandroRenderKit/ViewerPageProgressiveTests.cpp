@@ -310,6 +310,45 @@ TEST(ViewerPageProgressive, AStagedSourceViewEndsAsOneBuiltWhole)
     EXPECT_EQ(whole.value(QStringLiteral("rows")).toArray(), stagedRows);
 }
 
+// A long source view's first screen, drawn before the rest fills in, holds
+// lines down past the bottom of the view, however many the view shows: a
+// tall view, a small code font, zoomed out; and it is not the whole text.
+TEST(ViewerPageProgressive, ALongSourceViewsFirstScreenFillsTheView)
+{
+    constexpr int lines = 20000;
+    const QString text = longSource(lines);
+    struct Case {
+        const char *name;
+        QSize size;
+        double zoom;
+        std::optional<double> codePoints;
+    };
+    const Case cases[] = {
+        {"a usual view", QSize(900, 600), 1.0, std::nullopt},
+        {"a tall view", QSize(900, 2400), 1.0, std::nullopt},
+        {"zoomed out", QSize(900, 1200), 0.5, std::nullopt},
+        {"a small code font", QSize(900, 1500), 1.0, 7.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPageFixture page({}, c.size);
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerBridge::applyZoomScript(c.zoom)));
+        ASSERT_TRUE(page.send(ViewerBridge::applyCodeFontScript(std::nullopt, c.codePoints)));
+        ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+        // Looked at once the first screen is painted, while the rest fills in.
+        ASSERT_FALSE(page.run(*ViewerBridge::renderScript(text, QStringLiteral("md"), QStringLiteral("markdown")) +
+                              " for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r));"
+                              " const atBottom = document.elementFromPoint(innerWidth / 2, innerHeight - 2);"
+                              " window.__first = { rows: document.querySelectorAll('#tandro-document .tandro-line')"
+                              "   .length, filled: !!atBottom?.closest('#tandro-document .tandro-line') };"));
+        const QJsonObject first = page.read(QStringLiteral("window.__first")).toObject();
+        EXPECT_LT(first.value(QStringLiteral("rows")).toInt(), lines) << "the first screen comes first";
+        EXPECT_TRUE(first.value(QStringLiteral("filled")).toBool())
+            << first.value(QStringLiteral("rows")).toInt() << " rows leave the view's bottom empty";
+    }
+}
+
 // A long source view drawn again from the text the page keeps, after its
 // rendered view, shows the rows it showed first; a new text from the host,
 // or another language, shows rows of its own, and an append goes on after
