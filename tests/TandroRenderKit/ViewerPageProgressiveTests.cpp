@@ -5,12 +5,16 @@
 #include "tests/TandroRenderKit/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
+#include "TandroKit/Page/ViewerDiffBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +310,45 @@ TEST(ViewerPageProgressive, AStagedSourceViewEndsAsOneBuiltWhole)
     EXPECT_EQ(whole.value(QStringLiteral("rows")).toArray(), stagedRows);
 }
 
+// A long source view's first screen, drawn before the rest fills in, holds
+// lines down past the bottom of the view, however many the view shows: a
+// tall view, a small code font, zoomed out; and it is not the whole text.
+TEST(ViewerPageProgressive, ALongSourceViewsFirstScreenFillsTheView)
+{
+    constexpr int lines = 20000;
+    const QString text = longSource(lines);
+    struct Case {
+        const char *name;
+        QSize size;
+        double zoom;
+        std::optional<double> codePoints;
+    };
+    const Case cases[] = {
+        {"a usual view", QSize(900, 600), 1.0, std::nullopt},
+        {"a tall view", QSize(900, 2400), 1.0, std::nullopt},
+        {"zoomed out", QSize(900, 1200), 0.5, std::nullopt},
+        {"a small code font", QSize(900, 1500), 1.0, 7.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPageFixture page({}, c.size);
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.send(ViewerBridge::applyZoomScript(c.zoom)));
+        ASSERT_TRUE(page.send(ViewerBridge::applyCodeFontScript(std::nullopt, c.codePoints)));
+        ASSERT_TRUE(page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)));
+        // Looked at once the first screen is painted, while the rest fills in.
+        ASSERT_FALSE(page.run(*ViewerBridge::renderScript(text, QStringLiteral("md"), QStringLiteral("markdown")) +
+                              " for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r));"
+                              " const atBottom = document.elementFromPoint(innerWidth / 2, innerHeight - 2);"
+                              " window.__first = { rows: document.querySelectorAll('#tandro-document .tandro-line')"
+                              "   .length, filled: !!atBottom?.closest('#tandro-document .tandro-line') };"));
+        const QJsonObject first = page.read(QStringLiteral("window.__first")).toObject();
+        EXPECT_LT(first.value(QStringLiteral("rows")).toInt(), lines) << "the first screen comes first";
+        EXPECT_TRUE(first.value(QStringLiteral("filled")).toBool())
+            << first.value(QStringLiteral("rows")).toInt() << " rows leave the view's bottom empty";
+    }
+}
+
 // A long source view drawn again from the text the page keeps, after its
 // rendered view, shows the rows it showed first; a new text from the host,
 // or another language, shows rows of its own, and an append goes on after
@@ -382,6 +425,72 @@ TEST(ViewerPageProgressive, AnOldLongViewIsRemovedOnlyOnceItsSuccessorIsBuilt)
     EXPECT_EQ(page.read(QStringLiteral("document.querySelectorAll('.tandro-leaving').length")).toInt(), 0)
         << "torn down once the new view is whole and the page idle";
     EXPECT_TRUE(page.read(QStringLiteral("!!document.querySelector('#tandro-document .markdown-body h2')")).toBool());
+}
+
+// A view that takes the place of one the reader saw is painted, and the
+// frame after it too, before a long source view goes on filling in apart
+// from the page: a slice of that work in front of either frame held the
+// switch up by its length. Two switches: a render in place of a long view
+// shown, and a diff view taken away from the source under it while that
+// source still fills in. The source fills in to its end afterwards.
+TEST(ViewerPageProgressive, WorkApartWaitsForTheFramesOfASwitch)
+{
+    constexpr int lines = 12000;
+    const QString text = longSource(lines);
+    const QString other = longSource(lines, 5);
+    ASSERT_GT(text.size(), 256 * 1024);
+    // The source view's lines made so far, at the switch and at each of the
+    // two frames after it.
+    const QString watch = QStringLiteral(
+        " const count = () => Number(document.querySelector('#tandro-document [data-tandro-view=\"code\"]')"
+        "   .dataset.lineCount);"
+        " const frame = () => new Promise((r) => requestAnimationFrame(r));"
+        " const seen = window.__seen = { filling: window.tandroViewer.lastRenderTimings().painted === null,"
+        "   atSwitch: count() };"
+        " await frame(); seen.first = count();"
+        " await frame(); seen.second = count();");
+    // A patch long enough to be made in parts.
+    QString patch = QStringLiteral("diff --git a/long.txt b/long.txt\n--- a/long.txt\n+++ b/long.txt\n"
+                                   "@@ -1,2000 +1,2000 @@\n-old first line\n+new first line\n");
+    for (int i = 2; i <= 2000; ++i)
+        patch += QStringLiteral(" context line %1\n").arg(i);
+    struct Case {
+        const char *name;
+        std::function<bool(ViewerPageFixture &)> before;
+        QString switchScript;
+    };
+    const std::vector<Case> cases{
+        {"a render in place of a long view shown",
+         [&](ViewerPageFixture &page) { return page.show(markdownSource(text)); },
+         *ViewerBridge::renderScript(other, QStringLiteral("md"), QStringLiteral("markdown"))},
+        {"a diff view taken away from the source filling in under it",
+         [&](ViewerPageFixture &page) {
+             return page.send(ViewerBridge::renderDocPathScript(QStringLiteral("/work/repo/long.txt"))) &&
+                    page.send(ViewerBridge::viewModeScript(ViewerBridge::ViewMode::source)) &&
+                    page.send(ViewerDiffBridge::textScript(std::optional<QString>(patch))) &&
+                    page.send(*ViewerBridge::renderScript(text, QStringLiteral("md"), QStringLiteral("markdown"))) &&
+                    !page.run("await new Promise((done) => (function look() { requestAnimationFrame(() => "
+                              "document.querySelector('.tdiff[aria-busy]') ? look() : done()); })());");
+         },
+         ViewerDiffBridge::textScript(std::nullopt)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(c.before(page));
+        ASSERT_FALSE(page.run(c.switchScript + watch));
+        const QJsonObject seen = page.read(QStringLiteral("window.__seen")).toObject();
+        ASSERT_TRUE(seen.value(QStringLiteral("filling")).toBool()) << "switched while the source fills in";
+        const int atSwitch = seen.value(QStringLiteral("atSwitch")).toInt();
+        EXPECT_LT(atSwitch, lines);
+        EXPECT_EQ(seen.value(QStringLiteral("first")).toInt(), atSwitch) << "nothing made before the first frame";
+        EXPECT_EQ(seen.value(QStringLiteral("second")).toInt(), atSwitch) << "nor before the frame after it";
+        EXPECT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        EXPECT_FALSE(page.read(QStringLiteral("document.getElementById('tandro-document').hidden")).toBool());
+        EXPECT_FALSE(page.read(QStringLiteral("!!document.querySelector('.tdiff')")).toBool());
+        EXPECT_EQ(page.read(QString::fromLatin1(sourceRows)).toObject().value(QStringLiteral("counted")).toInt(), lines);
+    }
 }
 
 // A search typed while a long source view still fills in waits for it and

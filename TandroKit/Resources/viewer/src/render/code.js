@@ -2,6 +2,7 @@
 // other text type.
 import { BLOCK_LINES, codeBlocksHtml, codeLinesHtml } from './highlight.js';
 import { contentsOf, sliceClock } from './slices.js';
+import { state } from '../state.js';
 
 // Text types shown as source: the highlight language of each.
 const SOURCE_LANG = { md: 'markdown', mmd: null, csv: null, svg: 'xml', html: 'xml', xslt: 'xml' };
@@ -11,17 +12,61 @@ export function sourceLanguage(type, lang) {
   return Object.prototype.hasOwnProperty.call(SOURCE_LANG, type) ? SOURCE_LANG[type] : lang;
 }
 
-const FIRST_LINES = 300;
+// A text of up to this many lines is drawn at once.
+const WHOLE_LINES = 600;
+// A longer one shows this many lines first, or more where two view heights
+// hold more (a tall window, a small font, zoomed out): each line of the first
+// screen costs the switch to the source its highlighting, style and layout.
+const FIRST_LINES = 100;
+const CODE_LINE_HEIGHT = 1.45; // .tandro-code, in ems
+
+function firstLines() {
+  // The code font's size as the host set it (the style sheet's 13 px
+  // otherwise), read without a style pass over the document.
+  const size = parseFloat(document.documentElement.style.getPropertyValue('--tandro-code-font-size')) || 13;
+  const lineHeight = size * CODE_LINE_HEIGHT * (state.zoom || 1);
+  return Math.max(FIRST_LINES, Math.ceil((2 * window.innerHeight) / lineHeight));
+}
+
 const SLICE_LINES = BLOCK_LINES;
+
+// The starts of the text's lines, found only as far as they are asked for:
+// a long text's first screen waits for no pass over all of it (a megabyte's
+// fifty thousand lines cost a cold page several milliseconds).
+function lineIndex(text) {
+  const starts = [0];
+  let ended = false;
+  const reach = (line) => {
+    while (!ended && starts.length <= line) {
+      const lineFeed = text.indexOf('\n', starts[starts.length - 1]);
+      if (lineFeed < 0) ended = true;
+      else starts.push(lineFeed + 1);
+    }
+  };
+  return {
+    // Whether the text has a line `line` (counted from 0).
+    has(line) {
+      reach(line);
+      return line < starts.length;
+    },
+    // Where line `line` starts, or the text's length past its last line.
+    start(line) {
+      return this.has(line) ? starts[line] : text.length + 1;
+    },
+    count() {
+      reach(Infinity);
+      return starts.length;
+    },
+  };
+}
 
 // Where the next slice of lines ends: at a blank line when one is near, so
 // a highlighted construct (a comment, a string) is rarely cut in two.
-function sliceEnd(lineStarts, text, from, size) {
+function sliceEnd(lines, text, from, size) {
   const target = from + size;
-  if (target >= lineStarts.length) return lineStarts.length;
-  for (let i = target; i < Math.min(lineStarts.length, target + 200); i++) {
-    const end = i + 1 < lineStarts.length ? lineStarts[i + 1] - 1 : text.length;
-    if (text.slice(lineStarts[i], end).trim() === '') return i + 1;
+  if (!lines.has(target)) return lines.count();
+  for (let i = target; i < target + 200 && lines.has(i); i++) {
+    if (text.slice(lines.start(i), lines.start(i + 1) - 1).trim() === '') return i + 1;
   }
   return target;
 }
@@ -47,27 +92,25 @@ export function renderCode(container, content, lang, { reuse = false } = {}) {
   const text = content.endsWith('\n') ? content.slice(0, -1) : content;
   view.dataset.trailingNewline = content.endsWith('\n') ? '1' : '0';
   container.appendChild(view);
-  const lineStarts = [0];
-  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) lineStarts.push(i + 1);
+  const lines = lineIndex(text);
   let written = null;
   const slice = (from, to, target = view) => {
     const known = written?.slices.get(from);
     let html = known?.to === to ? known.html : null;
     if (html === null) {
-      const end = to < lineStarts.length ? lineStarts[to] - 1 : text.length;
-      ({ html } = codeBlocksHtml(text.slice(lineStarts[from], end), lang, from + 1));
+      ({ html } = codeBlocksHtml(text.slice(lines.start(from), lines.start(to) - 1), lang, from + 1));
       written?.slices.set(from, { to, html });
     }
     target.insertAdjacentHTML('beforeend', html);
     view.dataset.lineCount = String(to);
   };
-  if (lineStarts.length <= FIRST_LINES * 2) {
-    slice(0, lineStarts.length);
+  if (!lines.has(WHOLE_LINES)) {
+    slice(0, lines.count());
     return { view, rest: null };
   }
   const kept = reuse && keptLines?.content === content && keptLines.lang === lang ? keptLines : null;
   keptLines = written = kept ?? { content, lang, slices: new Map() };
-  let next = sliceEnd(lineStarts, text, 0, FIRST_LINES);
+  let next = sliceEnd(lines, text, 0, firstLines());
   slice(0, next);
   // Built apart from the page and added in one step (see markdown.js).
   const built = document.createElement('div');
@@ -75,21 +118,21 @@ export function renderCode(container, content, lang, { reuse = false } = {}) {
   // Printing takes what is on the page: the lines not made yet are made at
   // once, in one go, and everything is put in place.
   const finish = () => {
-    if (next < lineStarts.length) slice(next, lineStarts.length, built);
-    next = lineStarts.length;
+    if (lines.has(next)) slice(next, lines.count(), built);
+    next = lines.count();
     if (placed) return;
     placed = true;
     view.appendChild(contentsOf(built));
   };
   const rest = async (isCurrent) => {
     const clock = sliceClock();
-    while (next < lineStarts.length) {
+    while (lines.has(next)) {
       if (clock.due()) {
         await clock.yield();
         if (!isCurrent()) return false;
         continue;
       }
-      const to = sliceEnd(lineStarts, text, next, SLICE_LINES);
+      const to = sliceEnd(lines, text, next, SLICE_LINES);
       slice(next, to, built);
       next = to;
     }

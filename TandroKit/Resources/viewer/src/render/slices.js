@@ -35,17 +35,36 @@ export function afterPaint({ whenIdle = false } = {}) {
   });
 }
 
-// A clock for one run of slices: `due()` says the current slice is used up.
+// Settles once the view that took another's place on screen has had its
+// frames (see giveWay); null when no switch waits for them.
+let givingWay = null;
+
+// A view now takes the place of one the reader saw: work apart (a document
+// still filling in, a diff's later parts) waits until the frame that shows
+// it and the one after have been painted. A slice that ran first held the
+// switch up by its length, in front of either frame, and under load by more.
+function giveWay() {
+  if (document.hidden) return;
+  const way = afterPaint().then(() => afterPaint());
+  givingWay = way;
+  way.then(() => {
+    if (givingWay === way) givingWay = null;
+  });
+}
+
+// A clock for one run of slices: `due()` says the current slice is used up
+// (or a switch waits for its frames).
 export function sliceClock(budget = BUDGET_MS) {
   let start = performance.now();
   return {
     due() {
-      if (performance.now() - start >= budget) return true;
+      if (givingWay || performance.now() - start >= budget) return true;
       const scheduling = navigator.scheduling;
       return !!(scheduling && scheduling.isInputPending && scheduling.isInputPending({ includeContinuous: true }));
     },
     async yield() {
       await nextTask();
+      while (givingWay) await givingWay;
       start = performance.now();
     },
   };
@@ -90,6 +109,7 @@ export const SMALL_TEXT = 256 * 1024;
 // `textLength`: about how much text the subtree shows; a small one is
 // simply removed.
 export function discard(element, textLength = Infinity) {
+  if (!element.hidden && element.isConnected) giveWay();
   if (textLength <= SMALL_TEXT) {
     element.remove();
     return;
