@@ -214,6 +214,61 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS")));
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
 }
 
+// An edge's or a relationship's label sits centred on its line, on a box
+// just around its words, light and dark. An entity diagram's labels are
+// drawn smaller than the drawing's text, and their box was measured at the
+// larger size.
+TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnBoxesJustAroundTheirWords)
+{
+    struct Case {
+        const char *kind; // the drawing's aria-roledescription
+        const char *source;
+    };
+    const Case cases[] = {
+        {"flowchart-v2", "flowchart LR\n  A -->|go now and fast| B\n"},
+        {"er", "erDiagram\n  CUSTOMER ||--o{ ORDER : \"places bulk and small\"\n"},
+        {"stateDiagram", "stateDiagram-v2\n  Idle --> Busy : start the job now\n"},
+        {"class", "classDiagram\n  Animal <|-- Duck : inherits from it\n"},
+    };
+    QString note;
+    for (const Case &c : cases) note += QStringLiteral("```mermaid\n%1```\n\n").arg(QString::fromUtf8(c.source));
+    for (const auto appearance : {ViewerBridge::Appearance::light, ViewerBridge::Appearance::dark}) {
+        const bool dark = appearance == ViewerBridge::Appearance::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QStringList expected;
+        for (const Case &c : cases) expected << QString::fromUtf8(c.kind);
+        ViewerPageHarness page({ViewerBridge::appearanceScript(appearance)});
+        ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
+window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
+  const holder = document.createElement('div');
+  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+  document.body.append(holder);
+  const drawing = holder.querySelector('svg');
+  const faults = [];
+  const label = drawing.querySelector('.edgeLabel');
+  const box = label.querySelector('rect.background');
+  const text = label.querySelector('text');
+  const line = drawing.querySelector('.edgePaths path').getBoundingClientRect();
+  const anchor = label.getScreenCTM();
+  const t = text.getBoundingClientRect();
+  const b = box.getBoundingClientRect();
+  const centre = [(t.left + t.right) / 2, (t.top + t.bottom) / 2];
+  // Where the library put the label, a point on the (straight) line.
+  const across = line.width < 1 ? anchor.e - (line.left + line.right) / 2 : anchor.f - (line.top + line.bottom) / 2;
+  if (Math.abs(across) > 0.5) faults.push(`anchored ${across.toFixed(1)} px off the line`);
+  if (Math.abs(centre[0] - anchor.e) > 0.5 || Math.abs(centre[1] - anchor.f) > 0.5)
+    faults.push(`words centred ${(centre[0] - anchor.e).toFixed(1)}, ${(centre[1] - anchor.f).toFixed(1)} px off the line`);
+  const margins = [t.left - b.left, t.top - b.top, b.right - t.right, b.bottom - t.bottom];
+  if (margins.some((margin) => margin < 0 || margin > 3)) faults.push(`box margins ${margins.map((m) => m.toFixed(1)).join(' ')}`);
+  const seen = drawing.getAttribute('aria-roledescription') + (faults.length ? ` (${faults.join('; ')})` : '');
+  holder.remove();
+  return seen;
+});)JS")));
+        EXPECT_EQ(page.evaluate(QStringLiteral("window.seenLabels")).toStringList().join(u'\n').toStdString(),
+                  expected.join(u'\n').toStdString());
+    }
+}
+
 // The library swaps a label's entity codes for markers of characters beyond
 // ASCII while it draws, and back with patterns the page's build writes as
 // escapes: none of the markers is left in the drawing.

@@ -65,11 +65,69 @@ function mendSvgLabels(drawing) {
       text.setAttribute('text-anchor', 'middle');
     }
   }
-  if (drawing.getAttribute('aria-roledescription') === 'er') {
+  const er = drawing.getAttribute('aria-roledescription') === 'er';
+  if (er) {
     for (const label of drawing.querySelectorAll('.edgeLabel .label')) {
       for (const box of label.querySelectorAll('rect.background')) box.classList.add('relationshipLabelBox');
       for (const text of label.querySelectorAll('text')) text.setAttribute('fill', 'currentColor');
     }
+  }
+  mendEdgeLabels(drawing, er);
+}
+
+// The library's padding between an edge label's text and its box.
+const LABEL_PADDING = 2;
+
+// An edge's label is its text on a box, placed by the box's size as if the
+// box began where the text does; it begins a padding before, so the label
+// sat that much off its line. An entity diagram's text is also measured
+// where the library puts it first, at the drawing's font size, and then
+// drawn in the smaller size its relationship labels have: the box came out
+// wider than the text, the text off centre. Those are measured again as
+// drawn.
+function mendEdgeLabels(drawing, remeasure) {
+  const labels = [];
+  for (const label of drawing.querySelectorAll('.edgeLabel > .label')) {
+    const box = label.querySelector(':scope > g > rect.background');
+    const text = box && box.parentNode.querySelector(':scope > text');
+    if (!text) continue;
+    const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+    const placed = /^translate\(([-\d.e]+),\s*([-\d.e]+)\)$/.exec(label.getAttribute('transform') || '');
+    // Only a label placed by its box's size, as the library places them.
+    if (!placed || ![x, y, width, height].every(Number.isFinite)) continue;
+    if (Math.abs(Number(placed[1]) + width / 2) > 0.01 || Math.abs(Number(placed[2]) + height / 2) > 0.01) continue;
+    labels.push({ label, box, text });
+  }
+  if (!labels.length) return;
+  if (remeasure) {
+    laidOutInPage(drawing, () => {
+      for (const { box, text } of labels) {
+        const drawn = text.getBBox();
+        if (!(drawn.width > 0)) continue;
+        box.setAttribute('x', String(drawn.x - LABEL_PADDING));
+        box.setAttribute('y', String(drawn.y - LABEL_PADDING));
+        box.setAttribute('width', String(drawn.width + 2 * LABEL_PADDING));
+        box.setAttribute('height', String(drawn.height + 2 * LABEL_PADDING));
+      }
+    });
+  }
+  for (const { label, box } of labels) {
+    const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+    label.setAttribute('transform', `translate(${-(x + width / 2)}, ${-(y + height / 2)})`);
+  }
+}
+
+// The drawing laid out in the page while `measure` runs, out of sight in a
+// box of its own, and taken out again before anything is painted.
+function laidOutInPage(drawing, measure) {
+  const holder = document.createElement('div');
+  holder.className = 'tandro-mermaid-measure';
+  holder.append(drawing);
+  document.body.append(holder);
+  try {
+    measure();
+  } finally {
+    holder.remove();
   }
 }
 
