@@ -215,20 +215,23 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS")));
 }
 
 // An edge's or a relationship's label sits centred on its line, on a box
-// just around its words, light and dark. An entity diagram's labels are
-// drawn smaller than the drawing's text, and their box was measured at the
-// larger size.
-TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnBoxesJustAroundTheirWords)
+// just around its words that hides the line under them, in the colour its
+// diagram's theme gives label boxes, light and dark. An entity diagram's
+// labels are drawn smaller than the drawing's text, and their box was
+// measured at the larger size.
+TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnOpaqueBoxesJustAroundTheirWords)
 {
     struct Case {
         const char *kind; // the drawing's aria-roledescription
         const char *source;
+        const char *lightFill;
+        const char *darkFill;
     };
     const Case cases[] = {
-        {"flowchart-v2", "flowchart LR\n  A -->|go now and fast| B\n"},
-        {"er", "erDiagram\n  CUSTOMER ||--o{ ORDER : \"places bulk and small\"\n"},
-        {"stateDiagram", "stateDiagram-v2\n  Idle --> Busy : start the job now\n"},
-        {"class", "classDiagram\n  Animal <|-- Duck : inherits from it\n"},
+        {"flowchart-v2", "flowchart LR\n  A -->|go now and fast| B\n", "rgb(232, 232, 232)", "rgb(88, 88, 88)"},
+        {"er", "erDiagram\n  CUSTOMER ||--o{ ORDER : \"places bulk and small\"\n", "rgb(249, 255, 236)", "rgb(32, 31, 31)"},
+        {"stateDiagram", "stateDiagram-v2\n  Idle --> Busy : start the job now\n", "rgb(236, 236, 255)", "rgb(31, 32, 32)"},
+        {"class", "classDiagram\n  Animal <|-- Duck : inherits from it\n", "rgb(236, 236, 255)", "rgb(31, 32, 32)"},
     };
     QString note;
     for (const Case &c : cases) note += QStringLiteral("```mermaid\n%1```\n\n").arg(QString::fromUtf8(c.source));
@@ -236,7 +239,8 @@ TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnBoxesJustAroundTheirWor
         const bool dark = appearance == ViewerBridge::Appearance::dark;
         SCOPED_TRACE(dark ? "dark" : "light");
         QStringList expected;
-        for (const Case &c : cases) expected << QString::fromUtf8(c.kind);
+        for (const Case &c : cases)
+            expected << QStringLiteral("%1: %2").arg(QString::fromUtf8(c.kind), QString::fromUtf8(dark ? c.darkFill : c.lightFill));
         ViewerPageHarness page({ViewerBridge::appearanceScript(appearance)});
         ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
 window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
@@ -260,7 +264,9 @@ window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].m
     faults.push(`words centred ${(centre[0] - anchor.e).toFixed(1)}, ${(centre[1] - anchor.f).toFixed(1)} px off the line`);
   const margins = [t.left - b.left, t.top - b.top, b.right - t.right, b.bottom - t.bottom];
   if (margins.some((margin) => margin < 0 || margin > 3)) faults.push(`box margins ${margins.map((m) => m.toFixed(1)).join(' ')}`);
-  const seen = drawing.getAttribute('aria-roledescription') + (faults.length ? ` (${faults.join('; ')})` : '');
+  const style = getComputedStyle(box);
+  if (style.opacity !== '1' || style.fillOpacity !== '1') faults.push(`box opacity ${style.opacity}, fill opacity ${style.fillOpacity}`);
+  const seen = `${drawing.getAttribute('aria-roledescription')}: ${style.fill}` + (faults.length ? ` (${faults.join('; ')})` : '');
   holder.remove();
   return seen;
 });)JS")));

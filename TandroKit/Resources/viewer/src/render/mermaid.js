@@ -84,7 +84,8 @@ const LABEL_PADDING = 2;
 // where the library puts it first, at the drawing's font size, and then
 // drawn in the smaller size its relationship labels have: the box came out
 // wider than the text, the text off centre. Those are measured again as
-// drawn.
+// drawn. The box was half transparent, so the line showed through the
+// words; it takes its colour without the transparency.
 function mendEdgeLabels(drawing, remeasure) {
   const labels = [];
   for (const label of drawing.querySelectorAll('.edgeLabel > .label')) {
@@ -115,6 +116,7 @@ function mendEdgeLabels(drawing, remeasure) {
     const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
     label.setAttribute('transform', `translate(${-(x + width / 2)}, ${-(y + height / 2)})`);
   }
+  for (const style of drawing.querySelectorAll('style')) style.textContent = opaqueLabelBoxes(style.textContent);
 }
 
 // The drawing laid out in the page while `measure` runs, out of sight in a
@@ -129,6 +131,34 @@ function laidOutInPage(drawing, measure) {
   } finally {
     holder.remove();
   }
+}
+
+// A label box's rules (`.edgeLabel rect`, `.edgeLabel .label rect`, an
+// entity diagram's `.relationshipLabelBox`) with full opacity and their
+// colour made opaque.
+const LABEL_BOX_RULE = /([^{}]*)\{([^{}]*)\}/g;
+const LABEL_BOX_SELECTOR = /(?:\.edgeLabel(?:\s+\.label)?\s+rect|\.relationshipLabelBox)$/;
+function opaqueLabelBoxes(css) {
+  return css.replace(LABEL_BOX_RULE, (rule, selectors, body) => {
+    if (!selectors.split(',').some((selector) => LABEL_BOX_SELECTOR.test(selector.trim()))) return rule;
+    const opaque = body
+      .replace(/(^|;)(\s*opacity\s*:)[^;]*/g, (_, start, name) => `${start}${name}1`)
+      .replace(/(^|;)(\s*fill\s*:)([^;]*)/g, (_, start, name, value) => start + name + opaqueColour(value));
+    return `${selectors}{${opaque}}`;
+  });
+}
+
+let colourCanvas = null;
+// A colour seen through without its transparency; an opaque colour, one
+// meant not to be seen and any other value as they are.
+function opaqueColour(value) {
+  const colour = value.trim();
+  if (!CSS.supports('color', colour)) return value;
+  colourCanvas ??= document.createElement('canvas').getContext('2d');
+  colourCanvas.fillStyle = '#000';
+  colourCanvas.fillStyle = colour;
+  const rgba = /^rgba\((\d+), (\d+), (\d+), ([\d.]+)\)$/.exec(colourCanvas.fillStyle);
+  return rgba && Number(rgba[4]) > 0 ? `rgb(${rgba[1]}, ${rgba[2]}, ${rgba[3]})` : value;
 }
 
 // The first drawing costs more than later ones: the sanitizer's and
