@@ -45,6 +45,22 @@ const QString imageFaults = QStringLiteral(R"JS((() => {
   return faults.join('\n');
 })())JS");
 
+// Script text defining `inPage(img, look)`: the image's drawing put in the
+// page as it is in the image, what `look(drawing)` answers, and the drawing
+// taken out again.
+const QString drawingInPage = QStringLiteral(R"JS(
+const inPage = (img, look) => {
+  const holder = document.createElement('div');
+  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+  document.body.append(holder);
+  try {
+    return look(holder.querySelector('svg'));
+  } finally {
+    holder.remove();
+  }
+};
+)JS");
+
 // Renders `note` in a page tall enough to show every diagram at once and
 // runs `script` as the render's promise settles, before any later task.
 bool renderTallNoteAndRun(ViewerPageHarness &page, const QString &note, const QString &script)
@@ -242,12 +258,8 @@ TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnOpaqueBoxesJustAroundTh
         for (const Case &c : cases)
             expected << QStringLiteral("%1: %2").arg(QString::fromUtf8(c.kind), QString::fromUtf8(dark ? c.darkFill : c.lightFill));
         ViewerPageHarness page({ViewerBridge::appearanceScript(appearance)});
-        ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
-window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
-  const holder = document.createElement('div');
-  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
-  document.body.append(holder);
-  const drawing = holder.querySelector('svg');
+        ASSERT_TRUE(renderTallNoteAndRun(page, note, drawingInPage + QStringLiteral(R"JS(
+window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => inPage(img, (drawing) => {
   const faults = [];
   const label = drawing.querySelector('.edgeLabel');
   const box = label.querySelector('rect.background');
@@ -266,10 +278,8 @@ window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].m
   if (margins.some((margin) => margin < 0 || margin > 3)) faults.push(`box margins ${margins.map((m) => m.toFixed(1)).join(' ')}`);
   const style = getComputedStyle(box);
   if (style.opacity !== '1' || style.fillOpacity !== '1') faults.push(`box opacity ${style.opacity}, fill opacity ${style.fillOpacity}`);
-  const seen = `${drawing.getAttribute('aria-roledescription')}: ${style.fill}` + (faults.length ? ` (${faults.join('; ')})` : '');
-  holder.remove();
-  return seen;
-});)JS")));
+  return `${drawing.getAttribute('aria-roledescription')}: ${style.fill}` + (faults.length ? ` (${faults.join('; ')})` : '');
+}));)JS")));
         EXPECT_EQ(page.evaluate(QStringLiteral("window.seenLabels")).toStringList().join(u'\n').toStdString(),
                   expected.join(u'\n').toStdString());
     }
@@ -419,21 +429,16 @@ TEST(DiagramImagePage, eachDrawingsStylesAreItsOwnInItsThemesColours)
         expected << QString::fromUtf8(c.fill);
     }
     ViewerPageHarness page;
-    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
-window.drawingStyles = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
-  const holder = document.createElement('div');
-  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
-  document.body.append(holder);
-  const drawing = holder.querySelector('svg');
+    ASSERT_TRUE(renderTallNoteAndRun(page, note, drawingInPage + QStringLiteral(R"JS(
+window.drawingStyles = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => inPage(img, (drawing) => {
   const styles = [...drawing.querySelectorAll('style')].map((style) => style.textContent).join('');
   const ids = [...new Set(styles.match(/tandro-mermaid-\d+/g))];
   const fills = [...drawing.querySelectorAll('g.node rect')].map((rect) => getComputedStyle(rect).fill);
-  holder.remove();
   const faults = [];
   if (ids.length !== 1 || ids[0] !== drawing.id) faults.push(`styles for ${ids.join(', ')} in ${drawing.id}`);
   if (!styles.startsWith(`#${drawing.id}{`)) faults.push('styles not scoped to the drawing');
   return [...new Set(fills)].join(' ') + (faults.length ? ` (${faults.join('; ')})` : '');
-});)JS")));
+}));)JS")));
     EXPECT_EQ(page.evaluate(QStringLiteral("window.drawingStyles")).toStringList().join(u'\n').toStdString(),
               expected.join(u'\n').toStdString());
 }
