@@ -101,7 +101,7 @@ function mendEdgeLabels(drawing, remeasure) {
   }
   if (!labels.length) return;
   if (remeasure) {
-    laidOutInPage(drawing, () => {
+    laidOutInPage(drawing, labels.map(({ label }) => label.parentNode), () => {
       for (const { box, text } of labels) {
         const drawn = text.getBBox();
         if (!(drawn.width > 0)) continue;
@@ -119,17 +119,27 @@ function mendEdgeLabels(drawing, remeasure) {
   for (const style of drawing.querySelectorAll('style')) style.textContent = opaqueLabelBoxes(style.textContent);
 }
 
-// The drawing laid out in the page while `measure` runs, out of sight in a
-// box of its own, and taken out again before anything is painted.
-function laidOutInPage(drawing, measure) {
+// The drawing's `parts` laid out in the page while `measure` runs, in an
+// SVG element of the drawing's id and styles, out of sight in a box of its
+// own, and put back in their places before anything is painted. Only the
+// parts: the whole drawing took twice as long.
+function laidOutInPage(drawing, parts, measure) {
+  const places = parts.map((part) => [part, part.parentNode, part.nextSibling]);
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.id = drawing.id;
+  for (const style of drawing.querySelectorAll('style')) svg.append(style.cloneNode(true));
+  const group = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+  group.append(...parts);
+  svg.append(group);
   const holder = document.createElement('div');
   holder.className = 'tandro-mermaid-measure';
-  holder.append(drawing);
+  holder.append(svg);
   document.body.append(holder);
   try {
     measure();
   } finally {
     holder.remove();
+    for (const [part, parent, next] of places.reverse()) parent.insertBefore(part, next);
   }
 }
 
