@@ -45,6 +45,22 @@ const QString imageFaults = QStringLiteral(R"JS((() => {
   return faults.join('\n');
 })())JS");
 
+// Script text defining `inPage(img, look)`: the image's drawing put in the
+// page as it is in the image, what `look(drawing)` answers, and the drawing
+// taken out again.
+const QString drawingInPage = QStringLiteral(R"JS(
+const inPage = (img, look) => {
+  const holder = document.createElement('div');
+  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
+  document.body.append(holder);
+  try {
+    return look(holder.querySelector('svg'));
+  } finally {
+    holder.remove();
+  }
+};
+)JS");
+
 // Renders `note` in a page tall enough to show every diagram at once and
 // runs `script` as the render's promise settles, before any later task.
 bool renderTallNoteAndRun(ViewerPageHarness &page, const QString &note, const QString &script)
@@ -214,6 +230,61 @@ window.labelCheck = { ...counted, faults: faults.join('; ') };)JS")));
     EXPECT_EQ(check.value(QStringLiteral("faults")).toString().toStdString(), "");
 }
 
+// An edge's or a relationship's label sits centred on its line, on a box
+// just around its words that hides the line under them, in the colour its
+// diagram's theme gives label boxes, light and dark. An entity diagram's
+// labels are drawn smaller than the drawing's text, and their box was
+// measured at the larger size.
+TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnOpaqueBoxesJustAroundTheirWords)
+{
+    struct Case {
+        const char *kind; // the drawing's aria-roledescription
+        const char *source;
+        const char *lightFill;
+        const char *darkFill;
+    };
+    const Case cases[] = {
+        {"flowchart-v2", "flowchart LR\n  A -->|go now and fast| B\n", "rgb(232, 232, 232)", "rgb(88, 88, 88)"},
+        {"er", "erDiagram\n  CUSTOMER ||--o{ ORDER : \"places bulk and small\"\n", "rgb(249, 255, 236)", "rgb(32, 31, 31)"},
+        {"stateDiagram", "stateDiagram-v2\n  Idle --> Busy : start the job now\n", "rgb(236, 236, 255)", "rgb(31, 32, 32)"},
+        {"class", "classDiagram\n  Animal <|-- Duck : inherits from it\n", "rgb(236, 236, 255)", "rgb(31, 32, 32)"},
+    };
+    QString note;
+    for (const Case &c : cases) note += QStringLiteral("```mermaid\n%1```\n\n").arg(QString::fromUtf8(c.source));
+    for (const auto appearance : {ViewerBridge::Appearance::light, ViewerBridge::Appearance::dark}) {
+        const bool dark = appearance == ViewerBridge::Appearance::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QStringList expected;
+        for (const Case &c : cases)
+            expected << QStringLiteral("%1: %2").arg(QString::fromUtf8(c.kind), QString::fromUtf8(dark ? c.darkFill : c.lightFill));
+        ViewerPageHarness page({ViewerBridge::appearanceScript(appearance)});
+        ASSERT_TRUE(renderTallNoteAndRun(page, note, drawingInPage + QStringLiteral(R"JS(
+window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => inPage(img, (drawing) => {
+  const faults = [];
+  const label = drawing.querySelector('.edgeLabel');
+  const box = label.querySelector('rect.background');
+  const text = label.querySelector('text');
+  const line = drawing.querySelector('.edgePaths path').getBoundingClientRect();
+  const anchor = label.getScreenCTM();
+  const t = text.getBoundingClientRect();
+  const b = box.getBoundingClientRect();
+  const centre = [(t.left + t.right) / 2, (t.top + t.bottom) / 2];
+  // Where the library put the label, a point on the (straight) line.
+  const across = line.width < 1 ? anchor.e - (line.left + line.right) / 2 : anchor.f - (line.top + line.bottom) / 2;
+  if (Math.abs(across) > 0.5) faults.push(`anchored ${across.toFixed(1)} px off the line`);
+  if (Math.abs(centre[0] - anchor.e) > 0.5 || Math.abs(centre[1] - anchor.f) > 0.5)
+    faults.push(`words centred ${(centre[0] - anchor.e).toFixed(1)}, ${(centre[1] - anchor.f).toFixed(1)} px off the line`);
+  const margins = [t.left - b.left, t.top - b.top, b.right - t.right, b.bottom - t.bottom];
+  if (margins.some((margin) => margin < 0 || margin > 3)) faults.push(`box margins ${margins.map((m) => m.toFixed(1)).join(' ')}`);
+  const style = getComputedStyle(box);
+  if (style.opacity !== '1' || style.fillOpacity !== '1') faults.push(`box opacity ${style.opacity}, fill opacity ${style.fillOpacity}`);
+  return `${drawing.getAttribute('aria-roledescription')}: ${style.fill}` + (faults.length ? ` (${faults.join('; ')})` : '');
+}));)JS")));
+        EXPECT_EQ(page.evaluate(QStringLiteral("window.seenLabels")).toStringList().join(u'\n').toStdString(),
+                  expected.join(u'\n').toStdString());
+    }
+}
+
 // The library swaps a label's entity codes for markers of characters beyond
 // ASCII while it draws, and back with patterns the page's build writes as
 // escapes: none of the markers is left in the drawing.
@@ -358,21 +429,16 @@ TEST(DiagramImagePage, eachDrawingsStylesAreItsOwnInItsThemesColours)
         expected << QString::fromUtf8(c.fill);
     }
     ViewerPageHarness page;
-    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
-window.drawingStyles = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => {
-  const holder = document.createElement('div');
-  holder.innerHTML = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
-  document.body.append(holder);
-  const drawing = holder.querySelector('svg');
+    ASSERT_TRUE(renderTallNoteAndRun(page, note, drawingInPage + QStringLiteral(R"JS(
+window.drawingStyles = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => inPage(img, (drawing) => {
   const styles = [...drawing.querySelectorAll('style')].map((style) => style.textContent).join('');
   const ids = [...new Set(styles.match(/tandro-mermaid-\d+/g))];
   const fills = [...drawing.querySelectorAll('g.node rect')].map((rect) => getComputedStyle(rect).fill);
-  holder.remove();
   const faults = [];
   if (ids.length !== 1 || ids[0] !== drawing.id) faults.push(`styles for ${ids.join(', ')} in ${drawing.id}`);
   if (!styles.startsWith(`#${drawing.id}{`)) faults.push('styles not scoped to the drawing');
   return [...new Set(fills)].join(' ') + (faults.length ? ` (${faults.join('; ')})` : '');
-});)JS")));
+}));)JS")));
     EXPECT_EQ(page.evaluate(QStringLiteral("window.drawingStyles")).toStringList().join(u'\n').toStdString(),
               expected.join(u'\n').toStdString());
 }

@@ -65,12 +65,110 @@ function mendSvgLabels(drawing) {
       text.setAttribute('text-anchor', 'middle');
     }
   }
-  if (drawing.getAttribute('aria-roledescription') === 'er') {
+  const er = drawing.getAttribute('aria-roledescription') === 'er';
+  if (er) {
     for (const label of drawing.querySelectorAll('.edgeLabel .label')) {
       for (const box of label.querySelectorAll('rect.background')) box.classList.add('relationshipLabelBox');
       for (const text of label.querySelectorAll('text')) text.setAttribute('fill', 'currentColor');
     }
   }
+  mendEdgeLabels(drawing, er);
+}
+
+// The library's padding between an edge label's text and its box.
+const LABEL_PADDING = 2;
+
+// An edge's label is its text on a box, placed by the box's size as if the
+// box began where the text does; it begins a padding before, so the label
+// sat that much off its line. An entity diagram's text is also measured
+// where the library puts it first, at the drawing's font size, and then
+// drawn in the smaller size its relationship labels have: the box came out
+// wider than the text, the text off centre. Those are measured again as
+// drawn. The box was half transparent, so the line showed through the
+// words; it takes its colour without the transparency.
+function mendEdgeLabels(drawing, remeasure) {
+  const labels = [];
+  for (const label of drawing.querySelectorAll('.edgeLabel > .label')) {
+    const box = label.querySelector(':scope > g > rect.background');
+    const text = box && box.parentNode.querySelector(':scope > text');
+    if (!text) continue;
+    const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+    const placed = /^translate\(([-\d.e]+),\s*([-\d.e]+)\)$/.exec(label.getAttribute('transform') || '');
+    // Only a label placed by its box's size, as the library places them.
+    if (!placed || ![x, y, width, height].every(Number.isFinite)) continue;
+    if (Math.abs(Number(placed[1]) + width / 2) > 0.01 || Math.abs(Number(placed[2]) + height / 2) > 0.01) continue;
+    labels.push({ label, box, text });
+  }
+  if (!labels.length) return;
+  if (remeasure) {
+    laidOutInPage(drawing, labels.map(({ label }) => label.parentNode), () => {
+      for (const { box, text } of labels) {
+        const drawn = text.getBBox();
+        if (!(drawn.width > 0)) continue;
+        box.setAttribute('x', String(drawn.x - LABEL_PADDING));
+        box.setAttribute('y', String(drawn.y - LABEL_PADDING));
+        box.setAttribute('width', String(drawn.width + 2 * LABEL_PADDING));
+        box.setAttribute('height', String(drawn.height + 2 * LABEL_PADDING));
+      }
+    });
+  }
+  for (const { label, box } of labels) {
+    const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+    label.setAttribute('transform', `translate(${-(x + width / 2)}, ${-(y + height / 2)})`);
+  }
+  for (const style of drawing.querySelectorAll('style')) style.textContent = opaqueLabelBoxes(style.textContent);
+}
+
+// The drawing's `parts` laid out in the page while `measure` runs, in an
+// SVG element of the drawing's id and styles, out of sight in a box of its
+// own, and put back in their places before anything is painted. Only the
+// parts: the whole drawing took twice as long.
+function laidOutInPage(drawing, parts, measure) {
+  const places = parts.map((part) => [part, part.parentNode, part.nextSibling]);
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.id = drawing.id;
+  for (const style of drawing.querySelectorAll('style')) svg.append(style.cloneNode(true));
+  const group = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+  group.append(...parts);
+  svg.append(group);
+  const holder = document.createElement('div');
+  holder.className = 'tandro-mermaid-measure';
+  holder.append(svg);
+  document.body.append(holder);
+  try {
+    measure();
+  } finally {
+    holder.remove();
+    for (const [part, parent, next] of places.reverse()) parent.insertBefore(part, next);
+  }
+}
+
+// A label box's rules (`.edgeLabel rect`, `.edgeLabel .label rect`, an
+// entity diagram's `.relationshipLabelBox`) with full opacity and their
+// colour made opaque.
+const LABEL_BOX_RULE = /([^{}]*)\{([^{}]*)\}/g;
+const LABEL_BOX_SELECTOR = /(?:\.edgeLabel(?:\s+\.label)?\s+rect|\.relationshipLabelBox)$/;
+function opaqueLabelBoxes(css) {
+  return css.replace(LABEL_BOX_RULE, (rule, selectors, body) => {
+    if (!selectors.split(',').some((selector) => LABEL_BOX_SELECTOR.test(selector.trim()))) return rule;
+    const opaque = body
+      .replace(/(^|;)(\s*opacity\s*:)[^;]*/g, (_, start, name) => `${start}${name}1`)
+      .replace(/(^|;)(\s*fill\s*:)([^;]*)/g, (_, start, name, value) => start + name + opaqueColour(value));
+    return `${selectors}{${opaque}}`;
+  });
+}
+
+let colourCanvas = null;
+// A colour seen through without its transparency; an opaque colour, one
+// meant not to be seen and any other value as they are.
+function opaqueColour(value) {
+  const colour = value.trim();
+  if (!CSS.supports('color', colour)) return value;
+  colourCanvas ??= document.createElement('canvas').getContext('2d');
+  colourCanvas.fillStyle = '#000';
+  colourCanvas.fillStyle = colour;
+  const rgba = /^rgba\((\d+), (\d+), (\d+), ([\d.]+)\)$/.exec(colourCanvas.fillStyle);
+  return rgba && Number(rgba[4]) > 0 ? `rgb(${rgba[1]}, ${rgba[2]}, ${rgba[3]})` : value;
 }
 
 // The first drawing costs more than later ones: the sanitizer's and
