@@ -55,6 +55,11 @@ TEST(ViewerPageTests, markdownShowsItsParts)
     EXPECT_EQ(page.evaluate("document.querySelectorAll('.markdown-body del, .markdown-body s').length").toInt(), 1);
     EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body a[href=\"https://example.com\"]')").toBool());
     EXPECT_TRUE(page.evaluate("!!document.querySelector('.markdown-body .footnotes')").toBool());
+    // One line sets the footnotes apart: their section's border, no rule as well.
+    EXPECT_EQ(page.evaluate("[...document.querySelectorAll('.markdown-body hr')].filter((hr) => hr.offsetHeight > 0 && "
+                            "hr.nextElementSibling?.classList.contains('footnotes')).length")
+                  .toInt(),
+              0);
     EXPECT_TRUE(page.evaluate("!!document.querySelector('pre.tandro-fence code .hljs-keyword')").toBool());
     EXPECT_TRUE(page.evaluate("!!document.querySelector('.tandro-mermaid img.tandro-mermaid-image')").toBool())
         << page.consoleErrors().join('\n').toStdString();
