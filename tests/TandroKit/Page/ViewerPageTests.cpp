@@ -155,6 +155,61 @@ TEST(ViewerPageTests, eachRenderTypeShowsItsFixture)
     EXPECT_TRUE(page.consoleErrors().isEmpty()) << page.consoleErrors().join('\n').toStdString();
 }
 
+// An SVG file that gives no size of its own (only a viewBox, or percentages)
+// fills the view as a whole, as it does when opened on its own: an icon drawn
+// on a 24-unit grid is not blown up to the view's width and off its bottom.
+// One that gives its size keeps it.
+TEST(ViewerPageTests, anSvgWithoutASizeFitsTheView)
+{
+    struct Case {
+        const char *name;
+        const char *attributes;
+        int width;    // expected; 0: fits the view
+        int height;   // expected; 0: fits the view
+        double ratio; // width over height when it fits the view; 0: any
+    };
+    const QList<Case> cases{
+        {"square icon", R"(viewBox="0 0 24 24")", 0, 0, 1},
+        {"tall", R"(viewBox="0 0 10 40")", 0, 0, 0.25},
+        {"percentages", R"(width="100%" height="100%" viewBox="-5,0,24,12")", 0, 0, 2},
+        {"wide", R"(viewBox="0 0 400 10")", 0, 0, 40},
+        {"no viewBox", "", 0, 0, 0},
+        {"sized", R"(width="120" height="80" viewBox="0 0 24 24")", 120, 80, 0},
+        {"width only", R"(width="90" viewBox="0 0 30 10")", 90, 30, 0},
+    };
+    ViewerPageHarness page;
+    ASSERT_TRUE(page.load());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString svg = QStringLiteral("<?xml version=\"1.0\"?>\n<!-- <svg width=\"5\" height=\"5\"> -->\n"
+                                           "<svg xmlns=\"http://www.w3.org/2000/svg\" %1><rect width=\"100%\" "
+                                           "height=\"100%\" fill=\"teal\"/></svg>")
+                                .arg(QString::fromLatin1(c.attributes));
+        ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(svg, "svg", QStringLiteral("xml"))));
+        const QJsonObject box = QJsonDocument::fromJson(
+                                    page.evaluate("(function(){var i=document.querySelector('.tandro-svg img');"
+                                                  "var r=i.getBoundingClientRect();return JSON.stringify({w:r.width,"
+                                                  "h:r.height,vw:innerWidth,vh:innerHeight});})()")
+                                        .toString()
+                                        .toUtf8())
+                                    .object();
+        const double w = box["w"].toDouble(), h = box["h"].toDouble();
+        const double vw = box["vw"].toDouble(), vh = box["vh"].toDouble();
+        if (c.width == 0) {
+            // Within the view, touching it on one side, in the drawing's proportions.
+            EXPECT_LE(w, vw) << w;
+            EXPECT_LE(h, vh) << h;
+            EXPECT_TRUE(w >= vw - 60 || h >= vh - 60) << w << "x" << h << " in " << vw << "x" << vh;
+            if (c.ratio > 0) {
+                EXPECT_NEAR(w / h, c.ratio, c.ratio * 0.02) << w << "x" << h;
+            }
+        } else {
+            EXPECT_NEAR(w, c.width, 1);
+            EXPECT_NEAR(h, c.height, 1);
+        }
+    }
+}
+
 TEST(ViewerPageTests, sourceViewShowsTheTextAsNumberedLines)
 {
     ViewerPageHarness page;
