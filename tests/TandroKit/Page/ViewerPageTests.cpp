@@ -210,6 +210,47 @@ TEST(ViewerPageTests, anSvgWithoutASizeFitsTheView)
     }
 }
 
+// Pictures are mostly drawn for a white page: in the dark appearance a
+// drawing's or an image's transparent parts show white, as an HTML
+// document's canvas does, so black lines on nothing stay visible.
+TEST(ViewerPageTests, transparentPicturesShowOnWhiteInEitherAppearance)
+{
+    QImage png(60, 40, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    QPainter(&png).fillRect(20, 10, 20, 20, Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    const QString image = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
+                                       "<rect x=\"20\" y=\"10\" width=\"20\" height=\"20\"/></svg>");
+    for (const auto appearance : {ViewerBridge::Appearance::dark, ViewerBridge::Appearance::light}) {
+        ViewerPageHarness page({ViewerBridge::appearanceScript(appearance)});
+        ASSERT_TRUE(page.load());
+        for (const auto &[type, content] : {std::pair{"image", image}, std::pair{"svg", svg}}) {
+            SCOPED_TRACE(std::string(type) + (appearance == ViewerBridge::Appearance::dark ? " dark" : " light"));
+            ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(content, type, std::nullopt)));
+            ASSERT_TRUE(page.waitFor("document.querySelector('.tandro-media img').complete"));
+            const QJsonObject box = QJsonDocument::fromJson(
+                                        page.evaluate("JSON.stringify(document.querySelector('.tandro-media img')"
+                                                      ".getBoundingClientRect())")
+                                            .toString()
+                                            .toUtf8())
+                                        .object();
+            QImage shot;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                shot = page.grab();
+                const QColor drawn = shot.pixelColor(int(box["x"].toDouble()) + 30, int(box["y"].toDouble()) + 20);
+                return drawn.lightness() < 40; // the picture is painted
+            }));
+            // A transparent corner of the picture.
+            const QColor corner = shot.pixelColor(int(box["x"].toDouble()) + 5, int(box["y"].toDouble()) + 5);
+            EXPECT_GT(corner.lightness(), 240) << corner.name().toStdString();
+        }
+    }
+}
+
 TEST(ViewerPageTests, sourceViewShowsTheTextAsNumberedLines)
 {
     ViewerPageHarness page;
