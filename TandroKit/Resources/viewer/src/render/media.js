@@ -1,6 +1,7 @@
 // SVG files and images. An SVG is always shown as an image, so nothing in it
 // can run or load; an image arrives as a data: URL.
 import { text } from '../state.js';
+import { svgFillingTheView } from './svgSize.js';
 
 let objectUrls = [];
 
@@ -47,28 +48,6 @@ function showImage(box, src, failureMessage) {
     img.src = src;
     box.appendChild(img);
   });
-}
-
-// The root element's start tag, after the prolog (declaration, comments,
-// doctype); read from the start only, so a large drawing costs nothing more.
-const SVG_ROOT = /^(?:\s+|<\?[\s\S]*?\?>|<!--[\s\S]*?-->|<!DOCTYPE[^[>]*(?:\[[\s\S]*?\])?\s*>)*<svg\b([^>]*)>/i;
-
-function hasLength(attributes, name) {
-  const match = new RegExp(`(?:^|\\s)${name}\\s*=\\s*(["'])([^"']*)\\1`).exec(attributes);
-  return !!match && match[2].trim() !== '' && !match[2].trim().endsWith('%');
-}
-
-// A drawing that gives neither its width nor its height has no size as an
-// image, and the engine would stretch it to the view's width (an icon on a
-// 24-unit grid runs far off the bottom). Opened on its own it fills its
-// window, so it fills the view here: whole, in its viewBox's proportions
-// (the answer's `ratio`, width over height, when it has one).
-function svgFillingTheView(svg) {
-  const root = SVG_ROOT.exec(String(svg));
-  if (!root || hasLength(root[1], 'width') || hasLength(root[1], 'height')) return null;
-  const viewBox = /(?:^|\s)viewBox\s*=\s*(["'])([^"']*)\1/.exec(root[1]);
-  const [, , width, height] = viewBox ? viewBox[2].trim().split(/[\s,]+/).map(Number) : [];
-  return { ratio: width > 0 && height > 0 ? width / height : null };
 }
 
 export function renderSvg(container, svg) {
