@@ -418,6 +418,24 @@ TEST(ViewerPageDiff, BinaryPatchShowsANoticeInsteadOfLines)
     EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-row').length").toInt(), 0);
 }
 
+TEST(ViewerPageDiff, ModeOnlyPatchSaysWhatChanged)
+{
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    PageDocument document;
+    document.content = QStringLiteral("#!/bin/sh\n");
+    document.type = QStringLiteral("code");
+    document.source = true;
+    document.diffText = QStringLiteral("diff --git a/run.sh b/run.sh\nold mode 100644\nnew mode 100755\n");
+    document.path = QStringLiteral("/work/repo/run.sh");
+    ASSERT_TRUE(page.show(document));
+
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-file-name')?.textContent").toString(), "run.sh");
+    EXPECT_EQ(page.read("document.querySelector('.tdiff-mode')?.textContent").toString(),
+              localized("viewer.ui.diffModeChanged").arg("100644", "100755"));
+    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-row').length").toInt(), 0);
+}
+
 TEST(ViewerPageDiff, NoDiffOrAnotherFilesDiffLeavesTheDocumentUnmarked)
 {
     ViewerPageFixture page;
