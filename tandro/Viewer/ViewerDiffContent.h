@@ -9,12 +9,14 @@ namespace tandro {
 
 // The diff state of one window's store: a patch to show, nothing to show, or
 // a diff load under way with nothing shown before. Nothing to show because
-// the patch passed the size limit keeps the patch's length, so the page can
-// say why there is no diff.
+// the patch passed the size limit keeps the patch's length, and because the
+// changes are not text (binary, or not UTF-8) says so, so the page can say
+// why there is no diff.
 class ViewerDiffContent {
 public:
     struct Unavailable {
         std::optional<qint64> tooLargeBytes;
+        bool notText = false;
         bool operator==(const Unavailable &) const = default;
     };
     struct Pending {
@@ -24,6 +26,7 @@ public:
     static ViewerDiffContent diff(QString patch) { return ViewerDiffContent(std::move(patch)); }
     static ViewerDiffContent unavailable() { return ViewerDiffContent(Unavailable{}); }
     static ViewerDiffContent tooLarge(qint64 bytes) { return ViewerDiffContent(Unavailable{bytes}); }
+    static ViewerDiffContent notText() { return ViewerDiffContent(Unavailable{std::nullopt, true}); }
     static ViewerDiffContent pending() { return ViewerDiffContent(Pending{}); }
 
     bool isDiff() const { return std::holds_alternative<QString>(m_value); }
@@ -36,6 +39,9 @@ public:
     {
         return isUnavailable() ? std::get<Unavailable>(m_value).tooLargeBytes : std::nullopt;
     }
+
+    // Whether the changes are there but are not text to show.
+    bool isNotText() const { return isUnavailable() && std::get<Unavailable>(m_value).notText; }
 
     bool operator==(const ViewerDiffContent &) const = default;
 

@@ -114,6 +114,16 @@ TEST(SurfaceLayersTest, RendererDiffStateByModeFileAndDiffContent)
         EXPECT_FALSE(state.notice->contains(QLatin1String("%"))) << state.notice->toStdString();
     }
 
+    // Changes that are not text say so in the diff modes, nothing else does.
+    for (const M mode : {M::diff, M::renderedDiff, M::source}) {
+        store.setDisplayMode(mode);
+        store.setDiffContent(ViewerDiffContent::notText());
+        EXPECT_EQ(rendererDiffState(store, Layout::inlineLayout),
+                  showsDiff(mode) ? DiffState::withNotice(localized("viewer.diff.notText")) : DiffState::none())
+            << rawValue(mode).toStdString();
+    }
+    EXPECT_FALSE(localized("viewer.diff.notText").isEmpty());
+
     // The store names a new file while the old content is still shown.
     store.openFile("/docs/b.md");
     store.setDisplayMode(M::diff);

@@ -158,10 +158,12 @@ TEST_F(DiffPresenterTest, OutcomesWithoutAPatchAreUnavailableNotEmpty)
         presenter->refresh();
         settle();
         EXPECT_TRUE(store().diffContent().isUnavailable()) << int(outcome.kind);
-        // Only a patch too large keeps its length, for the page to say why.
+        // Only a patch too large keeps its length, and only changes that are
+        // not text say so, for the page to say why.
         EXPECT_EQ(store().diffContent().tooLargeBytes(),
                   outcome.kind == Kind::tooLarge ? std::optional<qint64>(2 << 20) : std::nullopt)
             << int(outcome.kind);
+        EXPECT_EQ(store().diffContent().isNotText(), outcome.kind == Kind::binary) << int(outcome.kind);
     }
 }
 
