@@ -63,6 +63,8 @@ DiffState rendererDiffState(const ViewerStore &store, ViewerDiffBridge::Layout l
     }
     if (diff.isNotText())
         return DiffState::withNotice(localized("viewer.diff.notText"));
+    if (diff.isWithoutCommits())
+        return DiffState::withNotice(localized("viewer.diff.noCommits"));
     return DiffState::none();
 }
 

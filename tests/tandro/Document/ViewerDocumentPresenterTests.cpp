@@ -160,7 +160,8 @@ TEST_F(PresenterTest, OpenOptionsRevealALineWithARisingIdentifier)
     EXPECT_EQ(store().revealLineRequest()->identifier, 2);
     EXPECT_EQ(store().displayMode(), M::diff);
     EXPECT_TRUE(presenter->presentationMemory().showsDiff);
-    EXPECT_EQ(diffRefreshes, refreshesBefore + 1) << "the file on screen is not loaded again: the new mode's diff is asked for";
+    EXPECT_EQ(diffRefreshes, refreshesBefore + 1)
+        << "the file on screen is not loaded again: the new mode's diff is asked for";
     presenter->applyCLIDisplay(overrides);
     EXPECT_EQ(diffRefreshes, refreshesBefore + 1) << "the same mode again asks nothing";
 }

@@ -121,7 +121,8 @@ TEST(GitDiffReader, ConflictedFileShowsItsMarkersAgainstTheBase)
     ASSERT_TRUE(outcome);
     ASSERT_EQ(outcome->kind, Kind::diff);
     // As `git diff HEAD` has it: the working file, markers and all, against the base.
-    EXPECT_TRUE(outcome->text.contains("@@ -1,3 +1,7 @@\n one\n+<<<<<<< HEAD\n OURS\n+=======\n+THEIRS\n+>>>>>>> other\n three\n"))
+    EXPECT_TRUE(outcome->text.contains(
+        "@@ -1,3 +1,7 @@\n one\n+<<<<<<< HEAD\n OURS\n+=======\n+THEIRS\n+>>>>>>> other\n three\n"))
         << outcome->text.toStdString();
 }
 
