@@ -61,6 +61,10 @@ DiffState rendererDiffState(const ViewerStore &store, ViewerDiffBridge::Layout l
                 .arg(locale.formattedDataSize(*bytes, 1, QLocale::DataSizeTraditionalFormat),
                      locale.formattedDataSize(GitDiffReader::defaultByteLimit, 0, QLocale::DataSizeTraditionalFormat)));
     }
+    if (diff.isNotText())
+        return DiffState::withNotice(localized("viewer.diff.notText"));
+    if (diff.isWithoutCommits())
+        return DiffState::withNotice(localized("viewer.diff.noCommits"));
     return DiffState::none();
 }
 

@@ -51,6 +51,10 @@ void ViewerDiffPresenter::refresh()
                 self->m_store.setDiffContent(ViewerDiffContent::diff(outcome->text));
             else if (outcome && outcome->kind == GitFileDiff::Kind::tooLarge)
                 self->m_store.setDiffContent(ViewerDiffContent::tooLarge(outcome->byteCount));
+            else if (outcome && outcome->kind == GitFileDiff::Kind::binary)
+                self->m_store.setDiffContent(ViewerDiffContent::notText());
+            else if (outcome && outcome->kind == GitFileDiff::Kind::noCommits)
+                self->m_store.setDiffContent(ViewerDiffContent::noCommits());
             else
                 self->m_store.setDiffContent(ViewerDiffContent::unavailable());
         }

@@ -93,7 +93,12 @@ void ViewerDocumentPresenter::applyCLIDisplay(const CLIDisplayOverrides &overrid
         setComparisonTarget(*overrides.comparisonTarget);
     if (overrides.displayMode) {
         m_memory.showsDiff = showsDiff(*overrides.displayMode);
+        const ViewerDisplayMode before = m_store.displayMode();
         applyDisplayMode(supportedDisplayMode(*overrides.displayMode, currentPath()));
+        // A window that already shows its file loads nothing more, so the
+        // diff the new mode wants is asked for here.
+        if (m_store.displayMode() != before)
+            m_host.refreshDiff();
     }
     if (overrides.fragment) {
         revealFragment(currentPath(), *overrides.fragment);

@@ -143,6 +143,17 @@ GitFileDiff classify(git_repository *repo, git_diff *diff, const QByteArray &rel
     return GitFileDiff::patch(text);
 }
 
+bool hasConflict(git_diff *diff)
+{
+    const size_t deltas = git_diff_num_deltas(diff);
+    for (size_t i = 0; i < deltas; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff, i);
+        if (delta && delta->status == GIT_DELTA_CONFLICTED)
+            return true;
+    }
+    return false;
+}
+
 // Only the entries of the one path matter to its diff: an in-memory index
 // holding just those spares libgit2 reading a large index in full. Nothing
 // is written; when the index file cannot be read this way, libgit2 reads it
@@ -327,6 +338,15 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
     if (git_diff_tree_to_workdir_with_index(&rawDiff, repo, tree.get(), &options) != 0 || !rawDiff)
         return GitFileDiff::of(GitFileDiff::Kind::noChanges);
     GitDiffHandle diff(rawDiff);
+    // A path in a merge conflict has no one staged version, and libgit2 gives
+    // it a delta without content: the working file, conflict markers and all,
+    // is compared with the base instead, as git itself does.
+    if (hasConflict(diff.get())) {
+        rawDiff = nullptr;
+        if (git_diff_tree_to_workdir(&rawDiff, repo, tree.get(), &options) != 0 || !rawDiff)
+            return GitFileDiff::of(GitFileDiff::Kind::noChanges);
+        diff.reset(rawDiff);
+    }
     GitFileDiff outcome = classify(repo, diff.get(), relativeBytes, workingFile, m_byteLimit);
     // A file written while its patch was made may be in the patch or not:
     // only an outcome made from what the fingerprint saw is remembered.

@@ -401,21 +401,38 @@ TEST(ViewerPageDiff, InANarrowViewSideBySideWordsFitTheirLineAndOnlyALongerWordB
     page.grab().save(QStringLiteral("/tmp/tandro-diff-narrow-side-by-side.png"));
 }
 
-TEST(ViewerPageDiff, BinaryPatchShowsANoticeInsteadOfLines)
+// A patch of a binary file, or of a change of mode alone, has no lines: a
+// notice says what changed instead.
+TEST(ViewerPageDiff, PatchesWithoutLinesShowANoticeInstead)
 {
-    ViewerPageFixture page;
-    ASSERT_TRUE(page.load());
-    PageDocument document;
-    document.content = QStringLiteral("x");
-    document.type = QStringLiteral("code");
-    document.source = true;
-    document.diffText = fixture(QStringLiteral("logo.png.patch"));
-    document.path = QStringLiteral("/work/repo/logo.png");
-    ASSERT_TRUE(page.show(document));
+    struct Case {
+        QString path;
+        QString patch;
+        const char *notice;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/work/repo/logo.png"), fixture(QStringLiteral("logo.png.patch")), ".tdiff-binary",
+         localized("viewer.ui.diffBinary")},
+        {QStringLiteral("/work/repo/run.sh"),
+         QStringLiteral("diff --git a/run.sh b/run.sh\nold mode 100644\nnew mode 100755\n"), ".tdiff-mode",
+         localized("viewer.ui.diffModeChanged").arg("100644", "100755")},
+    };
+    for (const Case &c : cases) {
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        PageDocument document;
+        document.content = QStringLiteral("x");
+        document.type = QStringLiteral("code");
+        document.source = true;
+        document.diffText = c.patch;
+        document.path = c.path;
+        ASSERT_TRUE(page.show(document)) << c.notice;
 
-    EXPECT_EQ(page.read("document.querySelector('.tdiff-binary')?.textContent").toString(),
-              localized("viewer.ui.diffBinary"));
-    EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-row').length").toInt(), 0);
+        EXPECT_EQ(page.read(QStringLiteral("document.querySelector('%1')?.textContent").arg(c.notice)).toString(),
+                  c.expected);
+        EXPECT_EQ(page.read("document.querySelectorAll('.tdiff-row').length").toInt(), 0) << c.notice;
+    }
 }
 
 TEST(ViewerPageDiff, NoDiffOrAnotherFilesDiffLeavesTheDocumentUnmarked)

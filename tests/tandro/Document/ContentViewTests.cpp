@@ -114,6 +114,22 @@ TEST(SurfaceLayersTest, RendererDiffStateByModeFileAndDiffContent)
         EXPECT_FALSE(state.notice->contains(QLatin1String("%"))) << state.notice->toStdString();
     }
 
+    // Changes that are not text, and a repository without commits, say so in
+    // the diff modes; nothing else does.
+    const std::pair<ViewerDiffContent, const char *> said[] = {
+        {ViewerDiffContent::notText(), "viewer.diff.notText"},
+        {ViewerDiffContent::noCommits(), "viewer.diff.noCommits"}};
+    for (const auto &[content, key] : said) {
+        EXPECT_FALSE(localized(key).isEmpty()) << key;
+        for (const M mode : {M::diff, M::renderedDiff, M::source}) {
+            store.setDisplayMode(mode);
+            store.setDiffContent(content);
+            EXPECT_EQ(rendererDiffState(store, Layout::inlineLayout),
+                      showsDiff(mode) ? DiffState::withNotice(localized(key)) : DiffState::none())
+                << key << " " << rawValue(mode).toStdString();
+        }
+    }
+
     // The store names a new file while the old content is still shown.
     store.openFile("/docs/b.md");
     store.setDisplayMode(M::diff);

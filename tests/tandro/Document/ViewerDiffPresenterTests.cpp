@@ -147,7 +147,7 @@ TEST_F(DiffPresenterTest, OutcomesWithoutAPatchAreUnavailableNotEmpty)
 {
     for (const GitFileDiff &outcome :
          {GitFileDiff::of(Kind::noChanges), GitFileDiff::tooLarge(2 << 20), GitFileDiff::of(Kind::untracked),
-          GitFileDiff::of(Kind::binary), GitFileDiff::of(Kind::notInRepository)}) {
+          GitFileDiff::of(Kind::binary), GitFileDiff::of(Kind::notInRepository), GitFileDiff::of(Kind::noCommits)}) {
         {
             std::lock_guard lock(reader->mutex);
             reader->outcomes["/docs/a.md"] = outcome;
@@ -158,10 +158,14 @@ TEST_F(DiffPresenterTest, OutcomesWithoutAPatchAreUnavailableNotEmpty)
         presenter->refresh();
         settle();
         EXPECT_TRUE(store().diffContent().isUnavailable()) << int(outcome.kind);
-        // Only a patch too large keeps its length, for the page to say why.
+        // Only a patch too large keeps its length, and only changes that are
+        // not text or a repository without commits say so, for the page to
+        // say why.
         EXPECT_EQ(store().diffContent().tooLargeBytes(),
                   outcome.kind == Kind::tooLarge ? std::optional<qint64>(2 << 20) : std::nullopt)
             << int(outcome.kind);
+        EXPECT_EQ(store().diffContent().isNotText(), outcome.kind == Kind::binary) << int(outcome.kind);
+        EXPECT_EQ(store().diffContent().isWithoutCommits(), outcome.kind == Kind::noCommits) << int(outcome.kind);
     }
 }
 

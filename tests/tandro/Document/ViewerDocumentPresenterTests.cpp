@@ -153,12 +153,17 @@ TEST_F(PresenterTest, OpenOptionsRevealALineWithARisingIdentifier)
     EXPECT_EQ(store().revealLineRequest()->identifier, 1);
     EXPECT_EQ(store().revealLineRequest()->line, 12);
     EXPECT_EQ(store().displayMode(), M::rendered) << "no mode given: the mode stays";
+    const int refreshesBefore = diffRefreshes;
     overrides.displayMode = M::diff;
     overrides.line = 3;
     presenter->applyCLIDisplay(overrides);
     EXPECT_EQ(store().revealLineRequest()->identifier, 2);
     EXPECT_EQ(store().displayMode(), M::diff);
     EXPECT_TRUE(presenter->presentationMemory().showsDiff);
+    EXPECT_EQ(diffRefreshes, refreshesBefore + 1)
+        << "the file on screen is not loaded again: the new mode's diff is asked for";
+    presenter->applyCLIDisplay(overrides);
+    EXPECT_EQ(diffRefreshes, refreshesBefore + 1) << "the same mode again asks nothing";
 }
 
 TEST_F(PresenterTest, TheSourceToggleReturnsToTheModeTheUserLeft)

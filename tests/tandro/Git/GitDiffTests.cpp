@@ -103,6 +103,29 @@ TEST(GitDiffReader, MatchesItsPathLiterally)
     EXPECT_FALSE(own->text.contains("a1.md"));
 }
 
+TEST(GitDiffReader, ConflictedFileShowsItsMarkersAgainstTheBase)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"c.md", "one\ntwo\nthree\n"}});
+    const QString main = scratch.git("app", {"rev-parse", "--abbrev-ref", "HEAD"}).trimmed();
+    scratch.git("app", {"checkout", "-q", "-b", "other"});
+    scratch.write("app/c.md", "one\nTHEIRS\nthree\n");
+    scratch.git("app", {"commit", "-q", "-am", "theirs"});
+    scratch.git("app", {"checkout", "-q", main});
+    scratch.write("app/c.md", "one\nOURS\nthree\n");
+    scratch.git("app", {"commit", "-q", "-am", "ours"});
+    EXPECT_FALSE(scratch.gitSucceeds("app", {"merge", "-q", "other"}));
+    ASSERT_TRUE(scratch.git("app", {"status", "--porcelain"}).contains("UU c.md"));
+
+    const auto outcome = makeReader().diff(scratch.path("app/c.md"), scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, Kind::diff);
+    // As `git diff HEAD` has it: the working file, markers and all, against the base.
+    EXPECT_TRUE(outcome->text.contains(
+        "@@ -1,3 +1,7 @@\n one\n+<<<<<<< HEAD\n OURS\n+=======\n+THEIRS\n+>>>>>>> other\n three\n"))
+        << outcome->text.toStdString();
+}
+
 TEST(GitDiffReader, SizeLimit)
 {
     GitScratch scratch;

@@ -115,6 +115,8 @@ export function patchParser(text) {
     } else if (line.startsWith('+++ ')) file.newPath = stripPathPrefix(line.slice(4));
     else if (line.startsWith('new file mode')) file.isNew = true;
     else if (line.startsWith('deleted file mode')) file.isDeleted = true;
+    else if (line.startsWith('old mode ')) file.oldMode = line.slice(9);
+    else if (line.startsWith('new mode ')) file.newMode = line.slice(9);
     else if (line.startsWith('Binary files ') || line === 'GIT binary patch') file.binary = true;
   };
   return { patch: { files }, step };

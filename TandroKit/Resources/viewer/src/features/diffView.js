@@ -9,6 +9,7 @@ import { el } from './element.js';
 import { changeBlocksOf } from './diffPatch.js';
 import { partCounters, rowElement, rowHtml, tableRows, tableRowsMaker } from './diffRows.js';
 import { afterPaint, sliceClock } from '../render/slices.js';
+import { format } from '../state.js';
 
 function fileHeader(file, strings) {
   const header = el('div', 'tdiff-file-header');
@@ -171,6 +172,12 @@ class DiffViewBuild {
     if (!made && (count > 1 || !file.hunks.length)) section.appendChild(fileHeader(file, this.strings));
     if (file.binary) {
       section.appendChild(el('div', 'tdiff-notice tdiff-binary', this.strings.binary));
+      return;
+    }
+    // A change of mode alone (chmod +x) has no lines: the box says what changed.
+    if (!file.hunks.length && file.oldMode && file.newMode && file.oldMode !== file.newMode) {
+      const notice = format(this.strings.modeChanged, [file.oldMode, file.newMode]);
+      section.appendChild(el('div', 'tdiff-notice tdiff-mode', notice));
       return;
     }
     const rows = madeRows ?? tableRows(file, this.sideBySide);

@@ -25,6 +25,7 @@ function diffStrings() {
     pending: text('ui', 'diffPending'),
     newFile: text('ui', 'diffNewFile'),
     deletedFile: text('ui', 'diffDeletedFile'),
+    modeChanged: text('ui', 'diffModeChanged'),
     removedLines: text('ui', 'diffRemovedLines'),
   };
 }
