@@ -78,6 +78,11 @@ function mendSvgLabels(drawing) {
 // The library's padding between an edge label's text and its box.
 const LABEL_PADDING = 2;
 
+// A label box's place and size, as its attributes give them.
+function boxOf(box) {
+  return ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+}
+
 // An edge's label is its text on a box, placed by the box's size as if the
 // box began where the text does; it begins a padding before, so the label
 // sat that much off its line. An entity diagram's text is also measured
@@ -92,7 +97,7 @@ function mendEdgeLabels(drawing, remeasure) {
     const box = label.querySelector(':scope > g > rect.background');
     const text = box && box.parentNode.querySelector(':scope > text');
     if (!text) continue;
-    const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+    const [x, y, width, height] = boxOf(box);
     const placed = /^translate\(([-\d.e]+),\s*([-\d.e]+)\)$/.exec(label.getAttribute('transform') || '');
     // Only a label placed by its box's size, as the library places them.
     if (!placed || ![x, y, width, height].every(Number.isFinite)) continue;
@@ -113,7 +118,7 @@ function mendEdgeLabels(drawing, remeasure) {
     });
   }
   for (const { label, box } of labels) {
-    const [x, y, width, height] = ['x', 'y', 'width', 'height'].map((name) => Number(box.getAttribute(name)));
+    const [x, y, width, height] = boxOf(box);
     label.setAttribute('transform', `translate(${-(x + width / 2)}, ${-(y + height / 2)})`);
   }
   for (const style of drawing.querySelectorAll('style')) style.textContent = opaqueLabelBoxes(style.textContent);
