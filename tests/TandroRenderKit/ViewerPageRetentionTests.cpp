@@ -5,6 +5,7 @@
 // is measured by bench_render_pipeline; this catches what is held for good.
 #include "tests/TandroRenderKit/ViewerPageFixture.h"
 
+#include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
 
 #include <QJsonArray>
@@ -120,4 +121,44 @@ TEST(ViewerPageRetention, RepeatedRendersLetGoOfEveryEarlierDocument)
     ASSERT_FALSE(page.run(QStringLiteral("gc();")));
     EXPECT_EQ(alive(page, QStringLiteral("old")), std::vector<std::string>{});
     EXPECT_EQ(alive(page, QStringLiteral("current")).size(), size_t(parts.size()));
+}
+
+// A long document replaced by a new text (the file reloaded as it is edited)
+// is out of the page, and can be collected, by the time the new one is whole:
+// the new one's build then collects it. Let go only after that build, it
+// stayed uncollected with nothing left to allocate, and a page reloaded again
+// and again held two documents. Rendered and source views alike.
+TEST(ViewerPageRetention, ADocumentReplacedByANewTextIsLetGoBeforeTheNewOneIsWhole)
+{
+    for (const bool source : {false, true}) {
+        SCOPED_TRACE(source ? "source view" : "rendered view");
+        ViewerPageFixture page;
+        ASSERT_TRUE(page.load());
+        ASSERT_TRUE(page.read("typeof gc === 'function'").toBool()) << "the engine runs without --expose-gc";
+        // Past the length below which an old document is simply removed.
+        const QString tail = QStringLiteral("A paragraph of the long tail, with words to lay out.\n\n").repeated(6000);
+        PageDocument first = markdown(longMarkdown(1) + tail);
+        first.source = source;
+        ASSERT_GT(first.content.size(), 256 * 1024) << "long enough to leave rather than be removed at once";
+        ASSERT_TRUE(page.show(first));
+        ASSERT_FALSE(page.run(QStringLiteral("window.__old = new WeakRef(document.getElementById('tandro-document'));")));
+
+        PageDocument next = markdown(longMarkdown(2) + tail);
+        next.source = source;
+        // Looked at on the frame the new document is whole and painted; the
+        // old root is not read in that task before the collection.
+        ASSERT_FALSE(page.run(*ViewerBridge::renderScript(next.content, QStringLiteral("md"),
+                                                          source ? std::optional<QString>(QStringLiteral("markdown"))
+                                                                 : std::nullopt) +
+                              QStringLiteral(
+                                  " while (window.tandroViewer.lastRenderTimings().painted === null)"
+                                  "   await new Promise((r) => requestAnimationFrame(r));"
+                                  " window.__leaving = document.querySelectorAll('.tandro-leaving').length;"
+                                  " gc();"
+                                  " window.__oldAlive = !!window.__old.deref();")));
+        EXPECT_EQ(page.read(QStringLiteral("window.__leaving")).toInt(), 0) << "the old document left the page";
+        EXPECT_FALSE(page.read(QStringLiteral("window.__oldAlive")).toBool()) << "and nothing holds it";
+        EXPECT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+        EXPECT_TRUE(page.read(QStringLiteral("document.body.textContent.includes('Revision 2')")).toBool());
+    }
 }

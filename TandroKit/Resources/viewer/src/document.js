@@ -41,7 +41,10 @@ function countLines(text) {
 
 // An empty document root in place of `root`: the old one goes with what it
 // holds (see discard), so a long document costs the next one no teardown.
-function emptyRoot(root, textLength) {
+// `newText`: the old one showed another text, so it goes soon (see discard);
+// the same text in another view goes once that view is built, so a reader
+// switching views waits for none of its teardown.
+function emptyRoot(root, textLength, newText) {
   if (!root.firstChild) return root;
   if (textLength <= SMALL_TEXT) {
     root.replaceChildren();
@@ -50,7 +53,7 @@ function emptyRoot(root, textLength) {
   const fresh = root.cloneNode(false);
   // The old one gives up the id first: two at once would cost the next
   // look-up by id a walk over the whole page.
-  discard(root, textLength);
+  discard(root, textLength, { soon: newText });
   root.after(fresh);
   return fresh;
 }
@@ -76,7 +79,7 @@ async function draw(content, type, lang, { inPlace = false, reuse = false, holdB
   if (!inPlace) afterCarriageReturn = lineFeeds && text !== content && content.endsWith('\r');
   cancelRedraw();
   const generation = ++state.renderGeneration;
-  const shownLength = typeof state.content === 'string' ? state.content.length : 0;
+  const shown = typeof state.content === 'string' ? state.content : '';
   state.filling = false;
   queuedAppends.length = 0;
   const timings = { started: performance.now() };
@@ -103,7 +106,8 @@ async function draw(content, type, lang, { inPlace = false, reuse = false, holdB
     if (!isCurrent()) return false;
     state.filling = false;
   }
-  if (!aside) root = emptyRoot(root, shownLength);
+  // The rendered view keeps Markdown's line ends as its parser counts them.
+  if (!aside) root = emptyRoot(root, shown.length, withLineFeeds(shown) !== withLineFeeds(text));
   // A document with diagrams loads their library while its text is parsed
   // and shown.
   if (kind === 'mmd') preloadDiagrams([diagramKeyword(text)]);

@@ -107,8 +107,13 @@ export function whileBuilding(promise) {
 export const SMALL_TEXT = 256 * 1024;
 
 // `textLength`: about how much text the subtree shows; a small one is
-// simply removed.
-export function discard(element, textLength = Infinity) {
+// simply removed. `soon`: removed once the frames of the switch are painted,
+// not after the views being built: a document replaced by a new text (a
+// file reloaded as it is edited) is collected by the new one's build, which
+// allocates about as much. Removed only after that build, nothing collected
+// it: the page held two documents until the engine's memory reducer ran,
+// seconds later.
+export function discard(element, textLength = Infinity, { soon = false } = {}) {
   if (!element.hidden && element.isConnected) giveWay();
   if (textLength <= SMALL_TEXT) {
     element.remove();
@@ -119,6 +124,12 @@ export function discard(element, textLength = Infinity) {
   element.hidden = true;
   element.setAttribute('data-find-skip', '');
   element.setAttribute('aria-hidden', 'true');
+  if (soon) {
+    afterPaint()
+      .then(() => afterPaint())
+      .then(() => element.remove());
+    return;
+  }
   leaving.push(element);
   if (leaving.length === 1) removeLeaving();
 }
