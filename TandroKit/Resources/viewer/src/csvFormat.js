@@ -1,7 +1,8 @@
 // The CSV number format commands; a change re-formats the shown table.
 import { defineCommand } from './api.js';
 import { documentRoot } from './document.js';
-import { setGrouping, setNegativeStyle, reformatNumbers } from './render/csv.js';
+import { reformatNumbers } from './render/csv.js';
+import { setGrouping, setNegativeStyle } from './render/csvParse.js';
 
 defineCommand('setCsvNumberGrouping', setGrouping);
 defineCommand('setCsvNegativeStyle', setNegativeStyle);

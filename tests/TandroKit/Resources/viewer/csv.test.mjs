@@ -8,7 +8,7 @@ import {
   formatNumber,
   parseCsv,
   parseNumber,
-} from '../../../../TandroKit/Resources/viewer/src/render/csv.js';
+} from '../../../../TandroKit/Resources/viewer/src/render/csvParse.js';
 
 test('fields follow RFC 4180', () => {
   const cases = [

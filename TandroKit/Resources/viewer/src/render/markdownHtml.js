@@ -46,15 +46,13 @@ function linkOnlyAddresses(linkify) {
   });
 }
 
-// `highlighter`: { knows(lang), toHtml(code, lang) }. Fenced code in a
-// language it knows is coloured now, or marked to be coloured later when
-// `env.tandroLazyHighlight` is set.
-export function markdownRenderer(highlighter) {
+// The parser, with its plugins and the page's own rules (one per file in
+// markdownRules/). `highlighter`: { knows(lang), toHtml(code, lang) }.
+function configuredParser(highlighter) {
   const md = new MarkdownIt(MARKDOWN_OPTIONS);
   linkOnlyAddresses(md.linkify);
   md.use(footnote);
   md.use(taskLists, { enabled: false });
-  // The page's own rules, one per file in markdownRules/.
   md.use(columnAlign);
   md.use(lineAttributes);
   md.use(fence, highlighter);
@@ -65,7 +63,7 @@ export function markdownRenderer(highlighter) {
   md.use(headingIds);
   // The pieces of a long document share one env (`sharedEnv`): footnotes are
   // numbered across the pieces in the order of their first reference, and
-  // listed once after the last piece (`footnotes`), as in the whole text.
+  // listed once after the last piece (`footnoteList`), as in the whole text.
   // Definitions are kept in the env until then; a piece only refers.
   md.use(footnoteNumbersKept);
   md.use(footnoteNumbersRestored);
@@ -73,190 +71,209 @@ export function markdownRenderer(highlighter) {
   md.use(footnotesKept);
   md.use(nestingLimit);
   md.use(referenceMisses);
+  return md;
+}
 
-  // Reads what `texts` define into `env` with the parser's block rules
-  // alone: definitions are all they leave there (no heading is counted, no
-  // reference looked up). Their line ends are the parser's already.
-  const define = (texts, env) => {
-    for (const text of texts) md.block.parse(text.replace(/\0/g, '\uFFFD'), md, env, []);
-  };
+// Parsed tokens as HTML: { html, plain } where `plain` says the sanitizer
+// would keep it whole (links and images then follow the page's rules
+// already; an image's `titleFor(src)` says why it was not loaded).
+function tokensHtml(md, tokens, env, titleFor) {
+  const plain = isPlainMarkdown(tokens, md.renderer);
+  if (plain) applyPagePolicy(tokens, titleFor);
+  return { html: md.renderer.render(tokens, md.options, env), plain };
+}
 
-  // The link references each run of definitions read ahead defines
-  // (`prepareDefinitions`), or null where it leaves more than references (a
-  // footnote): a long text drawn whole after its chunks came, its runs of
-  // definitions a megabyte, reads them while the chunks come. Kept until
-  // the next sharedEnv().
-  let readAhead = new Map();
-  // The runs of the text looked at last, found once for both questions
-  // asked of a text about to be drawn whole.
-  let lastRuns = { text: null, runs: [] };
-  const runsOf = (text) => {
-    if (lastRuns.text !== text) lastRuns = { text, runs: definitionRuns(text) };
-    return lastRuns.runs;
-  };
-  const referencesOf = (text) => {
-    const alone = {};
-    define([text], alone);
-    return Object.keys(alone).every((key) => key === 'references') ? (alone.references ?? {}) : null;
-  };
-  // As define(), the runs read ahead not read again.
-  const defineReadAhead = (texts, env) => {
-    const known = readAhead;
-    readAhead = new Map();
-    for (const text of texts) {
-      const references = known.get(text);
-      if (!references) {
-        define([text], env);
-        continue;
-      }
-      // The first definition of a label is the one that counts.
-      const into = (env.references ??= {});
-      for (const label of Object.keys(references)) if (into[label] === undefined) into[label] = references[label];
-    }
-  };
+// The HTML of `text` whose first line is line `lineOffset` + 1 of the
+// document, as tokensHtml() answers, or { tooDeep }. `env` is shared by the
+// pieces of one document.
+function renderText(md, text, lineOffset, env, titleFor) {
+  env.tandroLineOffset = lineOffset;
+  env.tandroTooDeep = false;
+  const tokens = md.parse(text, env);
+  if (env.tandroTooDeep) return { tooDeep: true };
+  return tokensHtml(md, tokens, env, titleFor);
+}
 
+// Parses `text` only for what it leaves in `env` (link references).
+function advance(md, text, lineOffset, env) {
+  env.tandroLineOffset = lineOffset;
+  env.tandroTooDeep = false;
+  md.parse(text, env);
+}
+
+// advance() for a renderer that writes only the pieces after `text`: what
+// it leaves in `env` for them. Without footnotes that is the ids of its
+// headings alone, so of its inline text only theirs is parsed.
+function passOver(md, text, lineOffset, env) {
+  if (NOTE_SYNTAX.test(text)) return advance(md, text, lineOffset, env);
+  env.tandroHeadingsOnly = true;
+  try {
+    advance(md, text, lineOffset, env);
+  } finally {
+    env.tandroHeadingsOnly = false;
+  }
+}
+
+// The footnote list of the pieces rendered (or advanced) with `env`, as
+// renderText() answers with the lines it takes, or null when nothing refers
+// to a footnote. Written after the last piece.
+function footnoteList(md, env, titleFor) {
+  const notes = env.tandroNotes;
+  if (!notes || !env.footnotes?.list) return null;
+  notes.listing = true;
+  try {
+    return { ...tokensHtml(md, md.parse('', env), env, titleFor), lines: 2 * env.footnotes.list.length };
+  } finally {
+    notes.listing = false;
+  }
+}
+
+// Reads what `texts` define into `env` with the parser's block rules alone:
+// definitions are all they leave there (no heading is counted, no reference
+// looked up). Their line ends are the parser's already.
+function define(md, texts, env) {
+  for (const text of texts) md.block.parse(text.replace(/\0/g, '\uFFFD'), md, env, []);
+}
+
+// The footnote labels and link references that `text` (which starts where a
+// block starts) defines and `env` does not know yet: { notes, links }, keyed
+// as the parser keys them.
+function newLabels(md, text, env) {
+  const defined = {};
+  define(md, definitionTexts(text), defined);
   return {
-    // The HTML of `text` whose first line is line `lineOffset` + 1 of the
-    // document: { html, plain } where `plain` says the sanitizer would keep
-    // it whole (links and images then follow the page's rules already; an
-    // image's `titleFor(src)` says why it was not loaded), or { tooDeep }.
-    // `env` is shared by the pieces of one document.
-    render(text, lineOffset, env, titleFor) {
-      env.tandroLineOffset = lineOffset;
-      env.tandroTooDeep = false;
-      const tokens = md.parse(text, env);
-      if (env.tandroTooDeep) return { tooDeep: true };
-      const plain = isPlainMarkdown(tokens, md.renderer);
-      if (plain) applyPagePolicy(tokens, titleFor);
-      return { html: md.renderer.render(tokens, md.options, env), plain };
-    },
+    notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
+    links: Object.keys(defined.references ?? {}).filter((key) => env.references?.[key] === undefined),
+  };
+}
 
+// Adds to `referred` (a set keyed as newLabels() keys notes) every footnote
+// label that `text` may refer to. It may hold more than the parser would
+// find (brackets in code), never less.
+function collectNoteReferences(text, referred) {
+  for (const match of text.matchAll(NOTE_REFERENCE)) referred.add(`:${match[1]}`);
+}
+
+// What a renderer remembers of the definitions in the texts it was shown:
+// `readAhead`, the link references each run of definitions read ahead
+// defines (prepareDefinitions), or null where it leaves more than references
+// (a footnote), kept until the next sharedEnv(): a long text drawn whole
+// after its chunks came, its runs of definitions a megabyte, reads them
+// while the chunks come. `lastRuns`, the runs of the text looked at last,
+// found once for both questions asked of a text about to be drawn whole.
+function definitionMemory() {
+  return { readAhead: new Map(), lastRuns: { text: null, runs: [] } };
+}
+
+function runsOf(memory, text) {
+  if (memory.lastRuns.text !== text) memory.lastRuns = { text, runs: definitionRuns(text) };
+  return memory.lastRuns.runs;
+}
+
+function referencesOf(md, text) {
+  const alone = {};
+  define(md, [text], alone);
+  return Object.keys(alone).every((key) => key === 'references') ? (alone.references ?? {}) : null;
+}
+
+// Reads ahead what `text`, the start of a text still coming, defines, for
+// sharedEnv() of the whole text: the runs of definitions it holds but one it
+// ends with, which text still to come may go on with. Answers the runs it
+// read now, [run, references] each, for another renderer's readAhead().
+function prepareDefinitions(md, memory, text) {
+  const runs = definitionTexts(text);
+  const last = runs[runs.length - 1];
+  if (last !== undefined && text.slice(text.lastIndexOf(last) + last.length).trim() === '') runs.pop();
+  const known = new Map();
+  const read = [];
+  for (const run of runs) {
+    if (memory.readAhead.has(run)) {
+      known.set(run, memory.readAhead.get(run));
+      continue;
+    }
+    const references = referencesOf(md, run);
+    known.set(run, references);
+    if (references) read.push([run, references]);
+  }
+  memory.readAhead = known;
+  return read;
+}
+
+// Whether `text` holds a run of definitions not read ahead that a reading
+// ahead of its first `length` characters reads: one that ends before text
+// that goes on after it.
+function unreadWithin(memory, text, length) {
+  const before = text.slice(0, length);
+  return runsOf(memory, text).some(
+    ({ start, end }) => end <= length && !memory.readAhead.has(text.slice(start, end)) && before.slice(end).trim() !== ''
+  );
+}
+
+// As define(), the runs read ahead not read again.
+function defineReadAhead(md, memory, texts, env) {
+  const known = memory.readAhead;
+  memory.readAhead = new Map();
+  for (const text of texts) {
+    const references = known.get(text);
+    if (!references) {
+      define(md, [text], env);
+      continue;
+    }
+    // The first definition of a label is the one that counts.
+    const into = (env.references ??= {});
+    for (const label of Object.keys(references)) if (into[label] === undefined) into[label] = references[label];
+  }
+}
+
+// An env that knows the link references and footnote labels defined
+// anywhere in `text`, for its pieces.
+function sharedEnv(md, memory, text) {
+  const env = {};
+  const runs = runsOf(memory, text);
+  memory.lastRuns = { text: null, runs: [] };
+  defineReadAhead(
+    md,
+    memory,
+    runs.map(({ start, end }) => text.slice(start, end)),
+    env
+  );
+  // Footnotes are numbered as the pieces refer to them.
+  if (env.footnotes) {
+    for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
+    env.footnotes.list = undefined;
+  }
+  env.tandroNotes = { definitions: [], numbers: {}, list: undefined, listing: false };
+  return env;
+}
+
+// A renderer of Markdown for one page or worker. Fenced code in a language
+// `highlighter` knows is coloured now, or marked to be coloured later when
+// `env.tandroLazyHighlight` is set. Each call is one of the functions above,
+// over this renderer's parser and what it remembers of definitions.
+export function markdownRenderer(highlighter) {
+  const md = configuredParser(highlighter);
+  const memory = definitionMemory();
+  return {
+    render: (text, lineOffset, env, titleFor) => renderText(md, text, lineOffset, env, titleFor),
     // Forgets what the blocks from source line `line` on left in `env` that
     // drawing them again would count twice (the ids of their headings).
-    forgetFrom(env, line) {
-      headingSlugsFrom(env, line);
-    },
-
-    // Parses `text` only for what it leaves in `env` (link references).
-    advance(text, lineOffset, env) {
-      env.tandroLineOffset = lineOffset;
-      env.tandroTooDeep = false;
-      md.parse(text, env);
-    },
-
-    // advance() for a renderer that writes only the pieces after `text`:
-    // what it leaves in `env` for them. Without footnotes that is the ids
-    // of its headings alone, so of its inline text only theirs is parsed.
-    passOver(text, lineOffset, env) {
-      if (NOTE_SYNTAX.test(text)) return this.advance(text, lineOffset, env);
-      env.tandroHeadingsOnly = true;
-      try {
-        this.advance(text, lineOffset, env);
-      } finally {
-        env.tandroHeadingsOnly = false;
-      }
-    },
-
-    // The footnote list of the pieces rendered (or advanced) with `env`, as
-    // render() answers, or null when nothing refers to a footnote. Written
-    // after the last piece.
-    footnotes(env, titleFor) {
-      const notes = env.tandroNotes;
-      if (!notes || !env.footnotes?.list) return null;
-      notes.listing = true;
-      try {
-        const tokens = md.parse('', env);
-        const plain = isPlainMarkdown(tokens, md.renderer);
-        if (plain) applyPagePolicy(tokens, titleFor);
-        return { html: md.renderer.render(tokens, md.options, env), plain, lines: 2 * env.footnotes.list.length };
-      } finally {
-        notes.listing = false;
-      }
-    },
-
-    // The footnote labels and link references that `text` (which starts
-    // where a block starts) defines and `env` does not know yet: { notes,
-    // links }, keyed as the parser keys them.
-    newLabels(text, env) {
-      const defined = {};
-      define(definitionTexts(text), defined);
-      return {
-        notes: Object.keys(defined.footnotes?.refs ?? {}).filter((key) => env.footnotes?.refs?.[key] === undefined),
-        links: Object.keys(defined.references ?? {}).filter((key) => env.references?.[key] === undefined),
-      };
-    },
-
-    // Adds to `referred` (a set keyed as newLabels() keys notes) every
-    // footnote label that `text` may refer to. It may hold more than the
-    // parser would find (brackets in code), never less.
-    collectNoteReferences(text, referred) {
-      for (const match of text.matchAll(NOTE_REFERENCE)) referred.add(`:${match[1]}`);
-    },
-
+    forgetFrom: (env, line) => headingSlugsFrom(env, line),
+    advance: (text, lineOffset, env) => advance(md, text, lineOffset, env),
+    passOver: (text, lineOffset, env) => passOver(md, text, lineOffset, env),
+    footnotes: (env, titleFor) => footnoteList(md, env, titleFor),
+    newLabels: (text, env) => newLabels(md, text, env),
+    collectNoteReferences,
     // Whether text rendered with `env` referred to one of the link
     // references `links` (keyed as newLabels() keys them) before source line
     // `line` and found no definition.
-    missedBefore(env, links, line) {
-      return missedBefore(env, links, line);
-    },
-
-    // Reads ahead what `text`, the start of a text still coming, defines,
-    // for sharedEnv() of the whole text: the runs of definitions it holds
-    // but one it ends with, which text still to come may go on with. Answers
-    // the runs it read now, [run, references] each, for another renderer's
-    // readAhead().
-    prepareDefinitions(text) {
-      const runs = definitionTexts(text);
-      const last = runs[runs.length - 1];
-      if (last !== undefined && text.slice(text.lastIndexOf(last) + last.length).trim() === '') runs.pop();
-      const known = new Map();
-      const read = [];
-      for (const run of runs) {
-        if (readAhead.has(run)) {
-          known.set(run, readAhead.get(run));
-          continue;
-        }
-        const references = referencesOf(run);
-        known.set(run, references);
-        if (references) read.push([run, references]);
-      }
-      readAhead = known;
-      return read;
-    },
-
+    missedBefore,
+    prepareDefinitions: (text) => prepareDefinitions(md, memory, text),
     // Takes runs another renderer read ahead (prepareDefinitions) as read here.
-    readAhead(runs) {
-      for (const [run, references] of runs) readAhead.set(run, references);
+    readAhead: (runs) => {
+      for (const [run, references] of runs) memory.readAhead.set(run, references);
     },
-
-    // Whether `text` holds a run of definitions not read ahead here that a
-    // reading ahead of its first `length` characters reads: one that ends
-    // before text that goes on after it.
-    unreadWithin(text, length) {
-      const before = text.slice(0, length);
-      return runsOf(text).some(
-        ({ start, end }) => end <= length && !readAhead.has(text.slice(start, end)) && before.slice(end).trim() !== ''
-      );
-    },
-
-    // An env that knows the link references and footnote labels defined
-    // anywhere in `text`, for its pieces.
-    sharedEnv(text) {
-      const env = {};
-      const runs = runsOf(text);
-      lastRuns = { text: null, runs: [] };
-      defineReadAhead(
-        runs.map(({ start, end }) => text.slice(start, end)),
-        env
-      );
-      // Footnotes are numbered as the pieces refer to them.
-      if (env.footnotes) {
-        for (const label of Object.keys(env.footnotes.refs ?? {})) env.footnotes.refs[label] = -1;
-        env.footnotes.list = undefined;
-      }
-      env.tandroNotes = { definitions: [], numbers: {}, list: undefined, listing: false };
-      return env;
-    },
+    unreadWithin: (text, length) => unreadWithin(memory, text, length),
+    sharedEnv: (text) => sharedEnv(md, memory, text),
   };
 }
 
