@@ -17,6 +17,7 @@
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QAbstractItemModelTester>
 #include <QActionGroup>
@@ -587,11 +588,14 @@ TEST(SidebarListWidget, RowsShowTheGitStatusBadge)
     result.statuses.insert(p + "/z.md", GitFileStatus{std::nullopt, Change::deleted, false, {}});
     result.statuses.insert(p + "/a/s.md", GitFileStatus{Change::modified, std::nullopt, false, {}});
     result.statuses.insert(p + "/a/u.md", GitFileStatus{std::nullopt, std::nullopt, true, {}});
+    // Added on the branch, then edited: as `git status` says, ".M".
+    result.statuses.insert(p + "/v.md", GitFileStatus{std::nullopt, Change::modified, false, Change::added});
     f.model.setGitStatus(SidebarGitStatus::make(result));
-    f.list(
-        {folderRow(p + "/a"), fileRow(p + "/w.md"), fileRow(p + "/x.md"), fileRow(p + "/y.md"), fileRow(p + "/z.md")});
+    f.list({folderRow(p + "/a"), fileRow(p + "/w.md"), fileRow(p + "/x.md"), fileRow(p + "/y.md"), fileRow(p + "/z.md"),
+            fileRow(p + "/v.md")});
     f.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    test::shootWindowLightAndDark(f.view, "sidebar-badges");
     SidebarListWidget &list = *f.view.list();
     const QImage shot = list.viewport()->grab().toImage();
     const QPalette palette = list.palette();
@@ -622,6 +626,8 @@ TEST(SidebarListWidget, RowsShowTheGitStatusBadge)
         {3, GitStatusBadge::Appearance{'?', Tint::untracked, std::nullopt, "sidebar.gitStatus.untracked"},
          "sidebar.gitStatus.untracked"},
         {4, GitStatusBadge::Appearance{'D', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"},
+         "sidebar.gitStatus.unstaged"},
+        {5, GitStatusBadge::Appearance{'M', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"},
          "sidebar.gitStatus.unstaged"},
     };
     for (const Case &c : cases) {
