@@ -741,6 +741,61 @@ TEST(SidebarListWidget, EmptyStateAndFocus)
     EXPECT_FALSE(placard->isVisible());
 }
 
+// The placard reads the filters too: switching changed-files-only or typing
+// a name into an empty list, with no new rows to reset it, must redraw it.
+TEST(SidebarListWidget, ThePlacardFollowsTheFilters)
+{
+    ListFixture f;
+    f.list({});
+    GitStatusResult result;
+    result.repositoryRoot = f.tree_.path("");
+    f.model.setGitStatus(SidebarGitStatus::make(result));
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    const auto *placard = f.view.list()->findChild<SidebarEmptyState *>();
+    ASSERT_TRUE(placard);
+    using R = SidebarEmptyState::Reason;
+    EXPECT_EQ(placard->shownReason(), R::empty);
+    const auto changedOnly = [&](bool on) {
+        SidebarDisplaySettings settings = f.model.display().settings();
+        settings.showChangedFilesOnly = on;
+        f.model.display().setSettings(settings);
+        drainMainLoop();
+    };
+    const auto type = [&](const QString &text) {
+        f.model.transient().setFilterText(text);
+        drainMainLoop();
+    };
+    changedOnly(true);
+    EXPECT_EQ(placard->shownReason(), R::changedFilesOnly);
+    type("zzz");
+    EXPECT_EQ(placard->shownReason(), R::bothFilters);
+    test::shootWindowLightAndDark(f.view, "placard-both-filters");
+    // Its symbol follows a switch between light and dark while it shows.
+    const auto symbolColour = [&] {
+        for (const QLabel *label : placard->findChildren<QLabel *>()) {
+            const QImage image = label->pixmap().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        return QColor(image.pixel(x, y)).rgb();
+        }
+        return QColor().rgb();
+    };
+    const QPalette before = QApplication::palette();
+    QPalette switched = before;
+    switched.setColor(QPalette::PlaceholderText, QColor(0x12, 0x9a, 0x34));
+    QApplication::setPalette(switched);
+    drainMainLoop();
+    EXPECT_EQ(symbolColour(), QColor(0x12, 0x9a, 0x34).rgb());
+    QApplication::setPalette(before);
+    changedOnly(false);
+    EXPECT_EQ(placard->shownReason(), R::nameFilter);
+    type("");
+    EXPECT_EQ(placard->shownReason(), R::empty);
+    EXPECT_TRUE(placard->isVisible());
+}
+
 TEST(SidebarListWidget, AKeystrokeThatShowsTheSameRowsKeepsTheirLayout)
 {
     // Laying out a long list again costs more than a frame; a keystroke that
