@@ -46,6 +46,11 @@ BookmarkFolderPath shownFolder(const QList<BookmarkFolder> &folders, const Bookm
 
 BookmarkStore::BookmarkStore(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults) {}
 
+QString BookmarkStore::filePath() const
+{
+    return m_defaults.filePath();
+}
+
 BookmarkLibrary BookmarkStore::library() const
 {
     return BookmarkLibrary::fromStored(m_defaults.object(defaultsKey));

@@ -36,6 +36,8 @@ public:
     explicit BookmarkStore(UserDefaults &defaults, QObject *parent = nullptr);
 
     BookmarkLibrary library() const;
+    // The defaults file the bookmarks are kept in; empty for one in memory.
+    QString filePath() const;
     // Every bookmarked file, in stored order.
     QStringList bookmarkedURLs() const;
     // Asked for every opened file and every validation of its menus: answered

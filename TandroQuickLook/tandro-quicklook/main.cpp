@@ -8,6 +8,7 @@
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
@@ -40,22 +41,27 @@ QString drawnReport()
     return QStringLiteral("await window.tandroViewer.whenSettled();");
 }
 
+// How long after the page said it has drawn its content the view may go on
+// showing only its background before that is taken as the content: a
+// picture of one colour (a white image on the white page) looks just so.
+constexpr int kBackgroundOnlyWaitMs = 3000;
+
 // The page has drawn; the compositor hands its frame to the view on a later
 // turn of the event loop, on a loaded machine many turns later. A page with
-// something to show is pictured only once the view shows more than its
-// background; until then the view is looked at again each frame, and the
-// time limit ends the program without a picture. The picture looked at is
-// the one kept, badge and all.
-void takePictureOnceShown(PreviewViewController &controller, bool hasContent, int size, const QString &output)
+// something to show is pictured once the view shows more than its
+// background, or once `shownBy` has passed; until then the view is looked at
+// again each frame. The picture looked at is the one kept, badge and all.
+void takePictureOnceShown(PreviewViewController &controller, bool hasContent, int size, const QString &output,
+                          QDeadlineTimer shownBy)
 {
-    QTimer::singleShot(hasContent ? 16 : 0, &controller, [&controller, hasContent, size, output] {
+    QTimer::singleShot(hasContent ? 16 : 0, &controller, [&controller, hasContent, size, output, shownBy] {
         if (!controller.webView()) {
             QCoreApplication::exit(1);
             return;
         }
         QImage image = controller.view()->grab().toImage();
-        if (hasContent && showsOnlyBackground(image)) {
-            takePictureOnceShown(controller, hasContent, size, output);
+        if (hasContent && !shownBy.hasExpired() && showsOnlyBackground(image)) {
+            takePictureOnceShown(controller, hasContent, size, output, shownBy);
             return;
         }
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -126,7 +132,8 @@ int runThumbnail(int size, const QString &input, const QString &output)
                                  QCoreApplication::exit(1);
                                  return;
                              }
-                             takePictureOnceShown(controller, answer == QLatin1String("content"), size, output);
+                             takePictureOnceShown(controller, answer == QLatin1String("content"), size, output,
+                                                  QDeadlineTimer(kBackgroundOnlyWaitMs));
                          });
     });
     // A thumbnailer must not hang the desktop's file manager.

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -305,6 +306,18 @@ void ViewerWebPage::callScript(const QString &script, ScriptCallCompletion compl
             return;
         deliverCallResult(id, false, QStringLiteral("the script could not run"));
     });
+}
+
+void ViewerWebPage::whenDrawnWhole(int boundMs, std::function<void()> then)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto once = [pending] {
+        if (auto run = std::exchange(*pending, nullptr))
+            run();
+    };
+    callScript(QStringLiteral("return await window.tandroViewer.whenSettled();"),
+               [once](const ScriptCallResult &) { once(); });
+    QTimer::singleShot(boundMs, this, once);
 }
 
 bool ViewerWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

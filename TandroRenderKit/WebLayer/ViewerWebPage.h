@@ -61,6 +61,11 @@ public:
 
     void evaluateScript(const QString &script, ScriptCompletion completion);
     void callScript(const QString &script, ScriptCallCompletion completion);
+    // Runs `then` once the page has drawn all of its document (text it holds
+    // back while a long file fills in included), or once `boundMs` passed,
+    // whichever comes first; never after the page is gone. For what acts on
+    // the page as a whole: printing.
+    void whenDrawnWhole(int boundMs, std::function<void()> then);
 
     // The scheme host (read grant) of the document now loading or shown.
     void setCurrentGrant(const QString &host);

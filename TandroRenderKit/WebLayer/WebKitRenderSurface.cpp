@@ -231,18 +231,27 @@ void WebKitRenderSurface::setDocumentOwnsCanvas(bool owns)
 
 void WebKitRenderSurface::print(QPrinter *printer, std::function<void(bool)> done)
 {
-    if (!m_webView) {
+    ViewerWebPage *p = page();
+    if (!m_webView || !p) {
         if (done)
             done(false);
         return;
     }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(m_webView, &QWebEngineView::printFinished, m_webView, [connection, done](bool ok) {
-        QObject::disconnect(*connection);
-        if (done)
-            done(ok);
+    QPointer<QWebEngineView> view = m_webView;
+    p->whenDrawnWhole(kPrintWaitMs, [view, printer, done] {
+        if (!view) {
+            if (done)
+                done(false);
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(view, &QWebEngineView::printFinished, view, [connection, done](bool ok) {
+            QObject::disconnect(*connection);
+            if (done)
+                done(ok);
+        });
+        view->print(printer);
     });
-    m_webView->print(printer);
 }
 
 void WebKitRenderSurface::printToPdf(const QString &filePath, std::function<void(bool)> done)
@@ -253,16 +262,24 @@ void WebKitRenderSurface::printToPdf(const QString &filePath, std::function<void
             done(false);
         return;
     }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(p, &QWebEnginePage::pdfPrintingFinished, p,
-                                   [connection, done, filePath](const QString &path, bool ok) {
-                                       if (path != filePath)
-                                           return;
-                                       QObject::disconnect(*connection);
-                                       if (done)
-                                           done(ok);
-                                   });
-    p->printToPdf(filePath);
+    QPointer<ViewerWebPage> target = p;
+    p->whenDrawnWhole(kPrintWaitMs, [target, filePath, done] {
+        if (!target) {
+            if (done)
+                done(false);
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(target, &QWebEnginePage::pdfPrintingFinished, target,
+                                       [connection, done, filePath](const QString &path, bool ok) {
+                                           if (path != filePath)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           if (done)
+                                               done(ok);
+                                       });
+        target->printToPdf(filePath);
+    });
 }
 
 } // namespace tandro

@@ -70,7 +70,9 @@ public:
     void removeMessageHandlers(const QStringList &names) override;
     void setDocumentOwnsCanvas(bool owns) override;
 
-    // Printing of the shown page.
+    // Printing of the shown page, once it is drawn whole (a long document's
+    // text still filling in included), or after `kPrintWaitMs` all the same.
+    static constexpr int kPrintWaitMs = 5000;
     void print(QPrinter *printer, std::function<void(bool ok)> done);
     void printToPdf(const QString &filePath, std::function<void(bool ok)> done);
 

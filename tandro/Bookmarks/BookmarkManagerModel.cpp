@@ -5,6 +5,7 @@
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Loading/FileReading.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace tandro {
@@ -15,6 +16,17 @@ BookmarkManagerModel::BookmarkManagerModel(BookmarkStore &store, BookmarkManager
 {
     if (!m_fileReader)
         m_fileReader = std::make_shared<DefaultFileReader>();
+    // On the next turn: a change may come from inside the view's own
+    // handling of the tree, which goes on using its items.
+    connect(&m_store, &BookmarkStore::changed, this, &BookmarkManagerModel::reload, Qt::QueuedConnection);
+    if (const QString file = m_store.filePath(); !file.isEmpty()) {
+        m_storeFolderWatch = new QFileSystemWatcher(this);
+        // Files are written whole and renamed over the old one, which ends a
+        // watch on the file itself; the folder sees every such rename.
+        if (m_storeFolderWatch->addPath(QFileInfo(file).absolutePath()))
+            connect(m_storeFolderWatch, &QFileSystemWatcher::directoryChanged, this, &BookmarkManagerModel::reload,
+                    Qt::QueuedConnection);
+    }
 }
 
 BookmarkManagerModel::~BookmarkManagerModel() = default;

@@ -4,6 +4,7 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "tandro/Bookmarks/BookmarkDropOutcome.h"
 
+#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -24,8 +25,10 @@ public:
 };
 
 // The bookmark manager's model: the snapshot of the shared store that the
-// view shows and the outcome of the last file drop. It does not watch the
-// store: the view edits the store and then reloads. Main thread only.
+// view shows and the outcome of the last file drop. The view edits the store
+// and then reloads; the snapshot also follows changes made meanwhile by
+// anyone else, through this store (a command-line request) or in another
+// process (the defaults file replaced). Main thread only.
 class BookmarkManagerModel : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +75,9 @@ private:
     std::shared_ptr<const FileReading> m_fileReader;
     BookmarkLibrary m_library;
     std::optional<BookmarkDropOutcome> m_lastDrop;
+    // The defaults file's folder: a write by another process replaces the
+    // file there. None for a store in memory.
+    QFileSystemWatcher *m_storeFolderWatch = nullptr;
 };
 
 } // namespace tandro

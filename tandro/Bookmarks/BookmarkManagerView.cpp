@@ -158,8 +158,8 @@ BookmarkManagerView::BookmarkManagerView(BookmarkManagerModel &model, QWidget *p
 
     connect(&m_model, &BookmarkManagerModel::libraryChanged, this, [this] { libraryDidChange(); });
     connect(&m_model, &BookmarkManagerModel::lastDropChanged, this, [this] { lastDropDidChange(); });
-    // The manager does not watch the store: what others changed shows when
-    // any of our windows comes to the front, this one included.
+    // The model follows the store; a window coming to the front looks again
+    // all the same, in case a change went unseen.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
         if (window)
             reload();

@@ -374,11 +374,6 @@ void DocumentArea::loadMoreLines(std::function<void(const std::optional<LoadMore
                          [reply](const std::optional<LoadMoreLinesResult> &result) { reply(result); });
 }
 
-void DocumentArea::openReference(const QString &path, OpenDisposition disposition)
-{
-    openReference(path, QString(), disposition);
-}
-
 void DocumentArea::openReference(const QString &path, const QString &fragment, OpenDisposition disposition)
 {
     if (disposition == OpenDisposition::currentTab) {

@@ -157,7 +157,6 @@ private:
     QWidget *makeFolderListing(const QString &folder, const ViewerContentState &document) override;
     // ReferenceResolutionHost, ReferenceMenuHost
     std::optional<QString> referenceBase() const override;
-    void openReference(const QString &path, OpenDisposition disposition) override;
     void openReference(const QString &path, const QString &fragment, OpenDisposition disposition) override;
     void openWebAddress(const QUrl &url) override;
     void presentMissingReference(const QString &path) override;

@@ -6,6 +6,7 @@
 #include "TandroKit/Page/ViewerJumpBridge.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/ViewerWebPage.h"
+#include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
 
 #include <QApplication>
@@ -141,11 +142,18 @@ void WebViewDocumentRenderer::printDocument(QWidget *window, const QString &jobT
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWebEngineView> view = m_proxy->webView();
     QObject::connect(dialog, &QDialog::accepted, window, [view, printer] {
-        if (!view)
+        auto *page = view ? qobject_cast<ViewerWebPage *>(view->page()) : nullptr;
+        if (!page)
             return;
-        QObject::connect(
-            view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
-        view->print(printer.get());
+        // What is printed is the whole document: text a long file still
+        // fills in with is drawn first, as a search waits for it.
+        page->whenDrawnWhole(WebKitRenderSurface::kPrintWaitMs, [view, printer] {
+            if (!view)
+                return;
+            QObject::connect(
+                view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
+            view->print(printer.get());
+        });
     });
     dialog->open();
 }

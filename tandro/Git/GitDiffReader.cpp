@@ -340,9 +340,12 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
     GitDiffHandle diff(rawDiff);
     // A path in a merge conflict has no one staged version, and libgit2 gives
     // it a delta without content: the working file, conflict markers and all,
-    // is compared with the base instead, as git itself does.
+    // is compared with the base instead, as git itself does. This road reads
+    // no index, so a conflicted file the base lacks would count as untracked
+    // and be left out: it is taken in, content and all, as wholly added.
     if (hasConflict(diff.get())) {
         rawDiff = nullptr;
+        options.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_UNTRACKED_CONTENT;
         if (git_diff_tree_to_workdir(&rawDiff, repo, tree.get(), &options) != 0 || !rawDiff)
             return GitFileDiff::of(GitFileDiff::Kind::noChanges);
         diff.reset(rawDiff);

@@ -9,33 +9,19 @@ namespace tandro {
 using Tint = GitStatusBadge::Tint;
 using Appearance = GitStatusBadge::Appearance;
 
-namespace {
-
-// The letter of a change still to commit, told against the comparison base
-// as the file's diff is: a file the branch added and that was edited since
-// is still new there, so it reads "A", not "M".
-QChar letter(GitFileStatus::Change change, const GitFileStatus &status)
-{
-    if (change == GitFileStatus::Change::modified && status.branchChange == GitFileStatus::Change::added)
-        change = GitFileStatus::Change::added;
-    return GitFileStatus::rawValue(change);
-}
-
-} // namespace
-
 std::optional<Appearance> GitStatusBadge::appearance(const GitFileStatus &status)
 {
     if (status.isUntracked)
         return Appearance{QLatin1Char('?'), Tint::untracked, std::nullopt,
                           QStringLiteral("sidebar.gitStatus.untracked")};
     if (status.indexChange && !status.worktreeChange)
-        return Appearance{letter(*status.indexChange, status), Tint::staged, std::nullopt,
+        return Appearance{GitFileStatus::rawValue(*status.indexChange), Tint::staged, std::nullopt,
                           QStringLiteral("sidebar.gitStatus.staged")};
     if (status.indexChange && status.worktreeChange)
-        return Appearance{letter(*status.indexChange, status), Tint::staged, Tint::unstaged,
+        return Appearance{GitFileStatus::rawValue(*status.indexChange), Tint::staged, Tint::unstaged,
                           QStringLiteral("sidebar.gitStatus.stagedAndUnstaged")};
     if (status.worktreeChange)
-        return Appearance{letter(*status.worktreeChange, status), Tint::unstaged, std::nullopt,
+        return Appearance{GitFileStatus::rawValue(*status.worktreeChange), Tint::unstaged, std::nullopt,
                           QStringLiteral("sidebar.gitStatus.unstaged")};
     if (status.branchChange)
         return Appearance{GitFileStatus::rawValue(*status.branchChange), Tint::branchModified, std::nullopt,

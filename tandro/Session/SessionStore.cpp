@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QVariant>
 
 namespace tandro {
@@ -48,6 +49,32 @@ void SessionStore::noteClosed(const QString &path)
     m_openFilePaths.remove(path);
     if (m_defaults.string(activeFilePathKey) == pathKey(path))
         m_defaults.remove(activeFilePathKey);
+}
+
+void SessionStore::noteShownFiles(const QStringList &paths)
+{
+    if (m_isFrozen)
+        return;
+    QSet<QString> shown;
+    for (const QString &path : paths)
+        shown.insert(pathKey(path));
+    const QStringList listed = m_openFilePaths.urls();
+    QStringList kept;
+    QSet<QString> keptKeys;
+    for (const QString &path : listed) {
+        if (shown.contains(pathKey(path))) {
+            kept.append(path);
+            keptKeys.insert(pathKey(path));
+        }
+    }
+    for (const QString &path : paths) {
+        if (!keptKeys.contains(pathKey(path))) {
+            kept.append(path);
+            keptKeys.insert(pathKey(path));
+        }
+    }
+    if (kept != listed)
+        m_openFilePaths.replaceAll(kept);
 }
 
 void SessionStore::noteRenamed(const QString &from, const QString &to)

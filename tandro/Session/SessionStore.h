@@ -34,6 +34,9 @@ public:
     // Unless frozen, the file leaves the open files, and the active file
     // when it is that file.
     void noteClosed(const QString &path);
+    // Unless frozen, the open files become the files shown: those listed
+    // keep their order, shown ones not listed are added, the rest leave.
+    void noteShownFiles(const QStringList &paths);
     // The active file and the saved layout follow a file to its new path
     // (also when frozen); the open files are the window sync's to change.
     void noteRenamed(const QString &from, const QString &to);

@@ -50,9 +50,15 @@ SidebarListWidget::SidebarListWidget(FileListModel *model, WeakInterface<FileLis
             m_spinner.stop();
     });
     connect(model, &FileListModel::selectionChanged, this, &SidebarListWidget::syncSelectionFromModel);
+    // Everything the placard reads, so it is redrawn also when the rows stay
+    // empty (no reset): the filters, the folder, the listing's outcome.
     for (auto signal : {&FileListModel::hasLoadedEntriesChanged, &FileListModel::didFailListingChanged,
-                        &FileListModel::currentDirectoryChanged, &FileListModel::gitStatusChanged})
+                        &FileListModel::currentDirectoryChanged, &FileListModel::entriesDirectoryChanged,
+                        &FileListModel::gitStatusChanged})
         connect(model, signal, this, &SidebarListWidget::updateEmptyState);
+    connect(&model->display(), &SidebarDisplayState::settingsChanged, this, &SidebarListWidget::updateEmptyState);
+    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this,
+            &SidebarListWidget::updateEmptyState);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (m_syncing || !current.isValid())
             return;

@@ -4,6 +4,7 @@
 #include "TandroKit/Foundation/Strings.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -109,11 +110,25 @@ void SidebarEmptyState::setContext(const SidebarEmptyContext &context)
         hide();
         return;
     }
-    m_image->setPixmap(SidebarSymbols::pixmap(symbolName(*m_reason), 32, palette().color(QPalette::PlaceholderText),
-                                              devicePixelRatioF()));
+    drawImage();
     m_title->setText(localized(titleKey(*m_reason)));
     m_description->setText(description(*m_reason, context));
     show();
+}
+
+void SidebarEmptyState::drawImage()
+{
+    if (m_reason)
+        m_image->setPixmap(SidebarSymbols::pixmap(symbolName(*m_reason), 32,
+                                                  palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+}
+
+void SidebarEmptyState::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Light to dark and back: the symbol is a picture, drawn again.
+    if (event->type() == QEvent::PaletteChange)
+        drawImage();
 }
 
 } // namespace tandro

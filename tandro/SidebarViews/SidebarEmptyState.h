@@ -41,7 +41,13 @@ public:
     void setContext(const SidebarEmptyContext &context);
     std::optional<Reason> shownReason() const { return m_reason; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The symbol in the placeholder colour of the palette in force.
+    void drawImage();
+
     QLabel *m_image;
     QLabel *m_title;
     QLabel *m_description;

@@ -37,10 +37,11 @@ UpdateWindow::UpdateWindow(bool automaticChecks, QWidget *parent) : QWidget(pare
     m_automatic->setChecked(automaticChecks);
     connect(m_automatic, &QCheckBox::toggled, this, &UpdateWindow::automaticChecksChanged);
 
-    auto *buttons = new QDialogButtonBox(this);
-    m_releaseNotes = buttons->addButton(localized("update.releaseNotes"), QDialogButtonBox::ActionRole);
+    m_buttons = new QDialogButtonBox(this);
+    m_releaseNotes = new QPushButton(localized("update.releaseNotes"), this);
+    m_releaseNotes->hide();
     connect(m_releaseNotes, &QPushButton::clicked, this, [this] { Desktop::openWebAddress(m_notesURL); });
-    QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
+    QPushButton *ok = m_buttons->addButton(QDialogButtonBox::Ok);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 
@@ -59,7 +60,7 @@ UpdateWindow::UpdateWindow(bool automaticChecks, QWidget *parent) : QWidget(pare
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(16);
     layout->addLayout(top);
-    layout->addWidget(buttons);
+    layout->addWidget(m_buttons);
     setFixedWidth(440);
     showChecking();
 }
@@ -69,8 +70,21 @@ void UpdateWindow::showChecking()
     m_headline->setText(localized("update.checking"));
     m_detail->clear();
     m_detail->hide();
-    m_releaseNotes->hide();
     m_notesURL.clear();
+    rebuildButtons();
+}
+
+void UpdateWindow::rebuildButtons()
+{
+    const bool offersNotes = !m_notesURL.isEmpty();
+    const bool inBox = m_buttons->buttonRole(m_releaseNotes) != QDialogButtonBox::InvalidRole;
+    if (offersNotes && !inBox) {
+        m_buttons->addButton(m_releaseNotes, QDialogButtonBox::ActionRole);
+    } else if (!offersNotes && inBox) {
+        m_buttons->removeButton(m_releaseNotes); // leaves it without a parent
+        m_releaseNotes->setParent(this);
+        m_releaseNotes->hide();
+    }
 }
 
 void UpdateWindow::showResult(const UpdateCheckResult &result, const QString &currentVersion)
@@ -80,7 +94,6 @@ void UpdateWindow::showResult(const UpdateCheckResult &result, const QString &cu
         m_headline->setText(localized("update.newer.headline").arg(result.item.version));
         m_detail->setText(localized("update.newer.detail").arg(currentVersion));
         m_notesURL = result.item.releaseNotes;
-        m_releaseNotes->setVisible(!m_notesURL.isEmpty());
         break;
     case UpdateCheckResult::Kind::upToDate:
         m_headline->setText(localized("update.upToDate.headline"));
@@ -91,6 +104,9 @@ void UpdateWindow::showResult(const UpdateCheckResult &result, const QString &cu
         m_detail->setText(localized("update.failed.detail").arg(result.error));
         break;
     }
+    if (result.kind != UpdateCheckResult::Kind::newer)
+        m_notesURL.clear();
+    rebuildButtons();
     m_detail->show();
     adjustSize();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 
@@ -29,8 +30,14 @@ signals:
     void automaticChecksChanged(bool on);
 
 private:
+    // The buttons the present state offers. A button the state does not
+    // offer is taken out of the box, not hidden in it: the box lays out and
+    // shows its buttons again on a change of style (light to dark).
+    void rebuildButtons();
+
     QLabel *m_headline = nullptr;
     QLabel *m_detail = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
     QPushButton *m_releaseNotes = nullptr;
     QCheckBox *m_automatic = nullptr;
     QUrl m_notesURL;

@@ -7,6 +7,18 @@
 
 namespace tandro {
 
+namespace {
+
+// What follows a link's "#", as written: the file is found without it, and
+// the page finds what it names by its own rule.
+QString fragmentOf(const QString &href)
+{
+    const qsizetype hash = href.indexOf(QLatin1Char('#'));
+    return hash < 0 ? QString() : href.mid(hash + 1).trimmed();
+}
+
+} // namespace
+
 ReferenceResolutionCoordinator::ReferenceResolutionCoordinator(std::shared_ptr<GitFileIndexing> gitIndex,
                                                                TrackedPathResolver resolver,
                                                                ReferenceResolutionHost &host, QObject *parent)
@@ -26,13 +38,9 @@ QFuture<void> ReferenceResolutionCoordinator::handleOpenReference(const QString 
             case ResolvedReference::Kind::external:
                 m_host.openWebAddress(result.url());
                 return;
-            case ResolvedReference::Kind::localFile: {
-                // The file is found without it; the page finds what it names.
-                const qsizetype hash = href.indexOf(QLatin1Char('#'));
-                m_host.openReference(result.filePath(), hash < 0 ? QString() : href.mid(hash + 1).trimmed(),
-                                     disposition);
+            case ResolvedReference::Kind::localFile:
+                m_host.openReference(result.filePath(), fragmentOf(href), disposition);
                 return;
-            }
             case ResolvedReference::Kind::notPlaced: {
                 const ResolvedReference pointedAt = ReferenceResolver::resolve(href, *base);
                 if (pointedAt.isLocalFile())
@@ -54,11 +62,17 @@ QFuture<void> ReferenceResolutionCoordinator::handleContextMenu(const QString &h
     const TrackedPathResolver resolver = m_resolver;
     return continueOnMainThread(
         withBlockingWork(WorkPriority::userInitiated, [resolver, href, base] { return resolver.resolve(href, *base); }),
-        this, [this](const ResolvedReference &result) {
-            if (result.isExternal())
+        this, [this, href](const ResolvedReference &result) {
+            if (result.isExternal()) {
                 m_host.presentReferenceMenu(result.url(), true);
-            else if (result.isLocalFile())
-                m_host.presentReferenceMenu(QUrl::fromLocalFile(result.filePath()), false);
+            } else if (result.isLocalFile()) {
+                // The menu's open items go where a click goes: the fragment
+                // rides along as written (decoded mode keeps it byte for byte).
+                QUrl url = QUrl::fromLocalFile(result.filePath());
+                if (const QString fragment = fragmentOf(href); !fragment.isEmpty())
+                    url.setFragment(fragment, QUrl::DecodedMode);
+                m_host.presentReferenceMenu(url, false);
+            }
         });
 }
 

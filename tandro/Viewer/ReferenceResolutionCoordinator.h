@@ -29,6 +29,7 @@ public:
     virtual void openWebAddress(const QUrl &url) = 0;
     // A local link pointed at `path`, which is nowhere to be found.
     virtual void presentMissingReference(const QString &path) = 0;
+    // A local file's URL carries the link's fragment, set in decoded mode.
     virtual void presentReferenceMenu(const QUrl &url, bool isExternal) = 0;
 };
 

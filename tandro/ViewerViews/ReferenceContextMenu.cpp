@@ -53,7 +53,7 @@ void ReferenceMenuPresenter::performMenuAction(QAction *item)
         if (invocation.isExternal)
             m_host.openWebAddress(invocation.url);
         else if (!path.isEmpty())
-            m_host.openReference(path, invocation.action.disposition);
+            m_host.openReference(path, invocation.url.fragment(QUrl::FullyDecoded), invocation.action.disposition);
         return;
     case Kind::revealInFileManager:
         if (!path.isEmpty())

@@ -59,7 +59,8 @@ public:
     virtual ~ReferenceMenuHost() = default;
     // The path that copying a link's path puts on the clipboard; none: nothing.
     virtual std::optional<QString> relativePathForCopy(const QString &path) const = 0;
-    virtual void openReference(const QString &path, OpenDisposition disposition) = 0;
+    // `fragment`: the link's, as written (the file URL's, fully decoded).
+    virtual void openReference(const QString &path, const QString &fragment, OpenDisposition disposition) = 0;
     // A web link, whichever open item was chosen.
     virtual void openWebAddress(const QUrl &url) = 0;
     virtual void revealInFileManager(const QString &path) = 0;

@@ -154,7 +154,24 @@ void ViewerWindowSessionSync::saveLayoutIfLive()
     // layout of the quit.
     if (!m_stores.session || m_stores.session->isFrozen() || (m_manager && m_manager->isRestoringSession()))
         return;
+    noteShownFiles();
     m_stores.session->saveLayout(ViewerTabGrouping::sessionLayout());
+}
+
+void ViewerWindowSessionSync::noteShownFiles()
+{
+    if (!m_stores.session || !m_manager)
+        return;
+    // A document a folder listing covers is not shown: the layout brings its
+    // window back as that folder tab only.
+    QStringList shown;
+    for (ViewerWindowControlling *controller : m_manager->allControllers()) {
+        if (controller->windowRole() != ViewerWindowControlling::Role::viewer || controller->presentedFolder())
+            continue;
+        if (const std::optional<QString> path = controller->currentFilePath())
+            shown.append(*path);
+    }
+    m_stores.session->noteShownFiles(shown);
 }
 
 void ViewerWindowSessionSync::noteRestoreUnderway(bool underway)
@@ -190,8 +207,10 @@ void ViewerWindowSessionSync::saveSession()
     }
     // A quit while a restore still builds its tabs keeps the layout being
     // restored: the tabs not built yet stay in the session.
-    if (m_stores.session && !(m_manager && m_manager->isRestoringSession()))
+    if (m_stores.session && !(m_manager && m_manager->isRestoringSession())) {
+        noteShownFiles();
         m_stores.session->saveLayout(ViewerTabGrouping::sessionLayout());
+    }
 }
 
 void ViewerWindowSessionSync::endSession()

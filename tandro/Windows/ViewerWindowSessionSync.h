@@ -70,6 +70,8 @@ private:
     void recordTabGroup(ManagedViewerWindow *controller);
     // The session forgets the file unless a viewer window still shows it.
     void noteClosedUnlessShown(const QString &path);
+    // The session's open files become those the viewer windows show.
+    void noteShownFiles();
     void noteRestoredAsRecent();
     void saveLayoutIfLive();
 

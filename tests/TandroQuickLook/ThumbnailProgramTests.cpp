@@ -108,15 +108,37 @@ TEST(ThumbnailProgram, FilesThatCannotBeDrawnGiveNoPicture)
     }
 }
 
+// A picture of one colour looks like the empty page (a white one on the
+// white page): once the page has said it is drawn, it is kept all the same,
+// or the file manager would ask again and again.
 TEST(ThumbnailProgram, ADrawableImageGivesItsPicture)
 {
     QTemporaryDir dir;
-    const QString input = writeFile(dir.filePath("small.png"), smallPng());
-    const QString output = dir.filePath("small.thumb.png");
-    const ProgramRun run = thumbnail(input, output);
-    EXPECT_EQ(run.status, 0);
-    ASSERT_TRUE(run.wrote);
-    EXPECT_FALSE(QImage(output).isNull());
+    const auto png = [](int width, int height, QColor colour) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"small", smallPng()},
+        {"white", png(300, 300, Qt::white)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = writeFile(dir.filePath(QString::fromLatin1(c.name) + ".png"), c.bytes);
+        const QString output = dir.filePath(QString::fromLatin1(c.name) + ".thumb.png");
+        const ProgramRun run = thumbnail(input, output);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_TRUE(run.wrote);
+        EXPECT_FALSE(QImage(output).isNull());
+    }
 }
 
 // A note's picture shows its text, not the empty page with only the version

@@ -12,6 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -666,6 +670,36 @@ TEST(ViewerPageStreamedMarkdown, AChunkThatComesWhileTheWholeTextWaitsToBeDrawnI
     EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
 }
 
+// Printing just after a long text came, while the page still holds its rest
+// back, prints the whole text all the same: the print waits for it as a
+// search does.
+TEST(ViewerPageStreamedMarkdown, PrintingWhileTheRestIsHeldBackPrintsTheWholeText)
+{
+    const int count = 300;
+    const QString text = QStringLiteral("# Notes\n\n") +
+                         sections(0, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); });
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_TRUE(page.send(ViewerBridge::truncatedScript(true, 100, false)));
+    const QJsonValue shown = page.read(
+        QStringLiteral("(async () => { await window.tandroViewer.render(%1, 'md', null); return %2; })()")
+            .arg(json(text), QLatin1String(headingCount)));
+    ASSERT_LT(shown.toInt(), count / 2) << "the rest is held back";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    std::optional<bool> printed;
+    page.surface().printToPdf(pdf, [&](bool ok) { printed = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed.has_value(); }, 60000));
+    ASSERT_TRUE(*printed);
+    EXPECT_EQ(page.read(headingCount).toInt(), count) << "drawn whole before it was printed";
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Every section is a heading and two items: about 18 to a page.
+    const qsizetype pages = QString::fromLatin1(file.readAll())
+                                .count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")));
+    EXPECT_GT(pages, count / 40) << pages << " pages";
+}
+
 // A long first text while the host says more is to come is drawn a few
 // screens down; the rest waits for the chunks after it. What asks for the
 // whole text meanwhile still sees it: a search, a line reveal and the
@@ -723,8 +757,21 @@ TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScree
             " return -1;")));
         EXPECT_GT(listed.toInt(), 0) << "the heading bar lists the last heading";
         EXPECT_LT(listed.toInt(), count / 2);
+        // Chosen before it is drawn: the jump goes there once it is.
+        ASSERT_FALSE(page.run(QStringLiteral(
+            "[...document.querySelectorAll('.tjump-item')].find((e) => e.textContent.includes('Final section'))"
+            ".click();")));
         ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
         page.settle(50);
+        EXPECT_TRUE(page.read("(() => { const h = [...document.querySelectorAll('h2')].find((e) =>"
+                              " e.textContent === 'Final section'); if (!h) return false;"
+                              " const r = h.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })()")
+                        .toBool())
+            << "at " << page.read("scrollY").toDouble();
+        // The heading's brief highlight is no part of the text drawn.
+        ASSERT_FALSE(page.run(QStringLiteral(
+            "document.querySelectorAll('.tandro-revealed').forEach((e) => {"
+            " e.classList.remove('tandro-revealed'); if (!e.classList.length) e.removeAttribute('class'); });")));
         // The rest is appended: the first screens stay.
         EXPECT_EQ(page.read("window.__redrawn").toInt(), 0);
         const QString expected = wholeHtml(text);

@@ -42,6 +42,28 @@ TEST_F(BookmarkManagerModelTest, ReloadingAnUnchangedStoreNotifiesNobody)
     EXPECT_EQ(changed.count(), 2);
 }
 
+// An open manager shows a bookmark added meanwhile, through the shared store
+// (a command-line request) or by another process writing the defaults file.
+TEST_F(BookmarkManagerModelTest, TheSnapshotFollowsTheStoresChanges)
+{
+    ASSERT_TRUE(QDir().mkpath(path("defaults")));
+    const QString file = path("defaults/com.quorvi.tandro.json");
+    auto appDefaults = UserDefaults::makeWithFile(file);
+    BookmarkStore appStore(*appDefaults);
+    BookmarkManagerModel manager(appStore, &host, std::make_shared<DefaultFileReader>());
+    manager.reload();
+    EXPECT_TRUE(manager.library().entries().isEmpty());
+
+    ASSERT_TRUE(appStore.add(touch("a.md")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(manager.library().entries()) == QStringList{"a.md"}; }, 5000));
+
+    auto otherDefaults = UserDefaults::makeWithFile(file);
+    ASSERT_TRUE(BookmarkStore(*otherDefaults).add(touch("b.md")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return names(manager.library().entries()) == (QStringList{"a.md", "b.md"}); }, 5000))
+        << names(manager.library().entries()).join(',').toStdString();
+}
+
 TEST_F(BookmarkManagerModelTest, AnEqualDropOutcomeNotifiesNobody)
 {
     QSignalSpy changed(&model, &BookmarkManagerModel::lastDropChanged);

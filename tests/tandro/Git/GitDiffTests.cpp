@@ -126,6 +126,40 @@ TEST(GitDiffReader, ConflictedFileShowsItsMarkersAgainstTheBase)
         << outcome->text.toStdString();
 }
 
+TEST(GitDiffReader, ConflictedFileAbsentFromTheBaseIsAllAdded)
+{
+    // Added on the branch and on the branch merged in: a conflict in a file
+    // the default branch has never had. Against it, as `git diff main` has
+    // it, every line of the working file is added; against HEAD the branch's
+    // own version is the base.
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"c.md", "one\n"}});
+    const QString main = scratch.git("app", {"rev-parse", "--abbrev-ref", "HEAD"}).trimmed();
+    scratch.git("app", {"checkout", "-q", "-b", "other"});
+    scratch.write("app/conflict.md", "top\nTHEIRS\n");
+    scratch.git("app", {"add", "conflict.md"});
+    scratch.git("app", {"commit", "-q", "-m", "theirs"});
+    scratch.git("app", {"checkout", "-q", "-b", "feature", main});
+    scratch.write("app/conflict.md", "top\nOURS\n");
+    scratch.git("app", {"add", "conflict.md"});
+    scratch.git("app", {"commit", "-q", "-m", "ours"});
+    EXPECT_FALSE(scratch.gitSucceeds("app", {"merge", "-q", "other"}));
+    ASSERT_TRUE(scratch.git("app", {"status", "--porcelain"}).contains("AA conflict.md"));
+
+    const GitDiffReader reader = makeReader();
+    const QString file = scratch.path("app/conflict.md");
+    const auto againstMain = reader.diff(file, scratch.path("app"), GitComparisonTarget::defaultBranch);
+    ASSERT_TRUE(againstMain);
+    ASSERT_EQ(againstMain->kind, Kind::diff);
+    EXPECT_TRUE(againstMain->text.contains(
+        "@@ -0,0 +1,6 @@\n+top\n+<<<<<<< HEAD\n+OURS\n+=======\n+THEIRS\n+>>>>>>> other\n"))
+        << againstMain->text.toStdString();
+    const auto againstHead = reader.diff(file, scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(againstHead);
+    ASSERT_EQ(againstHead->kind, Kind::diff);
+    EXPECT_TRUE(againstHead->text.contains(" top\n+<<<<<<< HEAD\n OURS\n")) << againstHead->text.toStdString();
+}
+
 TEST(GitDiffReader, SizeLimit)
 {
     GitScratch scratch;

@@ -33,17 +33,17 @@ TEST(GitStatusBadge, FileBadges)
         {"working tree hides the branch change",
          {std::nullopt, Change::deleted, false, Change::modified},
          Appearance{'D', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"}},
-        // Against the base, as the diff shows it, a file the branch added
-        // and edited since is added still.
+        // A change still to commit shows its own letter, as git status
+        // does, and hides the branch change, even on a file the branch added.
         {"added on the branch, edited in the working tree",
          {std::nullopt, Change::modified, false, Change::added},
-         Appearance{'A', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"}},
+         Appearance{'M', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"}},
         {"added on the branch, edited and staged",
          {Change::modified, std::nullopt, false, Change::added},
-         Appearance{'A', Tint::staged, std::nullopt, "sidebar.gitStatus.staged"}},
+         Appearance{'M', Tint::staged, std::nullopt, "sidebar.gitStatus.staged"}},
         {"added on the branch, edited, staged and edited again",
          {Change::modified, Change::modified, false, Change::added},
-         Appearance{'A', Tint::staged, Tint::unstaged, "sidebar.gitStatus.stagedAndUnstaged"}},
+         Appearance{'M', Tint::staged, Tint::unstaged, "sidebar.gitStatus.stagedAndUnstaged"}},
         {"modified on the branch and edited",
          {std::nullopt, Change::modified, false, Change::modified},
          Appearance{'M', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"}},

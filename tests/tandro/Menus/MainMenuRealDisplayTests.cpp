@@ -414,6 +414,13 @@ TEST_F(MainMenuRealDisplayTest, ABlankTabsMenusOfferNoDocumentCommands)
     ASSERT_EQ(group.count(), 2);
     auto *tab = dynamic_cast<BlankTabWindowController *>(blank);
     ASSERT_TRUE(tab);
+    // A blank tab has nothing to bookmark: not even the title of the
+    // bookmarked document shown before it stays.
+    ASSERT_TRUE(bookmarks.add(md));
+    group.selectWindow(viewer->documentWindow());
+    ASSERT_EQ(item(group, "menu.bookmarks.add")->text(), "Remove Bookmark");
+    group.selectWindow(blank->documentWindow());
+    EXPECT_EQ(item(group, "menu.bookmarks.add")->text(), "Add Bookmark");
 
     for (QAction *action : MainMenuBuilder::allItems(*group.menuBar())) {
         const std::optional<Command> command = commandOf(*action);

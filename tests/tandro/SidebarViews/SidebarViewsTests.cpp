@@ -17,6 +17,7 @@
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
+#include "tests/tandro/Windows/WindowShots.h"
 
 #include <QAbstractItemModelTester>
 #include <QActionGroup>
@@ -587,11 +588,14 @@ TEST(SidebarListWidget, RowsShowTheGitStatusBadge)
     result.statuses.insert(p + "/z.md", GitFileStatus{std::nullopt, Change::deleted, false, {}});
     result.statuses.insert(p + "/a/s.md", GitFileStatus{Change::modified, std::nullopt, false, {}});
     result.statuses.insert(p + "/a/u.md", GitFileStatus{std::nullopt, std::nullopt, true, {}});
+    // Added on the branch, then edited: as `git status` says, ".M".
+    result.statuses.insert(p + "/v.md", GitFileStatus{std::nullopt, Change::modified, false, Change::added});
     f.model.setGitStatus(SidebarGitStatus::make(result));
-    f.list(
-        {folderRow(p + "/a"), fileRow(p + "/w.md"), fileRow(p + "/x.md"), fileRow(p + "/y.md"), fileRow(p + "/z.md")});
+    f.list({folderRow(p + "/a"), fileRow(p + "/w.md"), fileRow(p + "/x.md"), fileRow(p + "/y.md"), fileRow(p + "/z.md"),
+            fileRow(p + "/v.md")});
     f.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    test::shootWindowLightAndDark(f.view, "sidebar-badges");
     SidebarListWidget &list = *f.view.list();
     const QImage shot = list.viewport()->grab().toImage();
     const QPalette palette = list.palette();
@@ -622,6 +626,8 @@ TEST(SidebarListWidget, RowsShowTheGitStatusBadge)
         {3, GitStatusBadge::Appearance{'?', Tint::untracked, std::nullopt, "sidebar.gitStatus.untracked"},
          "sidebar.gitStatus.untracked"},
         {4, GitStatusBadge::Appearance{'D', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"},
+         "sidebar.gitStatus.unstaged"},
+        {5, GitStatusBadge::Appearance{'M', Tint::unstaged, std::nullopt, "sidebar.gitStatus.unstaged"},
          "sidebar.gitStatus.unstaged"},
     };
     for (const Case &c : cases) {
@@ -733,6 +739,61 @@ TEST(SidebarListWidget, EmptyStateAndFocus)
     EXPECT_TRUE(placard->testAttribute(Qt::WA_TransparentForMouseEvents));
     f.model.transient().setFilterText("");
     EXPECT_FALSE(placard->isVisible());
+}
+
+// The placard reads the filters too: switching changed-files-only or typing
+// a name into an empty list, with no new rows to reset it, must redraw it.
+TEST(SidebarListWidget, ThePlacardFollowsTheFilters)
+{
+    ListFixture f;
+    f.list({});
+    GitStatusResult result;
+    result.repositoryRoot = f.tree_.path("");
+    f.model.setGitStatus(SidebarGitStatus::make(result));
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    const auto *placard = f.view.list()->findChild<SidebarEmptyState *>();
+    ASSERT_TRUE(placard);
+    using R = SidebarEmptyState::Reason;
+    EXPECT_EQ(placard->shownReason(), R::empty);
+    const auto changedOnly = [&](bool on) {
+        SidebarDisplaySettings settings = f.model.display().settings();
+        settings.showChangedFilesOnly = on;
+        f.model.display().setSettings(settings);
+        drainMainLoop();
+    };
+    const auto type = [&](const QString &text) {
+        f.model.transient().setFilterText(text);
+        drainMainLoop();
+    };
+    changedOnly(true);
+    EXPECT_EQ(placard->shownReason(), R::changedFilesOnly);
+    type("zzz");
+    EXPECT_EQ(placard->shownReason(), R::bothFilters);
+    test::shootWindowLightAndDark(f.view, "placard-both-filters");
+    // Its symbol follows a switch between light and dark while it shows.
+    const auto symbolColour = [&] {
+        for (const QLabel *label : placard->findChildren<QLabel *>()) {
+            const QImage image = label->pixmap().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        return QColor(image.pixel(x, y)).rgb();
+        }
+        return QColor().rgb();
+    };
+    const QPalette before = QApplication::palette();
+    QPalette switched = before;
+    switched.setColor(QPalette::PlaceholderText, QColor(0x12, 0x9a, 0x34));
+    QApplication::setPalette(switched);
+    drainMainLoop();
+    EXPECT_EQ(symbolColour(), QColor(0x12, 0x9a, 0x34).rgb());
+    QApplication::setPalette(before);
+    changedOnly(false);
+    EXPECT_EQ(placard->shownReason(), R::nameFilter);
+    type("");
+    EXPECT_EQ(placard->shownReason(), R::empty);
+    EXPECT_TRUE(placard->isVisible());
 }
 
 TEST(SidebarListWidget, AKeystrokeThatShowsTheSameRowsKeepsTheirLayout)

@@ -113,9 +113,14 @@ TEST(ReferenceResolutionCoordinator, ContextMenuOnlyForWebLinksAndExistingFiles)
     f.coordinator->handleContextMenu("mailto:someone@example.com");
     f.coordinator->handleContextMenu("missing.md");
     f.coordinator->handleContextMenu("ftp://example.com");
-    f.waitFor(2);
-    ASSERT_EQ(f.recorded.menus.size(), 2);
+    f.coordinator->handleContextMenu("README.md#caf%C3%A9");
+    f.waitFor(3);
+    ASSERT_EQ(f.recorded.menus.size(), 3);
     EXPECT_TRUE(f.recorded.menus.contains(std::pair{QUrl::fromLocalFile(f.root + "/docs/guide.md"), false}));
+    // The menu's open items take the link's fragment, as written, as a click does.
+    QUrl withFragment = QUrl::fromLocalFile(f.root + "/README.md");
+    withFragment.setFragment("caf%C3%A9", QUrl::DecodedMode);
+    EXPECT_TRUE(f.recorded.menus.contains(std::pair{withFragment, false}));
     EXPECT_TRUE(f.recorded.menus.contains(std::pair{QUrl("mailto:someone@example.com"), true}));
     EXPECT_TRUE(f.recorded.notFound.isEmpty());
 }
@@ -179,12 +184,17 @@ TEST(ReferenceContextMenu, ItemsForWebAndLocalLinks)
 // A window as its link menus reach it, recording what they ask.
 struct RecordingMenuHost final : ReferenceMenuHost {
     QList<std::pair<QString, OpenDisposition>> opened;
+    QStringList fragments; // of each opened
     QList<QUrl> external;
     QStringList revealed;
     std::optional<QString> relative = QStringLiteral("docs/guide.md");
 
     std::optional<QString> relativePathForCopy(const QString &) const override { return relative; }
-    void openReference(const QString &path, OpenDisposition d) override { opened.append({path, d}); }
+    void openReference(const QString &path, const QString &fragment, OpenDisposition d) override
+    {
+        opened.append({path, d});
+        fragments.append(fragment);
+    }
     void openWebAddress(const QUrl &url) override { external << url; }
     void revealInFileManager(const QString &path) override { revealed << path; }
 };
@@ -232,10 +242,25 @@ TEST(ReferenceMenuPresenter, PerformsEachAction)
     localItems[5]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "docs/guide.md");
 
+    // A link with a fragment: both open items carry it, as written, as a
+    // click does; the name copied is the file's alone.
+    QUrl section = QUrl::fromLocalFile(file);
+    section.setFragment("caf%C3%A9 2", QUrl::DecodedMode);
+    auto sectionItems = itemsOf(section, false);
+    const QList<QAction *> sectionActions = nonSeparators(*sectionItems);
+    sectionActions[1]->trigger();
+    sectionActions[2]->trigger();
+    EXPECT_EQ(host.opened.mid(1), (QList<std::pair<QString, OpenDisposition>>{{file, OpenDisposition::newTab},
+                                                                             {file, OpenDisposition::newWindow}}));
+    EXPECT_EQ(host.fragments, (QStringList{"", "caf%C3%A9 2", "caf%C3%A9 2"}));
+    sectionActions[4]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "guide.md");
+    host.opened.clear();
+
     // An item without its invocation does nothing.
     QAction stray("stray");
     presenter.performMenuAction(&stray);
-    EXPECT_EQ(host.opened.size(), 1);
+    EXPECT_TRUE(host.opened.isEmpty());
 }
 
 TEST(FileNotFoundUI, AlertShowsTheResolvedPathAndOptionalRemoveButton)

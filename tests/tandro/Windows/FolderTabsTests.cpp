@@ -12,6 +12,7 @@
 #include "tandro/Git/GitComparisonBaseResolver.h"
 #include "tandro/Git/GitDiffLoader.h"
 #include "tandro/Git/GitRepository.h"
+#include "tandro/Session/SessionStore.h"
 #include "tandro/Sidebar/SidebarListingCoordinator.h"
 #include "tandro/SidebarViews/FileListView.h"
 #include "tandro/SidebarViews/FolderListingView.h"
@@ -24,6 +25,7 @@
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/ViewerWindowSessionSync.h"
 #include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Windows/WindowShots.h"
 
@@ -196,6 +198,37 @@ TEST_F(FolderTabsTest, AViewerWindowListsAFolderOverItsDocumentAndAFilePickedThe
     EXPECT_TRUE(manager->hasReusableWindow(root + QStringLiteral("/sub/c.md")));
     EXPECT_FALSE(manager->hasReusableWindow(a));
     EXPECT_FALSE(manager->hasReusableWindow(b));
+}
+
+// A document a folder listing covers comes back as that folder tab only; the
+// session's open files must say the same, or a later start gives the file a
+// window of its own that nobody had open.
+TEST_F(FolderTabsTest, TheSessionsOpenFilesFollowWhatTheWindowsShow)
+{
+    const QString a = write("a.md");
+    const QString b = write("b.md");
+    auto *controller = static_cast<ViewerWindowController *>(manager->openViewer(a, {}, OpenDisposition::currentTab));
+    ASSERT_TRUE(manager->openViewer(b, {}, OpenDisposition::newWindow));
+    SessionStore &session = stores.sessionStore;
+    EXPECT_EQ(session.openFilePaths(), (QStringList{a, b}));
+
+    controller->navigateToFolder(root);
+    ASSERT_EQ(controller->presentedFolder(), root);
+    manager->sessionSync().saveSession();
+    EXPECT_EQ(session.openFilePaths(), QStringList{b});
+    const std::optional<SessionLayout> layout = session.savedLayout();
+    ASSERT_TRUE(layout);
+    QList<SessionFolderTab> folders;
+    for (const SessionTabGroup &group : layout->groups)
+        folders += group.folders;
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders[0].document, a);
+
+    // Back to the document: it is shown, and listed, again.
+    controller->switchFile(a);
+    ASSERT_FALSE(controller->presentedFolder());
+    manager->sessionSync().saveSession();
+    EXPECT_EQ(session.openFilePaths(), (QStringList{b, a}));
 }
 
 TEST_F(FolderTabsTest, AWindowFollowsItsFileMovedOnDiskAndALaterOpenOfTheNewPathReusesIt)

@@ -116,6 +116,13 @@ function tryReveal() {
   holdAt(element, element.getBoundingClientRect().top);
 }
 
+// A line the page itself asks for (a jump bar's entry): while the text still
+// fills in it waits, as the host's requests do, for the text that holds it.
+export function revealLineWhenDrawn(line) {
+  pendingReveal = { line: Math.floor(line), generation: state.renderGeneration };
+  tryReveal();
+}
+
 defineCommand('revealLine', (id, line) => {
   if (id === lastRevealId || typeof line !== 'number' || line < 1) return;
   lastRevealId = id;

@@ -6,6 +6,7 @@ import { defineCommand, on } from '../api.js';
 import { post } from '../host.js';
 import { state, text } from '../state.js';
 import { revealLine } from '../sourceLines.js';
+import { revealLineWhenDrawn } from '../view.js';
 import { BarController } from './bars.js';
 import { sourceLines } from './findEngine.js';
 import { TruncationBanner } from './truncationBanner.js';
@@ -51,7 +52,9 @@ export function installFeatures() {
       lang: () => state.lang,
       viewMode: () => state.viewMode,
       isFilling: () => state.filling || state.building || diff.isBuilding(),
-      revealLine: (line) => revealLine(document.body, line),
+      // A jump while the text fills in goes there once its line is drawn.
+      revealLine: (line) =>
+        state.filling || state.building ? revealLineWhenDrawn(line) : revealLine(document.body, line),
       post,
       diff,
     },
