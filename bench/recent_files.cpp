@@ -1,11 +1,15 @@
 // The desktop's recent list raced: a GLib program notes 400 files (it reads
 // the list, adds one, writes a new file and renames it, with no lock, as
 // GLib programs do) while we note 60 of ours through DesktopRecentFiles,
-// spread over its run. The counters say how many of each side's entries the
-// finished list lacks, and how many of our writes gave up.
+// spread over its run, as the application does. Once it is done and ours are
+// all written, the counters say how many of each side's entries the finished
+// list lacks.
 #include "tandro/Desktop/DesktopRecentFiles.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -42,10 +46,10 @@ static void BM_RecentListRaceWithAGLibWriter(benchmark::State &state)
     const tandro::DesktopRecentFiles::Application us{QStringLiteral("tandro"), QStringLiteral("'/opt/tandro' %u")};
     double theirsLost = 0;
     double oursLost = 0;
-    double oursFailed = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString list = dir.filePath(QStringLiteral("recently-used.xbel"));
+        tandro::DesktopRecentFiles recents(list, us);
         QStringList ours;
         for (int i = 0; i < ourNotes; ++i)
             ours.append(dir.filePath(QStringLiteral("ours-%1.md").arg(i)));
@@ -60,13 +64,17 @@ static void BM_RecentListRaceWithAGLibWriter(benchmark::State &state)
             for (int i = 0; i < ourNotes; ++i) {
                 while (theirsDone < i * theirNotes / ourNotes)
                     std::this_thread::yield();
-                if (tandro::DesktopRecentFiles::add(list, {ours[i]}, us) !=
-                    tandro::DesktopRecentFiles::WriteResult::written)
-                    ++oursFailed;
+                recents.noteOpened(ours[i]);
             }
         });
         theirs.join();
         our.join();
+        QEventLoop loop;
+        QFutureWatcher<void> written;
+        QObject::connect(&written, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        written.setFuture(recents.written());
+        if (!written.isFinished())
+            loop.exec();
 
         GBookmarkFile *file = g_bookmark_file_new();
         g_bookmark_file_load_from_file(file, QFile::encodeName(list).constData(), nullptr);
@@ -80,8 +88,17 @@ static void BM_RecentListRaceWithAGLibWriter(benchmark::State &state)
     }
     state.counters["theirs_lost"] = benchmark::Counter(theirsLost, benchmark::Counter::kAvgIterations);
     state.counters["ours_lost"] = benchmark::Counter(oursLost, benchmark::Counter::kAvgIterations);
-    state.counters["ours_failed"] = benchmark::Counter(oursFailed, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RecentListRaceWithAGLibWriter)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+// The checks after each write wait on the main thread's event loop.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,7 +15,9 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -213,8 +215,8 @@ DesktopRecentFiles::WriteResult change(const QString &filePath, const std::funct
             break;
         }
     }
-    qCWarning(lcRecentFiles) << "not changing" << filePath << ": another program keeps writing it";
-    return WriteResult::failed;
+    qCInfo(lcRecentFiles) << "not changing" << filePath << "now: another program keeps writing it";
+    return WriteResult::busy;
 }
 
 std::optional<QByteArray> uriOf(const QString &path)
@@ -228,17 +230,39 @@ std::optional<QByteArray> uriOf(const QString &path)
 } // namespace
 
 // Notes and clears waiting to be written, in order (a clear is an item
-// without a path), and whether a writer is at work.
+// without a path), our notes not yet seen to stay in the list, and whether a
+// writer is at work.
 struct DesktopRecentFiles::Queue {
-    QMutex mutex; // guards items, running and current
+    QString filePath;
+    Application application;
+    QPointer<QTimer> recheckTimer; // read on the main thread only
+
+    QMutex mutex; // guards the rest
     std::vector<std::optional<QString>> items;
+    QStringList unconfirmed;
+    bool recheckDue = false;
     bool running = false;
-    QFuture<void> current;
+    // Started with the first note or clear and finished once nothing is left
+    // to write or to check; none while idle.
+    std::shared_ptr<QPromise<void>> done;
 };
 
 DesktopRecentFiles::DesktopRecentFiles(QString filePath, Application application)
-    : m_filePath(std::move(filePath)), m_application(std::move(application)), m_queue(std::make_shared<Queue>())
-{}
+    : m_filePath(std::move(filePath)), m_application(std::move(application)), m_queue(std::make_shared<Queue>()),
+      m_recheckTimer(std::make_unique<QTimer>())
+{
+    m_queue->filePath = m_filePath;
+    m_queue->application = m_application;
+    m_queue->recheckTimer = m_recheckTimer.get();
+    m_recheckTimer->setSingleShot(true);
+    m_recheckTimer->setInterval(recheckDelay);
+    QObject::connect(m_recheckTimer.get(), &QTimer::timeout, [queue = m_queue] {
+        QMutexLocker locker(&queue->mutex);
+        queue->recheckDue = true;
+        if (!queue->running)
+            startWriter(queue);
+    });
+}
 
 DesktopRecentFiles::~DesktopRecentFiles() = default;
 
@@ -272,43 +296,91 @@ void DesktopRecentFiles::enqueue(const std::optional<QString> &path)
 {
     QMutexLocker locker(&m_queue->mutex);
     m_queue->items.push_back(path);
-    if (m_queue->running)
-        return;
-    m_queue->running = true;
-    m_queue->current =
-        withBlockingWork(WorkPriority::utility, [queue = m_queue, filePath = m_filePath, application = m_application] {
-            for (;;) {
-                std::vector<std::optional<QString>> items;
-                {
-                    QMutexLocker itemsLocker(&queue->mutex);
-                    if (queue->items.empty()) {
-                        queue->running = false;
-                        return;
+    if (!m_queue->done) {
+        m_queue->done = std::make_shared<QPromise<void>>();
+        m_queue->done->start();
+    }
+    if (!m_queue->running)
+        startWriter(m_queue);
+}
+
+// Called with the queue's mutex held.
+void DesktopRecentFiles::startWriter(const std::shared_ptr<Queue> &queue)
+{
+    queue->running = true;
+    withBlockingWork(WorkPriority::utility, [queue] {
+        const QString &filePath = queue->filePath;
+        const Application &application = queue->application;
+        // Written, or to be tried again: both are checked after the delay.
+        QStringList unconfirmed;
+        const auto write = [&](const QStringList &notes) {
+            const WriteResult result = add(filePath, notes, application);
+            if (result == WriteResult::written || result == WriteResult::busy)
+                unconfirmed += notes;
+        };
+        for (;;) {
+            std::vector<std::optional<QString>> items;
+            bool recheck = false;
+            {
+                QMutexLocker locker(&queue->mutex);
+                queue->unconfirmed += std::exchange(unconfirmed, {});
+                queue->unconfirmed.removeDuplicates();
+                if (queue->items.empty() && !queue->recheckDue) {
+                    queue->running = false;
+                    QCoreApplication *app = QCoreApplication::instance();
+                    if (queue->unconfirmed.isEmpty() || !app) {
+                        queue->unconfirmed.clear(); // without an event loop, nothing waits to check
+                        if (queue->done)
+                            queue->done->finish();
+                        queue->done.reset();
+                    } else {
+                        QMetaObject::invokeMethod(
+                            app,
+                            [queue] {
+                                if (queue->recheckTimer)
+                                    queue->recheckTimer->start();
+                            },
+                            Qt::QueuedConnection);
                     }
-                    items.swap(queue->items);
+                    return;
                 }
-                // Notes in a row are one change of the file.
-                QStringList notes;
-                for (const std::optional<QString> &item : items) {
-                    if (item) {
-                        notes.append(*item);
-                        continue;
-                    }
-                    if (!notes.isEmpty())
-                        add(filePath, std::exchange(notes, {}), application);
-                    removeOurs(filePath, application.name);
+                items.swap(queue->items);
+                recheck = std::exchange(queue->recheckDue, false);
+                if (recheck)
+                    unconfirmed = std::exchange(queue->unconfirmed, {});
+            }
+            if (recheck) {
+                // What another program's write dropped, or a busy write left
+                // out, is noted anew.
+                const QStringList missing = missingOf(filePath, std::exchange(unconfirmed, {}), application.name);
+                if (!missing.isEmpty())
+                    write(missing);
+            }
+            // Notes in a row are one change of the file.
+            QStringList notes;
+            for (const std::optional<QString> &item : items) {
+                if (item) {
+                    notes.append(*item);
+                    continue;
                 }
                 if (!notes.isEmpty())
-                    add(filePath, notes, application);
+                    write(std::exchange(notes, {}));
+                removeOurs(filePath, application.name);
+                unconfirmed.clear(); // cleared: nothing of ours is to stay
+                QMutexLocker locker(&queue->mutex);
+                queue->unconfirmed.clear();
             }
-        });
+            if (!notes.isEmpty())
+                write(notes);
+        }
+    });
 }
 
 QFuture<void> DesktopRecentFiles::written() const
 {
     QMutexLocker locker(&m_queue->mutex);
-    if (m_queue->running)
-        return m_queue->current;
+    if (m_queue->done)
+        return m_queue->done->future();
     QPromise<void> done;
     done.start();
     done.finish();
@@ -373,6 +445,26 @@ DesktopRecentFiles::WriteResult DesktopRecentFiles::removeOurs(const QString &fi
             return changed;
         },
         {});
+}
+
+QStringList DesktopRecentFiles::missingOf(const QString &filePath, const QStringList &paths,
+                                          const QString &applicationName)
+{
+    std::optional<Snapshot> snapshot;
+    {
+        QMutexLocker locker(&fileMutex);
+        snapshot = load(encodeFileName(filePath));
+    }
+    if (!snapshot)
+        return {};
+    const QByteArray name = applicationName.toUtf8();
+    QStringList missing;
+    for (const QString &path : paths) {
+        const std::optional<QByteArray> uri = uriOf(path);
+        if (uri && !g_bookmark_file_has_application(snapshot->file.get(), uri->constData(), name.constData(), nullptr))
+            missing.append(path);
+    }
+    return missing;
 }
 
 QStringList DesktopRecentFiles::entriesOf(const QString &filePath, const QString &applicationName, int maximumCount)

@@ -95,6 +95,9 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
     double renameSettleDelay = 0.2;
     QString resolvedPath;
     std::optional<FileSource> fileSource;
+    // The file last watched, kept once its own watch is dropped: a file taken
+    // for gone may only have moved, and this finds it at its new name.
+    int lastFileFd = -1;
     WatchQueue::Watch dirSource;
     Debouncer debouncer;
     ChangeHandler onChange;
@@ -129,8 +132,22 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         if (!fileSource)
             return;
         queue.removeWatch(fileSource->watch);
-        close(fileSource->pathFd);
+        keepLastFile(fileSource->pathFd);
         fileSource.reset();
+    }
+
+    // Deleted: nothing to look for, and its space is not held.
+    void dropFile()
+    {
+        cancelFileSource();
+        keepLastFile(-1);
+    }
+
+    void keepLastFile(int fd)
+    {
+        if (lastFileFd >= 0)
+            close(lastFileFd);
+        lastFileFd = fd;
     }
 
     void cancelDirSource()
@@ -174,6 +191,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
             return;
         }
         fileSource = FileSource{watch, fd, status.st_dev, status.st_ino, generation};
+        keepLastFile(-1);
     }
 
     void directoryEvent(const WatchQueue::Event &event)
@@ -213,7 +231,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
                 reportWritten(); // a file written elsewhere and renamed over this one
             reportChange();
         } else if (event.mask & IN_DELETE) {
-            cancelFileSource();
+            dropFile();
             reportChange();
         }
         // IN_MOVED_FROM: the file's own watch sees the move and follows it.
@@ -228,7 +246,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         if (event.mask & IN_IGNORED) {
             // The kernel dropped the watch (file deleted, volume unmounted).
             fileSource->watch = {};
-            cancelFileSource();
+            dropFile();
             reportChange();
             return;
         }
@@ -241,17 +259,17 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
             return;
         }
         if (event.mask & IN_DELETE_SELF)
-            cancelFileSource();
+            dropFile();
         reportChange();
     }
 
-    void scheduleRenameResolution(uint64_t generation)
+    void scheduleRenameResolution(uint64_t generation, int settled = 0)
     {
         const QString originalPath = resolvedPath;
         std::weak_ptr<Core> weak = weak_from_this();
-        queue.postAfter(renameSettleDelay, [weak, generation, originalPath] {
+        queue.postAfter(renameSettleDelay, [weak, generation, originalPath, settled] {
             if (const auto core = weak.lock())
-                core->resolveRename(generation, originalPath);
+                core->resolveRename(generation, originalPath, settled);
         });
     }
 
@@ -268,7 +286,11 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
         return resolvedFilePath(path);
     }
 
-    void resolveRename(uint64_t generation, const QString &originalPath)
+    // Waits for a file that keeps moving; past that it is reported as a
+    // change and its owner looks for it.
+    static constexpr int kMaximumSettles = 10;
+
+    void resolveRename(uint64_t generation, const QString &originalPath, int settled)
     {
         if (stopped || !fileSource || fileSource->generation != generation)
             return; // a newer source took over
@@ -279,10 +301,45 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
             reportChange();
         } else if (current && *current != originalPath && !FileWatcher::isInTrash(*current) && onRename) {
             switchToNewPath(*current);
+        } else if (current && *current == originalPath && settled < kMaximumSettles) {
+            // Back under the watched name when asked and gone from it a moment
+            // later: still moving (a burst of renames). Settle again rather
+            // than take it for gone.
+            scheduleRenameResolution(generation, settled + 1);
         } else {
             cancelFileSource();
             reportChange();
         }
+    }
+
+    // At its last name, else wherever the file last watched lives now.
+    bool lookAgain()
+    {
+        struct stat status {};
+        if (::stat(encodeFileName(resolvedPath).constData(), &status) == 0) {
+            if (!fileSource || status.st_ino != fileSource->inode || status.st_dev != fileSource->device)
+                startFileMonitor();
+            reportChange();
+            return true;
+        }
+        const int fd = fileSource ? fileSource->pathFd : lastFileFd;
+        if (fd < 0 || !onRename)
+            return false;
+        const std::optional<QString> current = currentPath(fd);
+        if (!current || FileWatcher::isInTrash(*current))
+            return false; // deleted, or in the trash
+        if (*current != resolvedPath && pathExists(*current)) {
+            switchToNewPath(*current);
+            return true;
+        }
+        // Named, yet at neither name when looked at: it is moving right now.
+        // The owner's reload finds it, or looks again.
+        struct stat linked {};
+        if (fstat(fd, &linked) == 0 && linked.st_nlink > 0) {
+            reportChange();
+            return true;
+        }
+        return false;
     }
 
     void switchToNewPath(const QString &path)
@@ -319,7 +376,7 @@ struct FileWatcher::Core : std::enable_shared_from_this<Core> {
     void stop()
     {
         stopped = true;
-        cancelFileSource();
+        dropFile();
         cancelDirSource();
         debouncer.cancel();
         onChange = [] {};
@@ -392,6 +449,24 @@ void FileWatcher::stop()
         return;
     const std::shared_ptr<Core> core = m_core;
     core->queue.runSync([core] { core->stop(); });
+}
+
+void FileWatcher::lookAgain(std::function<void(bool found)> answer)
+{
+    if (m_deliveryContext) {
+        QObject *context = m_deliveryContext.get();
+        answer = [context, answer = std::move(answer)](bool found) {
+            QMetaObject::invokeMethod(
+                context, [answer, found] { answer(found); }, Qt::QueuedConnection);
+        };
+    }
+    std::weak_ptr<Core> weak = m_core;
+    m_core->queue.post([weak, answer = std::move(answer)] {
+        const auto core = weak.lock();
+        if (!core || core->stopped)
+            return; // the owner is done with the watch (and its delivery context may be gone)
+        answer(core->lookAgain());
+    });
 }
 
 bool FileWatcher::isInTrash(const QString &path)

@@ -46,6 +46,7 @@ public:
     // delivery already queued may still arrive). Safe from any thread,
     // including from inside a callback.
     void stop() override;
+    void lookAgain(std::function<void(bool found)> answer) override;
 
     // True for a path inside a desktop trash folder: the user's
     // ($XDG_DATA_HOME/Trash), a volume's (.Trash-<uid>, .Trash/<uid>), or the

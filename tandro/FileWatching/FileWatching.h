@@ -15,6 +15,13 @@ class FileWatching {
 public:
     virtual ~FileWatching() = default;
     virtual void stop() = 0;
+    // Looks for the file once more before its owner takes it for gone: at
+    // its last name, then wherever the file itself went (a move the watch
+    // had not followed yet, as in a burst of renames). `answer` is called on
+    // the main thread: true when the file was found; found at another name,
+    // the move is reported first, as any move is. A watch that cannot follow
+    // a file answers false.
+    virtual void lookAgain(std::function<void(bool found)> answer) { answer(false); }
 };
 
 // Quiet period before a change is reported, and the wait after a rename

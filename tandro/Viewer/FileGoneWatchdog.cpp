@@ -22,6 +22,7 @@ void FileGoneWatchdog::schedule(std::function<void()> confirm)
 void FileGoneWatchdog::cancel()
 {
     m_pending = false;
+    ++m_round;
     m_sleep.reset();
 }
 

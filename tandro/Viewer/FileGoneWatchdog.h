@@ -20,6 +20,9 @@ public:
     void cancel();
 
     bool isPending() const { return m_pending; }
+    // Moves on with every schedule() and cancel(): a confirmation that waits
+    // for an answer from elsewhere compares it to know it still stands.
+    unsigned round() const { return m_round; }
     double gracePeriod() const { return m_gracePeriod; }
 
 private:
@@ -27,6 +30,7 @@ private:
     double m_gracePeriod;
     std::unique_ptr<ClockSleep> m_sleep;
     bool m_pending = false;
+    unsigned m_round = 0;
 };
 
 } // namespace tandro

@@ -128,7 +128,18 @@ void ViewerStore::scheduleFileGone()
             return;
         if (weak->m_fileReader->fileExists(pathKey(*path)))
             return; // back again; its change report reloads it
-        emit weak->fileGone();
+        if (!weak->m_fileWatcher) {
+            emit weak->fileGone();
+            return;
+        }
+        // Not at its last name: the watch looks for the file once more, also
+        // where a move it has not followed yet took it (a burst of renames).
+        // Found, it reports a change or the move, and the reload follows.
+        const unsigned round = weak->m_fileGoneWatchdog.round();
+        weak->m_fileWatcher->lookAgain([weak, round](bool found) {
+            if (weak && !found && !weak->m_isClosed && weak->m_fileGoneWatchdog.round() == round)
+                emit weak->fileGone();
+        });
     });
 }
 

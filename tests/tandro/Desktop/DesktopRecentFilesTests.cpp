@@ -8,13 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -107,6 +110,13 @@ QString uri(const QString &path)
 
 const DesktopRecentFiles::Application us{QStringLiteral("tandro"), QStringLiteral("'/opt/tandro' %u")};
 
+// The check that our entries stayed waits on the event loop.
+bool waitUntilWritten(const DesktopRecentFiles &recents)
+{
+    const QFuture<void> written = recents.written();
+    return QTest::qWaitFor([&] { return written.isFinished(); }, 60000);
+}
+
 } // namespace
 
 TEST(DesktopRecentFilesTest, OurEntriesJoinAListAnotherProgramWroteAndItsEntriesStay)
@@ -120,7 +130,7 @@ TEST(DesktopRecentFilesTest, OurEntriesJoinAListAnotherProgramWroteAndItsEntries
     DesktopRecentFiles recent(list, us);
     recent.noteOpened(markdown);
     recent.noteOpened("/home/someone/notes today.txt");
-    recent.written().waitForFinished();
+    ASSERT_TRUE(waitUntilWritten(recent));
 
     const QList<Entry> after = entries(list);
     ASSERT_EQ(after.size(), 3);
@@ -141,7 +151,7 @@ TEST(DesktopRecentFilesTest, OurEntriesJoinAListAnotherProgramWroteAndItsEntries
 
     // Clearing takes only our marks out: an entry only we noted goes.
     recent.clearOurs();
-    recent.written().waitForFinished();
+    ASSERT_TRUE(waitUntilWritten(recent));
     const QList<Entry> cleared = entries(list);
     ASSERT_EQ(cleared.size(), 2);
     EXPECT_EQ(find(cleared, "file:///home/someone/notes%20today.txt")->applications, QStringList{"Text Editor"});
@@ -298,9 +308,46 @@ TEST(DesktopRecentFilesTest, AnEntryAnotherProgramWritesWhileOursIsMadeStays)
         noteAsAnotherProgram(list, QByteArray("file:///home/someone/storm-" + QByteArray::number(++storm)).constData());
     };
     EXPECT_EQ(DesktopRecentFiles::add(list, {dir.filePath("late.md")}, us, always),
-              DesktopRecentFiles::WriteResult::failed);
+              DesktopRecentFiles::WriteResult::busy);
     const QList<Entry> stormed = entries(list);
     EXPECT_EQ(stormed.size(), 4 + storm) << "every one of theirs stays";
     EXPECT_FALSE(find(stormed, uri(dir.filePath("late.md"))));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no new file is left behind";
+}
+
+// A program that reads the list, takes its time and writes it back, as GLib
+// programs do without a lock, drops an entry of ours written in between
+// without a trace. Ours are looked for again after each write and noted anew
+// until they stay: none is lost once the other program pauses.
+TEST(DesktopRecentFilesTest, OurEntriesDroppedByAnotherProgramsWritesAreNotedAgainUntilTheyStay)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("recently-used.xbel");
+    writeForeignList(list);
+    DesktopRecentFiles recents(list, us);
+    const QByteArray listName = QFile::encodeName(list);
+    std::thread theirs([&] {
+        for (int i = 0; i < 30; ++i) {
+            GBookmarkFile *file = g_bookmark_file_new();
+            g_bookmark_file_load_from_file(file, listName.constData(), nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // slow: ours may land meanwhile
+            const QByteArray uri = "file:///home/someone/theirs-" + QByteArray::number(i) + ".txt";
+            g_bookmark_file_set_mime_type(file, uri.constData(), "text/plain");
+            g_bookmark_file_add_application(file, uri.constData(), "Text Editor", "'editor' %u");
+            g_bookmark_file_to_file(file, listName.constData(), nullptr);
+            g_bookmark_file_free(file);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QStringList ours;
+    for (int i = 0; i < 12; ++i) {
+        ours.append(dir.filePath(QString("ours-%1.md").arg(i)));
+        recents.noteOpened(ours.last());
+        QTest::qWait(100);
+    }
+    theirs.join();
+    ASSERT_TRUE(waitUntilWritten(recents));
+    const QList<Entry> after = entries(list);
+    for (const QString &path : ours)
+        EXPECT_TRUE(find(after, uri(path))) << path.toStdString();
 }

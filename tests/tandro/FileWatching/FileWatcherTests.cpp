@@ -3,6 +3,8 @@
 #include "tandro/FileWatching/WatchQueue.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Foundation/UserDefaults.h"
+#include "tandro/Viewer/ViewerStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,8 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace tandro;
@@ -291,6 +295,108 @@ TEST_F(FileWatcherTest, AMoveBeforeTheWatchIsArmedIsTreatedAsAfterIt)
         QFile::remove(c.target);
         changes = 0;
         renames.clear();
+    }
+}
+
+// Asked to look again, a watch finds its file at its last name or wherever
+// the file itself went, also when it had not followed the move yet or had
+// taken the file for gone; a deleted or trashed file is not found.
+TEST_F(FileWatcherTest, AFileTakenForGoneIsLookedForAtItsLastNameAndItsNewOne)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change; // after the watch is armed
+        QString foundAt;               // empty: not found
+    };
+    const QString renamed = root + "/renamed.md";
+    const QString trashed = root + "/.Trash-1000/files/doc.md";
+    QDir(root).mkpath(".Trash-1000/files");
+    const std::vector<Case> cases = {
+        {"renamed, not followed yet", [&] { QFile::rename(file, renamed); }, renamed},
+        {"replaced under its name",
+         [&] {
+             QFile::remove(file);
+             writeFile(file, "new");
+         },
+         file},
+        {"put back from the trash under another name",
+         [&] {
+             QFile::rename(file, trashed);
+             QTest::qWait(kQuietMs); // the watch takes it for gone
+             QFile::rename(trashed, renamed);
+         },
+         renamed},
+        {"deleted", [&] { QFile::remove(file); }, {}},
+        {"moved into the trash", [&] { QFile::rename(file, trashed); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, "text");
+        // A settle delay longer than the test: a move is only found by looking.
+        const bool settles = QString(c.name).contains("trash");
+        watcher = std::make_unique<FileWatcher>(
+            file, 0.2, settles ? 0.2 : 600, [this] { ++changes; },
+            [this](const QString &newPath) { renames.append(newPath); });
+        QTest::qWait(300);
+        c.change();
+        std::optional<bool> found;
+        watcher->lookAgain([&](bool answer) { found = answer; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, kTimeoutMs));
+        EXPECT_EQ(*found, !c.foundAt.isEmpty());
+        if (*found) {
+            EXPECT_EQ(renames.isEmpty() ? file : renames.last(), c.foundAt);
+            QTest::qWait(kQuietMs);
+            changes = 0;
+            appendFile(c.foundAt, "later");
+            EXPECT_TRUE(waitForChanges(1)) << "the watch is on the file where it was found";
+        }
+        watcher.reset();
+        QFile::remove(file);
+        QFile::remove(renamed);
+        QFile::remove(trashed);
+        changes = 0;
+        renames.clear();
+    }
+}
+
+// A shown file renamed back and forth hundreds of times, then written: the
+// window follows it and shows the write, and never takes it for deleted
+// (the file exists at every moment).
+TEST_F(FileWatcherTest, ARenameStormOfTheShownFileIsNeverTakenForADeletion)
+{
+    for (const int paceMs : {2, 10}) {
+        SCOPED_TRACE(paceMs);
+        const QString names[2] = {root + "/doc0.md", root + "/doc1.md"};
+        writeFile(names[0], "# Before\n");
+        const std::unique_ptr<UserDefaults> defaults = UserDefaults::makeInMemory();
+        ViewerStore store(*defaults);
+        int gone = 0;
+        QObject::connect(&store, &ViewerStore::fileGone, [&] { ++gone; });
+        store.openFile(names[0]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.contentState().content() == "# Before\n"; }, kTimeoutMs));
+        QTest::qWait(300);
+
+        std::atomic<bool> done = false;
+        std::thread storm([&] {
+            for (int i = 0; i < 300; ++i) {
+                ::rename(QFile::encodeName(names[i % 2]).constData(), QFile::encodeName(names[(i + 1) % 2]).constData());
+                std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+            }
+            QFile out(names[0]);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write("# After\n");
+            done = true;
+        });
+        const bool finished = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        storm.join();
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store.contentState().content() == "# After\n"; }, kTimeoutMs));
+        // Past the grace a missing file gets, and the look after it.
+        QTest::qWait(2 * kQuietMs + int(ViewerStore::fileGoneGracePeriod * 1000));
+        EXPECT_EQ(gone, 0);
+        EXPECT_EQ(store.pendingPath(), names[0]);
+        store.close();
+        QFile::remove(names[0]);
     }
 }
 

@@ -159,6 +159,8 @@ public:
         std::function<void(const QString &)> onRename;
         std::shared_ptr<bool> stopped; // set when the store stops the watch
         std::function<void()> onWritten;
+        // The answers owed to the store's requests to look for the file again.
+        std::shared_ptr<std::vector<std::function<void(bool)>>> looks;
     };
 
     auto factory()
@@ -168,7 +170,7 @@ public:
                       std::function<void()> onWritten) -> std::unique_ptr<FileWatching> {
             auto watch = std::make_unique<TrackedWatch>();
             made.push_back(Made{path, debounceDelay, std::move(onChange), std::move(onRename), watch->stopped,
-                                std::move(onWritten)});
+                                std::move(onWritten), watch->looks});
             return watch;
         };
     }
@@ -178,7 +180,10 @@ public:
 private:
     struct TrackedWatch final : FileWatching {
         void stop() override { *stopped = true; }
+        void lookAgain(std::function<void(bool)> answer) override { looks->push_back(std::move(answer)); }
         std::shared_ptr<bool> stopped = std::make_shared<bool>(false);
+        std::shared_ptr<std::vector<std::function<void(bool)>>> looks =
+            std::make_shared<std::vector<std::function<void(bool)>>>();
     };
 };
 

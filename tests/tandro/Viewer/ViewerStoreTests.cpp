@@ -161,11 +161,47 @@ TEST_F(ViewerStoreTest, MissingFileClosesAfterTheGraceUnlessItComesBack)
     clock->advance(1.0);
     EXPECT_EQ(gone, 0);
 
-    // Gone for good.
+    // Gone for good: missing at its name, and the watch does not find it either.
     reader->existing.clear();
     watchers.made[0].onChange();
     loader.completeLast(P::MissingFile{});
     clock->advance(1.0);
+    EXPECT_EQ(gone, 0);
+    ASSERT_EQ(watchers.made[0].looks->size(), 1u);
+    watchers.made[0].looks->back()(false);
+    EXPECT_EQ(gone, 1);
+}
+
+// A file missing at its name when the grace ends may only have moved: the
+// watch looks for it before the window closes, and an answer that a newer
+// load overtook decides nothing.
+TEST_F(ViewerStoreTest, AFileMissingAtItsNameIsLookedForAgainBeforeItsWindowCloses)
+{
+    store->openFile("/docs/a.md");
+    loader.completeLast(test::wholeText("text", 1));
+    auto &looks = *watchers.made[0].looks;
+
+    watchers.made[0].onChange();
+    loader.completeLast(P::MissingFile{});
+    clock->advance(1.0);
+    ASSERT_EQ(looks.size(), 1u);
+    // Found at a new name: the watch reports the move, and the window stays.
+    watchers.made[0].onRename("/docs/b.md");
+    looks[0](true);
+    EXPECT_EQ(store->pendingPath(), "/docs/b.md");
+    loader.completeLast(test::wholeText("text", 1));
+
+    watchers.made[0].onChange();
+    loader.completeLast(P::MissingFile{});
+    clock->advance(1.0);
+    ASSERT_EQ(looks.size(), 2u);
+    watchers.made[0].onChange(); // a newer load misses it too: a grace of its own
+    loader.completeLast(P::MissingFile{});
+    looks[1](false);
+    EXPECT_EQ(gone, 0) << "an answer for an earlier round";
+    clock->advance(1.0);
+    ASSERT_EQ(looks.size(), 3u);
+    looks[2](false);
     EXPECT_EQ(gone, 1);
 }
 
