@@ -46,6 +46,17 @@ function linkOnlyAddresses(linkify) {
   });
 }
 
+// Core rule `name` does nothing in a pass that parses only the headings'
+// inline text (see passOver): the task-list rule reads the parsed text of
+// every list item, which that pass leaves unparsed.
+function headingsOnlySkips(md, name) {
+  const rule = md.core.ruler.__rules__.find((entry) => entry.name === name)?.fn;
+  if (!rule) throw new Error(`no core rule ${name}`);
+  md.core.ruler.at(name, (state) => {
+    if (!state.env.tandroHeadingsOnly) rule(state);
+  });
+}
+
 // `highlighter`: { knows(lang), toHtml(code, lang) }. Fenced code in a
 // language it knows is coloured now, or marked to be coloured later when
 // `env.tandroLazyHighlight` is set.
@@ -54,6 +65,7 @@ export function markdownRenderer(highlighter) {
   linkOnlyAddresses(md.linkify);
   md.use(footnote);
   md.use(taskLists, { enabled: false });
+  headingsOnlySkips(md, 'github-task-lists');
   // The page's own rules, one per file in markdownRules/.
   md.use(columnAlign);
   md.use(lineAttributes);
