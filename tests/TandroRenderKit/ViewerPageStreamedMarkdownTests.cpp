@@ -152,6 +152,20 @@ struct StreamCase {
     QStringList chunks;
 };
 
+// `text` in chunks that end after each of `after`, in order, and the rest.
+QStringList cut(const QString &text, const QStringList &after)
+{
+    QStringList chunks;
+    qsizetype start = 0;
+    for (const QString &marker : after) {
+        const qsizetype end = text.indexOf(marker, start) + marker.size();
+        chunks << text.mid(start, end - start);
+        start = end;
+    }
+    chunks << text.mid(start);
+    return chunks;
+}
+
 } // namespace
 
 TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
@@ -281,17 +295,6 @@ TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
                                    QStringLiteral("too long to follow"),
                                    QStringLiteral("fenced with tildes\n"),
                                    QStringLiteral("> a quote\n")};
-    const auto cut = [](const QString &text, const QStringList &after) {
-        QStringList chunks;
-        qsizetype start = 0;
-        for (const QString &marker : after) {
-            const qsizetype end = text.indexOf(marker, start) + marker.size();
-            chunks << text.mid(start, end - start);
-            start = end;
-        }
-        chunks << text.mid(start);
-        return chunks;
-    };
     // Blocks too long to draw again are continued: the chunk's rows, items
     // or lines join the block shown.
     QString longBlocks = QStringLiteral("# Long\n\n| id | name | amount |\n|:--|---|--:|\n");
@@ -892,17 +895,6 @@ TEST(ViewerPageStreamedMarkdown, ChunksInsideLongBlocksOfEveryKindShowWhatTheWho
          QStringLiteral("```\n") + block(7000, [](int i) { return QStringLiteral("code line %1\n").arg(i); }) +
              QStringLiteral("```\nAfter.\n"),
          {QStringLiteral("code line 5000\nco"), QStringLiteral("code line 6999\n``")}},
-    };
-    const auto cut = [](const QString &text, const QStringList &after) {
-        QStringList chunks;
-        qsizetype start = 0;
-        for (const QString &marker : after) {
-            const qsizetype end = text.indexOf(marker, start) + marker.size();
-            chunks << text.mid(start, end - start);
-            start = end;
-        }
-        chunks << text.mid(start);
-        return chunks;
     };
     const QString intro = QStringLiteral("# Long blocks\n\nA paragraph first.\n\n");
     for (const LongCase &longCase : cases) {
