@@ -631,7 +631,7 @@ function continuationOf(block, tail, tailLine) {
     const opener = openFenceAtEnd(tail);
     const code = block.querySelector('code');
     // Code goes on as written, but for a line that may yet close it.
-    if (opener === null || !code || /^[ \t]*(?:`*|~*)$/.test(partial)) return null;
+    if (opener === null || !code || (partial !== '' && /^[ \t]*(?:`*|~*)$/.test(partial))) return null;
     return {
       prefix: `${opener}\n`,
       from: tail.length,
