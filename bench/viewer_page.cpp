@@ -362,6 +362,32 @@ void BM_MarkdownTruncatedHeldText(benchmark::State &state)
     state.counters["drawn_ms"] = drawnTotal / double(state.iterations());
 }
 
+// An SVG file of about 1 MB drawn until painted (its image loaded, or its
+// failure shown): `state.range(0)` picks a prolog before a small drawing of
+// doctypes (0), comments (1) or processing instructions (2), or an ordinary
+// drawing of 1 MB of paths (3). Reading where the root starts and what the
+// engine is given stays within a frame or two of the ordinary drawing.
+void BM_SvgLongProlog(benchmark::State &state)
+{
+    const char *parts[] = {"<!DOCTYPE svg>\n", "<!-- a comment in the prolog -->\n", "<?pi some data?>\n"};
+    const QString drawing = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\"><rect width=\"200\" height=\"100\" "
+        "fill=\"teal\"/>");
+    QString text;
+    if (state.range(0) < 3) {
+        const QString part = QLatin1String(parts[state.range(0)]);
+        text = part.repeated(1000 * 1000 / part.size()) + drawing + QStringLiteral("</svg>\n");
+    } else {
+        text = drawing;
+        for (int i = 0; text.size() < 1000 * 1000; ++i)
+            text += QStringLiteral("<path d=\"M%1 0 L%1 100\" stroke=\"black\"/>\n").arg(i % 200);
+        text += QStringLiteral("</svg>\n");
+    }
+    const char *labels[] = {"doctypes", "comments", "processing instructions", "ordinary drawing"};
+    state.SetLabel(labels[state.range(0)]);
+    renderAndTime(state, text, QStringLiteral("svg"), "painted");
+}
+
 void BM_MermaidTextPainted(benchmark::State &state)
 {
     renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "painted");
@@ -433,6 +459,7 @@ BENCHMARK(BM_Markdown1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_Csv5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MarkdownChangelog5MBStreamed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MarkdownTruncatedHeldText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SvgLongProlog)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidTextPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MermaidInViewDrawnInOpenView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -809,6 +809,26 @@ TEST(ViewerPageProgressive, MarkdownWithoutRawHtmlShowsWhatTheSanitizerWouldKeep
 // images it blocks (their titles name the reason), fence languages, raw HTML
 // (sanitized), a nesting too deep to draw, references and footnotes defined
 // at the end, inline footnotes.
+namespace {
+
+// Counts the messages of the Markdown worker in `window.__pieces`. The page
+// writes pieces itself while the worker has none ready: its slices wait
+// until the worker sent a few (their next task is held back until then), so
+// the worker writes pieces however busy the machine.
+const char *workerWritesFirst =
+    "const Real = window.Worker; window.__pieces = 0; window.__held = [];"
+    " const post = MessagePort.prototype.postMessage;"
+    " MessagePort.prototype.postMessage = function (...args) {"
+    "   if (!window.__worker || window.__pieces >= 4) return post.apply(this, args);"
+    "   window.__held.push(() => post.apply(this, args)); };"
+    " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
+    " window.__worker = true;"
+    " this.addEventListener('message', () => {"
+    "   if (++window.__pieces >= 4) for (const send of window.__held.splice(0)) send(); });"
+    " } };";
+
+} // namespace
+
 TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
 {
     QString text = QStringLiteral("# Pieces\n\n");
@@ -852,21 +872,7 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
         return std::tuple{page.read("document.querySelector('.markdown-body').innerHTML").toString(),
                           page.read("window.__pieces ?? -1").toInt(), page.read("!!window.__failed").toBool()};
     };
-    // The page writes pieces itself while the worker has none ready: its
-    // slices wait here until the worker sent a few (their next task is held
-    // back until then), so the worker writes pieces however busy the machine.
-    const auto [byWorker, messages, workerFailed] =
-        shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0; window.__held = [];"
-                             " const post = MessagePort.prototype.postMessage;"
-                             " MessagePort.prototype.postMessage = function (...args) {"
-                             "   if (!window.__worker || window.__pieces >= 4) return post.apply(this, args);"
-                             "   window.__held.push(() => post.apply(this, args)); };"
-                             " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
-                             " window.__worker = true;"
-                             " this.addEventListener('message', () => {"
-                             "   if (++window.__pieces >= 4) for (const send of window.__held.splice(0)) send(); });"
-                             " } };"),
-              2);
+    const auto [byWorker, messages, workerFailed] = shown(QLatin1String(workerWritesFirst), 2);
     const auto [byPage, unused, noWorker] = shown(QStringLiteral("window.Worker = undefined;"));
     const auto [afterFailure, none, failed] =
         shown(QStringLiteral("const Real = window.Worker; window.__pieces = 0;"
@@ -903,6 +909,26 @@ TEST(ViewerPageProgressive, LongMarkdownShowsTheSameWhoeverWritesItsPieces)
     EXPECT_TRUE(
         byPage.contains(QStringLiteral("<a href=\"#fn1\" id=\"fnref1:299\" rel=\"noreferrer noopener\">[1:299]</a>")));
     EXPECT_TRUE(byPage.contains(QStringLiteral("href=\"#fnref1:299\"")));
+}
+
+// Task items in the pieces the page writes itself, and no footnote: the
+// worker, which reads those pieces only for their headings, writes the rest.
+TEST(ViewerPageProgressive, TaskItemsEarlyInALongDocumentKeepTheWorkerWriting)
+{
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("## Section %1\n\n- [ ] a task %1\n- [x] one done\n\n%2\n\n")
+                    .arg(i)
+                    .arg(QStringLiteral("Filler words for a paragraph. ").repeated(8));
+    PageDocument document;
+    document.content = text;
+    document.type = QStringLiteral("md");
+    ViewerPageFixture page;
+    ASSERT_TRUE(page.load());
+    ASSERT_FALSE(page.run(QLatin1String(workerWritesFirst)));
+    ASSERT_TRUE(page.show(document));
+    EXPECT_GT(page.read("window.__pieces").toInt(), 3);
+    EXPECT_EQ(page.read("document.querySelectorAll('.markdown-body li.task-list-item').length").toInt(), 600);
 }
 
 // A switch back to the rendered view of the text the page keeps builds the

@@ -156,6 +156,20 @@ struct StreamCase {
     QStringList chunks;
 };
 
+// `text` in chunks that end after each of `after`, in order, and the rest.
+QStringList cut(const QString &text, const QStringList &after)
+{
+    QStringList chunks;
+    qsizetype start = 0;
+    for (const QString &marker : after) {
+        const qsizetype end = text.indexOf(marker, start) + marker.size();
+        chunks << text.mid(start, end - start);
+        start = end;
+    }
+    chunks << text.mid(start);
+    return chunks;
+}
+
 } // namespace
 
 TEST(ViewerPageStreamedMarkdown, AppendedChunksShowWhatTheWholeTextShows)
@@ -285,17 +299,6 @@ TEST(ViewerPageStreamedMarkdown, ChunksCutInsideABlockShowWhatTheWholeTextShows)
                                    QStringLiteral("too long to follow"),
                                    QStringLiteral("fenced with tildes\n"),
                                    QStringLiteral("> a quote\n")};
-    const auto cut = [](const QString &text, const QStringList &after) {
-        QStringList chunks;
-        qsizetype start = 0;
-        for (const QString &marker : after) {
-            const qsizetype end = text.indexOf(marker, start) + marker.size();
-            chunks << text.mid(start, end - start);
-            start = end;
-        }
-        chunks << text.mid(start);
-        return chunks;
-    };
     // Blocks too long to draw again are continued: the chunk's rows, items
     // or lines join the block shown.
     QString longBlocks = QStringLiteral("# Long\n\n| id | name | amount |\n|:--|---|--:|\n");
@@ -871,5 +874,116 @@ TEST(ViewerPageStreamedMarkdown, TextKeptBackIsDrawnInSlicesThatEndAsTheWholeTex
         expectWholeOnceSearchIsCleared(page, document.content + kept + last + more);
         EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/late\"]')?.textContent").toString(),
                   "late");
+    }
+}
+
+// Blocks longer than the page draws again with a chunk, cut inside: each
+// ends as the whole text renders, whether its chunks are streamed or its
+// text is kept back and drawn in slices. A chunk goes on with the block it
+// starts in, whatever the block holds: raw HTML, items with paragraphs,
+// code and nested lists, a list that turns loose, lazy lines, a quote, a
+// paragraph a late underline makes a heading, a table it ends.
+TEST(ViewerPageStreamedMarkdown, ChunksInsideLongBlocksOfEveryKindShowWhatTheWholeTextShows)
+{
+    // A block of `count` parts, `part(i)` each.
+    const auto block = [](int count, const std::function<QString(int)> &part) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += part(i);
+        return text;
+    };
+    struct LongCase {
+        const char *name;
+        QString text;
+        QStringList cutsAfter; // the chunks end after these, in order
+    };
+    const std::vector<LongCase> cases = {
+        {"an HTML block",
+         QStringLiteral("<pre>\n") + block(5000, [](int i) { return QStringLiteral("line <b>%1</b> &amp;\n\n").arg(i); }) +
+             QStringLiteral("</pre>\n\n- after\n"),
+         {QStringLiteral("line <b>3500</b> &amp;\n"), QStringLiteral("line <b>4500</b> &am")}},
+        {"list items with paragraphs, indented code and nested lists",
+         block(1200,
+               [](int i) {
+                   return QStringLiteral("- item %1\n\n  going on %1\n\n      indented code %1\n\n  - nested %1\n"
+                                         "  - nested again %1\n\n")
+                       .arg(i);
+               }) +
+             QStringLiteral("After.\n"),
+         {QStringLiteral("- item 900\n\n"), QStringLiteral("indented co"), QStringLiteral("  - nested 1100\n")}},
+        {"a fence inside a list item",
+         block(2000, [](int i) { return QStringLiteral("- item %1\n  ```js\n  code(%1);\n  more(%1);\n  ```\n").arg(i); }) +
+             QStringLiteral("\nAfter.\n"),
+         {QStringLiteral("  code(1500);\n"), QStringLiteral("  more(1700);\n  ``"), QStringLiteral("  ```\n- item 1900\n")}},
+        {"a tight list made loose",
+         block(6000, [](int i) { return QStringLiteral("- tight item %1\n").arg(i); }) +
+             QStringLiteral("\n- loose now\n- and after\n"),
+         {QStringLiteral("- tight item 5000\n"), QStringLiteral("- tight item 5999\n\n")}},
+        {"a loose list going on",
+         block(5000, [](int i) { return QStringLiteral("- loose item %1\n\n").arg(i); }) +
+             QStringLiteral("- tight after\n- and after\n"),
+         {QStringLiteral("- loose item 4000\n"), QStringLiteral("- loose item 4999\n\n- tight")}},
+        {"an ordered list with lazy lines",
+         block(3500, [](int i) { return QStringLiteral("%1. item %1\nlazy line %1\n").arg(i + 1); }),
+         {QStringLiteral("2888. item 2888\n"), QStringLiteral("3000. item 3000\nlazy li")}},
+        {"a quote holding a list",
+         block(5000, [](int i) { return QStringLiteral("> - quoted item %1\n").arg(i); }) + QStringLiteral("\nAfter.\n"),
+         {QStringLiteral("> - quoted item 4000\n"), QStringLiteral("> - quoted item 4500\n>")}},
+        {"a setext underline after a long paragraph",
+         block(3000, [](int i) { return QStringLiteral("words of a long paragraph %1\n").arg(i); }) +
+             QStringLiteral("===\n\nAfter.\n"),
+         {QStringLiteral("paragraph 2999\n")}},
+        {"a table, cut in a row and after its closing blank line",
+         QStringLiteral("| id | name |\n|---|:--|\n") +
+             block(6000, [](int i) { return QStringLiteral("| %1 | name %1 |\n").arg(i); }) +
+             QStringLiteral("\n- after the table\n- more\n"),
+         {QStringLiteral("| 5000 | na"), QStringLiteral("| 5999 | name 5999 |\n\n")}},
+        {"fenced code, cut where a line may close it",
+         QStringLiteral("```\n") + block(7000, [](int i) { return QStringLiteral("code line %1\n").arg(i); }) +
+             QStringLiteral("```\nAfter.\n"),
+         {QStringLiteral("code line 5000\nco"), QStringLiteral("code line 6999\n``")}},
+    };
+    const QString intro = QStringLiteral("# Long blocks\n\nA paragraph first.\n\n");
+    for (const LongCase &longCase : cases) {
+        SCOPED_TRACE(longCase.name);
+        {
+            SCOPED_TRACE("streamed");
+            const QString text = intro + longCase.text;
+            const QStringList chunks = cut(text, longCase.cutsAfter);
+            ASSERT_EQ(chunks.size(), longCase.cutsAfter.size() + 1);
+            for (qsizetype i = 1; i < chunks.size(); ++i)
+                ASSERT_GT(text.indexOf(chunks[i]) - text.indexOf(longCase.text), 64 * 1024) << "a cut inside the block";
+            const QString expected = wholeHtml(text);
+            ASSERT_FALSE(expected.isEmpty());
+            ViewerPageFixture streamed;
+            ASSERT_TRUE(streamed.load());
+            ASSERT_TRUE(streamed.show(markdown(chunks.first())));
+            for (qsizetype i = 1; i < chunks.size(); ++i) {
+                ASSERT_TRUE(streamed.send(*ViewerBridge::appendChunkScript(chunks[i], "md")));
+                ASSERT_FALSE(streamed.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+            }
+            streamed.settle(50);
+            const QString shown = streamed.read(shownHtml).toString();
+            EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+        }
+        {
+            // Sections first, so the text kept back starts before the block
+            // and its slices cut the block where their lengths end.
+            SCOPED_TRACE("kept back and drawn in slices");
+            const QString text = intro + sections(0, 60, [](int i) { return QStringLiteral("Text %1.").arg(i); }) +
+                                 longCase.text;
+            const QString expected = wholeHtml(text);
+            ASSERT_FALSE(expected.isEmpty());
+            ViewerPageFixture page;
+            ASSERT_TRUE(page.load());
+            PageDocument document = markdown(text);
+            document.truncated = true;
+            document.lineCount = 100;
+            ASSERT_TRUE(page.show(document));
+            ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
+            page.settle(50);
+            const QString shown = page.read(shownHtml).toString();
+            EXPECT_TRUE(shown == expected) << firstDifference(shown, expected);
+        }
     }
 }

@@ -110,9 +110,16 @@ const mermaidConfig = libraryRewrite(
       'var __tandroConfig = __tandroConfigCopies(assignWithDepth_default);\n' +
         'var getConfig = /* @__PURE__ */ __name(() => {\n  return __tandroConfig.copy(currentConfig);\n}, "getConfig");',
     ],
+    // In the same module: a diagram's title is drawn as text, its character
+    // references as characters (src/lazy/mermaid-marked.js).
+    [
+      'var setDiagramTitle = /* @__PURE__ */ __name((txt) => {\n  diagramTitle = sanitizeText2(txt);\n',
+      'var setDiagramTitle = /* @__PURE__ */ __name((txt) => {\n  diagramTitle = __tandroDrawnTitle(sanitizeText2(txt));\n',
+    ],
   ],
   `import { configCopies as __tandroConfigCopies } from ${JSON.stringify(path.join(here, 'src', 'lazy', 'mermaid-config.js'))};\n` +
-    `import { themesComputedOnce as __tandroThemesComputedOnce } from ${JSON.stringify(path.join(here, 'src', 'lazy', 'mermaid-themes.js'))};\n`
+    `import { themesComputedOnce as __tandroThemesComputedOnce } from ${JSON.stringify(path.join(here, 'src', 'lazy', 'mermaid-themes.js'))};\n` +
+    `import { drawnTitle as __tandroDrawnTitle } from ${JSON.stringify(path.join(here, 'src', 'lazy', 'mermaid-marked.js'))};\n`
 );
 
 // The library's render sanitized the drawing's text before handing it over.

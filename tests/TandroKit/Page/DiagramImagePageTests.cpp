@@ -332,6 +332,11 @@ TEST(DiagramImagePage, labelsShowTheirCharactersAndBoldAndItalicWords)
         {"**md** and *md*", "*md* and _md_"},
         {"x <u>u</u> y", "x <u> u </u> y"},
         {"line<br>two", "line / two"},
+        // References written in HTML, and markup written with them around a
+        // web address the lexer reads as a link.
+        {"&#60; &#x3C; caf&#233;", "< < caf\u00e9"},
+        {"&lt;a href=http://x.io&gt;", "<a href=http://x.io>"},
+        {"~~struck~~ a\\*b", "~~struck~~ a*b"},
     };
     const Case edges[] = {
         {"go #quot;now#quot; &amp; <b>b</b>", "go \"now\" & *b*"},
@@ -351,7 +356,8 @@ TEST(DiagramImagePage, labelsShowTheirCharactersAndBoldAndItalicWords)
     }
     expected << QStringLiteral("places \"x\" & y");
     const QString note = QStringLiteral("```mermaid\n") + flowchart +
-                         QStringLiteral("```\n\n```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : \"places #quot;x#quot; &amp; y\"\n```\n");
+                         QStringLiteral("```\n\n```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : \"places #quot;x#quot; &amp; y\"\n```\n"
+                                        "\n```mermaid\n---\ntitle: A &lt;b&gt; title &amp; caf&#233;\n---\nflowchart LR\n  T1 --> T2\n```\n");
     ViewerPageHarness page;
     ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
 const drawings = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) =>
@@ -363,7 +369,8 @@ const seen = (text) => !text ? 'no label' : [...text.children].map((line) => [..
   const shown = word.getAttribute('font-weight') === 'bold' ? `*${bare}*` : word.getAttribute('font-style') === 'italic' ? `_${bare}_` : bare;
   return all.slice(0, all.length - all.trimStart().length) + shown;
 }).join('')).join(' / ');
-const [flow, er] = drawings;
+const [flow, er, titled] = drawings;
+window.seenTitle = titled?.querySelector('.flowchartTitleText')?.textContent ?? `${drawings.length} drawings`;
 window.seenLabels = [
   ...Array.from({ length: )JS") + QString::number(std::size(nodes)) + QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`g.node[id^="flowchart-N${i}-"] .label text`))),
   ...Array.from({ length: )JS") + QString::number(std::size(edges)) + QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`.edgeLabel .label[data-id^="L_E${i}a_E${i}b_"] text`))),
@@ -375,6 +382,7 @@ window.drawnMarkup = drawings.flatMap((doc) => [...doc.querySelectorAll('*')].fi
     EXPECT_EQ(page.evaluate(QStringLiteral("window.seenLabels")).toStringList().join(u'\n').toStdString(),
               expected.join(u'\n').toStdString());
     EXPECT_EQ(page.evaluate(QStringLiteral("window.drawnMarkup")).toStringList().join(u' ').toStdString(), "");
+    EXPECT_EQ(page.evaluate(QStringLiteral("window.seenTitle")).toString().toStdString(), "A <b> title & caf\u00e9");
 }
 
 // A diagram may ask for HTML labels in its own settings; the drawing keeps

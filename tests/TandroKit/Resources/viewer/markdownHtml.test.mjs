@@ -532,6 +532,8 @@ test('pieces after pieces passed over render as after pieces parsed whole', () =
   const sections = Array.from({ length: 12 }, (_, i) => section(i)).join('');
   const cases = [
     ['headings only', `${sections}[site]: https://example.org/\n`],
+    // The task-list rule reads the inline text a headings-only pass leaves unparsed.
+    ['task items', `${sections.replaceAll('- item [site]\n', '- [ ] a task [site]\n- [x] one done\n')}[site]: https://example.org/\n`],
     ['footnotes in some pieces', `${sections.replace('Section 1\n', 'Section 1 [^a]\n')}A note^[inline].\n\n${sections}[^a]: The note.\n[site]: https://example.org/\n`],
   ];
   for (const [name, text] of cases) {

@@ -7,7 +7,8 @@ import { drawnTokens, marked, plainTokens } from '../../../../TandroKit/Resource
 
 // Labels the diagram library hands its lexer: plain words take the short
 // way, the rest go to marked; either way the tokens are marked's own where a
-// label has no character reference and no bold or italic tag.
+// label has no character reference, no bold or italic tag and nothing the
+// library would leave out.
 test("a label's tokens are the lexer's, plain words without it", () => {
   const plain = [
     '',
@@ -64,7 +65,7 @@ test("a label's tokens are the lexer's, plain words without it", () => {
   }
   for (const label of other) {
     assert.equal(plainTokens(label), null, `${JSON.stringify(label)} goes to the lexer`);
-    assert.deepStrictEqual(marked.lexer(label), real.lexer(label), JSON.stringify(label));
+    assert.deepStrictEqual(marked.lexer(label), drawnTokens(real.lexer(label)), JSON.stringify(label));
   }
 });
 
@@ -103,7 +104,8 @@ function drawnWords(tokens) {
         for (const word of line.split(' ')) if (word) words.push(style === 'strong' ? `*${word}*` : style === 'em' ? `_${word}_` : word);
       });
     else if (token.type === 'strong' || token.type === 'em') for (const inner of token.tokens) walk(inner, token.type);
-    else words.push(token.raw);
+    // As the library draws: raw HTML as written, any other kind not at all.
+    else if (token.type === 'html') words.push(token.raw);
   };
   for (const token of tokens) for (const inner of token.tokens ?? [token]) walk(inner, 'normal');
   return words.join(' ');
@@ -112,8 +114,8 @@ function drawnWords(tokens) {
 // Character references in place of the page's parser: those the labels use.
 const references = { amp: '&', quot: '"', lt: '<', gt: '>', nbsp: '\u00a0' };
 function decode(text) {
-  return text.replace(/&(#\d+|\w+);/g, (all, name) =>
-    name[0] === '#' ? String.fromCodePoint(Number(name.slice(1))) : (references[name] ?? all)
+  return text.replace(/&(#x[\da-f]+|#\d+|\w+);/gi, (all, name) =>
+    name[0] === '#' ? String.fromCodePoint(Number(name.replace(/^#x/i, '0x').replace('#', ''))) : (references[name] ?? all)
   );
 }
 
@@ -127,6 +129,13 @@ test('a label is drawn with its characters and its bold and italic words', () =>
     [mark('I #9829; this'), 'I \u2665 this'],
     [mark('say #quot;hi#quot; now'), 'say "hi" now'],
     ['I &#9829; this', 'I \u2665 this'],
+    // References written in HTML, whose "#...;" the library marked too.
+    [mark('&#60; and &#x3C; and caf&#233;'), '< and < and caf\u00e9'],
+    ['&amp;\ufb02\u00b0\u00b060\u00b6\u00df as the sanitizer writes it', '< as the sanitizer writes it'],
+    ['&&#60; &&x3C; caf&&#233; &&&#60; as a node gets them', '< < caf\u00e9 &< as a node gets them'],
+    // Text the lexer reads as a link, code, a struck word or an escape.
+    ['see &lt;img src=http://example.org/a.png onerror=x&gt;', 'see <img src=http://example.org/a.png onerror=x>'],
+    ['`code` and ~~struck~~ and \\*not em\\*', '`code` and ~~struck~~ and *not em*'],
     ['Tom &amp; Jerry', 'Tom & Jerry'],
     ['say &quot;hi&quot; now', 'say "hi" now'],
     ['&amp;lt;b&amp;gt;', '&lt;b&gt;'],

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { svgFillingTheView, svgRootAttributes } from '../../../../TandroKit/Resources/viewer/src/render/svgSize.js';
+import { PROLOG_MOST, svgFillingTheView, svgForTheEngine, svgRootAttributes } from '../../../../TandroKit/Resources/viewer/src/render/svgSize.js';
 
 test('a drawing without a width or height fills the view, in its viewBox proportions', () => {
   const prolog =
@@ -33,8 +33,26 @@ test("the root's start tag is found in one pass over any prolog", () => {
     '<!--a-->'.repeat(50000) + 'x',
     '<?a?>'.repeat(50000) + 'x',
     '<!DOCTYPE x>'.repeat(50000) + 'x',
+    '<!DOCTYPE x [ ]>'.repeat(50000) + 'x',
   ];
   for (const text of hostile) assert.equal(svgRootAttributes(text), null);
   assert.equal(svgRootAttributes(' '.repeat(200000) + '<svg id="a">'), ' id="a"');
   assert.equal(svgRootAttributes('<!--a-->'.repeat(50000) + '<svg>'), '');
+});
+
+test('a prolog too long for the engine keeps only its doctypes, or the drawing is not shown', () => {
+  const drawing = '<svg viewBox="0 0 1 1">&a;</svg>';
+  const doctype = '<!DOCTYPE svg [ <!ENTITY a "b>"> ]>';
+  const comments = '<!-- a comment -->\n'.repeat(PROLOG_MOST / 10);
+  const instructions = '<?pi data?>'.repeat(PROLOG_MOST / 5);
+  const cases = [
+    ['a short prolog', `<?xml version="1.0"?>\n${doctype}\n${drawing}`, `<?xml version="1.0"?>\n${doctype}\n${drawing}`],
+    ['long comments', `<?xml version="1.0"?>${comments}${doctype}${comments}${drawing}`, `${doctype}\n${drawing}`],
+    ['long processing instructions', `${instructions}${drawing}`, `\n${drawing}`],
+    ['a root of another name', `${comments}<svg:svg xmlns:svg="http://www.w3.org/2000/svg"/>`, '\n<svg:svg xmlns:svg="http://www.w3.org/2000/svg"/>'],
+    ['doctypes too long', `${'<!DOCTYPE svg [ <!-- x --> ]>'.repeat(PROLOG_MOST / 20)}${drawing}`, null],
+    ['a long prolog never closed', `${comments}<!-- open`, null],
+    ['a short text never closed', '<!-- open', '<!-- open'],
+  ];
+  for (const [name, svg, expected] of cases) assert.equal(svgForTheEngine(svg), expected, name);
 });

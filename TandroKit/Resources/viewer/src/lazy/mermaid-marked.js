@@ -38,8 +38,17 @@ export function plainTokens(text) {
 // the drawing gets no markup from a label. (A diagram that asks for HTML
 // labels gets the same tokens; the library sanitizes that HTML, and the
 // page's sanitizer leaves none of it in the drawing.)
-const MARKERS = /\ufb02\u00b0\u00b0|\ufb02\u00b0|\u00b6\u00df/g;
-const MARKED = { '\ufb02\u00b0\u00b0': '&#', '\ufb02\u00b0': '&', '\u00b6\u00df': ';' };
+// A marker after "&" (as the library's sanitizer writes it, "&amp;") stands
+// for the "#" of a character reference written in HTML ("&#60;", "&#x3C;"):
+// the "&" is the reference's own.
+const MARKERS = /(?:&(?:amp;)?)?\ufb02\u00b0\u00b0?|\u00b6\u00df/g;
+function unmarked(marker) {
+  if (marker === '\u00b6\u00df') return ';';
+  return marker[0] === '&' || marker.endsWith('\u00b0\u00b0') ? '&#' : '&';
+}
+// The library turns the markers of a node's label back itself: "&#60;"
+// reaches the page as "&&#60;", "&#x3C;" as "&&x3C;".
+const UNMARKED_REFERENCE = /&(?:amp;)?&(#\d+;|#?x[\da-f]+;)/gi;
 const STYLE_TAG = /^<(\/?)(b|strong|i|em)(?:\s[^>]*)?>$/i;
 
 // A text with its character references as characters, read as the HTML
@@ -53,7 +62,9 @@ function decodeCharacters(text) {
 }
 
 function drawnText(text, decode) {
-  const coded = text.replace(MARKERS, (marker) => MARKED[marker]);
+  const coded = text
+    .replace(MARKERS, unmarked)
+    .replace(UNMARKED_REFERENCE, (all, reference) => `&${reference[0] === '#' ? '' : '#'}${reference}`);
   return /&[#\w]/.test(coded) ? decode(coded) : coded;
 }
 
@@ -78,6 +89,23 @@ function drawnInline(tokens, decode) {
     let drawn = token;
     if (token.type === 'text') drawn = { ...token, text: drawnText(token.text, decode) };
     else if (token.type === 'strong' || token.type === 'em') drawn = { ...token, tokens: drawnInline(token.tokens ?? [], decode) };
+    else if (token.type !== 'html') {
+      // The library draws no other kind and left it out: a link the lexer
+      // found in a web address, code, a struck word, an escape stay text
+      // as written (an escape as the character it escapes).
+      const written = token.type === 'escape' ? token.text : token.raw;
+      drawn = { type: 'text', raw: token.raw, text: drawnText(written, decode), escaped: false };
+    }
+    // Text that goes on is one text: the library draws a space between two.
+    const before = open.at(-1).tokens.at(-1);
+    if (drawn.type === 'text' && before?.type === 'text') {
+      open.at(-1).tokens[open.at(-1).tokens.length - 1] = {
+        ...before,
+        raw: before.raw + drawn.raw,
+        text: before.text + drawn.text,
+      };
+      continue;
+    }
     open.at(-1).tokens.push(drawn);
   }
   while (open.length > 1) close(open);
@@ -88,6 +116,12 @@ function close(open) {
   const frame = open.pop();
   frame.raw = frame.text = frame.tokens.map((token) => token.raw).join('');
   open.at(-1).tokens.push(frame);
+}
+
+// A diagram's title as the library draws it, as text: with its references
+// and the library's markers as characters (it kept "&lt;b&gt;" as written).
+export function drawnTitle(text) {
+  return typeof text === 'string' ? drawnText(text, decodeCharacters) : text;
 }
 
 // `decode`: character references to characters (the page's HTML parser).

@@ -10,6 +10,7 @@ import { highlightToHtml, knownLanguages, languageFor } from './highlight.js';
 import {
   blockStartsAround,
   countLines,
+  listAtEnd,
   markdownPieces,
   markdownRenderer,
   NOTE_SYNTAX,
@@ -586,8 +587,9 @@ function removeBlocksFrom(article, line) {
 
 // A block is drawn again with the chunk that goes on with it up to this
 // length. A longer one (a table, a list or fenced code of thousands of lines)
-// is continued instead: the chunk is drawn as the block's next rows, items
-// or lines, which join it, so an append costs what the chunk costs.
+// is continued instead where that shows what the whole text shows: the chunk
+// is drawn as the block's next rows, items or lines, which join it, so an
+// append costs what the chunk costs. Any other long block is drawn again.
 const REDRAWN_MOST = 64 * 1024;
 
 // The block that ends the article (in a long document's last piece), past
@@ -598,18 +600,41 @@ function lastBlock(article) {
   return block;
 }
 
-// How a chunk goes on with the long block `block`, drawn from `tail`: the
-// text that makes the chunk parse as the block's continuation (`prefix`),
-// where the continuation's parts go (`into()`), and which element of the
-// chunk's first block holds them (`part(first)`). Null where the chunk is
-// drawn on its own.
-function continuationOf(block, tail) {
+// Blocks that a blank line ends whatever follows it.
+const ENDED_BY_BLANK_LINE = 'p, h1, h2, h3, h4, h5, h6, hr, blockquote, pre.tandro-fence, .tandro-table-scroll';
+
+// Whether `node` is text a reader sees: the text of a tight list's item is
+// the item's own, a loose one's is in paragraphs.
+const readableText = (node) => node.nodeType === Node.TEXT_NODE && node.data.trim() !== '';
+
+// How a chunk goes on with the long block `block`, drawn from `tail` (the
+// text from where the block starts up to the chunk): the text drawn again
+// from the tail (from `from` on), preceded by `prefix`, makes the chunk parse
+// as the block's continuation; `drop()` takes away what is drawn again, the
+// continuation's parts go into `into()`, and `part(first)` is the element of
+// its first block that holds them, past its first `skip` children. `from` is
+// the tail's length where only the chunk is drawn. `{ alone: true }` where
+// the block ended and the chunk is drawn on its own; null where the block is
+// drawn again.
+function continuationOf(block, tail, tailLine) {
+  const lastLineStart = tail.lastIndexOf('\n', tail.length - 2) + 1;
+  const lastLine = tail.slice(lastLineStart);
+  // A blank line ended the block, and a paragraph would start anew here: a
+  // list item or an indented line starts anew too, but in a list or in
+  // indented code.
+  if (lastLine.trim() === '' && lastLine.endsWith('\n') && block?.matches(ENDED_BY_BLANK_LINE)) {
+    return blockStartsAround(`${tail}x\n`, tail.length).atJoint ? { alone: true } : null;
+  }
+  // A line cut in its middle: `partial` is its start.
+  const partial = tail.endsWith('\n') ? '' : lastLine;
   if (block?.matches('pre.tandro-fence')) {
     const opener = openFenceAtEnd(tail);
     const code = block.querySelector('code');
-    if (opener === null || !code) return null;
+    // Code goes on as written, but for a line that may yet close it.
+    if (opener === null || !code || (partial !== '' && /^[ \t]*(?:`*|~*)$/.test(partial))) return null;
     return {
       prefix: `${opener}\n`,
+      from: tail.length,
       into: () => code,
       part: (first) => (first?.matches('pre.tandro-fence') ? first.querySelector('code') : null),
     };
@@ -617,17 +642,81 @@ function continuationOf(block, tail) {
   if (block?.classList.contains('tandro-table-scroll')) {
     const head = tableHeadOf(tail);
     const table = block.querySelector('table');
-    if (!head || !table) return null;
+    const body = table?.tBodies[0];
+    if (!head || !body || lastLine.trim() === '') return null;
+    // A row cut in its middle is drawn again whole: the last row drawn, if
+    // it is drawn from that line.
+    const row = partial === '' ? null : body.rows[body.rows.length - 1];
+    if (partial !== '' && row?.getAttribute('data-source-line') !== String(lineIn(tail, lastLineStart, tailLine))) {
+      return null;
+    }
     return {
       prefix: head,
-      into: () => table.tBodies[0] ?? table.createTBody(),
-      part: (first) => (first?.classList.contains('tandro-table-scroll') ? first.querySelector('tbody') : null),
+      from: partial === '' ? tail.length : lastLineStart,
+      skip: 0,
+      drop: () => row && dropFrom(row),
+      into: () => body,
+      // A chunk that ends the table at once has it end where it is.
+      part: (first) =>
+        first?.classList.contains('tandro-table-scroll')
+          ? (first.querySelector('tbody') ?? document.createElement('tbody'))
+          : null,
     };
   }
-  if (block?.matches('ul, ol')) {
-    return { prefix: '', into: () => block, part: (first) => (first?.tagName === block.tagName ? first : null) };
-  }
+  if (block?.matches('ul, ol')) return listContinuation(block, tail);
   return null;
+}
+
+// The line of offset `at` in `tail`, whose first line is line `tailLine`.
+function lineIn(tail, at, tailLine) {
+  let line = tailLine;
+  for (let i = tail.indexOf('\n'); i >= 0 && i < at; i = tail.indexOf('\n', i + 1)) line++;
+  return line;
+}
+
+// Takes away `node` and what follows it in its parent.
+function dropFrom(node) {
+  while (node.nextSibling) node.nextSibling.remove();
+  node.remove();
+}
+
+// How a chunk goes on with the long list `list`, drawn from `tail`: its last
+// top-level item is drawn again with the chunk, after a first item that is
+// left out, which gives the items drawn the list's kind and tightness. Its
+// items, lazy lines, nested lists and code go on as in the whole text.
+// Null where the list's items are not those the text's lines tell, or where
+// the items drawn would make a tight list loose: the list is drawn again.
+function listContinuation(list, tail) {
+  const found = listAtEnd(tail);
+  const ordered = found?.marker.length === 2;
+  const items = Array.from(list.children).filter((child) => child.tagName === 'LI');
+  if (!found || (list.tagName === 'OL') !== ordered || items.length !== found.items) return null;
+  const loose = items.some((item) => Array.from(item.children).some((child) => child.tagName === 'P'));
+  const tight = !loose && items.some((item) => Array.from(item.childNodes).some(readableText));
+  if (!loose && !tight) return null;
+  // A blank line before the last item, or the loose list's own, makes the
+  // items loose.
+  const blankBefore = /\n[ \t]*\n$/.test(tail.slice(0, found.last.offset));
+  const last = items[items.length - 1];
+  return {
+    prefix: `${found.marker} x\n${loose || blankBefore ? '\n' : ''}`,
+    from: found.last.offset,
+    skip: 1,
+    drawAgainOtherwise: true,
+    drop: () => {
+      // Comments drawn after the list are drawn again with it.
+      while (list.nextSibling && list.nextSibling.nodeType !== Node.ELEMENT_NODE) list.nextSibling.remove();
+      dropFrom(last);
+    },
+    into: () => list,
+    part: (first) => {
+      if (first?.tagName !== list.tagName) return null;
+      const left = first.firstElementChild;
+      // Tight where the list is: the item left out has no paragraph.
+      if (!loose && Array.from(left?.children ?? []).some((child) => child.tagName === 'P')) return null;
+      return first;
+    },
+  };
 }
 
 // Appends Markdown that follows what is shown (`previous`): the chunk is
@@ -658,16 +747,26 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
   // Scanned from where the last block of the text before began.
   const from = stream.blocksFrom ?? { offset: 0, line: 0 };
   const joined = previous.slice(from.offset) + chunk;
-  const blocks = blockStartsAround(joined, previous.length - from.offset);
+  const joint = previous.length - from.offset;
+  const blocks = blockStartsAround(joined, joint);
   // The blocks from the last place the text may be cut before the chunk
-  // are drawn again with it (`tail`), unless they are too long to.
+  // (`tail`) are drawn again with it, unless they are too long to and the
+  // chunk goes on with the last of them (`continued`) or starts anew after it.
   let tail = null;
+  let tailLine = 0;
+  let continued = null;
   let redrawnFrom = lineOffset + 1;
   if (!blocks.atJoint) {
-    const before = joined.slice(blocks.before.offset, previous.length - from.offset);
-    if (before.length <= REDRAWN_MOST) {
-      tail = before;
-      redrawnFrom = from.line + blocks.before.line + 1;
+    tail = joined.slice(blocks.before.offset, joint);
+    tailLine = from.line + blocks.before.line + 1;
+    redrawnFrom = tailLine;
+    if (tail.length > REDRAWN_MOST) continued = continuationOf(lastBlock(article), tail, tailLine);
+    if (continued?.alone) {
+      tail = null;
+      continued = null;
+      redrawnFrom = lineOffset + 1;
+    } else if (continued) {
+      redrawnFrom = continued.from < tail.length ? lineIn(tail, continued.from, tailLine) : lineOffset + 1;
     }
   }
   // A label the chunk defines that text drawn before it referred to without
@@ -680,38 +779,66 @@ export function appendMarkdown(container, chunk, lineOffset, previous) {
     referred.upTo = previous.length;
     if (notes.some((key) => referred.notes.has(key))) return null;
   }
-  if (tail !== null && NOTE_SYNTAX.test(tail)) return null;
+  const redrawn = tail === null ? '' : continued ? tail.slice(continued.from) : tail;
+  if (NOTE_SYNTAX.test(redrawn)) return null;
   for (const node of stream.notes) node.remove();
   stream.notes = [];
+  // Draws the tail again with the chunk: the text to render, or null where
+  // that cannot be told apart from what is shown.
+  const drawAgain = () => {
+    if (!removeBlocksFrom(article, tailLine)) return null;
+    markdown.forgetFrom(env, tailLine);
+    return tail + chunk;
+  };
   let text = chunk;
   let firstLine = lineOffset;
-  let continued = null;
-  if (tail !== null) {
-    firstLine = redrawnFrom - 1;
-    if (!removeBlocksFrom(article, redrawnFrom)) return null;
-    markdown.forgetFrom(env, redrawnFrom);
-    text = tail + chunk;
-  } else if (!blocks.atJoint) {
-    continued = continuationOf(lastBlock(article), joined.slice(blocks.before.offset, previous.length - from.offset));
-    if (continued?.prefix) {
-      text = continued.prefix + chunk;
-      firstLine = lineOffset - countLines(continued.prefix);
-    }
+  if (continued) {
+    if (continued.from < tail.length) markdown.forgetFrom(env, redrawnFrom);
+    text = continued.prefix + tail.slice(continued.from) + chunk;
+    firstLine = (continued.from < tail.length ? redrawnFrom - 1 : lineOffset) - countLines(continued.prefix);
+  } else if (tail !== null) {
+    text = drawAgain();
+    if (text === null) return null;
+    firstLine = tailLine - 1;
   }
   stream.blocksFrom = { offset: from.offset + blocks.last.offset, line: from.line + blocks.last.line };
   // Appended code is coloured at once, as a short document's is.
-  const lazy = env.tandroLazyHighlight;
-  env.tandroLazyHighlight = false;
-  const fragment = markdownToFragment(text, firstLine, env);
-  env.tandroLazyHighlight = lazy;
+  const render = (markdownText, line) => {
+    const lazy = env.tandroLazyHighlight;
+    env.tandroLazyHighlight = false;
+    try {
+      return markdownToFragment(markdownText, line, env);
+    } finally {
+      env.tandroLazyHighlight = lazy;
+    }
+  };
+  let fragment = render(text, firstLine);
   // The continuation of a long block joins it: its rows, items or lines.
   const joinedParts = [];
   const first = fragment.firstElementChild;
   const part = continued?.part(first);
   if (part) {
-    joinedParts.push(...part.children);
-    continued.into().append(...part.childNodes);
+    continued.drop?.();
+    if (continued.skip === undefined) {
+      joinedParts.push(...part.children);
+      continued.into().append(...part.childNodes);
+    } else {
+      // Whole elements, past those left out, as the whole text spaces them.
+      let node = part.firstElementChild;
+      for (let skipped = 0; node && skipped < continued.skip; skipped++) node = node.nextElementSibling;
+      const moved = [];
+      for (; node; node = node.nextSibling) moved.push(node);
+      joinedParts.push(...moved.filter((moving) => moving.nodeType === Node.ELEMENT_NODE));
+      continued.into().append(...moved);
+    }
     first.remove();
+  } else if (continued?.drawAgainOtherwise) {
+    // The chunk does not go on with the block as it is drawn: the block is
+    // drawn again, which a footnote in the chunk would count twice.
+    if (NOTE_SYNTAX.test(tail) || NOTE_SYNTAX.test(chunk)) return null;
+    text = drawAgain();
+    if (text === null) return null;
+    fragment = render(text, tailLine - 1);
   }
   const nodes = Array.from(fragment.childNodes);
   article.appendChild(fragment);

@@ -46,6 +46,17 @@ function linkOnlyAddresses(linkify) {
   });
 }
 
+// Core rule `name` does nothing in a pass that parses only the headings'
+// inline text (see passOver): the task-list rule reads the parsed text of
+// every list item, which that pass leaves unparsed.
+function headingsOnlySkips(md, name) {
+  const rule = md.core.ruler.__rules__.find((entry) => entry.name === name)?.fn;
+  if (!rule) throw new Error(`no core rule ${name}`);
+  md.core.ruler.at(name, (state) => {
+    if (!state.env.tandroHeadingsOnly) rule(state);
+  });
+}
+
 // The parser, with its plugins and the page's own rules (one per file in
 // markdownRules/). `highlighter`: { knows(lang), toHtml(code, lang) }.
 function configuredParser(highlighter) {
@@ -53,6 +64,7 @@ function configuredParser(highlighter) {
   linkOnlyAddresses(md.linkify);
   md.use(footnote);
   md.use(taskLists, { enabled: false });
+  headingsOnlySkips(md, 'github-task-lists');
   md.use(columnAlign);
   md.use(lineAttributes);
   md.use(fence, highlighter);
@@ -486,7 +498,11 @@ function itemColumn(content, at, end) {
 // an element open (the browser would nest what follows inside it).
 // `text` starts at such a place. Yields { offset, line } of each after its
 // start. `state.opener` is left with the line that opened the fenced code
-// the text ends in, if any (fenced code of a list item is no such code).
+// the text ends in, if any (fenced code of a list item is no such code), and
+// `state.list` with the top-level list read last, if no block start came
+// after its first item: its kind (`marker`: the bullet, or an ordered
+// list's delimiter after a digit), how many items it has (`items`) and where
+// its last item starts ({ offset, line }).
 //
 // Code in a list item shows its tags as text too: each item's text starts
 // at a column of its own (`items`, innermost last), and a line of an item is
@@ -505,6 +521,7 @@ function* cutPlaces(text, state = {}) {
   let indentedCode = false;
   const elements = new OpenElements();
   state.opener = null;
+  state.list = null;
   while (pos < text.length) {
     let end = text.indexOf('\n', pos);
     if (end < 0) end = text.length;
@@ -534,6 +551,7 @@ function* cutPlaces(text, state = {}) {
         if (pos > 0 && elements.open === 0) yield { offset: pos, line };
         inList = false;
         items.length = 0;
+        state.list = null;
       }
       if (LIST_ITEM.test(content)) inList = true;
       let code = null; // { fence, column } or 'indented'
@@ -546,6 +564,12 @@ function* cutPlaces(text, state = {}) {
         const marker = LIST_MARKER.exec(content.slice(at));
         if (marker && width < column + 4) {
           while (items.length && items[items.length - 1] > width) items.pop();
+          if (!items.length) {
+            const kind = /\d/.test(marker[0]) ? `1${marker[0].slice(-1)}` : marker[0];
+            if (state.list?.marker !== kind) state.list = { marker: kind, items: 0 };
+            state.list.items++;
+            state.list.last = { offset: pos, line };
+          }
           const markerEnd = width + marker[0].length;
           const start = itemColumn(content, at + marker[0].length, markerEnd);
           items.push(start);
@@ -629,6 +653,14 @@ export function openFenceAtEnd(text) {
   const state = {};
   for (const cut of cutPlaces(text, state)) void cut;
   return state.opener;
+}
+
+// The top-level list `text` (which starts where a block starts) ends in, as
+// cutPlaces() leaves it in `state.list`, or null.
+export function listAtEnd(text) {
+  const state = {};
+  for (const cut of cutPlaces(text, state)) void cut;
+  return state.list;
 }
 
 const TABLE_DELIMITER = /^ {0,3}\|?[ \t]*:?-+:?[ \t]*(?:\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;

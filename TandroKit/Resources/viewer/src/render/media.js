@@ -1,7 +1,7 @@
 // SVG files and images. An SVG is always shown as an image, so nothing in it
 // can run or load; an image arrives as a data: URL.
 import { text } from '../state.js';
-import { svgFillingTheView } from './svgSize.js';
+import { svgFillingTheView, svgForTheEngine } from './svgSize.js';
 
 let objectUrls = [];
 
@@ -52,12 +52,17 @@ function showImage(box, src, failureMessage) {
 
 export function renderSvg(container, svg) {
   const box = frame(container, 'svg');
-  const filling = svgFillingTheView(svg);
+  const drawn = svgForTheEngine(String(svg));
+  if (drawn === null) {
+    showFailure(box, text('image', 'svgFailed'));
+    return Promise.resolve();
+  }
+  const filling = svgFillingTheView(drawn);
   if (filling) {
     box.classList.add('tandro-fill-view');
     if (filling.ratio) box.style.setProperty('--tandro-ratio', String(filling.ratio));
   }
-  return showImage(box, svgObjectUrl(svg), text('image', 'svgFailed'));
+  return showImage(box, svgObjectUrl(drawn), text('image', 'svgFailed'));
 }
 
 export function renderImage(container, content) {
