@@ -20,7 +20,6 @@ public:
     void cancel();
 
     bool isPending() const { return m_pending; }
-    double gracePeriod() const { return m_gracePeriod; }
 
 private:
     std::shared_ptr<Clock> m_clock;
