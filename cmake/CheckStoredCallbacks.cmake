@@ -1,7 +1,8 @@
-# Checks the rule "one way up" of docs/ARCHITECTURE.md: a part tells its
-# owner what happened through Qt signals and asks it through one `…Host`
-# interface the owner implements; a `std::function` is only for a one-shot
-# completion (a reply, a finished load, work waiting its turn) or a test seam.
+# Checks the rule "one way up" of docs/ARCHITECTURE.md: a part tells and
+# asks its one owner through one `…Host` interface the owner implements, and
+# tells any number of listeners through Qt signals; a `std::function` is
+# only for a one-shot completion (a reply, a finished load, work waiting its
+# turn) or a test seam.
 #
 # A header of the deliverables that declares a member holding a
 # `std::function` (itself, inside a container, or through an alias of one
