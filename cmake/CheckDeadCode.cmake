@@ -7,9 +7,13 @@
 # comments left out: a declaration is a line that gives a type and then
 # `name(` (in a header at any indent; in a source file at the start of a
 # line, where definitions and free functions stand and local variables do
-# not). Every other occurrence of the name is a use, also inside a string
-# (`SLOT(name(...))`, a method called over D-Bus by name), but not
-# `emit name(...)`: a signal is used when something connects to it.
+# not). A use is the name called (`name(`, `name<T>(`, also inside a string:
+# `SLOT(name(...))`), taken by address or scoped (`&name`, `Type::name`), a
+# literal that is the name alone (a method called over D-Bus by name), or
+# the bare word (a function handed on) in a file that declares no variable,
+# field or parameter of that name; a field read (`.name`, `->name`) and
+# `emit name(...)` are not: a name that is also a variable elsewhere is not
+# kept alive by it, and a signal is used when something connects to it.
 # Not looked at: constructors, destructors, operators, `main`, a name that
 # is only ever declared `override` (a virtual function of Qt or GoogleTest:
 # event handlers, `paintEvent`, `SetUp`), `Q_INVOKABLE` functions (called by
@@ -17,7 +21,10 @@
 # name count together: the check finds a name nothing uses, not every such
 # overload.
 #
-#   cmake -DROOT=<repository root> -P cmake/CheckDeadCode.cmake
+#   cmake -DROOT=<repository root> [-DPLANTED=ON] -P cmake/CheckDeadCode.cmake
+#
+# -DPLANTED=ON: the tree is one of tests/structure/PlantedForms.cmake, which
+# the lists below, of this repository's names, do not fit.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -71,6 +78,7 @@ set(_test_seams
   ViewerWindowManager::blankTabs
   # What a view shows or how it is laid out, read where a person would look.
   AboutView::versionText
+  AIIntegrationView::didCopy
   AIIntegrationView::exampleSkill
   AIIntegrationView::isSkillAvailable
   BookmarkManagerView::feedbackText
@@ -78,10 +86,12 @@ set(_test_seams
   BookmarkManagerView::showsDuplicateFolderName
   DesktopAppearance::switchedToDark
   FileMenuTitleLayout::folderColumn
+  FileMenuTitleLayout::pathFont
   FileMenuTitleLayout::tabLocation
   PDFSurfaceView::smoothScrollTarget
   QuickOpenView::noticeText
   SidebarEmptyState::shownReason
+  SwipeHistoryMonitor::horizontal
   SwipeHistoryMonitor::vertical
   UnsupportedFileView::messageText
   UnsupportedFileView::nameText
@@ -93,9 +103,12 @@ set(_test_seams
   DocumentArea::isFileDeferred
   DocumentArea::isPageHeld
   DocumentArea::isWaitingToBeShown
+  DocumentSurfaceStack::layers
   DocumentOpener::isIdle
   DocumentSurfaceStack::isDocumentVisible
   FileListModel::selectionPathKey
+  FileListSnapshot::visible
+  FolderListingView::metadata
   GitDiffLoader::pendingBatchCount
   GitIndexWatch::watchedPath
   GitStatHashCache::cachedFileCount
@@ -105,6 +118,7 @@ set(_test_seams
   PDFFindModel::focusRequest
   PDFFindModel::isSearching
   SessionRestorer::holdsPagesBehind
+  SidebarDisclosureResolver::resolving
   SidebarExpansion::expandedKeys
   SidebarTableFocuser::isFocusPending
   SidebarTreePresenter::isRebuildPending
@@ -137,6 +151,9 @@ set(_test_seams
   RenderSurface::isContentJavaScriptEnabled)
 
 set(_allowed ${_used_from_outside} ${_test_seams})
+if(PLANTED) # a planted tree of the checks' own test: none of these is there
+  set(_allowed)
+endif()
 list(TRANSFORM _allowed REPLACE "^.*::" "")
 
 # Words before a name that make the line a statement, not a declaration.
@@ -159,6 +176,14 @@ set(_source_declaration "\n${_declaration}")
 set(_pieces
     "\"([^\"\\\\\n]|\\\\.)*\"|'([^'\\\\\n]|\\\\.)*'|//[^\n]*|/\\*([^*]|\\*+[^*/])*\\*+/|[^\"'/]+|.")
 string(ASCII 31 _semicolon)
+# What uses a function: a call (`name(`, `name<T>(`), its address or its
+# scoped name (`&name`, `Type::name`), or a literal naming it alone. A word
+# that is only the same name (a variable, a field) is not a use.
+set(_use "${_identifier}([ \t]*\\(|<)|(::|&)[ \t]*${_identifier}|\"${_identifier}\"")
+# A variable, field or parameter declared: a type (a word, or the end of
+# template arguments), the name, and what may follow a declared name.
+set(_variable "(${_identifier}|>)[ \t*&]+${_identifier}[ \t]*([;=,){]|:[^:])")
+set(_variable_name "^(${_identifier}|>)[ \t*&]+(${_identifier}).*$")
 
 # The code of a file, after a newline of its own: comments blanked out (their
 # line breaks kept, so offsets still give the line), brackets blanked out,
@@ -226,9 +251,34 @@ foreach(_src IN LISTS _sources)
     endif()
   endforeach()
 
-  string(REGEX MATCHALL "${_identifier}" _words "${_code}")
+  # The uses. A name called, taken by address or scoped, or a literal that
+  # is the name alone (a method called by its name) always is one; a bare
+  # word too (a function handed on), unless the file declares a variable,
+  # field or parameter of that name: then it is that. A field read
+  # (`.name`, `->name`) never is.
+  string(REGEX MATCHALL "${_variable}" _variables "${_code}")
+  list(TRANSFORM _variables REPLACE "${_variable_name}" "\\2")
+  list(REMOVE_DUPLICATES _variables)
+  list(REMOVE_ITEM _variables ${_statement_words})
+  foreach(_v IN LISTS _variables)
+    set(_here_${_v} TRUE)
+  endforeach()
+  string(REGEX REPLACE "(\\.|->)[ \t]*${_identifier}([ \t]*[^ \t(A-Za-z0-9_<])" "\\2" _bare "${_code}")
+  string(REGEX MATCHALL "${_identifier}" _words "${_bare}")
   foreach(_w IN LISTS _words)
-    string(APPEND _occurs_${_side}_${_w} "x")
+    if(NOT _here_${_w})
+      string(APPEND _occurs_${_side}_${_w} "x")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "${_use}" _words "${_code}")
+  list(TRANSFORM _words REPLACE "^[:& \t\"]*([A-Za-z0-9_]+).*$" "\\1")
+  foreach(_w IN LISTS _words)
+    if(_here_${_w})
+      string(APPEND _occurs_${_side}_${_w} "x")
+    endif()
+  endforeach()
+  foreach(_v IN LISTS _variables)
+    unset(_here_${_v})
   endforeach()
 endforeach()
 

@@ -16,6 +16,10 @@
 # `tandro/Menus/` (to come) may be missing until it is made; once it exists,
 # the mark has to go.
 #
+# A lowerCamel span (`withBlockingWork`, `continueOnMainThread()`,
+# `toldByWholeRead`) must be a word of the code (C++, the page's scripts, the
+# build).
+#
 # A name is a span that is an UpperCamelCase identifier, maybe scoped, maybe
 # called (`DocumentArea`, `Alert::make`, `TandroKitResources::viewerDirectory()`).
 # Its first part must be a type, namespace or function the sources define,
@@ -24,7 +28,10 @@
 # word of the files that define the first. Names that are not ours (Qt's,
 # the browser's) are listed just below with the reason.
 #
-#   cmake -DROOT=<repository root> [-DDOCS=<doc>,<doc>] -P cmake/CheckDocPaths.cmake
+#   cmake -DROOT=<repository root> [-DDOCS=<doc>,<doc>] [-DPLANTED=ON] -P cmake/CheckDocPaths.cmake
+#
+# -DPLANTED=ON: the tree is one of tests/structure/PlantedForms.cmake, which
+# the list of names that are not ours does not fit.
 #
 # The maps read by default: docs/ARCHITECTURE.md and the two folder maps,
 # tandro/Windows/README.md and TandroKit/Resources/viewer/README.md.
@@ -50,6 +57,10 @@ set(_not_ours
   SetUp GetConnectionCredentials IntersectionObserver
   # The page's bundle, which the build writes.
   "viewer\\.js" "pdf\\.worker\\.js")
+
+if(PLANTED) # a planted tree of the checks' own test: none of these is there
+  set(_not_ours)
+endif()
 
 set(_roots TandroKit TandroPDFProbe TandroRenderKit TandroQuickLook TandroCLI tandro-cli tandro-link-helper tandro tests bench cmake
     scripts docs packaging)
@@ -136,6 +147,12 @@ foreach(_f IN LISTS _code_files)
   list(REMOVE_DUPLICATES _names)
   foreach(_n IN LISTS _names)
     list(APPEND _defined_${_n} "${_f}")
+  endforeach()
+  # The lowerCamel words, for the maps' lowerCamel names.
+  string(REGEX MATCHALL "[a-z][a-z0-9]*[A-Z][A-Za-z0-9_]*" _words "${_text}")
+  list(REMOVE_DUPLICATES _words)
+  foreach(_w IN LISTS _words)
+    set(_word_${_w} TRUE)
   endforeach()
 endforeach()
 
@@ -316,6 +333,19 @@ if(_spans)
       string(REGEX REPLACE "\\(\\)$" "" _name "${_span}")
       name_exists("${_name}" _exists _what)
       report_span(_exists "${_what}")
+    elseif(_span MATCHES "^[a-z][a-z0-9]*[A-Z][A-Za-z0-9]*(::[a-z][A-Za-z0-9_]*)*(\\(\\))?$")
+      # A function, variable or key of ours in lowerCamel: each of its parts
+      # a word of the code.
+      math(EXPR _checked_names "${_checked_names} + 1")
+      string(REGEX REPLACE "\\(\\)$" "" _name "${_span}")
+      string(REPLACE "::" ";" _parts "${_name}")
+      set(_exists TRUE)
+      foreach(_p IN LISTS _parts)
+        if(NOT _word_${_p} AND NOT _p MATCHES "^[a-z0-9]+$")
+          set(_exists FALSE)
+        endif()
+      endforeach()
+      report_span(_exists "is no word of the code")
     endif()
   endforeach()
 endif()

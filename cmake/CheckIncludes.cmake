@@ -2,7 +2,9 @@
 # docs/ARCHITECTURE.md: every source file belongs to the longest folder of the
 # table that contains it, and may include files of its own folder and of the
 # folders its row names. A source file in a folder that no row covers fails
-# too, so a new folder cannot join the build without a rule.
+# too, so a new folder cannot join the build without a rule. Quoted and
+# angle-bracket includes are read alike, a path with `..` as the folder it
+# leads to.
 #
 #   cmake -DROOT=<repository root> -P cmake/CheckIncludes.cmake
 
@@ -67,9 +69,18 @@ foreach(_src IN LISTS _sources)
   endif()
   string(MAKE_C_IDENTIFIER "${_from}" _id)
   set(_allowed ${_rule_${_id}})
-  file(STRINGS "${ROOT}/${_src}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+  get_filename_component(_dir "${_src}" DIRECTORY)
+  file(STRINGS "${ROOT}/${_src}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+/[^\">]+[\">]")
   foreach(_inc IN LISTS _includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" _target "${_inc}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">].*$" "\\1;\\2" _parts "${_inc}")
+    list(GET _parts 0 _quote)
+    list(GET _parts 1 _target)
+    # Where the compiler finds it: a quoted name next to the file first, then
+    # from the root (the one include folder); `..` steps are resolved.
+    if(_quote STREQUAL "\"" AND EXISTS "${ROOT}/${_dir}/${_target}")
+      set(_target "${_dir}/${_target}")
+    endif()
+    cmake_path(NORMAL_PATH _target)
     owning_folder("${_target}" _to)
     if(_to STREQUAL "")
       continue() # not a project file (generated or a library's own header)

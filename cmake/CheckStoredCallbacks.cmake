@@ -1,17 +1,23 @@
-# Checks the rule "one way up" of docs/ARCHITECTURE.md: a part tells its
-# owner what happened through Qt signals and asks it through one `…Host`
-# interface the owner implements; a `std::function` is only for a one-shot
-# completion (a reply, a finished load, work waiting its turn) or a test seam.
+# Checks the rule "one way up" of docs/ARCHITECTURE.md: a part tells and
+# asks its one owner through one `…Host` interface the owner implements, and
+# tells any number of listeners through Qt signals; a `std::function` is
+# only for a one-shot completion (a reply, a finished load, work waiting its
+# turn) or a test seam.
 #
 # A header of the deliverables that declares a member holding a
 # `std::function` (itself, inside a container, or through an alias of one
-# that the header sees) fails, naming file, line and member, unless the
-# allow-list below names that member with its reason. An allow-list entry
-# that matches nothing fails too, so the list stays true. Parameters (with or
-# without a default), aliases and functions that return a callback are not
-# members. Tests and benchmarks are not read: their fakes are test seams.
+# that the header sees, a template alias too; each name of `a, b;`) fails,
+# naming file, line and member, unless the allow-list below names that member
+# with its reason. So does such a member of a class a source file defines for
+# itself. An allow-list entry that matches nothing fails too, so the list
+# stays true. Parameters (with or without a default), aliases, functions that
+# return a callback and a source file's local variables are not members.
+# Tests and benchmarks are not read: their fakes are test seams.
 #
-#   cmake -DROOT=<repository root> -P cmake/CheckStoredCallbacks.cmake
+#   cmake -DROOT=<repository root> [-DPLANTED=ON] -P cmake/CheckStoredCallbacks.cmake
+#
+# -DPLANTED=ON: the tree is one of tests/structure/PlantedForms.cmake, which
+# the allow-list, of this repository's files, does not fit.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -20,11 +26,11 @@ if(NOT ROOT)
 endif()
 
 set(_allowed)
-# allow(<header> "<member> ..." <why>)
-function(allow header members why)
+# allow(<file> "<member> ..." <why>)
+function(allow file members why)
   string(REPLACE " " ";" _members "${members}")
   foreach(_m IN LISTS _members)
-    list(APPEND _allowed "${header}:${_m}")
+    list(APPEND _allowed "${file}:${_m}")
   endforeach()
   set(_allowed "${_allowed}" PARENT_SCOPE)
 endfunction()
@@ -33,6 +39,7 @@ endfunction()
 allow(TandroRenderKit/Planning/ViewerReadinessGate.h m_pendingWork "work waiting for the page, run once when it is ready")
 allow(TandroRenderKit/WebLayer/ViewerWebPage.h m_pendingCalls "the replies of script calls in flight")
 allow(tandro/App/DocumentOpener.h m_chain "opens waiting their turn, each run once")
+allow(tandro/App/DocumentOpener.cpp "done finished" "whoever waits for a run of opens, called once it is through")
 allow(tandro/App/SessionRestorer.h m_restored "whoever waits for the launch's restore, called once it is through")
 allow(tandro/FileWatching/Debouncer.h action "the action a quiet period ends with")
 allow(tandro/FileWatching/WatchQueue.h "work m_posted" "work posted to the watch thread, run once")
@@ -41,10 +48,13 @@ allow(tandro/Git/GitPassThreads.h m_work "a worker thread's work")
 allow(tandro/Git/GitStatusStore.h m_inFlight "whoever waits for a status read in flight")
 allow(tandro/Sidebar/SidebarTableFocuser.h m_pendingScroll "a scroll waiting for its row, dropped once done")
 allow(tandro/Updates/UpdateChecker.h m_waiting "whoever waits for the check in flight")
+allow(tandro/Windows/ViewerWindowManager.cpp open "how a path opens once it is known to be a file, a folder or gone")
 
 # Not a channel to an owner: the watch thread's table of inotify handlers,
 # one per watcher, below any QObject (no signal runs on that thread).
 allow(tandro/FileWatching/WatchQueue.h m_subscribers "the handlers of each watch descriptor")
+allow(tandro/FileWatching/FileWatcher.cpp "onChange onRename onWritten"
+      "a watcher's reports, which it may deliver on the watch thread")
 
 # Test seams: what a part is built over, the real thing by default or a
 # test's stand-in.
@@ -70,10 +80,13 @@ allow(tandro/Viewer/ViewerStore.h
       "watcherFactory chunkedReaderFactory loadStarter m_makeChunkedReader m_startLoad"
       "the store's watcher, readers and load")
 
+if(PLANTED) # a planted tree of the checks' own test: none of these is there
+  set(_allowed)
+endif()
+
 include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/CodeText.cmake")
 tandro_source_files(_sources)
-list(FILTER _sources INCLUDE REGEX "\\.h$")
 list(FILTER _sources EXCLUDE REGEX "^(tests|bench)/")
 
 set(_identifier "[A-Za-z_][A-Za-z0-9_]*")
@@ -149,6 +162,56 @@ function(template_end code open out)
   set(${out} ${_i} PARENT_SCOPE)
 endfunction()
 
+# Whether the innermost brace open at `offset` is a class's body: its
+# enclosed blocks taken out, the head before the last brace left open names
+# a class, struct or union (not a function, lambda or namespace).
+function(in_class_body code offset out)
+  string(SUBSTRING "${code}" 0 ${offset} _open)
+  set(_previous "")
+  while(NOT _open STREQUAL _previous)
+    set(_previous "${_open}")
+    string(REGEX REPLACE "{[^{}]*}" "" _open "${_open}")
+  endwhile()
+  string(FIND "${_open}" "{" _brace REVERSE)
+  set(${out} FALSE PARENT_SCOPE)
+  if(_brace EQUAL -1)
+    return()
+  endif()
+  string(SUBSTRING "${_open}" 0 ${_brace} _open)
+  string(REGEX MATCH "[^;{}]*$" _head "${_open}")
+  if(_head MATCHES "(^|[^A-Za-z0-9_])(class|struct|union)[ \t\r\n]+[A-Za-z_][^()]*$"
+     AND NOT _head MATCHES "(^|[^A-Za-z0-9_])enum[ \t\r\n]+(class|struct)[ \t\r\n]")
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The names a declaration declares when the first, `first`, ends at `at`:
+# each name of `a, b = x, c{y};` when a `;` ends it at the bracket depth it
+# starts at, none when a bracket closes first (a parameter) or a declarator
+# is not a plain name (the next parameter, with its type).
+function(declared_names code first at out)
+  set(_names "${first}")
+  while(TRUE)
+    expression_end("${code}" ${at} _end _char)
+    if(_char STREQUAL ";")
+      set(${out} "${_names}" PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT _char STREQUAL ",")
+      break()
+    endif()
+    math(EXPR _next "${_end} + 1")
+    string(SUBSTRING "${code}" ${_next} -1 _rest)
+    if(NOT _rest MATCHES "^([ \t\r\n*&]*)(${_identifier})[ \t\r\n]*[;={,]")
+      break()
+    endif()
+    list(APPEND _names "${CMAKE_MATCH_2}")
+    string(LENGTH "${CMAKE_MATCH_1}${CMAKE_MATCH_2}" _n)
+    math(EXPR at "${_next} + ${_n}")
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 set(_errors 0)
 set(_matched)
 set(_stored 0)
@@ -162,7 +225,7 @@ foreach(_src IN LISTS _sources)
   set(_from 0)
   while(TRUE)
     string(SUBSTRING "${_code}" ${_from} -1 _tail)
-    if(NOT _tail MATCHES "(^|[^A-Za-z0-9_])(std::function[ \t\r\n]*<|(${_type_pattern})[^A-Za-z0-9_<])")
+    if(NOT _tail MATCHES "(^|[^A-Za-z0-9_])(std::function[ \t\r\n]*<|(${_type_pattern})[^A-Za-z0-9_])")
       break()
     endif()
     set(_hit "${CMAKE_MATCH_2}")
@@ -185,42 +248,51 @@ foreach(_src IN LISTS _sources)
       endif()
       string(LENGTH "${_type}" _n)
       math(EXPR _after "${_at} + ${_n}")
+      # A template alias takes its arguments.
+      string(SUBSTRING "${_code}" ${_after} -1 _rest)
+      if(_rest MATCHES "^([ \t\r\n]*)<")
+        string(LENGTH "${CMAKE_MATCH_1}" _n)
+        math(EXPR _open "${_after} + ${_n}")
+        template_end("${_code}" ${_open} _after)
+      endif()
     endif()
     # Past closing brackets of templates around it, a declared name and what
     # follows the name.
     string(SUBSTRING "${_code}" ${_after} -1 _rest)
-    if(NOT _rest MATCHES "^[ \t\r\n>]*(${_identifier})[ \t\r\n]*([;={])")
+    if(NOT _rest MATCHES "^([ \t\r\n>]*)(${_identifier})[ \t\r\n]*[;={,]")
       continue()
     endif()
-    set(_member "${CMAKE_MATCH_1}")
-    set(_next "${CMAKE_MATCH_2}")
-    if(_member MATCHES "^(const|operator)$")
+    set(_first "${CMAKE_MATCH_2}")
+    if(_first MATCHES "^(const|operator)$")
       continue()
     endif()
-    if(NOT _next STREQUAL ";")
-      # An initializer: `= ...` or `{...}`, scanned from the brace itself.
-      string(FIND "${_rest}" "${_next}" _init)
-      math(EXPR _init "${_after} + ${_init}")
-      if(_next STREQUAL "=")
-        math(EXPR _init "${_init} + 1")
+    string(LENGTH "${CMAKE_MATCH_1}${CMAKE_MATCH_2}" _n)
+    math(EXPR _name_end "${_after} + ${_n}")
+    declared_names("${_code}" "${_first}" ${_name_end} _members)
+    if(NOT _members)
+      continue()
+    endif()
+    if(_src MATCHES "\\.cpp$")
+      in_class_body("${_code}" ${_at} _member_of_class)
+      if(NOT _member_of_class)
+        continue() # a local or a file's own variable
       endif()
-      # `;` ends a member; `,` or `)` a parameter's default.
-      expression_end("${_code}" ${_init} _ignored _end)
-      if(NOT _end STREQUAL ";")
+    endif()
+    foreach(_member IN LISTS _members)
+      math(EXPR _stored "${_stored} + 1")
+      if("${_src}:${_member}" IN_LIST _allowed)
+        list(APPEND _matched "${_src}:${_member}")
         continue()
       endif()
-    endif()
-    math(EXPR _stored "${_stored} + 1")
-    if("${_src}:${_member}" IN_LIST _allowed)
-      list(APPEND _matched "${_src}:${_member}")
-      continue()
-    endif()
-    string(FIND "${_rest}" "${_member}" _name_at)
-    math(EXPR _name_at "${_after} + ${_name_at}")
-    line_at("${_code}" ${_name_at} _line)
-    message(SEND_ERROR "${_src}:${_line}: `${_member}` keeps a callback (${_type}); "
-                       "tell the owner by a signal or ask it through its …Host interface")
-    math(EXPR _errors "${_errors} + 1")
+      string(SUBSTRING "${_code}" ${_after} -1 _rest)
+      string(REGEX MATCH "[^A-Za-z0-9_]${_member}[^A-Za-z0-9_]" _ "${_rest}")
+      string(FIND "${_rest}" "${CMAKE_MATCH_0}" _name_at)
+      math(EXPR _name_at "${_after} + ${_name_at} + 1")
+      line_at("${_code}" ${_name_at} _line)
+      message(SEND_ERROR "${_src}:${_line}: `${_member}` keeps a callback (${_type}); "
+                         "tell the owner by a signal or ask it through its …Host interface")
+      math(EXPR _errors "${_errors} + 1")
+    endforeach()
   endwhile()
 endforeach()
 

@@ -1,12 +1,13 @@
 # Checks the threading rule of docs/ARCHITECTURE.md: work that comes back
 # from a thread pool continues on the main thread through
 # `continueOnMainThread(future, context, fn)`, never through
-# `future.then(context, fn)`. On Qt 6.4 the latter reads the context's guard
-# on the pool thread and posts to a plain pointer, a use after free when the
+# `future.then(context, fn)`, `future.onFailed(context, fn)` or
+# `future.onCanceled(context, fn)`. On Qt 6.4 these read the context's guard
+# on the pool thread and post to a plain pointer, a use after free when the
 # context is destroyed meanwhile.
 #
-# A `.then(` with only a function, or with a launch policy first
-# (`QtFuture::Launch::Sync`), passes. So does a context from the allow-list
+# A continuation with only a function, or a `.then(` with a launch policy
+# first (`QtFuture::Launch::Sync`), passes. So does a context from the allow-list
 # below: the application object outlives the pools' work. Comments and
 # string literals (scripts for the page) are not looked at.
 #
@@ -52,11 +53,12 @@ foreach(_src IN LISTS _sources)
     continue()
   endif()
   file(READ "${ROOT}/${_src}" _text)
-  if(NOT _text MATCHES "(\\.|->)[ \t]*then[ \t]*\\(")
+  if(NOT _text MATCHES "(\\.|->)[ \t]*(then|onFailed|onCanceled)[ \t]*\\(")
     continue()
   endif()
   code_only("${_text}" _code)
-  string(REGEX REPLACE "(\\.|->)[ \t]*then[ \t]*\\(" ".then(" _code "${_code}")
+  # Every continuation spelled alike, `.then(`, so one scan finds them all.
+  string(REGEX REPLACE "(\\.|->)[ \t]*(then|onFailed|onCanceled)[ \t]*\\(" ".then(" _code "${_code}")
   set(_from 0)
   while(TRUE)
     string(SUBSTRING "${_code}" ${_from} -1 _tail)
@@ -72,7 +74,7 @@ foreach(_src IN LISTS _sources)
       continue()
     endif()
     line_at("${_code}" ${_at} _line)
-    message(SEND_ERROR "${_src}:${_line}: .then(${_argument}, ...) continues on a context the pool thread may "
+    message(SEND_ERROR "${_src}:${_line}: a continuation with the context ${_argument} continues on a context the pool thread may "
                        "see destroyed; use continueOnMainThread (TandroKit/Foundation/BlockingWork.h)")
     math(EXPR _errors "${_errors} + 1")
   endwhile()

@@ -20,7 +20,6 @@ public:
     PathListDefaults(UserDefaults &defaults, QString key, std::optional<int> maximumCount = std::nullopt);
 
     const QString &key() const { return m_key; }
-    std::optional<int> maximumCount() const { return m_maximumCount; }
 
     // The stored paths in order; empty when nothing is stored.
     QStringList urls() const;

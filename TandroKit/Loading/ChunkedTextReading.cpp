@@ -146,12 +146,6 @@ std::shared_ptr<FileChunkedTextReader> FileChunkedTextReader::open(const Normali
         new FileChunkedTextReader(fd, cache.encoding, cache.nextOffset, chunkBytes, maxLineSearchBytes));
 }
 
-qint64 FileChunkedTextReader::offset() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->offset;
-}
-
 std::optional<TextChunk> FileChunkedTextReader::nextChunk()
 {
     std::lock_guard lock(m_state->mutex);

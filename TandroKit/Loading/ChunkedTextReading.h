@@ -51,7 +51,6 @@ public:
                                                        qint64 maxLineSearchBytes = -1);
 
     std::optional<TextChunk> nextChunk() override;
-    qint64 offset() const;
 
 private:
     FileChunkedTextReader(int fd, TextEncoding encoding, qint64 offset, qint64 chunkBytes, qint64 maxLineSearchBytes);

@@ -338,15 +338,6 @@ std::optional<int> scoreFolded(const char16_t *query, qsizetype m, const char16_
     return best;
 }
 
-std::optional<int> score(const QString &query, const QString &text)
-{
-    const std::vector<char16_t> q = folded(query);
-    const std::vector<char16_t> t = folded(text);
-    std::vector<quint8> bonuses(static_cast<std::size_t>(text.size()));
-    positionBonuses(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), bonuses.data());
-    return scoreFolded(q.data(), query.size(), t.data(), bonuses.data(), text.size(), nameStartOf(text));
-}
-
 QList<int> matchedIndices(const QString &query, const QString &text)
 {
     const std::vector<char16_t> q = folded(query);

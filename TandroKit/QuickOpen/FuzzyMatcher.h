@@ -20,16 +20,15 @@ namespace FuzzyMatcher {
 inline constexpr qsizetype maxScoredLength = 1024;
 inline constexpr qsizetype maxQueryLength = 128;
 
-// None when the query does not match the text; higher is better. An empty
-// query matches everything with score 0.
-std::optional<int> score(const QString &query, const QString &text);
 // The positions (in characters, as the text is shown) that the best match
 // uses, ascending; empty when the query does not match.
 QList<int> matchedIndices(const QString &query, const QString &text);
 
-// The raw form both functions use, for callers that prepare their texts
-// once: `text` and `query` folded with fold() (the text as long as the shown
-// one in UTF-16 units), `bonuses` from positionBonuses() of the shown text,
+// The score, from texts prepared once (quick open's candidate set) and the
+// one matchedIndices uses: none when the query does not match the text,
+// higher is better, an empty query matches everything with score 0.
+// `text` and `query` folded with fold() (the text as long as the shown one in
+// UTF-16 units), `bonuses` from positionBonuses() of the shown text,
 // `nameStart` the first unit of the file name.
 int fold(char16_t c);
 void positionBonuses(const char16_t *original, qsizetype length, quint8 *out);

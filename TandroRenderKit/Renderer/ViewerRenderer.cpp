@@ -89,11 +89,6 @@ void ViewerRenderer::setHeadingJumpLevelRecording(HeadingJumpLevelRecording *rec
     m_recordingIsQObject = m_recordingGuard != nullptr;
 }
 
-double ViewerRenderer::initialPageZoom() const
-{
-    return m_pageZoom ? m_pageZoom->desired : 1.0;
-}
-
 void ViewerRenderer::setInitialPageZoom(double zoom)
 {
     pageZoom().desired = zoom;

@@ -83,7 +83,6 @@ public:
     bool isVisible() const { return m_isVisible; }
     DiffState diffState() const override { return m_diffState; }
 
-    double initialPageZoom() const;
     void setInitialPageZoom(double zoom);
 
     // --- operations ---

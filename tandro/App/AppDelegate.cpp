@@ -89,46 +89,11 @@ AppDelegate::~AppDelegate()
     m_windowManager.reset();
 }
 
-void AppDelegate::showAbout()
-{
-    m_hostedPanels->toggle(HostedPanel::about);
-}
-
-void AppDelegate::showSettings()
-{
-    m_hostedPanels->toggle(HostedPanel::settings);
-}
-
-void AppDelegate::showBookmarkManager()
-{
-    m_hostedPanels->toggle(HostedPanel::bookmarks);
-}
-
 void AppDelegate::openBookmark(const QString &path)
 {
     // The road the menu's bookmarks and quick open take: a blank tab in
     // front is replaced, an open file's window is brought forward.
     openViewer(path);
-}
-
-void AppDelegate::showFeatureOverview()
-{
-    m_hostedPanels->toggle(HostedPanel::featureOverview);
-}
-
-bool AppDelegate::showKeyboardShortcuts()
-{
-    return m_hostedPanels->toggle(HostedPanel::keyboardShortcuts);
-}
-
-void AppDelegate::showAIIntegration()
-{
-    m_hostedPanels->toggle(HostedPanel::aiIntegration);
-}
-
-void AppDelegate::showOSSLicenses()
-{
-    m_hostedPanels->toggle(HostedPanel::ossLicenses);
 }
 
 void AppDelegate::applicationWillFinishLaunching()
@@ -447,27 +412,29 @@ const AppDelegate::ApplicationCommand *AppDelegate::applicationCommand(Command c
     using C = Command;
     using App = AppDelegate;
     using Front = ViewerDocumentWindow *;
+    // A panel's command toggles it: closed when it is the window in front,
+    // else shown and brought forward.
     static const ApplicationCommand table[] = {
         {C::newTab, [](App &app, Front front) { app.newWindowForTab(front); }},
         {C::open, [](App &app, Front) { app.showOpenPanel(); }},
         {C::quickOpen, [](App &app, Front) { app.toggleQuickOpen(); }},
         {C::quit, [](App &app, Front) { app.quit(); }},
-        {C::settings, [](App &app, Front) { app.showSettings(); }},
+        {C::settings, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::settings); }},
         {C::toggleHiddenFiles, [](App &app, Front) { app.toggleHiddenFiles(); }, nullptr, hiddenFilesState},
         {C::toggleChangedFilesOnly, [](App &app, Front) { app.toggleChangedFilesOnly(); }, nullptr,
          changedFilesOnlyState},
         {C::toggleSidebarTreeLayout, [](App &app, Front) { app.toggleSidebarTreeLayout(); }, nullptr, treeLayoutState},
-        {C::showBookmarkManager, [](App &app, Front) { app.showBookmarkManager(); }},
-        {C::featureOverview, [](App &app, Front) { app.showFeatureOverview(); }},
-        {C::keyboardShortcuts, [](App &app, Front) { app.showKeyboardShortcuts(); }},
-        {C::aiIntegration, [](App &app, Front) { app.showAIIntegration(); }},
+        {C::showBookmarkManager, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::bookmarks); }},
+        {C::featureOverview, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::featureOverview); }},
+        {C::keyboardShortcuts, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::keyboardShortcuts); }},
+        {C::aiIntegration, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::aiIntegration); }},
         {C::visitWebsite, [](App &app, Front) { app.openHelp(); }},
         {C::reportIssue, [](App &app, Front) { app.openGitHubIssues(); }},
-        {C::acknowledgements, [](App &app, Front) { app.showOSSLicenses(); }},
+        {C::acknowledgements, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::ossLicenses); }},
         {C::checkForUpdates, [](App &app, Front) { app.m_updater->checkForUpdates(); },
          [](const App &app) { return app.m_updater->isAvailable(); }},
         {C::installCommandLineTool, [](App &app, Front) { app.m_cliShim->install(); }},
-        {C::about, [](App &app, Front) { app.showAbout(); }},
+        {C::about, [](App &app, Front) { app.m_hostedPanels->toggle(HostedPanel::about); }},
     };
     return findCommandEntry(table, command);
 }

@@ -105,17 +105,6 @@ public:
     void toggleQuickOpen();
     QuickOpenCoordinator &quickOpen() { return *m_quickOpen; }
 
-    // The panels, each toggled: closed when it is the window in front, else
-    // shown and brought forward. The keyboard shortcuts answer false before
-    // the main menu exists.
-    void showAbout();
-    void showSettings();
-    void showBookmarkManager();
-    void showFeatureOverview();
-    bool showKeyboardShortcuts();
-    void showAIIntegration();
-    void showOSSLicenses();
-
     // Requests of the command-line tool and the desktop.
     void openRequestedPaths(const QStringList &paths, const CLIOpenOptions &options) override;
     void openFilesFromDesktop(const QStringList &paths) override;

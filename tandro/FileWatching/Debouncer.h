@@ -26,9 +26,6 @@ public:
     // The pending action, if any, never runs.
     void cancel();
 
-    double delay() const { return m_delay; }
-    std::optional<double> maximumWait() const { return m_maximumWait; }
-
 private:
     struct WorkItem {
         std::function<void()> action;

@@ -70,7 +70,7 @@ AIIntegrationView::AIIntegrationView(const QString &skillPath, QWidget *parent) 
     if (!m_available)
         m_skill = localized("aiIntegration.loadFailed");
 
-    setMinimumSize(400, 300);
+    // Its minimum size is its window's: windowSpec(HostedPanel::aiIntegration).
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

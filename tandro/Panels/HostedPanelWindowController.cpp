@@ -2,6 +2,7 @@
 
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "tandro/Viewer/CommandTable.h"
+#include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 
 #include <QAction>
@@ -58,7 +59,8 @@ HostedPanelWindowController::HostedPanelWindowController(QWidget *view, const QS
 
     if (m_placement.frameName) {
         const std::optional<QString> saved = m_defaults.string(*m_placement.frameName);
-        std::optional<QRect> frame = saved ? frameFromDescriptor(*saved) : std::nullopt;
+        // A panel may be smaller than a viewer window.
+        std::optional<QRect> frame = saved ? WindowFrameStore::frameFromDescriptor(*saved, QSize(1, 1)) : std::nullopt;
         if (frame) {
             const QRect placed = WindowPlacement::onScreen(*frame, WindowPlacement::availableScreenAreas());
             m_window->move(placed.topLeft());
@@ -144,29 +146,7 @@ bool HostedPanelWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void HostedPanelWindowController::saveFrame()
 {
-    const QRect frame(m_window->pos(), m_window->size());
-    m_defaults.setString(
-        *m_placement.frameName,
-        QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
-}
-
-std::optional<QRect> HostedPanelWindowController::frameFromDescriptor(const QString &descriptor)
-{
-    const QStringList parts = descriptor.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 4)
-        return std::nullopt;
-    int values[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = parts[i].toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    constexpr int limit = 1000000;
-    if (values[2] <= 0 || values[3] <= 0 || values[2] > limit || values[3] > limit || qAbs(values[0]) > limit ||
-        qAbs(values[1]) > limit)
-        return std::nullopt;
-    return QRect(values[0], values[1], values[2], values[3]);
+    m_defaults.setString(*m_placement.frameName, WindowFrameStore::descriptor(QRect(m_window->pos(), m_window->size())));
 }
 
 } // namespace tandro

@@ -49,9 +49,6 @@ public:
     // A key of the window that does `perform` wherever the focus is in it.
     void addKey(const QList<QKeySequence> &keys, std::function<void()> perform);
 
-    // A saved frame ("x y width height"), when it reads as one.
-    static std::optional<QRect> frameFromDescriptor(const QString &descriptor);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

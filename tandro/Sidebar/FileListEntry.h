@@ -36,7 +36,6 @@ public:
     static SidebarDisclosureState expandedFailed() { return SidebarDisclosureState(Case::expandedFailed); }
 
     Case kind() const { return m_case; }
-    bool isFiltered() const { return m_isFiltered; }
     // Any of the expanded cases, as a chevron shows it.
     bool isOpen() const { return m_case != Case::collapsed; }
 

@@ -33,9 +33,9 @@ enum class FileSwitchOutcome { switched = 0, notSwitched = 1 };
 
 // What a window does for its sidebar list. Held weakly by the sidebar; the
 // implementer is a QObject so the sidebar can tell when it is gone.
-class FileListViewDelegate {
+class FileListViewHost {
 public:
-    virtual ~FileListViewDelegate() = default;
+    virtual ~FileListViewHost() = default;
     virtual void fileListDidSelectFile(const QString &path) = 0;
     virtual void fileListDidSelectFolder(const QString &path) = 0;
     virtual void fileListDidRequestNavigation(const QString &folder) = 0;

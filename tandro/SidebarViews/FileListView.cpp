@@ -26,7 +26,7 @@ SidebarKeyAction::Target targetOf(const FileListEntry &entry)
 
 } // namespace
 
-SidebarListWidget::SidebarListWidget(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
+SidebarListWidget::SidebarListWidget(FileListModel *model, WeakInterface<FileListViewHost> delegate, QString home,
                                      QWidget *parent)
     : QListView(parent), m_model(model), m_delegate(std::move(delegate)), m_home(std::move(home)),
       m_items(new FileListItemModel(model, this)), m_emptyState(new SidebarEmptyState(viewport()))
@@ -181,7 +181,7 @@ std::optional<SidebarKeyAction> SidebarListWidget::disclosureAction(const FileLi
 
 void SidebarListWidget::report(const FileListEntry &entry)
 {
-    if (FileListViewDelegate *delegate = m_delegate.get()) {
+    if (FileListViewHost *delegate = m_delegate.get()) {
         if (entry.isFolder())
             delegate->fileListDidSelectFolder(entry.url);
         else
@@ -207,7 +207,7 @@ void SidebarListWidget::commitSelection(const std::optional<QString> &url)
 
 void SidebarListWidget::performRowAction(const SidebarKeyAction &action, const FileListEntry &entry)
 {
-    FileListViewDelegate *delegate = m_delegate.get();
+    FileListViewHost *delegate = m_delegate.get();
     if (!delegate)
         return;
     switch (action.kind) {
@@ -244,7 +244,7 @@ void SidebarListWidget::handleRowTap(FileListEntry entry, Qt::KeyboardModifiers 
     if (modifiers.testFlag(Qt::MetaModifier))
         return; // the context menu's click
     if (modifiers.testFlag(Qt::ControlModifier)) {
-        if (FileListViewDelegate *delegate = m_delegate.get())
+        if (FileListViewHost *delegate = m_delegate.get())
             delegate->fileListDidRequestOpenElsewhere(entry.url, modifiers.testFlag(Qt::ShiftModifier)
                                                                      ? OpenDisposition::newWindow
                                                                      : OpenDisposition::newTab);
@@ -273,7 +273,7 @@ void SidebarListWidget::mousePressEvent(QMouseEvent *event)
     const FileListEntry *entry = m_items->entryAt(index.row());
     if (event->button() == Qt::MiddleButton && index.isValid() && entry) {
         // As in a browser: the row opens in a new tab, the selection stays.
-        if (FileListViewDelegate *delegate = m_delegate.get())
+        if (FileListViewHost *delegate = m_delegate.get())
             delegate->fileListDidRequestOpenElsewhere(entry->url, OpenDisposition::newTab);
         return;
     }
@@ -367,7 +367,7 @@ bool SidebarListWidget::handleKey(int key, Qt::KeyboardModifiers modifiers)
         const QStringList parents = SidebarPathMenu::ancestors(m_model->currentDirectory(), m_home);
         if (parents.isEmpty())
             return false;
-        if (FileListViewDelegate *delegate = m_delegate.get())
+        if (FileListViewHost *delegate = m_delegate.get())
             delegate->fileListDidRequestNavigation(parents.first());
         return true;
     }
@@ -396,7 +396,7 @@ void SidebarListWidget::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
-FileListView::FileListView(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, const QString &home,
+FileListView::FileListView(FileListModel *model, WeakInterface<FileListViewHost> delegate, const QString &home,
                            QWidget *parent)
     : QWidget(parent)
 {

@@ -21,7 +21,7 @@ class SidebarHeaderView;
 class SidebarListWidget final : public QListView, public SidebarTable, private FileListRowDelegateHost {
     Q_OBJECT
 public:
-    SidebarListWidget(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
+    SidebarListWidget(FileListModel *model, WeakInterface<FileListViewHost> delegate, QString home,
                       QWidget *parent = nullptr);
 
     FileListItemModel *itemModel() const { return m_items; }
@@ -70,7 +70,7 @@ private:
     void updateEmptyState();
 
     QPointer<FileListModel> m_model;
-    WeakInterface<FileListViewDelegate> m_delegate;
+    WeakInterface<FileListViewHost> m_delegate;
     QString m_home;
     FileListItemModel *m_items;
     SidebarEmptyState *m_emptyState;
@@ -85,7 +85,7 @@ private:
 class FileListView final : public QWidget {
     Q_OBJECT
 public:
-    FileListView(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, const QString &home,
+    FileListView(FileListModel *model, WeakInterface<FileListViewHost> delegate, const QString &home,
                  QWidget *parent = nullptr);
 
     SidebarListWidget *list() const { return m_list; }

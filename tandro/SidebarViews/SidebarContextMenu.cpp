@@ -19,7 +19,7 @@ QList<OpenEntry> openElsewhereEntries(FileListEntry::Kind kind)
     return entries;
 }
 
-QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<FileListViewDelegate> delegate,
+QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<FileListViewHost> delegate,
              QWidget *parent)
 {
     auto *menu = new QMenu(parent);
@@ -28,7 +28,7 @@ QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<Fil
     menu->addAction(localized("sidebar.context.copy"), menu, [path] { Desktop::copyFile(path); });
     for (const OpenEntry &open : openElsewhereEntries(entry.kind)) {
         menu->addAction(localized(open.titleKey), menu, [delegate, path, disposition = open.disposition] {
-            if (FileListViewDelegate *target = delegate.get())
+            if (FileListViewHost *target = delegate.get())
                 target->fileListDidRequestOpenElsewhere(path, disposition);
         });
     }

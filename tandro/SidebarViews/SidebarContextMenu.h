@@ -22,7 +22,7 @@ struct OpenEntry {
 QList<OpenEntry> openElsewhereEntries(FileListEntry::Kind kind);
 // The forge link is looked up off the main thread while the menu is open;
 // its item is enabled once a link is found.
-QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<FileListViewDelegate> delegate,
+QMenu *build(const FileListEntry &entry, FileListModel *model, WeakInterface<FileListViewHost> delegate,
              QWidget *parent);
 } // namespace SidebarContextMenu
 

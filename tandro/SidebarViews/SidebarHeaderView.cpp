@@ -169,7 +169,7 @@ bool SidebarPathButton::event(QEvent *event)
     return QToolButton::event(event);
 }
 
-SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
+SidebarHeaderView::SidebarHeaderView(FileListModel *model, WeakInterface<FileListViewHost> delegate, QString home,
                                      QWidget *parent)
     : QWidget(parent), m_model(model), m_delegate(std::move(delegate)), m_home(std::move(home))
 {
@@ -250,7 +250,7 @@ SidebarHeaderControlsModel SidebarHeaderView::controlsModel() const
         inputs.hasFilterText = !m_model->transient().filterText().isEmpty();
         inputs.isFilterActive = m_model->transient().isFilterActive();
     }
-    if (FileListViewDelegate *delegate = m_delegate.get())
+    if (FileListViewHost *delegate = m_delegate.get())
         inputs.comparisonTarget = delegate->comparisonTarget();
     return SidebarHeaderControlsModel::make(inputs);
 }
@@ -281,7 +281,7 @@ bool SidebarHeaderView::eventFilter(QObject *watched, QEvent *event)
 
 void SidebarHeaderView::requestDisplayChange(const SidebarDisplayChange &change)
 {
-    if (FileListViewDelegate *delegate = m_delegate.get())
+    if (FileListViewHost *delegate = m_delegate.get())
         delegate->fileListDidRequestDisplayChange(change);
 }
 
@@ -378,7 +378,7 @@ void SidebarHeaderView::rebuildPathMenu()
     auto *menu = new QMenu(m_pathButton);
     for (const QString &parent : parents) {
         menu->addAction(Desktop::fileTypeIcon(parent, true), folderName(parent), this, [this, parent] {
-            if (FileListViewDelegate *delegate = m_delegate.get())
+            if (FileListViewHost *delegate = m_delegate.get())
                 delegate->fileListDidRequestNavigation(parent);
         });
     }
@@ -443,7 +443,7 @@ void SidebarHeaderView::rebuildFilterAndControls()
                 action->setChecked(target == controls.comparisonTarget);
                 group->addAction(action);
                 connect(action, &QAction::triggered, this, [this, target] {
-                    if (FileListViewDelegate *delegate = m_delegate.get())
+                    if (FileListViewHost *delegate = m_delegate.get())
                         delegate->fileListDidRequestComparisonTarget(target);
                 });
             }

@@ -62,7 +62,7 @@ private:
 class SidebarHeaderView final : public QWidget {
     Q_OBJECT
 public:
-    SidebarHeaderView(FileListModel *model, WeakInterface<FileListViewDelegate> delegate, QString home,
+    SidebarHeaderView(FileListModel *model, WeakInterface<FileListViewHost> delegate, QString home,
                       QWidget *parent = nullptr);
 
     SidebarHeaderControlsModel controlsModel() const;
@@ -84,7 +84,7 @@ private:
     void requestDisplayChange(const SidebarDisplayChange &change);
 
     QPointer<FileListModel> m_model;
-    WeakInterface<FileListViewDelegate> m_delegate;
+    WeakInterface<FileListViewHost> m_delegate;
     QString m_home;
     QWidget *m_chip;
     QLabel *m_chipIcon;

@@ -23,7 +23,6 @@ public:
     // Moves on with every schedule() and cancel(): a confirmation that waits
     // for an answer from elsewhere compares it to know it still stands.
     unsigned round() const { return m_round; }
-    double gracePeriod() const { return m_gracePeriod; }
 
 private:
     std::shared_ptr<Clock> m_clock;

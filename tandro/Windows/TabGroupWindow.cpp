@@ -4,6 +4,7 @@
 #include "tandro/Viewer/CommandTable.h"
 #include "tandro/Windows/DocumentFileDropView.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
+#include "tandro/Windows/WindowFrameStore.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -477,8 +478,7 @@ std::optional<QString> TabGroupWindow::frameDescriptor() const
 {
     if (isFullScreen())
         return std::nullopt;
-    const QRect frame = geometry();
-    return QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    return WindowFrameStore::descriptor(geometry());
 }
 
 void TabGroupWindow::windowTitleChanged(ViewerDocumentWindow *window)

@@ -55,7 +55,7 @@ ViewerSidebar::~ViewerSidebar()
 FileListView *ViewerSidebar::view()
 {
     if (!m_view)
-        m_view = new FileListView(&model(), WeakInterface<FileListViewDelegate>(this), m_navigator->home());
+        m_view = new FileListView(&model(), WeakInterface<FileListViewHost>(this), m_navigator->home());
     return m_view;
 }
 

@@ -52,7 +52,7 @@ public:
 // takes over). Main thread only.
 class ViewerSidebar final : public QObject,
                             public SidebarNavigatorHost,
-                            public FileListViewDelegate,
+                            public FileListViewHost,
                             public SidebarInheritanceSource {
     Q_OBJECT
 public:
@@ -107,7 +107,7 @@ public:
     void gitContextDidChange() override;
     GitComparisonTarget comparisonTarget() const override;
 
-    // FileListViewDelegate
+    // FileListViewHost
     void fileListDidSelectFile(const QString &path) override;
     void fileListDidSelectFolder(const QString &path) override;
     void fileListDidRequestNavigation(const QString &folder) override;

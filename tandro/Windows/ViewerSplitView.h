@@ -36,7 +36,6 @@ public:
     void setSidebarCollapsed(bool collapsed) override;
     bool isSidebarCollapsed() const override;
     bool resolvedSidebarCollapsed() const override;
-    bool allowsSidebar() const { return m_allowsSidebar; }
 
     // The user's toggle (toolbar, menu, keyboard).
     void toggleSidebar();

@@ -7,7 +7,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowControllerHost.h"
 
 namespace tandro {
 
@@ -139,7 +139,7 @@ QList<Entry> makeEntries()
              // then every other window, whose diff-layout item shows the
              // shared preference too.
              w.refreshChrome();
-             if (ViewerWindowControllerDelegate *delegate = w.delegate()) {
+             if (ViewerWindowControllerHost *delegate = w.delegate()) {
                  if (ViewerWindowManager *manager = delegate->windowManager())
                      manager->display().refreshAllWindows();
              }

@@ -22,7 +22,7 @@
 #include "tandro/Windows/ViewerMenuValidator.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowControllerHost.h"
 #include "tandro/Windows/WindowFolderListing.h"
 
 #include <QAction>
@@ -218,7 +218,7 @@ void ViewerWindowController::connectWindow()
     // remember as its repository's tab group.
     connect(m_window.get(), &ViewerDocumentWindow::windowWillClose, this, [this] {
         m_sidebar->cancelPendingWork();
-        if (ViewerWindowControllerDelegate *sync = delegate())
+        if (ViewerWindowControllerHost *sync = delegate())
             sync->viewerWindowWillClose(this);
         if (m_document)
             m_document->close();
@@ -403,7 +403,7 @@ void ViewerWindowController::noteFileChanged(const QString &from, const QString 
         m_sidebar->documentDidRename(from, to);
     else if (m_sidebar)
         m_sidebar->documentDidSwitch(to);
-    ViewerWindowControllerDelegate *sync = delegate();
+    ViewerWindowControllerHost *sync = delegate();
     if (!sync)
         return;
     if (renamed)
@@ -505,12 +505,12 @@ DocumentCommandController &ViewerWindowController::documentCommands()
     return m_document->documentCommands();
 }
 
-void ViewerWindowController::setDelegate(ViewerWindowControllerDelegate *delegate)
+void ViewerWindowController::setDelegate(ViewerWindowControllerHost *delegate)
 {
     m_delegate = delegate;
 }
 
-ViewerWindowControllerDelegate *ViewerWindowController::delegate() const
+ViewerWindowControllerHost *ViewerWindowController::delegate() const
 {
     return m_delegate;
 }

@@ -8,7 +8,7 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowControllerHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +24,7 @@ namespace tandro {
 class SlideKeyMonitor;
 
 class BookmarkStore;
-class ViewerWindowControllerDelegate;
+class ViewerWindowControllerHost;
 class ViewerDocumentWindow;
 class ViewerSplitView;
 
@@ -66,8 +66,8 @@ public:
 
     DisplayBroadcastTarget *displayTarget() override;
     DocumentCommandController &documentCommands() override;
-    void setDelegate(ViewerWindowControllerDelegate *delegate) override;
-    ViewerWindowControllerDelegate *delegate() const;
+    void setDelegate(ViewerWindowControllerHost *delegate) override;
+    ViewerWindowControllerHost *delegate() const;
     // Lists a folder in the document area (the document stays loaded); a
     // file picked there, or a switch to the shown file, brings a document
     // back. `navigateToFolder` is the move into a folder (double-click in
@@ -158,7 +158,7 @@ private:
     ViewerSplitView *m_split = nullptr;
     QWidget *m_sidebarPane = nullptr;
     QPointer<ViewerToolbarController> m_toolbarController;
-    QPointer<ViewerWindowControllerDelegate> m_delegate;
+    QPointer<ViewerWindowControllerHost> m_delegate;
     QPointer<BookmarkStore> m_bookmarks;
     QString m_shownPath;
     // The file and what was last known about its diff, so that a diff is

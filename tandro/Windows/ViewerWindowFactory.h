@@ -30,7 +30,7 @@ public:
     // The listers and git reader blank tabs' sidebars are built over;
     // default: background listings, no git.
     virtual SidebarNavigator::Dependencies sidebarDependencies() const { return {}; }
-    // The windows' delegate and the session's writer; default: one that
+    // The windows' host and the session's writer; default: one that
     // keeps the registry, the windows menu and the repositories up to date
     // and no session.
     virtual std::unique_ptr<ViewerWindowSessionSync> makeSessionSync(ViewerWindowManager &manager);

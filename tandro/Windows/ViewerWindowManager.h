@@ -35,7 +35,7 @@ class SidebarDisplayDefaultsProviding;
 class SidebarStateStore;
 class UserDefaults;
 class ViewerDocumentWindow;
-class ViewerWindowControllerDelegate;
+class ViewerWindowControllerHost;
 class ViewerWindowFactory;
 class ViewerWindowManagerHost;
 class ViewerWindowSessionSync;
@@ -53,7 +53,7 @@ public:
     // How a global display change reaches this window; none: it is left out.
     virtual DisplayBroadcastTarget *displayTarget() { return nullptr; }
     // Where the window reports its life (held weakly).
-    virtual void setDelegate(ViewerWindowControllerDelegate *) {}
+    virtual void setDelegate(ViewerWindowControllerHost *) {}
     // The sidebar a window opened from this one takes over; none without one.
     virtual SidebarInheritanceSource *sidebarSource() const { return nullptr; }
     // What the recent-repository recorder reads and writes of the window;
@@ -210,7 +210,7 @@ public:
     GlobalDisplayBroadcaster &display();
     // The recorder of recent repositories; none without one.
     RecentRepositoryRecorder *recentRepositories() const { return m_deps.recentRepositories.get(); }
-    // Every viewer window's delegate and the session's one writer; made on
+    // Every viewer window's host and the session's one writer; made on
     // first use.
     ViewerWindowSessionSync &sessionSync();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowControllerHost.h"
 
 #include <QPointer>
 
@@ -17,7 +17,7 @@ struct SessionSyncStores {
     RecentDocumentsStore *recentDocuments = nullptr;
 };
 
-// Every viewer window's delegate, and the one writer of the session: keeps
+// Every viewer window's host, and the one writer of the session: keeps
 // the manager's registry (a window moves to its new file's key after a
 // switch or a rename, and leaves it when it closes), the windows menu, the
 // session's open and active files, the recent documents, the frame the user
@@ -26,7 +26,7 @@ struct SessionSyncStores {
 // to save the session and to end it; the restorer, to forget a file that is
 // gone. Slide windows take no part in the session and the recent documents.
 // Main thread only.
-class ViewerWindowSessionSync : public ViewerWindowControllerDelegate {
+class ViewerWindowSessionSync : public ViewerWindowControllerHost {
     Q_OBJECT
 
 public:

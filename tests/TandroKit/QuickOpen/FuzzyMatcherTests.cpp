@@ -47,8 +47,10 @@ const QStringList madeUpQueries{QStringLiteral("a"),     QStringLiteral("ab"),  
                                 QStringLiteral("c1a"),   QStringLiteral("readme"), QStringLiteral("\u00e9b"),
                                 QStringLiteral("a_b-a"), QStringLiteral("xa"),    QStringLiteral("aaaaaaaaaaaaaaaaaa")};
 
-// The score by the full search, the one that also gives the highlight.
-std::optional<int> fullSearchScore(const QString &query, const QString &text)
+// The score as quick open's candidate set asks for it, from the raw form
+// (texts folded, bonuses of the shown text, the file name's start); with
+// `positions`, by the full search that also gives the highlight.
+std::optional<int> score(const QString &query, const QString &text, QList<int> *positions = nullptr)
 {
     std::vector<char16_t> q, t;
     for (const QChar c : query)
@@ -57,20 +59,25 @@ std::optional<int> fullSearchScore(const QString &query, const QString &text)
         t.push_back(static_cast<char16_t>(FuzzyMatcher::fold(c.unicode())));
     std::vector<quint8> bonuses(t.size());
     FuzzyMatcher::positionBonuses(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), bonuses.data());
-    QList<int> positions;
     return FuzzyMatcher::scoreFolded(q.data(), query.size(), t.data(), bonuses.data(), text.size(),
-                                     text.lastIndexOf(QLatin1Char('/')) + 1, &positions);
+                                     text.lastIndexOf(QLatin1Char('/')) + 1, positions);
+}
+
+std::optional<int> fullSearchScore(const QString &query, const QString &text)
+{
+    QList<int> positions;
+    return score(query, text, &positions);
 }
 
 } // namespace
 
 TEST(FuzzyMatcher, MatchesInOrderIgnoringCase)
 {
-    EXPECT_TRUE(FuzzyMatcher::score(QStringLiteral("abc"), QStringLiteral("xAyBzC")));
-    EXPECT_FALSE(FuzzyMatcher::score(QStringLiteral("abc"), QStringLiteral("cba")));
-    EXPECT_FALSE(FuzzyMatcher::score(QStringLiteral("abcd"), QStringLiteral("abc")));
-    EXPECT_EQ(FuzzyMatcher::score(QString(), QStringLiteral("abc")), 0);
-    EXPECT_TRUE(FuzzyMatcher::score(QStringLiteral("ÄB"), QStringLiteral("x/äb.md")));
+    EXPECT_TRUE(score(QStringLiteral("abc"), QStringLiteral("xAyBzC")));
+    EXPECT_FALSE(score(QStringLiteral("abc"), QStringLiteral("cba")));
+    EXPECT_FALSE(score(QStringLiteral("abcd"), QStringLiteral("abc")));
+    EXPECT_EQ(score(QString(), QStringLiteral("abc")), 0);
+    EXPECT_TRUE(score(QStringLiteral("ÄB"), QStringLiteral("x/äb.md")));
 }
 
 TEST(FuzzyMatcher, RankingPrefersWhatPeopleMean)
@@ -106,11 +113,11 @@ TEST(FuzzyMatcher, TheScoreAloneEqualsTheScoreOfTheHighlightedMatch)
     // both must agree on every text, short ones and long, found or not.
     // Here a run and a gap reach "b" with one score but carry different
     // bonuses on: the run must be taken.
-    EXPECT_EQ(FuzzyMatcher::score(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")),
+    EXPECT_EQ(score(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")),
               fullSearchScore(QStringLiteral("aabb"), QStringLiteral("aA_aBBbA")));
     for (const QString &text : madeUpPaths(3000, 7)) {
         for (const QString &query : madeUpQueries)
-            ASSERT_EQ(FuzzyMatcher::score(query, text), fullSearchScore(query, text))
+            ASSERT_EQ(score(query, text), fullSearchScore(query, text))
                 << query.toStdString() << " in " << text.toStdString();
     }
 }
@@ -141,7 +148,7 @@ TEST(FuzzyMatcher, HighlightAgreesWithScoreOnLongTexts)
 {
     // Beyond the scored length the match is still found and highlighted.
     const QString longText = QString(2000, QLatin1Char('x')) + QStringLiteral("/abc.md");
-    EXPECT_TRUE(FuzzyMatcher::score(QStringLiteral("abc"), longText));
+    EXPECT_TRUE(score(QStringLiteral("abc"), longText));
     EXPECT_EQ(FuzzyMatcher::matchedIndices(QStringLiteral("abc"), longText).size(), 3);
 }
 

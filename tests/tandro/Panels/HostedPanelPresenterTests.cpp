@@ -16,6 +16,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerWindowController.h"
 #include "tandro/Windows/ViewerWindowManager.h"
+#include "tandro/Windows/WindowFrameStore.h"
 #include "tests/tandro/Windows/WindowPages.h"
 
 #include <QApplication>
@@ -186,13 +187,13 @@ TEST_F(HostedPanelPresenterTest, TheSettingsWindowOpensAtItsSavedFrameAlsoAfterA
 
 TEST(HostedPanelFrame, DescriptorsThatAreNotFourSaneNumbersAreRefused)
 {
-    EXPECT_EQ(HostedPanelWindowController::frameFromDescriptor(QStringLiteral("10 20 460 310")),
+    EXPECT_EQ(WindowFrameStore::frameFromDescriptor(QStringLiteral("10 20 460 310"), QSize(1, 1)),
               QRect(10, 20, 460, 310));
-    EXPECT_EQ(HostedPanelWindowController::frameFromDescriptor(QStringLiteral("-1600 0 460 310")),
+    EXPECT_EQ(WindowFrameStore::frameFromDescriptor(QStringLiteral("-1600 0 460 310"), QSize(1, 1)),
               QRect(-1600, 0, 460, 310));
     for (const char *bad : {"", "10 20 460", "10 20 460 310 5", "10 20 0 310", "10 20 460 -1", "x 20 460 310",
                             "10 20 99999999 310", "10.5 20 460 310"})
-        EXPECT_FALSE(HostedPanelWindowController::frameFromDescriptor(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(WindowFrameStore::frameFromDescriptor(QString::fromLatin1(bad), QSize(1, 1))) << bad;
 }
 
 namespace {

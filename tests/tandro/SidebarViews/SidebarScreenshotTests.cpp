@@ -27,7 +27,7 @@ using namespace tandro::test;
 namespace {
 
 // Stands in for a window: drives the navigator as the windows will.
-class ShotWindow final : public QWidget, public SidebarNavigatorHost, public FileListViewDelegate {
+class ShotWindow final : public QWidget, public SidebarNavigatorHost, public FileListViewHost {
 public:
     std::optional<QString> currentFileURL() const override { return file; }
     std::optional<PreviewTarget> presentedTarget() const override { return PreviewTarget::file(); }
@@ -120,7 +120,7 @@ void takePictures(bool sha256)
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *splitter = new QSplitter(&window);
-        auto *sidebar = new FileListView(&navigator.fileListModel(), WeakInterface<FileListViewDelegate>(&window),
+        auto *sidebar = new FileListView(&navigator.fileListModel(), WeakInterface<FileListViewHost>(&window),
                                          pathKey(dir.path()), splitter);
         auto *listing = new FolderListingView(splitter);
         listing->bindSidebar(&navigator.fileListModel(), repo + "/docs");

@@ -50,7 +50,7 @@ using Target = SidebarKeyAction::Target;
 constexpr auto drill = SidebarLayoutMode::drillDown;
 constexpr auto tree = SidebarLayoutMode::tree;
 
-class RecordingDelegate final : public QObject, public FileListViewDelegate {
+class RecordingHost final : public QObject, public FileListViewHost {
 public:
     void fileListDidSelectFile(const QString &path) override { calls << "file " + path; }
     void fileListDidSelectFolder(const QString &path) override { calls << "folder " + path; }
@@ -389,7 +389,7 @@ namespace {
 struct ListFixture {
     explicit ListFixture(SidebarDisplaySettings settings = {})
         : model(tree_.path("p"), {}, std::nullopt, settings),
-          view(&model, WeakInterface<FileListViewDelegate>(&delegate), tree_.path(""))
+          view(&model, WeakInterface<FileListViewHost>(&delegate), tree_.path(""))
     {
         view.resize(320, 400);
     }
@@ -408,7 +408,7 @@ struct ListFixture {
         QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, modifiers, at(row, x));
     }
     SampleTree tree_;
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     FileListModel model;
     FileListView view;
 };
@@ -915,11 +915,11 @@ TEST(SidebarListWidget, TakingTheFocusOpensNothing)
 TEST(SidebarContextMenu, ItemsForFilesAndFolders)
 {
     SampleTree t;
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
     const auto titles = [&](const FileListEntry &entry) {
         std::unique_ptr<QMenu> menu(
-            SidebarContextMenu::build(entry, &model, WeakInterface<FileListViewDelegate>(&delegate), nullptr));
+            SidebarContextMenu::build(entry, &model, WeakInterface<FileListViewHost>(&delegate), nullptr));
         QStringList out;
         for (QAction *action : menu->actions())
             out << action->text();
@@ -939,7 +939,7 @@ TEST(SidebarContextMenu, ItemsForFilesAndFolders)
     EXPECT_EQ(folder.size(), 6);
 
     std::unique_ptr<QMenu> menu(SidebarContextMenu::build(fileRow(t.path("p/x.md")), &model,
-                                                          WeakInterface<FileListViewDelegate>(&delegate), nullptr));
+                                                          WeakInterface<FileListViewHost>(&delegate), nullptr));
     menu->actions()[3]->trigger();
     EXPECT_EQ(delegate.take(), QStringList({"open " + t.path("p/x.md") + " 3"}));
     menu->actions()[4]->trigger();
@@ -954,9 +954,9 @@ TEST(SidebarContextMenu, ItemsForFilesAndFolders)
 TEST(SidebarHeaderView, FilterToggleAndEscape)
 {
     SampleTree t;
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
-    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    SidebarHeaderView header(&model, WeakInterface<FileListViewHost>(&delegate), t.path(""));
     header.toggleFilter();
     EXPECT_TRUE(model.transient().isFilterActive());
     model.transient().setFilterText("md");
@@ -974,9 +974,9 @@ TEST(SidebarHeaderView, FilterKeystrokesLeaveThePathMenuAlone)
 {
     // Each keystroke made the folder's path menu again, its icons read anew.
     SampleTree t;
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
-    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    SidebarHeaderView header(&model, WeakInterface<FileListViewHost>(&delegate), t.path(""));
     auto *button = header.findChild<SidebarPathButton *>();
     ASSERT_TRUE(button);
     const QPointer<QMenu> menu = button->menu();
@@ -995,9 +995,9 @@ TEST(SidebarHeaderView, FilterKeystrokesLeaveThePathMenuAlone)
 TEST(SidebarHeaderView, ARepositoryReadInPartHasItsNote)
 {
     SampleTree t;
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
-    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    SidebarHeaderView header(&model, WeakInterface<FileListViewHost>(&delegate), t.path(""));
     const QString text = localized("sidebar.baseDirectory.workingTreeOnly");
     const auto notes = [&] {
         int shown = 0;
@@ -1017,9 +1017,9 @@ TEST(SidebarHeaderView, ARepositoryReadInPartHasItsNote)
 TEST(SidebarHeaderView, SortOrdersAreRadioItems)
 {
     SampleTree t;
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     FileListModel model(t.path("p"), {}, std::nullopt, SidebarDisplaySettings{});
-    SidebarHeaderView header(&model, WeakInterface<FileListViewDelegate>(&delegate), t.path(""));
+    SidebarHeaderView header(&model, WeakInterface<FileListViewHost>(&delegate), t.path(""));
     QMenu *menu = nullptr;
     for (QToolButton *button : header.findChildren<QToolButton *>())
         if (button->menu() && button->accessibleName() != localized("menu.view.comparisonTarget"))

@@ -38,7 +38,7 @@
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerWindowController.h"
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowControllerHost.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tests/support/InMemoryServices.h"
 #include "tests/tandro/Git/GitTestRepository.h"
@@ -1094,7 +1094,7 @@ TEST(ViewerSplitViewTest, InitialStateAppliesOnceAndOnlyTheUsersToggleIsRecorded
 
 namespace {
 
-class RecordingDelegate final : public ViewerWindowControllerDelegate {
+class RecordingHost final : public ViewerWindowControllerHost {
 public:
     ViewerWindowManager *windowManager() const override { return nullptr; }
     void noteOpened(const QString &, ManagedViewerWindow *) override {}
@@ -1117,7 +1117,7 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
         manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
     auto *b = static_cast<ViewerWindowController *>(
         manager->openViewer(write("b.md", "# B\n"), {}, OpenDisposition::newTab, a->documentWindow()));
-    RecordingDelegate delegate;
+    RecordingHost delegate;
     a->setDelegate(&delegate);
     b->setDelegate(&delegate);
     TabGroupWindow *group = TabGroupWindow::groupOf(a->documentWindow());

@@ -8,7 +8,7 @@
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
-#include "tandro/Windows/ViewerWindowControllerDelegate.h"
+#include "tandro/Windows/ViewerWindowControllerHost.h"
 #include "tandro/Windows/ViewerWindowFactory.h"
 #include "tandro/Windows/ViewerWindowManager.h"
 #include "tandro/Windows/ViewerWindowManagerHost.h"
@@ -60,8 +60,8 @@ public:
         ++switches;
     }
     std::optional<bool> sidebarCollapsed() const override { return m_collapsed; }
-    void setDelegate(ViewerWindowControllerDelegate *delegate) override { m_delegate = delegate; }
-    ViewerWindowControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ViewerWindowControllerHost *delegate) override { m_delegate = delegate; }
+    ViewerWindowControllerHost *delegate() const { return m_delegate; }
     SidebarInheritanceSource *sidebarSource() const override { return source; }
     RecordedWindow *recordedWindow() override { return this; }
     QObject *windowObject() override { return &m_windowObject; }
@@ -79,7 +79,7 @@ private:
     Role m_role;
     QString m_path;
     std::optional<bool> m_collapsed;
-    QPointer<ViewerWindowControllerDelegate> m_delegate;
+    QPointer<ViewerWindowControllerHost> m_delegate;
     std::unique_ptr<ViewerDocumentWindow> m_window;
 };
 
@@ -921,7 +921,7 @@ TEST(WindowManagerRecentRepositories, NewViewerWindowsNoteTheirRepositoryAndTheS
     EXPECT_EQ(refreshed, (QStringList{root, root}));
 
     // Coming to the front remembers the window's whole tab group.
-    ViewerWindowControllerDelegate &session = manager.sessionSync();
+    ViewerWindowControllerHost &session = manager.sessionSync();
     session.viewerWindowDidBecomeKey(first);
     EXPECT_EQ(lastGroup(), (QStringList{a, b}));
     auto *third =

@@ -1,7 +1,7 @@
 // One very long line streamed in chunks: each chunk costs its own size, and
 // more is asked for without the user only while the page grows (a 200 MB
 // single-line text was read to its end, each chunk merged into the line).
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
 

@@ -1,7 +1,7 @@
 // The web layer in the real engine (offscreen): message transport, script
 // evaluation, the remote-load block, the scheme's folder grants and the
 // mapping of navigations.
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "TandroRenderKit/Safety/RemoteLoadBlocker.h"

@@ -1,7 +1,7 @@
 // The page that starts the engine ahead of the first view: it loads the
 // viewer page on the host the views of that page share, and gives its hold
 // on that host back when it goes.
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroRenderKit/Safety/RemoteLoadBlocker.h"

@@ -3,7 +3,7 @@
 // what the whole text renders to: one footnote list at the end, numbered over
 // the whole document, and every reference linked to its definition, whichever
 // chunk either is in.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"

@@ -1,7 +1,7 @@
 // Diffs in the real page: the patch inline and side by side, the rendered diff
 // of Markdown and CSV, change-block stepping, and no diff shown that is not
 // the shown file's.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Page/ViewerBridge.h"

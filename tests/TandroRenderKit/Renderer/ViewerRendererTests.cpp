@@ -1,7 +1,7 @@
 // The renderer and its dispatcher against a recording surface: what reaches
 // the page, in which order, and what is dropped.
-#include "tests/TandroRenderKit/FakeRenderSurface.h"
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/FakeRenderSurface.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Page/ViewerBridge.h"

@@ -1,4 +1,4 @@
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroKit/Page/HeadingJumpLevels.h"

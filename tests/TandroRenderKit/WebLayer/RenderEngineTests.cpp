@@ -1,7 +1,7 @@
 // The renderer in the real engine (offscreen), with the viewer page: the
 // interactive switch of the message bridge, direct HTML mode in and out with
 // a hostile document, and the one-shot render with its timeout.
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Page/ViewerBridgeMessage.h"

@@ -3,7 +3,7 @@
 // code in list items near the top of a long file, anchors written
 // self-closed. A long document is drawn in pieces, a short one whole; both
 // show what the text says.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
 

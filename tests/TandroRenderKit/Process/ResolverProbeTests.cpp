@@ -2,7 +2,7 @@
 // prefetching on and links to many hosts (plus dns-prefetch and preconnect
 // hints) is opened in direct HTML mode while strace records every packet the
 // processes send; no lookup of the document's hosts may leave the machine.
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

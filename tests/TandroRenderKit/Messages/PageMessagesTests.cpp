@@ -1,7 +1,7 @@
 // Page messages, link resolution, navigation decisions and direct HTML mode
 // against a recording surface.
-#include "tests/TandroRenderKit/FakeRenderSurface.h"
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/FakeRenderSurface.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"
 #include "TandroKit/Page/ViewerBridge.h"

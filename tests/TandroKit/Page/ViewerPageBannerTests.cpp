@@ -1,7 +1,7 @@
 // The truncation banner in the real page: the count of lines shown, more
 // lines asked for near the end (one request at a time), the space key, a
 // failed chunk, and a page whose host allows none of it.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Page/ViewerBridge.h"

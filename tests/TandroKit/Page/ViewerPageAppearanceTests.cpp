@@ -2,7 +2,7 @@
 // over the desktop's preference, live, for the page's own colours, the
 // Markdown and code colours and the diagrams; a view that follows the
 // application's palette is told on every change.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include "TandroKit/Foundation/TandroKitResources.h"

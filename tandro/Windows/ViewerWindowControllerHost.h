@@ -12,7 +12,7 @@ class ViewerWindowManager;
 // Where a viewer window reports its life: the session's bookkeeping (open
 // files, recent documents, window frames, tab groups) and the manager's
 // registry. Controllers hold it weakly. Main thread only.
-class ViewerWindowControllerDelegate : public QObject {
+class ViewerWindowControllerHost : public QObject {
     Q_OBJECT
 
 public:

@@ -3,7 +3,7 @@
 // colours, a search marked in it), a full collection leaves nothing of the
 // earlier documents alive. Memory that only grows until the engine collects
 // is measured by bench_render_pipeline; this catches what is held for good.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"

@@ -1,4 +1,4 @@
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // fills in, yet find, the heading bar, line reveal and the rendered diff see
 // the whole document before every block is painted (code highlighted,
 // diagrams drawn); and the pieces render as the whole text would.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerDiffBridge.h"

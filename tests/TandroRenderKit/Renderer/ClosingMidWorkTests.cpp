@@ -4,8 +4,8 @@
 // another moment of the work; closing cancels a transform, so its end races
 // the close. Built with -fsanitize=address, these show that nothing reads
 // freed memory; TANDRO_STRESS_REPEAT=<n> runs the rounds n times.
-#include "tests/TandroRenderKit/FakeRenderSurface.h"
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/FakeRenderSurface.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Loading/ChunkedTextReading.h"

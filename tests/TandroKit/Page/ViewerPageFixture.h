@@ -3,7 +3,7 @@
 // The bundled viewer page in the real engine (offscreen), driven by the core
 // library's builder scripts the way the renderer drives it, and read back
 // through awaited scripts. For tests of what the page shows and posts.
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 
 #include "TandroRenderKit/WebLayer/WebKitRenderSurface.h"
 #include "TandroRenderKit/WebLayer/WebKitSurfaceEventBridge.h"

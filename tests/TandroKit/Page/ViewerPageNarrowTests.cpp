@@ -1,7 +1,7 @@
 // The page in a narrow view (a small window beside the sidebar at its
 // narrowest): words wrap whole where they fit; only a word longer than the
 // line is broken.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The jump bars in the real page: headings at the chosen levels, function
 // definitions per language, only offered kinds, Escape.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Page/HeadingJumpLevels.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"

@@ -1,7 +1,7 @@
 // Slow stylesheet transforms against the threads that loads and renders of
 // other windows need, and transforms nobody waits for any more.
-#include "tests/TandroRenderKit/FakeRenderSurface.h"
-#include "tests/TandroRenderKit/RenderTestSupport.h"
+#include "tests/support/FakeRenderSurface.h"
+#include "tests/support/RenderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"

@@ -1,6 +1,6 @@
 // The find bar in the real page: the three switches, invalid expressions,
 // counts, next and previous, appended text, and the options report.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Page/ViewerBridge.h"

@@ -1,7 +1,7 @@
 // CSV tables in the real page: cells are the file's text and nothing else,
 // wherever the row lands (first screen, a later part, an appended chunk),
 // and number formats change live in every part.
-#include "tests/TandroRenderKit/ViewerPageFixture.h"
+#include "tests/TandroKit/Page/ViewerPageFixture.h"
 #include "tests/support/ViewerPageHarness.h"
 
 #include "TandroKit/Page/ViewerBridge.h"
