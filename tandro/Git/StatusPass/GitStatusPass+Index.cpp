@@ -40,7 +40,6 @@ bool readIndex(PassState &pass)
 // it too).
 bool readSettings(PassState &pass)
 {
-    GitWorkingTree::addWorktreeConfig(pass.repository);
     git_config *rawConfig = nullptr;
     if (git_repository_config_snapshot(&rawConfig, pass.repository) != 0 || !rawConfig)
         return false;
