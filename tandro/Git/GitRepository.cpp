@@ -31,6 +31,8 @@ bool indexReadable(git_repository *repository)
         return true;
     if (GitIndexFile::read(path, repository, format))
         return true;
+    if (!GitIndexFile::libraryMayRead(path, format))
+        return false;
     git_index *raw = nullptr;
     const bool read = git_repository_index(&raw, repository) == 0 && raw;
     const GitIndexHandle index(raw);
@@ -129,7 +131,7 @@ std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &ro
         return std::move(*builder).build();
     }
     git_index *rawIndex = nullptr;
-    if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
+    if (!GitIndexFile::libraryMayRead(indexPath, format) || git_repository_index(&rawIndex, opened.handle.get()) != 0)
         return std::nullopt;
     GitIndexHandle index(rawIndex);
     const size_t count = git_index_entrycount(index.get());

@@ -12,7 +12,7 @@ namespace {
 
 git_index *libraryIndex(PassState &pass)
 {
-    if (!pass.libraryIndex) {
+    if (!pass.libraryIndex && GitIndexFile::libraryMayRead(pass.indexPath, pass.objectFormat)) {
         git_index *raw = nullptr;
         if (git_repository_index(&raw, pass.repository) == 0)
             pass.libraryIndex.reset(raw);
