@@ -215,13 +215,15 @@ git_repository *GitCleanFilter::repository()
 {
     if (!m_repository) {
         git_repository *own = nullptr;
-        if (git_repository_open_ext(&own, m_workdir.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0)
+        if (git_repository_open_ext(&own, m_workdir.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) == 0) {
             m_repository.reset(own);
-        // libgit2 cannot read a SHA-256 repository's index, and attribute
-        // lookups fail on it: an empty one of its own has them read from
-        // the working tree's files alone.
+            GitLibrary::addWorktreeConfig(own); // line-end settings may be per worktree
+        }
+        // Attribute look-ups fail on an index libgit2 cannot read (SHA-256,
+        // split, sparse): an empty one of its own has them read from the
+        // working tree's files alone.
         git_index *empty = nullptr;
-        if (m_repository && m_rules.format == GitLibrary::ObjectFormat::sha256 && git_index_new(&empty) == 0) {
+        if (m_repository && !m_rules.libraryReadsIndex && git_index_new(&empty) == 0) {
             git_repository_set_index(m_repository.get(), empty);
             git_index_free(empty);
         }

@@ -29,6 +29,9 @@ public:
         bool verbatim = true;     // no attributes and no line-end conversion anywhere
         QSet<QByteArray> drivers; // filter drivers with a clean command configured
         GitLibrary::ObjectFormat format = GitLibrary::ObjectFormat::sha1; // what blob ids are hashed with
+        // Whether libgit2 reads the repository's index (not a SHA-256 one,
+        // nor a split or sparse one); the caller sets it.
+        bool libraryReadsIndex = true;
         QByteArray stamp;
     };
     // `worktreeAttributeFiles`: the working tree's .gitattributes files

@@ -157,16 +157,16 @@ bool hasConflict(git_diff *diff)
 // Only the entries of the one path matter to its diff: an in-memory index
 // holding just those spares libgit2 reading a large index in full. Nothing
 // is written; when the index file cannot be read this way, libgit2 reads it
-// as usual.
-void installSinglePathIndex(git_repository *repo, const QByteArray &relative)
+// as usual, if it may be handed it at all (else false).
+bool installSinglePathIndex(git_repository *repo, const QByteArray &relative)
 {
     const QByteArray indexPath = QByteArray(git_repository_path(repo)) + "index";
     struct stat indexStat;
     if (::stat(indexPath.constData(), &indexStat) != 0)
-        return;
+        return true;
     const auto file = GitIndexFile::read(indexPath);
     if (!file)
-        return;
+        return GitIndexFile::libraryMayRead(indexPath, GitLibrary::objectFormat(repo));
     const std::vector<git_index_entry> &entries = file->entries();
     const std::string_view wanted(relative.constData(), size_t(relative.size()));
     auto it = std::lower_bound(
@@ -174,7 +174,7 @@ void installSinglePathIndex(git_repository *repo, const QByteArray &relative)
         [](const git_index_entry &entry, std::string_view path) { return std::string_view(entry.path) < path; });
     git_index *raw = nullptr;
     if (git_index_new(&raw) != 0 || !raw)
-        return;
+        return true;
     const GitIndexHandle small(raw);
     for (; it != entries.end() && std::string_view(it->path) == wanted; ++it) {
         git_index_entry entry = *it;
@@ -186,9 +186,10 @@ void installSinglePathIndex(git_repository *repo, const QByteArray &relative)
             entry.mtime.nanoseconds = 0;
         }
         if (git_index_add(small.get(), &entry) != 0)
-            return;
+            return true;
     }
     git_repository_set_index(repo, small.get());
+    return true;
 }
 
 void addStat(QCryptographicHash &hash, const QByteArray &path)
@@ -304,7 +305,8 @@ std::optional<GitFileDiff> GitDiffReader::diff(const QString &filePath, const QS
     if (precomposesUnicode(repo))
         relative = relative->normalized(QString::NormalizationForm_C);
     const QByteArray relativeBytes = gitPathBytes(*relative);
-    installSinglePathIndex(repo, relativeBytes);
+    if (!installSinglePathIndex(repo, relativeBytes))
+        return std::nullopt;
 
     git_object *rawObject = nullptr;
     if (git_revparse_single(&rawObject, repo, baseRevision.constData()) != 0 || !rawObject)

@@ -3,6 +3,7 @@
 #include "TandroKit/Foundation/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -342,6 +343,7 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, siz
     };
     std::optional<std::pair<const unsigned char *, size_t>> link;
     const auto extension = [&](const unsigned char *signature, const unsigned char *content, size_t size) {
+        index.m_requiredExtension = index.m_requiredExtension || signature[0] < 'A' || signature[0] > 'Z';
         // A damaged cache of trees is only a lost shortcut.
         if (std::memcmp(signature, "TREE", 4) == 0 && !readCachedTrees(content, content + size, hashSize, index.m_cachedTrees))
             index.m_cachedTrees.clear();
@@ -482,6 +484,28 @@ bool GitIndexFile::expandSparseFolders(git_repository *repository)
     }
     m_entries = std::move(entries);
     return true;
+}
+
+bool GitIndexFile::libraryMayRead(const QByteArray &path, GitLibrary::ObjectFormat format)
+{
+    const int fd = RegularFile::openForReading(path);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    unsigned char header[kHeaderSize];
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxIndexBytes) {
+        do {
+            got = ::pread(fd, header, sizeof header, 0);
+        } while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (format != GitLibrary::ObjectFormat::sha1 || got != ssize_t(sizeof header) ||
+        size_t(info.st_size) < kHeaderSize + kHashSize || std::memcmp(header, "DIRC", 4) != 0)
+        return false;
+    const quint32 version = be32(header + 4);
+    const size_t room = size_t(info.st_size) - kHeaderSize - kHashSize;
+    return version >= 2 && version <= 4 && be32(header + 8) <= room / fixedEntrySize(kHashSize);
 }
 
 bool GitIndexFile::forEachPath(const QByteArray &path, const std::function<void(size_t, size_t)> &start,

@@ -41,6 +41,14 @@ public:
                             const std::function<void(const char *, size_t)> &visit,
                             GitLibrary::ObjectFormat format = GitLibrary::ObjectFormat::sha1);
 
+    // Whether libgit2 may be handed the index file at `path`: a missing one
+    // (libgit2 takes it for empty), or one of a SHA-1 repository whose
+    // header names a version libgit2 knows and no more entries than the
+    // file can hold. libgit2 sizes its tables by that count before it reads
+    // a single entry, so a damaged count costs it gigabytes and minutes.
+    // Reads the header alone.
+    static bool libraryMayRead(const QByteArray &path, GitLibrary::ObjectFormat format);
+
     GitIndexFile(GitIndexFile &&) = default;
     GitIndexFile &operator=(GitIndexFile &&) = default;
     GitIndexFile(const GitIndexFile &) = delete;
@@ -53,6 +61,10 @@ public:
     // the folder's path with a trailing "/"), when it is still valid: the
     // entries below that folder make exactly that tree.
     const git_oid *cachedTree(std::string_view folder) const;
+    // Whether libgit2 reads this index too: not when it is split or sparse,
+    // or holds any other extension a reader must know (libgit2 knows none
+    // of those).
+    bool libraryReadsForm() const { return !m_requiredExtension; }
 
 private:
     GitIndexFile() = default;
@@ -71,6 +83,7 @@ private:
     std::map<std::string, git_oid, std::less<>> m_cachedTrees;
     std::unique_ptr<GitIndexFile> m_shared;  // a split index's shared part: its entries' paths live there
     std::deque<std::string> m_expandedPaths; // the files of a sparse index's folder entries
+    bool m_requiredExtension = false;        // one whose signature does not start with a capital
 };
 
 } // namespace tandro

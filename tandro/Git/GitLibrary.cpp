@@ -11,13 +11,21 @@
 
 #include <sys/stat.h>
 
-#include <vector>
-
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace tandro {
 
 namespace GitLibrary {
+
+namespace {
+
+constexpr qint64 smallFileBytes = 64 << 10;  // HEAD, link files, commondir
+constexpr qint64 rulesFileBytes = 16 << 20;  // configuration, exclude and attribute rules
+constexpr qint64 largeFileBytes = 1LL << 30; // the index and packed refs of huge repositories
+
+} // namespace
 
 QList<bool> gitEntryMarkers(const QString &folderPath)
 {
@@ -44,12 +52,39 @@ void bootstrap()
         // An empty search path for the system level: no /etc/gitconfig is ever
         // read, so a machine-wide setting cannot change what is shown.
         git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, "");
-        // A SHA-256 repository opens: its index and working tree are read
-        // by our own code, and libgit2's reads of its objects and refs fail
-        // as they would in a damaged repository.
-        const char *extensions[] = {"objectformat"};
-        git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, size_t(1));
+        // Extensions of repository format 1 that git knows, besides the
+        // "noop" libgit2 knows itself. A SHA-256 repository opens: its index
+        // and working tree are read by our own code, and libgit2's reads of
+        // its objects and refs fail as they would in a damaged repository.
+        // Per-worktree settings are read by addWorktreeConfig(). A partial
+        // clone lacks some objects, which reads then miss as they would in a
+        // damaged repository (nothing is fetched). Precious objects only
+        // forbid pruning, which a reader never does.
+        const char *extensions[] = {"objectformat", "worktreeconfig", "partialclone", "preciousobjects"};
+        git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, std::size(extensions));
     });
+}
+
+void addWorktreeConfig(git_repository *repository)
+{
+    git_config *raw = nullptr;
+    if (!repository || git_repository_config(&raw, repository) != 0 || !raw)
+        return;
+    const GitConfigHandle config(raw);
+    git_config *rawLevel = nullptr;
+    if (git_config_open_level(&rawLevel, config.get(), GIT_CONFIG_LEVEL_APP) == 0) {
+        git_config_free(rawLevel); // added before
+        return;
+    }
+    int enabled = 0;
+    if (git_config_get_bool(&enabled, config.get(), "extensions.worktreeconfig") != 0 || !enabled)
+        return;
+    const QByteArray path = QByteArray(git_repository_path(repository)) + "config.worktree";
+    // Only a regular file is handed to libgit2, which would wait on a FIFO.
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > rulesFileBytes)
+        return;
+    git_config_add_file_ondisk(config.get(), path.constData(), GIT_CONFIG_LEVEL_APP, repository, 0);
 }
 
 namespace {
@@ -81,10 +116,6 @@ bool objectsReadable(const QString &rootPath)
 }
 
 namespace {
-
-constexpr qint64 smallFileBytes = 64 << 10;  // HEAD, link files, commondir
-constexpr qint64 rulesFileBytes = 16 << 20;  // configuration, exclude and attribute rules
-constexpr qint64 largeFileBytes = 1LL << 30; // the index and packed refs of huge repositories
 
 struct Checked {
     QByteArray path;
@@ -194,8 +225,10 @@ OpenResult open(const QString &folderPath)
         result.handle.reset(repo);
         // An object format beyond the two git knows is nothing we can read.
         const QByteArray format = objectFormatName(repo);
-        if (format.isEmpty() || format == "sha1" || format == "sha256")
+        if (format.isEmpty() || format == "sha1" || format == "sha256") {
+            addWorktreeConfig(repo);
             return result;
+        }
         qCWarning(lcGit).noquote() << "not reading the repository of" << folderPath << "- object format" << format;
         result.handle.reset();
         result.bound.reset();

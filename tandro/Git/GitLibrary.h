@@ -53,14 +53,26 @@ struct OpenResult {
     std::optional<OpenFailure> failure;
 };
 
-// Opens the repository that holds `folderPath`, searching upward. Every
-// repository access of the application opens its handles this way. The
+// Opens the repository that holds `folderPath`, searching upward, with the
+// per-worktree settings. Every repository access of the application opens
+// its handles this way. Of the repository format's extensions, those git
+// knows and whose repositories read as any other here are accepted
+// (worktreeConfig, partialClone, preciousObjects, noop, and objectFormat
+// as GitObjectFormat.h says); any other makes the repository unusable. The
 // repository's own files that libgit2 reads whole (configuration, HEAD, the
 // index, packed refs, exclude rules, link files) must be regular files within
 // bounds; a FIFO, device or huge file among them makes the repository
 // unusable without anything being opened. The handle's reads on this thread
 // are bounded in time (GitReadBound) for as long as the result lives.
 OpenResult open(const QString &folderPath);
+
+// git's per-worktree settings (extensions.worktreeConfig, which sparse
+// checkouts turn on): the git folder's config.worktree, over the others, in
+// the repository's configuration as this handle sees it; once per handle.
+// libgit2 1.5 does not read that file; open() adds it, and so must whoever
+// opens a handle of their own whose reads follow settings. Nothing is
+// written.
+void addWorktreeConfig(git_repository *repository);
 
 // Whether a .git entry exists in the folder and in each of its ancestors,
 // nearest first.

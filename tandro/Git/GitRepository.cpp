@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tandro {
 
@@ -30,6 +31,8 @@ bool indexReadable(git_repository *repository)
         return true;
     if (GitIndexFile::read(path, repository, format))
         return true;
+    if (!GitIndexFile::libraryMayRead(path, format))
+        return false;
     git_index *raw = nullptr;
     const bool read = git_repository_index(&raw, repository) == 0 && raw;
     const GitIndexHandle index(raw);
@@ -128,7 +131,7 @@ std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &ro
         return std::move(*builder).build();
     }
     git_index *rawIndex = nullptr;
-    if (git_repository_index(&rawIndex, opened.handle.get()) != 0)
+    if (!GitIndexFile::libraryMayRead(indexPath, format) || git_repository_index(&rawIndex, opened.handle.get()) != 0)
         return std::nullopt;
     GitIndexHandle index(rawIndex);
     const size_t count = git_index_entrycount(index.get());
@@ -203,16 +206,26 @@ bool GitRepository::statusReadable(const QString &rootPath)
 
 std::optional<QString> GitRepository::branchName(git_repository *repository)
 {
-    if (!repository || git_repository_head_detached(repository) != 0)
-        return std::nullopt;
+    // HEAD is read as the symbolic reference it is, which needs no object
+    // id: libgit2 parses none of a SHA-256 repository's.
     git_reference *rawHead = nullptr;
-    if (git_repository_head(&rawHead, repository) != 0)
+    if (!repository || git_reference_lookup(&rawHead, repository, "HEAD") != 0 || !rawHead)
         return std::nullopt;
-    GitReferenceHandle head(rawHead);
-    const char *shorthand = git_reference_shorthand(head.get());
-    if (!shorthand || !*shorthand)
+    const GitReferenceHandle head(rawHead);
+    const char *target = git_reference_symbolic_target(head.get());
+    constexpr std::string_view branches = "refs/heads/";
+    if (!target || !std::string_view(target).starts_with(branches) || !target[branches.size()])
+        return std::nullopt; // detached
+    // A branch without a commit yet is none, like a detached HEAD. A branch
+    // libgit2 cannot read is damaged, except in a SHA-256 repository, where
+    // it cannot read any.
+    git_reference *rawBranch = nullptr;
+    const int found = git_reference_lookup(&rawBranch, repository, target);
+    git_reference_free(rawBranch);
+    if (found == GIT_ENOTFOUND ||
+        (found != 0 && GitLibrary::objectFormat(repository) == GitLibrary::ObjectFormat::sha1))
         return std::nullopt;
-    return QString::fromUtf8(shorthand);
+    return QString::fromUtf8(target + branches.size());
 }
 
 std::vector<GitWorktree> GitRepository::worktrees(const QString &rootPath) const

@@ -69,6 +69,8 @@ public:
 
     RepositoryIdentity repositoryIdentity(const QString &rootPath) const;
     std::vector<GitWorktree> worktrees(const QString &rootPath) const;
+    // The short name of the checked-out branch, also in a SHA-256
+    // repository; none for a detached HEAD or a branch without a commit.
     static std::optional<QString> branchName(git_repository *repository);
     // Whether a status read of the repository at `rootPath` can read its
     // index (ours or libgit2); false for a damaged index, which leaves the

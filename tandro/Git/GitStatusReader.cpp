@@ -1,6 +1,8 @@
 #include "tandro/Git/GitStatusReader.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/GitIndexFile.h"
+#include "tandro/Git/GitObjectFormat.h"
 #include "tandro/Git/GitStatusPass.h"
 
 #include <algorithm>
@@ -112,7 +114,9 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
     GitStatusSnapshot snapshot;
 
     QStringList submodules;
-    if (!collectWorkingTree(repo, root, snapshot, submodules)) {
+    // libgit2 lists submodules from the index, which it may not be handed.
+    if (!collectWorkingTree(repo, root, snapshot, submodules) &&
+        GitIndexFile::libraryMayRead(QByteArray(git_repository_path(repo)) + "index", GitLibrary::objectFormat(repo))) {
         git_submodule_foreach(
             repo,
             [](git_submodule *submodule, const char *, void *payload) {

@@ -59,21 +59,4 @@ std::optional<QByteArray> readRegularFile(int folderFd, const char *name, qint64
     return RegularFile::readDescriptor(file.get(), limit).bytes;
 }
 
-void addWorktreeConfig(git_repository *repository)
-{
-    git_config *raw = nullptr;
-    if (git_repository_config(&raw, repository) != 0 || !raw)
-        return;
-    const GitConfigHandle config(raw);
-    int enabled = 0;
-    if (git_config_get_bool(&enabled, config.get(), "extensions.worktreeconfig") != 0 || !enabled)
-        return;
-    const QByteArray path = QByteArray(git_repository_path(repository)) + "config.worktree";
-    // Only a regular file is handed to libgit2, which would wait on a FIFO.
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return;
-    git_config_add_file_ondisk(config.get(), path.constData(), GIT_CONFIG_LEVEL_APP, repository, 0);
-}
-
 } // namespace tandro::GitWorkingTree

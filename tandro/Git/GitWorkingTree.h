@@ -43,10 +43,4 @@ Fd openFolder(int rootFd, std::string_view relative);
 // tree, .gitignore and .gitattributes, only when they are no links).
 std::optional<QByteArray> readRegularFile(int folderFd, const char *name, qint64 limit, bool followLink);
 
-// git's per-worktree settings (extensions.worktreeConfig, which sparse
-// checkouts turn on): the git folder's config.worktree, over the others, in
-// the repository's configuration as this handle sees it. libgit2 1.5 does
-// not read that file; nothing is written.
-void addWorktreeConfig(git_repository *repository);
-
 } // namespace tandro::GitWorkingTree

@@ -12,7 +12,7 @@ namespace {
 
 git_index *libraryIndex(PassState &pass)
 {
-    if (!pass.libraryIndex) {
+    if (!pass.libraryIndex && GitIndexFile::libraryMayRead(pass.indexPath, pass.objectFormat)) {
         git_index *raw = nullptr;
         if (git_repository_index(&raw, pass.repository) == 0)
             pass.libraryIndex.reset(raw);
@@ -40,7 +40,6 @@ bool readIndex(PassState &pass)
 // it too).
 bool readSettings(PassState &pass)
 {
-    GitWorkingTree::addWorktreeConfig(pass.repository);
     git_config *rawConfig = nullptr;
     if (git_repository_config_snapshot(&rawConfig, pass.repository) != 0 || !rawConfig)
         return false;

@@ -345,6 +345,7 @@ void inspectSubmodule(const PassState &pass, const git_index_entry &entry, GitSt
     if (git_repository_open_ext(&raw, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0 || !raw)
         return; // not checked out: nothing to tell
     GitRepositoryHandle submodule(raw);
+    GitLibrary::addWorktreeConfig(submodule.get());
     git_oid head;
     if (git_reference_name_to_id(&head, submodule.get(), "HEAD") == 0)
         out.submoduleCommitChanged = !git_oid_equal(&head, &entry.id);

@@ -67,6 +67,16 @@ TEST(GitDiffReader, Outcomes)
               GitFileDiff::of(Kind::notInRepository));
 }
 
+// A file of a repository whose index no reader can read has no patch, and
+// the diff asks libgit2 for nothing it would size by a damaged count.
+TEST(GitDiffReader, DamagedIndexGivesNoPatch)
+{
+    tandro::test::checkEachDamagedRepository([](const QString &root) {
+        const auto outcome = makeReader().diff(root + "/a.md", root, GitComparisonTarget::head);
+        return !outcome || outcome->kind != Kind::diff;
+    });
+}
+
 TEST(GitDiffReader, NoCommitsAndFallbackToHead)
 {
     GitScratch scratch;

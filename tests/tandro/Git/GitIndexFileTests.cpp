@@ -184,7 +184,7 @@ TEST(GitIndexFile, RefusesWhatItCannotRead)
 // case in a child, as each once took down what read it.
 TEST(GitIndexFile, RefusesADamagedSplitIndex)
 {
-    for (const tandro::test::DamagedIndex &damaged : tandro::test::damagedSplitIndexes()) {
+    for (const tandro::test::DamagedIndex &damaged : tandro::test::damagedIndexes()) {
         SCOPED_TRACE(damaged.name);
         GitScratch scratch;
         QDir().mkpath(scratch.path("git"));

@@ -108,19 +108,38 @@ TEST(GitLibrary, RefusesRepositoriesWhoseOwnFilesAreSpecialOrHuge)
     }
 }
 
-// Both object formats git knows open; one it does not is nothing to read.
-TEST(GitLibrary, OpensTheObjectFormatsGitKnows)
+// Repositories of format 1 open with the object formats and the extensions
+// git knows; one it does not know is nothing to read. Format 0 ignores its
+// extensions, as git does.
+TEST(GitLibrary, OpensTheFormatsAndExtensionsGitKnows)
 {
-    for (const char *format : {"sha1", "sha256", "SHA256", "sha512"}) {
-        SCOPED_TRACE(format);
+    struct Case {
+        const char *version;
+        const char *setting;
+        const char *value;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"1", "extensions.objectformat", "sha1", true},   {"1", "extensions.objectformat", "sha256", true},
+        {"1", "extensions.objectformat", "SHA256", true}, {"1", "extensions.objectformat", "sha512", false},
+        {"1", "extensions.worktreeConfig", "true", true}, {"1", "extensions.partialClone", "origin", true},
+        {"1", "extensions.preciousObjects", "true", true}, {"1", "extensions.noop", "anything", true},
+        {"1", "extensions.somethingNew", "true", false},  {"0", "extensions.somethingNew", "true", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.setting + "=" + c.value);
         GitScratch scratch;
         scratch.makeRepository("app", {{"a.md", "a\n"}});
-        scratch.git("app", {"config", "core.repositoryformatversion", "1"});
-        scratch.git("app", {"config", "extensions.objectformat", format});
+        scratch.git("app", {"config", "core.repositoryformatversion", c.version});
+        scratch.git("app", {"config", c.setting, c.value});
         const GitLibrary::OpenResult opened = GitLibrary::open(scratch.path("app"));
-        EXPECT_EQ(opened.handle != nullptr, QByteArray(format) != "sha512");
-        if (QByteArray(format) == "sha512") {
+        EXPECT_EQ(opened.handle != nullptr, c.opens);
+        if (!c.opens) {
             EXPECT_EQ(opened.failure, GitLibrary::OpenFailure::unusable);
+        }
+        // A SHA-1 repository told it holds other ids is beyond git as well.
+        if (QByteArray(c.setting) != "extensions.objectformat") {
+            EXPECT_EQ(scratch.gitSucceeds("app", {"status"}), c.opens);
         }
     }
 }

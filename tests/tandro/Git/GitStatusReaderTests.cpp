@@ -97,7 +97,7 @@ QHash<QString, GitFileStatus> statusesFromGit(const QString &root, const QByteAr
 } // namespace
 
 // The reader tells what git's normal report tells, in every repository of
-// the status table.
+// the status table; the worktrees and their branches are git's too.
 TEST(GitStatusReader, AgreesWithGit)
 {
     for (const tandro::test::Scenario &scenario : tandro::test::statusScenarios()) {
@@ -108,7 +108,9 @@ TEST(GitStatusReader, AgreesWithGit)
         const QByteArrayList before = tandro::test::gitFolderStamp(scratch.path("app/.git"));
         const auto snapshot = makeReader().status(scratch.path("app"), GitComparisonTarget::head);
         EXPECT_EQ(tandro::test::gitFolderStamp(scratch.path("app/.git")), before);
-        ASSERT_TRUE(snapshot.has_value());
+        EXPECT_TRUE(snapshot.has_value());
+        if (!snapshot)
+            continue;
         QHash<QString, GitFileStatus> expected =
             statusesFromGit(root, scratch.gitBytes("app", {"--no-optional-locks", "status", "--porcelain=v2", "-z"}));
         // Where a folder replaced a tracked file, git's normal report tells
@@ -120,6 +122,7 @@ TEST(GitStatusReader, AgreesWithGit)
                 *it = status(std::nullopt, std::nullopt, true);
         }
         EXPECT_EQ(snapshot->statuses, expected);
+        tandro::test::expectWorktreesAsGitListsThem(scratch, "app");
         QProcess::execute("rm", {"-rf", "--", scratch.path("app")});
     }
 }
@@ -468,6 +471,27 @@ TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
                                                   return !s.indexChange && !s.worktreeChange && !s.isUntracked;
                                               }),
                   fromGit.size());
+    }
+}
+
+// A file read alone under attribute rules is hashed as git hashes it,
+// whatever form the index takes: unchanged, though its stat data is stale.
+TEST(GitStatusReader, FilesReadAloneUnderAttributesWithSplitOrSparseIndexes)
+{
+    const std::pair<const char *, QStringList> forms[] = {
+        {"split index", {"update-index", "--split-index"}},
+        {"sparse index", {"sparse-checkout", "set", "--cone", "--sparse-index", "in"}},
+    };
+    for (const auto &[form, command] : forms) {
+        SCOPED_TRACE(form);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{".gitattributes", "*.md text\n"}, {"in/a.md", "a\n"}, {"out/b.md", "b\n"}});
+        scratch.git("app", command);
+        const QString root = scratch.path("app");
+        setModificationTime(scratch.path("app/in/a.md"), 1500000000);
+        const auto update = makeReader().worktreeUpdate(root, {root + "/in/a.md"});
+        ASSERT_TRUE(update.has_value());
+        EXPECT_EQ(update->files.value(pathKey(root + "/in/a.md")), (GitWorktreeUpdate::File{true, std::nullopt, false}));
     }
 }
 

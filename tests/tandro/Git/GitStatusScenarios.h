@@ -2,6 +2,8 @@
 
 #include "tests/tandro/Git/GitTestRepository.h"
 
+#include "tandro/Git/GitRepository.h"
+
 #include <QDirIterator>
 
 #include <algorithm>
@@ -64,6 +66,47 @@ inline QByteArrayList gitFolderStamp(const QString &gitFolder)
     }
     std::sort(list.begin(), list.end());
     return list;
+}
+
+// The worktrees of the repository at `folder` as git lists them (the main
+// one first, then the linked ones by path), each with the branch git names
+// for it; a detached HEAD, and an unborn branch that no link can name yet,
+// have none.
+inline std::vector<GitWorktree> worktreesFromGit(const GitScratch &s, const QString &folder)
+{
+    std::vector<GitWorktree> worktrees;
+    for (const QString &block : s.git(folder, {"worktree", "list", "--porcelain"}).split("\n\n")) {
+        GitWorktree worktree{QString(), worktrees.empty(), std::nullopt};
+        bool unborn = false;
+        for (const QString &line : block.split('\n')) {
+            if (line.startsWith("worktree "))
+                worktree.root = line.mid(9);
+            else if (line.startsWith("HEAD "))
+                unborn = line.mid(5).count('0') == line.size() - 5;
+            else if (line.startsWith("branch refs/heads/"))
+                worktree.branch = line.mid(18);
+        }
+        if (unborn)
+            worktree.branch.reset();
+        worktrees.push_back(worktree);
+    }
+    std::sort(worktrees.begin() + 1, worktrees.end(),
+              [](const GitWorktree &a, const GitWorktree &b) { return a.root < b.root; });
+    return worktrees;
+}
+
+// Our worktrees and their branches are git's.
+inline void expectWorktreesAsGitListsThem(const GitScratch &s, const QString &folder)
+{
+    const std::vector<GitWorktree> ours =
+        GitRepository(std::make_shared<DefaultFileReader>()).worktrees(s.path(folder));
+    const auto describe = [](const std::vector<GitWorktree> &list) {
+        QStringList lines;
+        for (const GitWorktree &w : list)
+            lines << w.root + (w.isMain ? " (main) " : " ") + w.branch.value_or("-");
+        return lines.join('\n').toStdString();
+    };
+    EXPECT_EQ(describe(ours), describe(worktreesFromGit(s, folder)));
 }
 
 // Submodules whose changes count for less (submodule.<name>.ignore), and
@@ -646,6 +689,83 @@ inline const QList<Scenario> &statusScenarios()
                  writeRaw(s.path("app/quiet/entry-" + QString::number(i) + ".log").toUtf8(), "l\n");
              }
              s.write("app/logs/notes.txt", "n\n");
+         }},
+
+        // Repository formats and index forms git writes today: format 1 with
+        // the extensions git reads, per-worktree settings, partial clones,
+        // split and sparse indexes read under attribute rules, SHA-256.
+        {"partial sparse clone",
+         [](GitScratch &s) {
+             s.makeRepository("origin", {{"in/a.md", "a\n"},
+                                         {"in/b.md", "b\n"},
+                                         {"out/c.md", "c\n"},
+                                         {"top.md", "t\n"},
+                                         {".gitattributes", "*.md text\n"}});
+             s.git("", {"clone", "-q", "--bare", "origin", "origin.git"});
+             s.git("origin.git", {"config", "uploadpack.allowFilter", "true"});
+             s.git("", {"clone", "-q", "--filter=blob:none", "--sparse", "file://" + s.path("origin.git"), "app"});
+             s.git("app", {"sparse-checkout", "set", "in"});
+             s.write("app/in/a.md", "changed\n");
+             setModificationTime(s.path("app/in/b.md"), 1500000000);
+             s.write("app/top.md", "staged\n");
+             s.git("app", {"add", "top.md"});
+             s.write("app/in/new.md", "n\n");
+         }},
+        {"format 1 with the extensions git reads",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"run.sh", "echo\n"}, {"a.md", "a\n"}});
+             s.git("app", {"config", "core.repositoryformatversion", "1"});
+             for (const char *extension : {"noop", "preciousObjects", "partialClone", "worktreeConfig"})
+                 s.git("app", {"config", QString("extensions.") + extension, "true"});
+             s.git("app", {"worktree", "add", "-q", "../wt"});
+             // Modes are not compared in this worktree alone.
+             s.git("app", {"config", "--worktree", "core.fileMode", "false"});
+             for (const char *folder : {"app", "wt"}) {
+                 const QString script = s.path(QString(folder) + "/run.sh");
+                 QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+                 s.write(QString(folder) + "/a.md", "changed\n");
+             }
+         }},
+        {"split index with attributes",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{".gitattributes", "*.md text\n"},
+                                      {"a.md", "a\n"},
+                                      {"b.md", "b\n"},
+                                      {"c.md", "c\n"},
+                                      {"d.md", "d\n"}});
+             s.git("app", {"update-index", "--split-index"});
+             s.write("app/b.md", "staged\n");
+             s.git("app", {"add", "b.md"});
+             // Stale stat data: hashed, under the attribute rules.
+             for (const char *name : {"a.md", "b.md", "c.md"})
+                 setModificationTime(s.path(QString("app/") + name), 1500000000);
+             s.write("app/d.md", "changed\n");
+         }},
+        {"sparse index with attributes",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{".gitattributes", "*.md text\n"},
+                                      {"in/a.md", "a\n"},
+                                      {"in/b.md", "b\n"},
+                                      {"out/c.md", "c\n"},
+                                      {"top.md", "t\n"}});
+             s.git("app", {"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
+             for (const char *name : {"in/a.md", "top.md"})
+                 setModificationTime(s.path(QString("app/") + name), 1500000000);
+             s.write("app/in/b.md", "changed\n");
+         }},
+        {"SHA-256 with a sparse checkout and a linked worktree",
+         [](GitScratch &s) {
+             QDir().mkpath(s.path("app"));
+             s.git("app", {"init", "-q", "--object-format=sha256"});
+             for (const char *name : {"in/a.md", "in/b.md", "out/c.md", "top.md"})
+                 s.write(QString("app/") + name, QByteArray(name) + "\n");
+             commitAll(s);
+             s.git("app", {"sparse-checkout", "set", "in"});
+             s.git("app", {"worktree", "add", "-q", "-b", "feature", "../wt"});
+             s.write("app/in/a.md", "changed\n");
+             setModificationTime(s.path("app/in/b.md"), 1500000000);
+             s.write("app/in/new.md", "n\n");
+             s.write("wt/out/c.md", "changed in the worktree\n");
          }},
     };
     return all;

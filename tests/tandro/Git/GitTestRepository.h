@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <git2.h>
+#include <git2/sys/alloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -152,9 +159,9 @@ inline void writeIndexFile(const QString &path, const QByteArray &content)
     out.write(content);
 }
 
-// Split indexes no reader may follow: each once brought down (or ran out of
+// Indexes no reader may follow: each once brought down (or ran out of
 // memory in) whatever read it.
-inline std::vector<DamagedIndex> damagedSplitIndexes()
+inline std::vector<DamagedIndex> damagedIndexes()
 {
     const auto sharedPath = [](const QString &gitDir, const QByteArray &name) {
         return gitDir + QStringLiteral("/sharedindex.") + QString::fromLatin1(name.toHex());
@@ -187,21 +194,92 @@ inline std::vector<DamagedIndex> damagedSplitIndexes()
                                       QByteArray(20, '\x01')));
              writeIndexFile(sharedPath(gitDir, shared), indexFileBytes({}, shared));
          }},
+        {"a header that claims 2^31 entries",
+         [](const QString &gitDir) {
+             // Its hash is right: only the count gives it away, against the
+             // file's 32 bytes.
+             const QByteArray header = "DIRC" + bigEndian(2, 4) + bigEndian(quint64(1) << 31, 4);
+             writeIndexFile(gitDir + QStringLiteral("/index"),
+                            header + QCryptographicHash::hash(header, QCryptographicHash::Sha1));
+         }},
     };
 }
 
+// While it lives, libgit2 in this process is refused any one allocation
+// larger than `limit`, and the guard remembers that one was asked for: a
+// read that handed libgit2 what it must not size its tables by is caught by
+// what it asked for, not by how long it took. One at a time.
+class LibraryAllocationGuard {
+public:
+    explicit LibraryAllocationGuard(size_t limit)
+    {
+        s_limit = limit;
+        s_refused = false;
+        git_allocator allocator{};
+        allocator.gmalloc = [](size_t n, const char *, int) { return fits(n) ? std::malloc(n) : nullptr; };
+        allocator.gcalloc = [](size_t count, size_t size, const char *, int) {
+            return fits(count, size) ? std::calloc(count, size) : nullptr;
+        };
+        allocator.gstrdup = [](const char *text, const char *, int) { return ::strdup(text); };
+        allocator.gstrndup = [](const char *text, size_t n, const char *, int) {
+            return fits(n) ? ::strndup(text, n) : nullptr;
+        };
+        allocator.gsubstrdup = [](const char *text, size_t n, const char *, int) -> char * {
+            if (!fits(n, 1))
+                return nullptr;
+            auto *copy = static_cast<char *>(std::malloc(n + 1));
+            if (copy) {
+                std::memcpy(copy, text, n);
+                copy[n] = 0;
+            }
+            return copy;
+        };
+        allocator.grealloc = [](void *p, size_t n, const char *, int) { return fits(n) ? std::realloc(p, n) : nullptr; };
+        allocator.greallocarray = [](void *p, size_t count, size_t size, const char *, int) {
+            return fits(count, size) ? std::realloc(p, count * size) : nullptr;
+        };
+        allocator.gmallocarray = [](size_t count, size_t size, const char *, int) {
+            return fits(count, size) ? std::malloc(count * size) : nullptr;
+        };
+        allocator.gfree = [](void *p) { std::free(p); };
+        git_libgit2_opts(GIT_OPT_SET_ALLOCATOR, &allocator);
+    }
+    ~LibraryAllocationGuard() { git_libgit2_opts(GIT_OPT_SET_ALLOCATOR, nullptr); }
+    LibraryAllocationGuard(const LibraryAllocationGuard &) = delete;
+    LibraryAllocationGuard &operator=(const LibraryAllocationGuard &) = delete;
+
+    bool refusedAny() const { return s_refused; }
+
+private:
+    static bool fits(size_t count, size_t size = 1)
+    {
+        if (size != 0 && count <= s_limit / size)
+            return true;
+        s_refused = true;
+        return false;
+    }
+    static inline size_t s_limit = 0;
+    static inline std::atomic<bool> s_refused = false;
+};
+
 // Runs `check` on the root of a small repository (one file committed,
-// "a.md") with each damaged split index, in a child with a memory cap and a
-// time limit, so a read that crashes or runs away fails only its case.
+// "a.md") with each damaged index, in a child with a memory cap and a time
+// limit, so a read that crashes or runs away fails only its case; nor may
+// libgit2 be asked for a large allocation on the way.
 inline void checkEachDamagedRepository(const std::function<bool(const QString &root)> &check)
 {
-    for (const DamagedIndex &damaged : damagedSplitIndexes()) {
+    for (const DamagedIndex &damaged : damagedIndexes()) {
         SCOPED_TRACE(damaged.name);
         GitScratch scratch;
         scratch.makeRepository("app", {{"a.md", "a\n"}});
         damaged.write(scratch.path("app/.git"));
         const QString root = scratch.path("app");
-        const BoundedRun run = runBounded([&] { return check(root); }, 256 << 20, 30);
+        const BoundedRun run = runBounded(
+            [&] {
+                const LibraryAllocationGuard guard(64 << 20);
+                return check(root) && !guard.refusedAny();
+            },
+            256 << 20, 30);
         EXPECT_TRUE(run.passed()) << run.describe();
     }
 }

@@ -368,7 +368,7 @@ TEST(SidebarGitReader, ARepositoryWhoseStatusCannotBeReadIsUnusable)
         lookup.waitForFinished();
         return lookup.result();
     };
-    for (const DamagedIndex &damaged : damagedSplitIndexes()) {
+    for (const DamagedIndex &damaged : damagedIndexes()) {
         SCOPED_TRACE(damaged.name);
         GitScratch scratch;
         scratch.makeRepository("app", {{"docs/a.md", "a\n"}});
