@@ -121,7 +121,7 @@ foreach(_src IN LISTS _sources)
       math(EXPR _from "${_at} + ${_n}")
       line_at("${_code}" ${_at} _line)
       math(EXPR _line "${_line} - 1") # the newline put in front
-      if(_found MATCHES "^[^A-Za-z0-9_.>:Q]")
+      if(_found MATCHES "^[^A-Za-z0-9_.-]")
         string(SUBSTRING "${_found}" 1 -1 _found)
       endif()
       message(SEND_ERROR "${_src}:${_line}: ${_found} asks the disk; a path from outside is looked up off the main "
