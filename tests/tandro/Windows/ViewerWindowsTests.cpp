@@ -1182,9 +1182,11 @@ TEST_F(ViewerWindowsTest, AWindowTakesDropsOfFilesItCanShowAndNothingElse)
     ASSERT_TRUE(blank);
     const std::vector<Case> cases = {
         {"a web address", &a->documentArea(), {QUrl("https://example.com/x.md")}, false},
-        {"a file that is not there", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("gone.md"))}, false},
+        // Judged by the name alone: the disk is asked once dropped, off the
+        // main thread, and a gone file or a folder opens nothing then.
+        {"a file that is not there", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("gone.md"))}, true},
         {"no URL at all", &a->documentArea(), {}, false},
-        {"a folder", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("notes"))}, false},
+        {"a folder", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("notes"))}, true},
         {"a file of no kind the viewer shows", &a->documentArea(), {QUrl::fromLocalFile(archive)}, false},
         {"a file among them",
          &a->documentArea(),
@@ -1222,11 +1224,11 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     const auto inGroup = [&](QWidget *widget) { return widget->mapTo(group, widget->rect().center()); };
     // The mouse's back button over the toolbar, forward over the sidebar.
     QTest::mouseClick(window, Qt::BackButton, {}, inGroup(toolbar));
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "a.md"; }, 5000));
     QWidget *list = controller->sidebar().view()->list();
     ASSERT_TRUE(list->isVisible());
     QTest::mouseClick(window, Qt::ForwardButton, {}, inGroup(list));
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "b.md"; }, 5000));
 
     // Alt+Left with the keyboard in the sidebar's list goes back too (the
     // list taking the focus may select a row itself: start again from b).
@@ -1237,7 +1239,7 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     const int before = history.currentIndex();
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(history.currentIndex(), before - 1);
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "a.md"; }, 5000));
 
     // Every window key the command table lists for Forward and Back (the
     // keyboard-shortcuts panel shows them) steps through the history.
