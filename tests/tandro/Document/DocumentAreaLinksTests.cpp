@@ -112,6 +112,7 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     window.navigateHistory(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == guide; }, 5000));
     window.navigateHistory(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == readme; }, 5000));
 
     emit renderer.referenceActivated("gone.md", OpenDisposition::currentTab);
     QMessageBox *alert = nullptr;

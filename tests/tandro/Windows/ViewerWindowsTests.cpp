@@ -275,7 +275,7 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
     // Switching the file retitles the window and moves it to the file's key.
     const QString other = write("other.md", "# Other\n");
     controller->switchFile(other);
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "other.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "other.md"; }, 5000));
     EXPECT_TRUE(manager->hasReusableWindow(other));
     EXPECT_FALSE(manager->hasReusableWindow(md));
     EXPECT_TRUE(button(ViewerToolbarController::backItem)->isEnabled());
@@ -1131,7 +1131,9 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
     EXPECT_EQ(delegate.calls.count(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(b))), 1);
 
     b->switchFile(write("c.md", "# C\n"));
-    EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("switch"), static_cast<ManagedViewerWindow *>(b))));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return delegate.calls.contains(qMakePair(QString("switch"), static_cast<ManagedViewerWindow *>(b))); },
+        5000));
 
     // A frame we set ourselves (a placement) is not the user's; a resize
     // the desktop reports is, once it came to rest.
