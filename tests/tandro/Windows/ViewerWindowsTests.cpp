@@ -1218,7 +1218,7 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     const NavigationHistory &history = controller->sidebar().navigator().historyController().history();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.currentIndex() == 0; }, 10000));
     controller->switchFile(b);
-    ASSERT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "b.md"; }, 5000));
     ASSERT_EQ(history.currentIndex(), 1);
 
     QWidget *toolbar = controller->toolbar();
@@ -1395,7 +1395,7 @@ TEST_F(ViewerWindowsTest, TheLinkIndexIsWarmedForEveryFileAWindowShows)
         manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
     EXPECT_EQ(index->warmed, QStringList{"a.md"});
     controller->switchFile(write("b.md", "# B\n"));
-    EXPECT_EQ(index->warmed, (QStringList{"a.md", "b.md"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index->warmed == QStringList{"a.md", "b.md"}; }, 5000));
     // The file already shown is not loaded again, nor warmed.
     controller->switchFile(dir.filePath("b.md"));
     EXPECT_EQ(index->warmed, (QStringList{"a.md", "b.md"}));
