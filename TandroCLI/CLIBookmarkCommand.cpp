@@ -4,14 +4,39 @@
 
 #include <QDir>
 
+#include <future>
+#include <thread>
+
 namespace tandro {
+
+namespace {
+
+// What `path` is, asked on a thread of its own for `limit` at most; none when
+// its disk did not answer by then. The thread is left to its look-up and
+// ends with the process.
+std::optional<Bookmarkability> boundedBookmarkability(const QString &path, std::shared_ptr<const FileReading> reader,
+                                                      std::chrono::milliseconds limit)
+{
+    auto answer = std::make_shared<std::promise<Bookmarkability>>();
+    std::future<Bookmarkability> answered = answer->get_future();
+    std::thread([answer, path, reader = std::move(reader)] { answer->set_value(bookmarkability(path, *reader)); })
+        .detach();
+    if (answered.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return answered.get();
+}
+
+} // namespace
 
 CLICommandResult CLIBookmarkCommand::run(const QString &argument,
                                          const std::function<CLIBookmarkOutcome(const QString &path)> &addBookmark,
-                                         const FileReading &fileReader)
+                                         std::shared_ptr<const FileReading> fileReader, std::chrono::milliseconds limit)
 {
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
-    switch (bookmarkability(path, fileReader)) {
+    const std::optional<Bookmarkability> found = boundedBookmarkability(path, std::move(fileReader), limit);
+    if (!found)
+        return {QStringLiteral("Not bookmarked, its disk did not answer: ") + argument, 1};
+    switch (*found) {
     case Bookmarkability::missing:
         return {QStringLiteral("No such path: ") + argument, 1};
     case Bookmarkability::folder:

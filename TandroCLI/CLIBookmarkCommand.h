@@ -2,12 +2,15 @@
 
 #include "TandroCLI/CLICommandResult.h"
 #include "TandroCLI/CLIRequestForwarder.h"
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Loading/FileReading.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tandro {
@@ -31,8 +34,11 @@ struct CLIBookmarkOutcome {
 // writes it into the application's defaults itself.
 namespace CLIBookmarkCommand {
 // `addBookmark` gets the absolute path and answers how adding it ended.
+// What the path is, is asked for `limit` at most: a path on a disk that
+// does not answer (a hung network mount) is reported, not waited for.
 CLICommandResult run(const QString &argument, const std::function<CLIBookmarkOutcome(const QString &path)> &addBookmark,
-                     const FileReading &fileReader);
+                     std::shared_ptr<const FileReading> fileReader,
+                     std::chrono::milliseconds limit = PathLookup::bound);
 } // namespace CLIBookmarkCommand
 
 namespace CLIBookmarkRouter {

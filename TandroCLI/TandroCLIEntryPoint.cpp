@@ -30,7 +30,7 @@ int TandroCLIEntryPoint::execute(const TandroCLICommand &command,
     }
     if (command.bookmark) {
         for (const QString &path : command.paths) {
-            const CLICommandResult result = CLIBookmarkCommand::run(path, addBookmark, *fileReader);
+            const CLICommandResult result = CLIBookmarkCommand::run(path, addBookmark, fileReader);
             printResult(result);
             failed |= result.exitCode != 0;
         }

@@ -86,7 +86,10 @@ class NoHost final : public QObject, public SidebarNavigatorHost {
 public:
     std::optional<QString> currentFileURL() const override { return std::nullopt; }
     std::optional<PreviewTarget> presentedTarget() const override { return PreviewTarget::file(); }
-    FileSwitchOutcome performFileSwitch(const QString &) override { return FileSwitchOutcome::switched; }
+    void performFileSwitch(const QString &, std::function<void(FileSwitchOutcome)> done) override
+    {
+        done(FileSwitchOutcome::switched);
+    }
     void historyStateDidChange() override {}
     void gitContextDidChange() override {}
     GitComparisonTarget comparisonTarget() const override { return GitComparisonTarget::head; }

@@ -22,7 +22,7 @@ QStringList storedList(const QVariant &value)
 // Removes every entry that names the file with this key.
 void removeMatching(QStringList &paths, const QString &key)
 {
-    paths.removeIf([&](const QString &p) { return pathKey(p) == key; });
+    paths.removeIf([&](const QString &p) { return knownPathKey(p) == key; });
 }
 
 } // namespace
@@ -55,7 +55,7 @@ void PathListDefaults::moveToFront(const QString &path)
     if (path.isEmpty())
         return;
     const QString standardized = nativeBackedFileURL(path);
-    const QString key = pathKey(path);
+    const QString key = rememberPathKey(path);
     change([&](QStringList &paths) {
         removeMatching(paths, key);
         paths.prepend(standardized);
@@ -69,10 +69,10 @@ void PathListDefaults::appendIfAbsent(const QString &path)
     if (path.isEmpty())
         return;
     const QString standardized = nativeBackedFileURL(path);
-    const QString key = pathKey(path);
+    const QString key = rememberPathKey(path);
     change([&](QStringList &paths) {
         for (const QString &p : paths) {
-            if (pathKey(p) == key)
+            if (knownPathKey(p) == key)
                 return;
         }
         paths.append(standardized);
@@ -85,7 +85,7 @@ void PathListDefaults::remove(const QString &path)
 {
     if (path.isEmpty())
         return;
-    const QString key = pathKey(path);
+    const QString key = rememberPathKey(path);
     change([&](QStringList &paths) { removeMatching(paths, key); });
 }
 
@@ -93,13 +93,13 @@ void PathListDefaults::replace(const QString &from, const QString &to)
 {
     if (from.isEmpty() || to.isEmpty())
         return;
-    const QString fromKey = pathKey(from);
-    const QString toKey = pathKey(to);
+    const QString fromKey = rememberPathKey(from);
+    const QString toKey = rememberPathKey(to);
     const QString standardized = nativeBackedFileURL(to);
     change([&](QStringList &paths) {
         qsizetype at = -1;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            if (pathKey(paths[i]) == fromKey) {
+            if (knownPathKey(paths[i]) == fromKey) {
                 at = i;
                 break;
             }
@@ -110,7 +110,7 @@ void PathListDefaults::replace(const QString &from, const QString &to)
         // Any other entry for either file goes: one entry per file.
         for (qsizetype i = paths.size() - 1; i >= 0; --i) {
             if (i != at) {
-                const QString key = pathKey(paths[i]);
+                const QString key = knownPathKey(paths[i]);
                 if (key == toKey || key == fromKey)
                     paths.removeAt(i);
             }
@@ -127,7 +127,7 @@ void PathListDefaults::replaceAll(const QStringList &paths)
             break;
         if (path.isEmpty())
             continue;
-        const QString key = pathKey(path);
+        const QString key = knownPathKey(path);
         if (seen.contains(key))
             continue;
         seen.insert(key);

@@ -1,9 +1,12 @@
 #include "TandroKit/Files/PathKey.h"
 
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/PathLookupSeam.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 #include <optional>
@@ -114,11 +117,61 @@ QString resolve(const QString &path, int hops)
     return resolvedPrefix;
 }
 
+// Keys resolved on the pool for paths from outside, read by the main
+// thread instead of the disk. Cleared when it grows past any session's size.
+struct RememberedKeys {
+    static constexpr qsizetype limit = 20000;
+    QMutex mutex; // guards `keys`
+    QHash<QString, QString> keys;
+};
+
+RememberedKeys &rememberedKeys()
+{
+    static RememberedKeys remembered;
+    return remembered;
+}
+
+std::optional<QString> remembered(const QString &absolutePath)
+{
+    RememberedKeys &memory = rememberedKeys();
+    QMutexLocker lock(&memory.mutex);
+    const auto it = memory.keys.constFind(absolutePath);
+    if (it == memory.keys.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 } // namespace
 
 QString pathKey(const QString &path)
 {
-    return resolve(absolute(path), 0);
+    const QString absolutePath = absolute(path);
+    if (std::optional<QString> key = remembered(absolutePath))
+        return *key;
+    PathLookupSeam::enter(absolutePath);
+    return resolve(absolutePath, 0);
+}
+
+QString rememberPathKey(const QString &path)
+{
+    const QString absolutePath = absolute(path);
+    PathLookupSeam::enter(absolutePath);
+    const QString key = resolve(absolutePath, 0);
+    RememberedKeys &memory = rememberedKeys();
+    QMutexLocker lock(&memory.mutex);
+    if (memory.keys.size() >= RememberedKeys::limit)
+        memory.keys.clear();
+    memory.keys.insert(absolutePath, key);
+    memory.keys.insert(key, key);
+    return key;
+}
+
+QString knownPathKey(const QString &path)
+{
+    const QString absolutePath = absolute(path);
+    if (std::optional<QString> key = remembered(absolutePath))
+        return *key;
+    return join(lexicalComponents(absolutePath));
 }
 
 QString nativeBackedFileURL(const QString &path)

@@ -1,6 +1,7 @@
 #include "TandroKit/Loading/FileReading.h"
 
 #include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Foundation/PathLookupSeam.h"
 #include "TandroKit/Foundation/RegularFile.h"
 
 #include <QFile>
@@ -16,7 +17,10 @@ namespace {
 std::optional<struct stat> statOf(const QString &path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &st) != 0)
+    if (path.isEmpty())
+        return std::nullopt;
+    PathLookupSeam::enter(path);
+    if ( ::stat(encodeFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return st;
 }

@@ -337,14 +337,6 @@ std::optional<QString> AppDelegate::addBookmarksFromCommandLine(const QStringLis
     return std::nullopt;
 }
 
-void AppDelegate::refuseToOpen(const QStringList &paths)
-{
-    QMessageBox *alert = FileNotFoundUI::makeNotOpenedAlert(paths, MainWindow::documentWindow());
-    alert->setObjectName(QStringLiteral("NotOpenedAlert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
-}
-
 void AppDelegate::activate()
 {
     if (ViewerDocumentWindow *window = MainWindow::documentWindow())

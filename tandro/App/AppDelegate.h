@@ -112,7 +112,6 @@ public:
     // up to date; no window opens.
     std::optional<QString> addBookmarksFromCommandLine(const QStringList &paths) override;
     // An alert over the main window.
-    void refuseToOpen(const QStringList &paths) override;
     // Brings the main window forward.
     void activate() override;
 

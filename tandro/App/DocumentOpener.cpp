@@ -2,12 +2,12 @@
 
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
-#include "TandroKit/Loading/FileReading.h"
+#include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Loading/FileType.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/Document/DocumentCommandController.h"
-#include "tandro/Sidebar/FileListEntry.h"
 #include "tandro/Sidebar/FileListModel.h"
+#include "tandro/ViewerViews/FileNotFoundUI.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/TabGroupWindow.h"
 #include "tandro/Windows/ViewerDocumentWindow.h"
@@ -36,7 +36,6 @@ struct DocumentOpener::Request {
 // Paths opened one after another.
 struct DocumentOpener::Sequence {
     QStringList paths;
-    qsizetype next = 0;
     CLIOpenOptions options;
     OpenDisposition disposition = OpenDisposition::currentTab;
     bool focusesContent = false;
@@ -70,10 +69,8 @@ bool isBlankTab(const ViewerDocumentWindow *window)
 
 } // namespace
 
-DocumentOpener::DocumentOpener(ViewerWindowManager &windowManager, std::shared_ptr<const FileReading> fileReader,
-                               QObject *parent)
-    : QObject(parent), m_windowManager(windowManager),
-      m_fileReader(fileReader ? std::move(fileReader) : DirectoryLister::fileReader())
+DocumentOpener::DocumentOpener(ViewerWindowManager &windowManager, QObject *parent)
+    : QObject(parent), m_windowManager(windowManager)
 {}
 
 DocumentOpener::~DocumentOpener() = default;
@@ -81,54 +78,70 @@ DocumentOpener::~DocumentOpener() = default;
 void DocumentOpener::openOne(const Request &request, std::function<void(ManagedViewerWindow *)> done)
 {
     ++m_running;
-    enum class Kind { file, folder, gone };
-    // Asked with the name's own bytes: it need not be UTF-8.
-    QFuture<Kind> kind = withBlockingWork(WorkPriority::utility, [reader = m_fileReader, path = request.path] {
-        if (reader->directoryExists(path))
-            return Kind::folder;
-        return reader->fileExists(path) ? Kind::file : Kind::gone;
-    });
-    continueOnMainThread(kind, this, [this, request, done = std::move(done)](Kind found) {
-        --m_running;
-        ManagedViewerWindow *shown = nullptr;
-        ViewerDocumentWindow *anchor = request.anchor;
-        if (found == Kind::gone) {
-            m_windowManager.presentMissingFile(request.path);
-            done(nullptr);
-            return;
-        }
-        if (found == Kind::folder) {
-            if (request.allowsFolders &&
-                m_windowManager.openFolder(request.path, request.options, request.disposition, anchor))
-                dismissPlaceholder();
-            done(nullptr);
-            return;
-        }
-        // A window already showing the file comes forward rather than a tab
-        // next to the anchor.
-        if (request.prefersExistingWindow && m_windowManager.hasReusableWindow(request.path))
-            anchor = nullptr;
-        if (!anchor && request.disposition == OpenDisposition::currentTab)
-            anchor = pristinePlaceholder();
-        shown = m_windowManager.openViewer(request.path, request.options, request.disposition, anchor,
-                                           NewTabPlacement::end, false);
-        if (shown) {
+    PathLookup::kindsOf({request.path}, this,
+                        [this, request, done = std::move(done)](const QList<PathLookup::Answer> &answers) {
+                            --m_running;
+                            const PathKind kind = answers.value(0).kind;
+                            ManagedViewerWindow *shown = openLookedUp(request, kind);
+                            if (kind == PathKind::notOpenable || kind == PathKind::unanswered)
+                                refuse({request.path}, kind);
+                            done(shown);
+                        });
+}
+
+ManagedViewerWindow *DocumentOpener::openLookedUp(const Request &request, PathKind kind)
+{
+    ViewerDocumentWindow *anchor = request.anchor;
+    switch (kind) {
+    case PathKind::gone:
+        m_windowManager.presentMissingFile(request.path);
+        return nullptr;
+    case PathKind::notOpenable:
+    case PathKind::unanswered:
+        return nullptr;
+    case PathKind::folder:
+        if (request.allowsFolders &&
+            m_windowManager.openFolder(request.path, request.options, request.disposition, anchor))
             dismissPlaceholder();
-            if (request.focusesContent) {
-                if (auto *viewer = dynamic_cast<ViewerWindowController *>(shown))
-                    viewer->documentArea().documentCommands().renderer().focusSurface();
-            }
+        return nullptr;
+    case PathKind::file:
+        break;
+    }
+    // A window already showing the file comes forward rather than a tab
+    // next to the anchor.
+    if (request.prefersExistingWindow && m_windowManager.hasReusableWindow(request.path))
+        anchor = nullptr;
+    if (!anchor && request.disposition == OpenDisposition::currentTab)
+        anchor = pristinePlaceholder();
+    ManagedViewerWindow *shown = m_windowManager.openViewer(request.path, request.options, request.disposition,
+                                                            anchor, NewTabPlacement::end, false);
+    if (shown) {
+        dismissPlaceholder();
+        if (request.focusesContent) {
+            if (auto *viewer = dynamic_cast<ViewerWindowController *>(shown))
+                viewer->documentArea().documentCommands().renderer().focusSurface();
         }
-        done(shown);
-    });
+    }
+    return shown;
+}
+
+void DocumentOpener::refuse(const QStringList &paths, PathKind kind)
+{
+    if (paths.isEmpty())
+        return;
+    const bool unanswered = kind == PathKind::unanswered;
+    qCWarning(lcCLIRequests) << "not opening" << paths
+                             << (unanswered ? ": no answer from its file system" : ": not a file or folder");
+    FileNotFoundUI::showNotOpened(paths,
+                                  unanswered ? FileNotFoundUI::NotOpenedReason::notAnswering
+                                             : FileNotFoundUI::NotOpenedReason::notFileOrFolder,
+                                  MainWindow::documentWindow());
 }
 
 void DocumentOpener::openPaths(const QStringList &paths, const CLIOpenOptions &options)
 {
-    QStringList absolute;
-    for (const QString &path : paths)
-        absolute.append(QFileInfo(path).absoluteFilePath());
-    openSequentially(absolute, options,
+    // The tool sends absolute paths; any other is refused by the look-up.
+    openSequentially(paths, options,
                      options.opensInNewWindow ? OpenDisposition::newWindow : OpenDisposition::currentTab, true);
 }
 
@@ -148,18 +161,33 @@ void DocumentOpener::openSequentially(const QStringList &paths, const CLIOpenOpt
 
 void DocumentOpener::runSequence(std::shared_ptr<Sequence> sequence)
 {
-    if (sequence->next >= sequence->paths.size()) {
+    // Every path is looked up at once, so that one on a mount that does not
+    // answer holds the others up no longer than the bound.
+    ++m_running;
+    PathLookup::kindsOf(sequence->paths, this, [this, sequence](const QList<PathLookup::Answer> &answers) {
+        --m_running;
+        QStringList notOpenable;
+        QStringList unanswered;
+        for (qsizetype i = 0; i < sequence->paths.size(); ++i) {
+            Request request;
+            request.path = sequence->paths[i];
+            request.options = sequence->options;
+            request.disposition = sequence->disposition;
+            request.focusesContent = sequence->focusesContent;
+            // A missing file is reported by the window manager; the rest still open.
+            const PathKind kind = answers[i].kind;
+            openLookedUp(request, kind);
+            if (kind == PathKind::notOpenable)
+                notOpenable.append(request.path);
+            else if (kind == PathKind::unanswered)
+                unanswered.append(request.path);
+        }
+        // After the windows came forward, so that the alerts are in front.
+        refuse(notOpenable, PathKind::notOpenable);
+        refuse(unanswered, PathKind::unanswered);
         if (sequence->done)
             sequence->done();
-        return;
-    }
-    Request request;
-    request.path = sequence->paths[sequence->next++];
-    request.options = sequence->options;
-    request.disposition = sequence->disposition;
-    request.focusesContent = sequence->focusesContent;
-    // A missing file is reported by the window manager; the rest still open.
-    openOne(request, [this, sequence](ManagedViewerWindow *) { runSequence(sequence); });
+    });
 }
 
 void DocumentOpener::openFromInterface(const QString &path, bool focusesContent, bool prefersExistingWindow)
@@ -269,9 +297,20 @@ void DocumentOpener::presentOpenPanel()
     } else if (blank && blank->sidebar()) {
         folder = blank->sidebar()->fileListModel().currentDirectory();
     }
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
+    if (folder.isEmpty()) {
+        showOpenPanel(QDir::homePath());
+        return;
+    }
+    // The folder of the shown file may be on a mount that no longer
+    // answers: asked off the main thread, home when it is no folder now.
+    PathLookup::kindsOf({folder}, this, [this, folder](const QList<PathLookup::Answer> &answers) {
+        showOpenPanel(answers.value(0).kind == PathKind::folder ? folder : QDir::homePath());
+    });
+}
 
+void DocumentOpener::showOpenPanel(const QString &folder)
+{
+    BlankTabWindowController *blank = MainWindow::blankTab();
     // Free-standing, not over a window: the windows stay usable meanwhile.
     auto *dialog = new QFileDialog(nullptr, localized("open.windowTitle"), folder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Page/OpenDisposition.h"
 #include "TandroKit/Requests/CLIOpenOptions.h"
 
@@ -13,18 +14,18 @@
 
 namespace tandro {
 
-class FileReading;
 class ManagedViewerWindow;
 class ViewerDocumentWindow;
 class ViewerWindowManager;
 
 // The one way files and folders reach the windows from outside a window:
 // the command line, files handed over by the desktop, the open dialog, drops,
-// and opens asked for by menus, panels and quick open. Whether a path is a
-// folder, a file or gone is asked off the main thread (a path on a hung
-// mount must not freeze the windows); a folder becomes a tab listing it, a
-// file goes to the window manager, which reuses or makes its window, and a
-// gone path brings the missing-file alert. Several paths open strictly one after another.
+// and opens asked for by menus, panels and quick open. What a path is (a
+// folder, a file, gone, neither, or on a file system that does not answer)
+// is asked off the main thread with a bound (`PathLookup`): a folder becomes
+// a tab listing it, a file goes to the window manager, which reuses or makes
+// its window, a gone path brings the missing-file alert, and the rest are
+// refused with why. Several paths open strictly one after another.
 // Opens aimed at a blank tab wait for each other, so the tab is replaced
 // once and the next file follows the window that took its place. Main
 // thread only.
@@ -32,9 +33,7 @@ class DocumentOpener final : public QObject {
     Q_OBJECT
 
 public:
-    // Without `fileReader` the folder test is the sidebar listers' reader's.
-    explicit DocumentOpener(ViewerWindowManager &windowManager, std::shared_ptr<const FileReading> fileReader = {},
-                            QObject *parent = nullptr);
+    explicit DocumentOpener(ViewerWindowManager &windowManager, QObject *parent = nullptr);
     ~DocumentOpener() override;
 
     // From the command line: new windows when the options ask for one, else
@@ -75,7 +74,12 @@ private:
     using Operation = std::function<void(std::function<void()> finished)>;
 
     void openOne(const Request &request, std::function<void(ManagedViewerWindow *)> done);
+    // Opens a path whose kind is known; none when nothing was shown.
+    ManagedViewerWindow *openLookedUp(const Request &request, PathKind kind);
+    // Tells the user why `paths` were not opened.
+    static void refuse(const QStringList &paths, PathKind kind);
     void runSequence(std::shared_ptr<Sequence> sequence);
+    void showOpenPanel(const QString &folder);
     void enqueueBlankTabOpen(ViewerDocumentWindow *window, Operation operation);
     void runNextChained();
     void openTabsStep(std::shared_ptr<TabsRun> run);
@@ -83,7 +87,6 @@ private:
     void dismissPlaceholder();
 
     ViewerWindowManager &m_windowManager;
-    std::shared_ptr<const FileReading> m_fileReader;
     std::deque<Operation> m_chain;
     bool m_chainRunning = false;
     int m_running = 0;

@@ -1,10 +1,11 @@
 #include "tandro/App/SessionRestorer.h"
 
 #include "tandro/App/FirstWindowReport.h"
+#include "tandro/App/MainWindow.h"
 #include "tandro/Desktop/Alert.h"
 #include "tandro/Document/DocumentArea.h"
 
-#include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Files/SupportedFileResolver.h"
 #include "TandroKit/Foundation/BlockingWork.h"
 #include "TandroKit/Foundation/Strings.h"
@@ -20,11 +21,8 @@
 #include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 
-#include <QMap>
 #include <QMessageBox>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QMutex>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,9 +60,11 @@ void SessionRestorer::captureSavedState()
 
 void SessionRestorer::restoreLastSession(const CLIOpenOptions &options, std::function<void()> done)
 {
+    // Keyed once the check has resolved them off the main thread: a saved
+    // path on a mount that does not answer is never resolved here.
     QList<Candidate> candidates;
     for (const QString &path : std::as_const(m_pathsToRestore))
-        candidates.append({pathKey(path), path});
+        candidates.append({path, path});
     const SessionLayout layout = m_layoutToRestore.value_or(SessionLayout{});
     m_pathsToRestore.clear();
     m_layoutToRestore.reset();
@@ -78,7 +78,9 @@ void SessionRestorer::restoreLastSession(const CLIOpenOptions &options, std::fun
         for (const SessionFolderTab &folder : group.folders)
             folders.append(folder.path);
     }
-    checkExisting(candidates, folders, [this, options, candidates, layout](const Existing &existing) {
+    checkExisting(candidates, folders, [this, options, candidates, layout](const Existing &existing) mutable {
+        for (Candidate &candidate : candidates)
+            candidate.key = existing.keyOf.value(candidate.path, candidate.path);
         ViewerWindowSessionSync &sync = m_windowManager.sessionSync();
         for (const QString &path : existing.gone)
             sync.forgetMissingFile(path);
@@ -93,55 +95,37 @@ void SessionRestorer::restoreLastSession(const CLIOpenOptions &options, std::fun
 void SessionRestorer::checkExisting(const QList<Candidate> &files, const QStringList &folders,
                                     std::function<void(const Existing &)> then)
 {
-    // One pool task per folder, noting each answer as it comes: a folder
-    // that hangs (a network mount gone) holds up only its own paths, and
-    // only until the limit passes.
-    struct Answers {
-        QMutex mutex; // guards `existing`
-        Existing existing;
-    };
-    struct Check {
-        QString key;
-        QString path;
-        bool folder = false;
-    };
-    QMap<QString, QList<Check>> byFolder;
+    // Asked off the main thread with the bound: a path that hangs (a network
+    // mount gone) holds up only itself, and only until the bound passes; a
+    // file's key is resolved with it.
+    QStringList paths;
     for (const Candidate &file : files)
-        byFolder[QFileInfo(file.path).absolutePath()].append({file.key, file.path, false});
-    for (const QString &folder : folders)
-        byFolder[QFileInfo(folder).absolutePath()].append({folder, folder, true});
-    auto answers = std::make_shared<Answers>();
-    auto answered = std::make_shared<bool>(false);                       // main thread only
-    auto remaining = std::make_shared<qsizetype>(byFolder.size() + 1); // main thread only
-    auto finish = [answers, answered, then = std::move(then)] {
-        if (std::exchange(*answered, true))
-            return;
-        QMutexLocker lock(&answers->mutex);
-        const Existing existing = answers->existing;
-        lock.unlock();
-        then(existing);
-    };
-    const auto taskDone = [remaining, finish] {
-        if (--*remaining == 0)
-            finish();
-    };
-    for (const QList<Check> &checks : std::as_const(byFolder)) {
-        QFuture<void> check =
-            withBlockingWork(WorkPriority::userInitiated, [reader = m_fileReader, checks, answers] {
-                for (const Check &check : checks) {
-                    const bool exists =
-                        check.folder ? reader->directoryExists(check.path) : reader->fileExists(check.path);
-                    QMutexLocker lock(&answers->mutex);
-                    if (exists)
-                        answers->existing.keys.insert(check.key);
-                    else if (!check.folder)
-                        answers->existing.gone.append(check.path);
+        paths.append(file.path);
+    paths.append(folders);
+    const qsizetype fileCount = files.size();
+    PathLookup::kindsOf(
+        paths, this,
+        [paths, fileCount, then = std::move(then)](const QList<PathLookup::Answer> &answers) {
+            Existing existing;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const PathLookup::Answer &answer = answers[i];
+                if (answer.kind == PathKind::unanswered)
+                    continue;
+                if (i >= fileCount) {
+                    // A folder tab is saved by its key.
+                    if (answer.kind == PathKind::folder)
+                        existing.keys.insert(paths[i]);
+                    continue;
                 }
-            });
-        continueOnMainThread(check, this, taskDone);
-    }
-    taskDone(); // none at all: answered at once
-    QTimer::singleShot(m_checkLimit, this, finish);
+                existing.keyOf.insert(paths[i], answer.key);
+                if (answer.kind == PathKind::gone)
+                    existing.gone.append(paths[i]);
+                else
+                    existing.keys.insert(answer.key);
+            }
+            then(existing);
+        },
+        m_checkLimit, m_fileReader);
 }
 
 SessionRestorer::Run SessionRestorer::makeRun(const SessionLayout &layout, const QList<Candidate> &candidates,
@@ -187,7 +171,9 @@ SessionRestorer::Run SessionRestorer::makeRun(const SessionLayout &layout, const
     // The window in front is built first: the active file's, else the one
     // that was frontmost.
     if (frontKey) {
-        const QString key = pathKey(*frontKey);
+        // The saved active path is a key already; resolved with the check
+        // when it is one of the open files too.
+        const QString key = existing.keyOf.value(*frontKey, *frontKey);
         for (qsizetype i = 1; i < run.groups.size(); ++i) {
             if (run.groups[i].paths.contains(key)) {
                 run.groups.move(i, 0);
@@ -462,7 +448,9 @@ void SessionRestorer::openRepository(const QString &root, const std::optional<Se
     for (const SessionFolderTab &folder : savedTabGroup->folders)
         folders.append(folder.path);
     const SessionLayout layout{{*savedTabGroup}};
-    checkExisting(candidates, folders, [this, root, options, candidates, layout](const Existing &existing) {
+    checkExisting(candidates, folders, [this, root, options, candidates, layout](const Existing &existing) mutable {
+        for (Candidate &candidate : candidates)
+            candidate.key = existing.keyOf.value(candidate.path, candidate.path);
         Run run = makeRun(layout, candidates, existing, std::nullopt);
         run.options = options;
         // One group: built at once. Files of no group are not this group's.
@@ -478,7 +466,7 @@ bool SessionRestorer::completeShownGroup(const SessionTabGroup &group, const CLI
 {
     const auto firstShown = [this, paths = group.paths]() -> ViewerDocumentWindow * {
         for (const QString &path : paths) {
-            if (ViewerDocumentWindow *window = m_windowManager.viewerWindow(pathKey(path)))
+            if (ViewerDocumentWindow *window = m_windowManager.viewerWindow(path))
                 return window;
         }
         return nullptr;
@@ -487,17 +475,19 @@ bool SessionRestorer::completeShownGroup(const SessionTabGroup &group, const CLI
         return false;
     // An open file keeps its one window wherever it is (no second tab, no
     // window pulled out of another group); only the files not shown open,
-    // those that exist, once that is known off the main thread.
+    // those that exist, once that is known off the main thread. A saved
+    // group names its files by their keys: nothing is resolved here.
     QList<Candidate> rest;
     QSet<QString> seen;
     for (const QString &path : group.paths) {
-        const QString key = pathKey(path);
-        if (seen.contains(key) || m_windowManager.viewerWindow(key))
+        if (seen.contains(path) || m_windowManager.viewerWindow(path))
             continue;
-        seen.insert(key);
-        rest.append({key, path});
+        seen.insert(path);
+        rest.append({path, path});
     }
-    checkExisting(rest, {}, [this, group, options, rest, firstShown](const Existing &existing) {
+    checkExisting(rest, {}, [this, group, options, rest, firstShown](const Existing &existing) mutable {
+        for (Candidate &file : rest)
+            file.key = existing.keyOf.value(file.path, file.path);
         // The first shown file may have closed while the paths were checked.
         QPointer<ViewerDocumentWindow> anchor = firstShown();
         for (const Candidate &file : rest) {
@@ -509,7 +499,7 @@ bool SessionRestorer::completeShownGroup(const SessionTabGroup &group, const CLI
         }
         QPointer<ViewerDocumentWindow> front = anchor;
         if (group.selectedPath) {
-            if (ViewerDocumentWindow *selected = m_windowManager.viewerWindow(pathKey(*group.selectedPath)))
+            if (ViewerDocumentWindow *selected = m_windowManager.viewerWindow(*group.selectedPath))
                 front = selected;
         }
         if (front) {
@@ -524,10 +514,20 @@ bool SessionRestorer::completeShownGroup(const SessionTabGroup &group, const CLI
 
 void SessionRestorer::openFallbackFile(const QString &root, const CLIOpenOptions &options)
 {
-    // Finding the file lists the folder: not on the main thread.
+    // Finding the file lists the folder: not on the main thread, and a
+    // folder that does not answer within the bound is said to, once.
     QFuture<std::optional<QString>> file =
         withBlockingWork(WorkPriority::userInitiated, [resolve = m_resolveFileToOpen, root] { return resolve(root); });
-    continueOnMainThread(file, this, [this, root, options](const std::optional<QString> &resolved) {
+    auto settled = std::make_shared<bool>(false); // main thread only
+    QTimer::singleShot(m_checkLimit, this, [this, root, settled] {
+        if (std::exchange(*settled, true))
+            return;
+        FileNotFoundUI::showNotOpened({root}, FileNotFoundUI::NotOpenedReason::notAnswering,
+                                      MainWindow::documentWindow());
+    });
+    continueOnMainThread(file, this, [this, root, options, settled](const std::optional<QString> &resolved) {
+        if (std::exchange(*settled, true))
+            return;
         if (!resolved) {
             m_presentFileNotFound(root);
             return;

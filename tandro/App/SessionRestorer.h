@@ -3,6 +3,7 @@
 #include "TandroKit/Requests/CLIOpenOptions.h"
 #include "tandro/Session/SessionLayout.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -86,6 +87,7 @@ private:
     struct Existing {
         QSet<QString> keys;
         QStringList gone;
+        QHash<QString, QString> keyOf; // a file's key by its saved path, resolved with the check
     };
     // One restore under way: the groups, front first, built a tab at a time.
     struct Run {

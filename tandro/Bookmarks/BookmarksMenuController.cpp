@@ -1,7 +1,7 @@
 #include "tandro/Bookmarks/BookmarksMenuController.h"
 
-#include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/RebuiltMenu.h"
 #include "tandro/Desktop/ShownName.h"
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
@@ -40,24 +40,13 @@ void BookmarksMenuController::menuNeedsUpdate()
     QMenu *menu = m_menu;
     if (!menu)
         return;
-    // Submenus and items of the last opening go with it; the standing items stay.
-    for (QMenu *submenu : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
-        submenu->deleteLater();
-    for (QAction *action : menu->actions()) {
-        if (m_standing.contains(action))
-            continue;
-        menu->removeAction(action);
-        if (action->parent() == menu)
-            action->deleteLater();
-    }
+    RebuiltMenu::clearLastOpening(menu, m_standing);
     const BookmarkLibrary library = m_host ? m_host->bookmarkLibrary() : BookmarkLibrary();
     if (library.folders().isEmpty() && library.entries().isEmpty())
         return;
     menu->addSeparator();
     addChildren(library, {}, menu);
-    menu->addSeparator();
-    QAction *removeMissing = menu->addAction(localized("menu.bookmarks.removeMissing"));
-    removeMissing->setObjectName(QStringLiteral("menu.bookmarks.removeMissing"));
+    QAction *removeMissing = RebuiltMenu::addLastCommand(menu, true, "menu.bookmarks.removeMissing");
     connect(removeMissing, &QAction::triggered, this, [this] { removeMissingBookmarks(); });
 }
 

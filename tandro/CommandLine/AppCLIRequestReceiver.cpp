@@ -1,54 +1,17 @@
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
 
-#include "TandroKit/Bookmarks/BookmarkableFile.h"
-#include "TandroKit/Foundation/FileNameCoding.h"
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Foundation/Logging.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
 
-#include <QFile>
 #include <QMetaObject>
 
-#include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tandro {
 
 AppCLIRequestReceiver::AppCLIRequestReceiver(AppCLIRequestHost &host, QObject *parent) : QObject(parent), m_host(host)
 {}
-
-AppCLIRequestReceiver::CheckedPaths AppCLIRequestReceiver::checkPaths(const QStringList &paths)
-{
-    CheckedPaths checked;
-    for (const QString &path : paths) {
-        struct stat info {};
-        bool ok = false;
-        if (path.startsWith(QLatin1Char('/'))) {
-            if (::stat(encodeFileName(path).constData(), &info) == 0)
-                ok = S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
-            else
-                ok = errno == ENOENT || errno == ENOTDIR; // missing: the window manager says so
-        }
-        if (ok) {
-            checked.openable.append(path);
-        } else {
-            qCWarning(lcCLIRequests) << "not opening" << path << ": not a file or folder";
-            checked.refused.append(path);
-        }
-    }
-    return checked;
-}
-
-void AppCLIRequestReceiver::open(const QStringList &paths, const std::function<void(const QStringList &)> &openOpenable)
-{
-    const CheckedPaths checked = checkPaths(paths);
-    qCInfo(lcCLIRequests) << "opening" << checked.openable;
-    openOpenable(checked.openable);
-    activate();
-    // After the windows came forward, so that the alert is in front.
-    if (!checked.refused.isEmpty())
-        m_host.refuseToOpen(checked.refused);
-}
 
 void AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid, const Reply &reply)
 {
@@ -68,13 +31,19 @@ void AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid, co
         answer = {Answer::Kind::acknowledged, *id, {}};
         if (m_answers.contains(*id)) {
             // A repeat whose first answer came too late: that answer again.
-            // A bookmark still being stored is answered after it, from the
-            // same queue.
-            if (!m_storing.contains(*id))
+            // A bookmark still being stored is answered once it is.
+            if (!m_storing.contains(*id)) {
                 reply(m_answers.value(*id));
-            else
-                QMetaObject::invokeMethod(
-                    this, [this, id = *id, reply] { reply(m_answers.value(id)); }, Qt::QueuedConnection);
+                return;
+            }
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(this, &AppCLIRequestReceiver::bookmarkAnswered, this,
+                                  [this, id = *id, reply, connection](const QString &answered) {
+                                      if (answered != id)
+                                          return;
+                                      disconnect(*connection);
+                                      reply(m_answers.value(id));
+                                  });
             return;
         }
         m_answers.insert(*id, answer);
@@ -84,15 +53,16 @@ void AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid, co
         answer.kind = Answer::Kind::acceptedWithoutIdentifier;
     }
     if (request->kind == CLIRequest::Kind::bookmark) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, paths = request->paths, answer, reply]() mutable {
+        // The tool's rule too: a regular file, never a folder; asked off the
+        // main thread, and a path that does not answer in time is left out.
+        const QStringList paths = request->paths;
+        PathLookup::kindsOf(paths, this, [this, paths, answer, reply](const QList<PathLookup::Answer> &kinds) mutable {
                 QStringList files;
-                const DefaultFileReader fileReader;
-                for (const QString &path : openablePaths(paths)) {
-                    // The tool's rule too: a regular file, never a folder.
-                    if (bookmarkability(path, fileReader) == Bookmarkability::bookmarkable)
-                        files.append(path);
+                for (qsizetype i = 0; i < paths.size(); ++i) {
+                    if (kinds[i].kind == PathKind::file)
+                        files.append(paths[i]);
+                    else if (kinds[i].kind == PathKind::unanswered)
+                        qCWarning(lcCLIRequests) << "not bookmarking" << paths[i] << ": no answer from its file system";
                 }
                 qCInfo(lcCLIRequests) << "bookmarking" << files;
                 if (const std::optional<QString> failure = m_host.addBookmarksFromCommandLine(files)) {
@@ -100,28 +70,31 @@ void AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid, co
                     answer.kind = Answer::Kind::notStored;
                     answer.reason = *failure;
                 }
+                reply(answer);
                 if (!answer.requestID.isEmpty()) {
                     m_answers.insert(answer.requestID, answer);
                     m_storing.remove(answer.requestID);
+                    emit bookmarkAnswered(answer.requestID);
                 }
-                reply(answer);
-            },
-            Qt::QueuedConnection);
+            });
         return;
     }
     reply(answer);
     QMetaObject::invokeMethod(
         this,
         [this, request = *request] {
-            open(request.paths,
-                 [this, &request](const QStringList &paths) { m_host.openRequestedPaths(paths, request.options); });
+            qCInfo(lcCLIRequests) << "opening" << request.paths;
+            m_host.openRequestedPaths(request.paths, request.options);
+            activate();
         },
         Qt::QueuedConnection);
 }
 
 void AppCLIRequestReceiver::openFromDesktop(const QStringList &paths)
 {
-    open(paths, [this](const QStringList &openable) { m_host.openFilesFromDesktop(openable); });
+    qCInfo(lcCLIRequests) << "opening" << paths;
+    m_host.openFilesFromDesktop(paths);
+    activate();
 }
 
 void AppCLIRequestReceiver::activate()

@@ -25,9 +25,6 @@ public:
     // Answers why the bookmarks could not be stored (the settings file and
     // the reason); none once they are.
     virtual std::optional<QString> addBookmarksFromCommandLine(const QStringList &paths) = 0;
-    // Paths of an open that are no file or folder (a FIFO, a socket, a
-    // device): the user is told they were not opened.
-    virtual void refuseToOpen(const QStringList &paths) = 0;
     // Brings the application's windows forward.
     virtual void activate() = 0;
 };
@@ -38,7 +35,9 @@ public:
 // with why it could not be (the tool must not say it bookmarked). An
 // identifier already handled gets its first answer again but is not acted
 // on, and what cannot be decoded is refused. Requests are taken only from
-// processes of this user. Lives on the main thread, where it acts.
+// processes of this user. Lives on the main thread, where it acts; it asks
+// the disk nothing there: what the paths are is asked off the main thread,
+// by the opener for an open, with a bound for a bookmark.
 class AppCLIRequestReceiver : public QObject {
     Q_OBJECT
 public:
@@ -61,21 +60,12 @@ public:
     void openFromDesktop(const QStringList &paths);
     void activate();
 
-    // The paths an open request may open: absolute paths of regular files
-    // and folders, and of nothing at all (the missing-file alert tells the
-    // user); devices, FIFOs, sockets and paths that cannot be looked at are
-    // logged and left out, and said to be refused.
-    struct CheckedPaths {
-        QStringList openable;
-        QStringList refused;
-    };
-    static CheckedPaths checkPaths(const QStringList &paths);
-    static QStringList openablePaths(const QStringList &paths) { return checkPaths(paths).openable; }
+signals:
+    // A bookmark request was answered: its repeats waiting meanwhile get
+    // the same answer.
+    void bookmarkAnswered(const QString &requestID);
 
 private:
-    // Opens what may be opened and tells of the rest.
-    void open(const QStringList &paths, const std::function<void(const QStringList &)> &openOpenable);
-
     AppCLIRequestHost &m_host;
     // The answer given to each identifier, kept for the process's life; a
     // bookmark request's is filled in once it is stored.

@@ -61,17 +61,6 @@ QIcon styleIcon(QStyle::StandardPixmap which)
 
 } // namespace
 
-QIcon Desktop::fileIcon(const QString &path)
-{
-    static QFileIconProvider provider;
-    const QFileInfo info(path);
-    QIcon icon = provider.icon(info);
-    // Without an icon theme (bare window managers) the style's own icons stand in.
-    if (icon.isNull())
-        icon = styleIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    return icon;
-}
-
 QIcon Desktop::folderIcon()
 {
     static QFileIconProvider provider;

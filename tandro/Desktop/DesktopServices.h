@@ -28,8 +28,6 @@ void revealInFileManager(const QString &path);
 // The clipboard's plain text.
 void copyText(const QString &text);
 
-// The desktop theme's icon for a file or folder.
-QIcon fileIcon(const QString &path);
 // The theme's folder icon.
 QIcon folderIcon();
 // The theme's icon for a type of file, else the theme's generic icon for its

@@ -5,6 +5,7 @@
 #include "TandroKit/Foundation/Strings.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "TandroRenderKit/Renderer/ViewerRenderer.h"
 #include "TandroRenderKit/WebLayer/WebViewProxy.h"
@@ -257,8 +258,17 @@ void DocumentArea::navigateHistory(int offset)
         return;
     }
     const std::optional<HistoryEntry> entry = m_history.move(offset);
-    if (entry && entry->file)
-        showFile(*entry->file);
+    if (!entry || !entry->file)
+        return;
+    // Whether the file is still there is asked off the main thread.
+    const QString file = *entry->file;
+    PathLookup::kindsOf(
+        {file}, this,
+        [this, file](const QList<PathLookup::Answer> &answers) {
+            if (answers.value(0).kind == PathKind::file)
+                showFile(file);
+        },
+        PathLookup::bound, m_store.fileReader());
 }
 
 bool DocumentArea::showFile(const QString &path)
@@ -267,8 +277,6 @@ bool DocumentArea::showFile(const QString &path)
         return false;
     if (m_services.gitFileIndex)
         m_services.gitFileIndex->warm(path);
-    if (!m_store.fileReader()->fileExists(path))
-        return false;
     const QString from = m_store.pendingPath().value_or(m_initialPath);
     m_presenter->saveScrollPositionBeforeTransition();
     m_presenter->applyDisplayMode(

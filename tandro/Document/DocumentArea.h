@@ -94,7 +94,8 @@ public:
     ViewerCapabilities capabilities() const override;
 
     // Shows another file in this window, as a file switch does, and records
-    // it in the window's history.
+    // it in the window's history. The caller has looked the file up off the
+    // main thread: nothing here asks the disk.
     void switchFile(const QString &path);
     const NavigationHistory &history() const { return m_history; }
     // Steps the history (Alt+Left/Right, the mouse's back and forward

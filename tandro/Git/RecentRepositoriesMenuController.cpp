@@ -1,8 +1,8 @@
 #include "tandro/Git/RecentRepositoriesMenuController.h"
 
 #include "TandroKit/Files/PathKey.h"
-#include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/RebuiltMenu.h"
 #include "tandro/Desktop/ShownName.h"
 
 #include <QApplication>
@@ -48,8 +48,10 @@ RecentRepositoriesMenuController::groups(const QList<RecentRepositoryEntry> &ent
     QList<RepositoryGroup> groups;
     QHash<QString, qsizetype> byKey;
     for (const RecentRepositoryEntry &entry : entries) {
+        // Stored roots are keys already: folded, never resolved here (a
+        // repository on a mount that does not answer must not hold the menu).
         const QString mainRoot = entry.mainRootPath.value_or(entry.rootPath);
-        const QString key = pathKey(mainRoot);
+        const QString key = nativeBackedFileURL(mainRoot);
         auto it = byKey.constFind(key);
         if (it == byKey.constEnd()) {
             it = byKey.insert(key, groups.size());
@@ -62,21 +64,12 @@ RecentRepositoriesMenuController::groups(const QList<RecentRepositoryEntry> &ent
 
 void RecentRepositoriesMenuController::menuNeedsUpdate(QMenu *menu)
 {
-    // Submenus and actions of the last opening go with it.
-    for (QMenu *submenu : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
-        submenu->deleteLater();
-    for (QAction *action : menu->actions()) {
-        menu->removeAction(action);
-        if (action->parent() == menu)
-            action->deleteLater();
-    }
+    RebuiltMenu::clearLastOpening(menu);
     const QList<RecentRepositoryEntry> entries = m_host ? m_host->recentRepositories() : QList<RecentRepositoryEntry>();
     const QIcon icon = Desktop::folderIcon();
     for (const RepositoryGroup &group : groups(entries))
         addItems(group, menu, icon);
-    if (!entries.isEmpty())
-        menu->addSeparator();
-    QAction *clear = menu->addAction(localized("menu.file.clearMenu"));
+    QAction *clear = RebuiltMenu::addLastCommand(menu, !entries.isEmpty(), "menu.file.clearMenu");
     connect(clear, &QAction::triggered, this, [this] { clearRecentRepositories(); });
 }
 
@@ -92,14 +85,15 @@ void RecentRepositoriesMenuController::addItems(const RepositoryGroup &group, QM
     submenu->setIcon(icon);
     menu->addMenu(submenu);
     QList<RecentRepositoryEntry> remaining = group.entries;
-    const QString mainRootKey = pathKey(group.mainRoot);
+    // The worktrees' roots were keyed as they were read, off the main thread.
+    const QString mainRootKey = nativeBackedFileURL(group.mainRoot);
     for (const GitWorktree &worktree : worktrees) {
-        const QString worktreeKey = pathKey(worktree.root);
+        const QString worktreeKey = nativeBackedFileURL(worktree.root);
         const QString title = worktreeTitle(worktree);
         RecentRepositoryEntry entry{worktreeKey, title, std::nullopt,
                                     worktree.isMain ? std::nullopt : std::optional<QString>(mainRootKey)};
         for (qsizetype i = 0; i < remaining.size(); ++i) {
-            if (pathKey(remaining[i].rootPath) == worktreeKey) {
+            if (nativeBackedFileURL(remaining[i].rootPath) == worktreeKey) {
                 entry = remaining.takeAt(i);
                 break;
             }

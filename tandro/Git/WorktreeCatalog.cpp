@@ -20,9 +20,15 @@ QFuture<void> WorktreeCatalog::refresh(const QStringList &mainRoots)
         return QtFuture::makeReadyFuture();
     const Resolver resolver = m_resolver;
     const auto resolving = withBlockingWork(WorkPriority::utility, [resolver, mainRoots] {
+        // Keyed here, off the main thread: the menu that reads them asks the
+        // disk nothing.
         QHash<QString, std::vector<GitWorktree>> found;
-        for (const QString &root : mainRoots)
-            found.insert(pathKey(root), resolver(root));
+        for (const QString &root : mainRoots) {
+            std::vector<GitWorktree> worktrees = resolver(root);
+            for (GitWorktree &worktree : worktrees)
+                worktree.root = rememberPathKey(worktree.root);
+            found.insert(rememberPathKey(root), std::move(worktrees));
+        }
         return found;
     });
     return continueOnMainThread(resolving, this, [this](const QHash<QString, std::vector<GitWorktree>> &found) {
@@ -33,7 +39,8 @@ QFuture<void> WorktreeCatalog::refresh(const QStringList &mainRoots)
 
 std::vector<GitWorktree> WorktreeCatalog::worktrees(const QString &mainRoot) const
 {
-    return m_cache.value(pathKey(mainRoot));
+    // Asked with a stored key: folded, never resolved (its mount may hang).
+    return m_cache.value(nativeBackedFileURL(mainRoot));
 }
 
 } // namespace tandro

@@ -27,7 +27,8 @@ public:
     QFuture<void> refresh(const QStringList &mainRoots);
     // Main root (symlinks resolved) -> its worktrees, the main one first.
     const QHash<QString, std::vector<GitWorktree>> &cache() const { return m_cache; }
-    // Empty when the root is not cached.
+    // `mainRoot` is a key (as the recent list stores it); it is not
+    // resolved. Empty when the root is not cached.
     std::vector<GitWorktree> worktrees(const QString &mainRoot) const;
 
 private:

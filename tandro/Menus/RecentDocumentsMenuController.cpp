@@ -1,7 +1,7 @@
 #include "tandro/Menus/RecentDocumentsMenuController.h"
 
-#include "TandroKit/Foundation/Strings.h"
 #include "tandro/Desktop/DesktopServices.h"
+#include "tandro/Desktop/RebuiltMenu.h"
 #include "tandro/ViewerViews/FileMenuTitleLayout.h"
 
 #include <QAction>
@@ -27,7 +27,7 @@ void RecentDocumentsMenuController::attach(QMenu *menu)
 
 void RecentDocumentsMenuController::menuNeedsUpdate(QMenu *menu)
 {
-    menu->clear();
+    RebuiltMenu::clearLastOpening(menu);
     const QStringList paths = m_host ? m_host->recentDocumentPaths() : QStringList();
     QStringList names;
     for (const QString &path : paths)
@@ -39,10 +39,7 @@ void RecentDocumentsMenuController::menuNeedsUpdate(QMenu *menu)
         layout.apply(item, i, FileMenuTitleLayout::formFor(menu));
         connect(item, &QAction::triggered, this, [this, item] { openRecentDocument(item); });
     }
-    if (!paths.isEmpty())
-        menu->addSeparator();
-    QAction *clear = menu->addAction(localized("menu.file.clearMenu"));
-    clear->setObjectName(QStringLiteral("menu.file.clearMenu"));
+    QAction *clear = RebuiltMenu::addLastCommand(menu, !paths.isEmpty(), "menu.file.clearMenu");
     connect(clear, &QAction::triggered, this, [this] {
         if (m_host)
             m_host->clearRecentDocuments();

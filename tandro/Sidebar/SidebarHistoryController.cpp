@@ -43,24 +43,43 @@ void SidebarHistoryController::navigate(int step, const Presenting &presenting)
     const std::optional<HistoryEntry> entry = m_history.move(step);
     if (!entry)
         return;
-    if (!applyEntry(*entry, presenting))
-        m_history.move(-step); // the history keeps matching what the window shows
-    if (SidebarNavigatorHost *host = m_host.get())
-        host->historyStateDidChange();
+    QPointer<SidebarHistoryController> self(this);
+    applyEntry(*entry, presenting, [self, step](bool applied) {
+        if (!self)
+            return;
+        if (!applied)
+            self->m_history.move(-step); // the history keeps matching what the window shows
+        if (SidebarNavigatorHost *host = self->m_host.get())
+            host->historyStateDidChange();
+    });
 }
 
-bool SidebarHistoryController::applyEntry(const HistoryEntry &entry, const Presenting &presenting)
+void SidebarHistoryController::applyEntry(const HistoryEntry &entry, const Presenting &presenting,
+                                          std::function<void(bool applied)> done)
 {
     SidebarNavigatorHost *host = m_host.get();
-    if (!host || !m_navigator || !m_model)
-        return false;
+    if (!host || !m_navigator || !m_model) {
+        done(false);
+        return;
+    }
     const bool sameFolder = pathKey(entry.directory) == pathKey(m_model->currentDirectory());
     std::optional<QString> switchTo = entry.file;
     const std::optional<QString> current = host->currentFileURL();
     if (switchTo && current && pathKey(*current) == pathKey(*switchTo))
         switchTo.reset();
-    if (switchTo && host->performFileSwitch(*switchTo) == FileSwitchOutcome::notSwitched)
-        return false;
+    if (!switchTo) {
+        done(showEntry(entry, presenting, sameFolder));
+        return;
+    }
+    // Whether the file is still there is asked off the main thread.
+    QPointer<SidebarHistoryController> self(this);
+    host->performFileSwitch(*switchTo, [self, entry, presenting, sameFolder, done](FileSwitchOutcome outcome) {
+        done(self && outcome == FileSwitchOutcome::switched && self->showEntry(entry, presenting, sameFolder));
+    });
+}
+
+bool SidebarHistoryController::showEntry(const HistoryEntry &entry, const Presenting &presenting, bool sameFolder)
+{
     std::optional<QString> selecting;
     if (entry.presentation.kind() == HistoryPresentation::Kind::folder) {
         if (presenting)

@@ -33,7 +33,10 @@ public:
     void navigate(int step, const Presenting &presenting);
 
 private:
-    bool applyEntry(const HistoryEntry &entry, const Presenting &presenting);
+    // `done` is told whether the window now shows the entry's place.
+    void applyEntry(const HistoryEntry &entry, const Presenting &presenting, std::function<void(bool applied)> done);
+    // The entry's folder listing and selection, once its file is shown.
+    bool showEntry(const HistoryEntry &entry, const Presenting &presenting, bool sameFolder);
     HistoryPresentation currentPresentation(const SidebarNavigatorHost &host) const;
 
     QPointer<FileListModel> m_model;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace tandro {
@@ -53,7 +54,9 @@ public:
     virtual ~SidebarNavigatorHost() = default;
     virtual std::optional<QString> currentFileURL() const = 0;
     virtual std::optional<PreviewTarget> presentedTarget() const = 0;
-    virtual FileSwitchOutcome performFileSwitch(const QString &path) = 0;
+    // Shows `path` in the window once it is known to be there (asked off the
+    // main thread); `done` is told whether it was.
+    virtual void performFileSwitch(const QString &path, std::function<void(FileSwitchOutcome)> done) = 0;
     virtual void historyStateDidChange() = 0;
     virtual void gitContextDidChange() = 0;
     virtual GitComparisonTarget comparisonTarget() const = 0;

@@ -44,17 +44,50 @@ void FileNotFoundUI::present(const QString &path, QWidget *window, std::function
     delete alert;
 }
 
-QMessageBox *FileNotFoundUI::makeNotOpenedAlert(const QStringList &paths, QWidget *parent)
+QMessageBox *FileNotFoundUI::makeNotOpenedAlert(const QStringList &paths, NotOpenedReason reason, QWidget *parent)
 {
+    // The paths as given: resolving them could hang on the very mount that
+    // did not answer.
     QStringList shown;
     for (const QString &path : paths)
         shown.append(displayedFileName(path));
     return Alert::make({.icon = QMessageBox::Warning,
-                        .textKey = "alert.notOpened.message",
+                        .textKey = reason == NotOpenedReason::notAnswering ? "alert.notAnswering.message"
+                                                                           : "alert.notOpened.message",
                         .detail = shown.join(QLatin1Char('\n')),
                         .detailMinimumWidth = 360,
                         .selectableText = true},
                        parent);
+}
+
+void FileNotFoundUI::showNotOpened(const QStringList &paths, NotOpenedReason reason, QWidget *window)
+{
+    if (paths.isEmpty())
+        return;
+    QMessageBox *alert = makeNotOpenedAlert(paths, reason, window);
+    alert->setObjectName(reason == NotOpenedReason::notAnswering ? QStringLiteral("NotAnsweringAlert")
+                                                                 : QStringLiteral("NotOpenedAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void FileNotFoundUI::presentNotOpened(const QString &path, PathKind kind, QWidget *window,
+                                      std::function<void()> onRemoveBookmark)
+{
+    switch (kind) {
+    case PathKind::gone:
+        present(path, window, std::move(onRemoveBookmark));
+        return;
+    case PathKind::notOpenable:
+        showNotOpened({path}, NotOpenedReason::notFileOrFolder, window);
+        return;
+    case PathKind::unanswered:
+        showNotOpened({path}, NotOpenedReason::notAnswering, window);
+        return;
+    case PathKind::file:
+    case PathKind::folder:
+        return;
+    }
 }
 
 } // namespace tandro

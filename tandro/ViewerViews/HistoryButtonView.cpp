@@ -47,8 +47,8 @@ std::unique_ptr<QMenu> HistoryButtonView::makeMenu()
         const HistoryEntry &entry = m_entries[position];
         const QString place = entry.presentation.path().value_or(entry.directory);
         const bool isFolder = entry.presentation.kind() == HistoryPresentation::Kind::folder;
-        // A folder that is gone still shows as a folder.
-        const QIcon icon = isFolder && !QFileInfo(place).isDir() ? Desktop::folderIcon() : Desktop::fileIcon(place);
+        // By what the place was and its name: nothing asks the disk here.
+        const QIcon icon = isFolder ? Desktop::folderIcon() : Desktop::fileTypeIcon(place, false);
         QAction *action = menu->addAction(icon, label(entry));
         const int offset = m_primaryOffset < 0 ? -(position + 1) : position + 1;
         action->setData(offset);

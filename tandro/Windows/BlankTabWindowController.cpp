@@ -35,7 +35,10 @@ public:
     std::optional<QString> currentFile() const override { return std::nullopt; }
     PreviewTarget presentedTarget() const override { return m_tab.m_intent->target(); }
     void present(const PreviewTarget &target) override { m_tab.m_intent->present(target); }
-    FileSwitchOutcome showFile(const QString &path) override { return m_tab.replaceWithFile(path); }
+    void showFile(const QString &path, std::function<void(FileSwitchOutcome)> done) override
+    {
+        m_tab.replaceWithFile(path, std::move(done));
+    }
     GitComparisonTarget comparisonTarget() const override { return m_tab.m_comparisonTarget; }
     void setComparisonTarget(GitComparisonTarget target) override { m_tab.m_comparisonTarget = target; }
     void refreshGitContext() override {}
@@ -295,21 +298,26 @@ void BlankTabWindowController::pickFile(const QString &path)
     QPointer<BlankTabWindowController> self = this;
     QTimer::singleShot(0, this, [self, path] {
         if (self)
-            self->replaceWithFile(path);
+            self->replaceWithFile(path, [](FileSwitchOutcome) {});
     });
 }
 
-FileSwitchOutcome BlankTabWindowController::replaceWithFile(const QString &path)
+void BlankTabWindowController::replaceWithFile(const QString &path, std::function<void(FileSwitchOutcome)> done)
 {
-    if (!m_host || !m_window)
-        return FileSwitchOutcome::notSwitched;
-    ManagedViewerWindow *viewer = m_host->replaceWithDocument(path, m_window.get());
-    if (!viewer)
-        return FileSwitchOutcome::notSwitched;
-    // The keyboard goes on in the new window's sidebar.
-    if (auto *controller = dynamic_cast<ViewerWindowController *>(viewer))
-        controller->perform(Command::focusSidebar);
-    return FileSwitchOutcome::switched;
+    if (!m_host || !m_window) {
+        done(FileSwitchOutcome::notSwitched);
+        return;
+    }
+    m_host->replaceWithDocument(path, m_window.get(), [done = std::move(done)](ManagedViewerWindow *viewer) {
+        if (!viewer) {
+            done(FileSwitchOutcome::notSwitched);
+            return;
+        }
+        // The keyboard goes on in the new window's sidebar.
+        if (auto *controller = dynamic_cast<ViewerWindowController *>(viewer))
+            controller->perform(Command::focusSidebar);
+        done(FileSwitchOutcome::switched);
+    });
 }
 
 QList<CommandState> BlankTabWindowController::commandStates(const QList<Command> &commands) const

@@ -94,7 +94,8 @@ private:
     void applyTitle();
     // A file picked in the listing (or the sidebar) replaces the tab.
     void pickFile(const QString &path);
-    FileSwitchOutcome replaceWithFile(const QString &path);
+    // `done` is told whether it did, once the file was looked for.
+    void replaceWithFile(const QString &path, std::function<void(FileSwitchOutcome)> done);
 
     ViewerWindowHost *m_host = nullptr;
     std::unique_ptr<ViewerSidebarDocument> m_sidebarDocument;

@@ -32,8 +32,11 @@ QStringList DocumentFileDropView::droppedPaths(const QMimeData *mime)
     for (const QUrl &url : mime->urls()) {
         if (!url.isLocalFile())
             continue;
+        // By name alone: the drag passes over the window many times a second
+        // and the path may be on a mount that does not answer. The opener
+        // looks each one up off the main thread (a folder is skipped).
         const QFileInfo info(url.toLocalFile());
-        if (info.exists() && !info.isDir() && FileType::isSupported(info.fileName()))
+        if (FileType::isSupported(info.fileName()))
             paths.append(info.absoluteFilePath());
     }
     return paths;

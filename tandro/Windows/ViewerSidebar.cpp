@@ -84,10 +84,15 @@ void ViewerSidebar::switchFile(const QString &path)
         }
         return;
     }
-    if (performFileSwitch(path) == FileSwitchOutcome::switched)
-        m_navigator->syncAfterSwitch(path);
-    else
-        SidebarPostSwitchSync::restoreSelection(*m_navigator);
+    QPointer<ViewerSidebar> self(this);
+    performFileSwitch(path, [self, path](FileSwitchOutcome outcome) {
+        if (!self)
+            return;
+        if (outcome == FileSwitchOutcome::switched)
+            self->m_navigator->syncAfterSwitch(path);
+        else
+            SidebarPostSwitchSync::restoreSelection(*self->m_navigator);
+    });
 }
 
 void ViewerSidebar::moveToAdjacentFile(SlideKeyAction action)
@@ -104,7 +109,7 @@ void ViewerSidebar::moveToAdjacentFile(SlideKeyAction action)
 
 void ViewerSidebar::documentDidSwitch(const QString &path)
 {
-    if (m_switching)
+    if (m_switchingTo == path)
         return;
     m_navigator->syncAfterSwitch(path);
 }
@@ -122,12 +127,17 @@ void ViewerSidebar::documentDidRename(const QString &from, const QString &to)
     historyStateDidChange();
 }
 
-FileSwitchOutcome ViewerSidebar::performFileSwitch(const QString &path)
+void ViewerSidebar::performFileSwitch(const QString &path, std::function<void(FileSwitchOutcome)> done)
 {
-    m_switching = true;
-    const FileSwitchOutcome outcome = m_document.showFile(path);
-    m_switching = false;
-    return outcome;
+    m_switchingTo = path;
+    QPointer<ViewerSidebar> self(this);
+    m_document.showFile(path, [self, path, done = std::move(done)](FileSwitchOutcome outcome) {
+        if (!self)
+            return;
+        if (self->m_switchingTo == path)
+            self->m_switchingTo.reset();
+        done(outcome);
+    });
 }
 
 void ViewerSidebar::navigateToFolder(const QString &folder)
@@ -195,8 +205,12 @@ void ViewerSidebar::fileListDidSelectFile(const QString &path)
     // nothing selected.
     QPointer<ViewerSidebar> self(this);
     QTimer::singleShot(0, this, [self, path] {
-        if (self && self->performFileSwitch(path) == FileSwitchOutcome::notSwitched && self)
-            self->model().setSelection(std::nullopt);
+        if (!self)
+            return;
+        self->performFileSwitch(path, [self](FileSwitchOutcome outcome) {
+            if (outcome == FileSwitchOutcome::notSwitched && self)
+                self->model().setSelection(std::nullopt);
+        });
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,10 +31,12 @@ public:
     virtual PreviewTarget presentedTarget() const = 0;
     virtual void present(const PreviewTarget &target) = 0;
     // Shows another file in place of what the window shows (a listed folder
-    // too): the left file's scroll position is kept, the new one opens in
-    // the mode remembered for it, the title follows. Not switched when the
-    // file is missing (the user is told) or nothing took it.
-    virtual FileSwitchOutcome showFile(const QString &path) = 0;
+    // too), once it is known off the main thread to be there: the left
+    // file's scroll position is kept, the new one opens in the mode
+    // remembered for it, the title follows. Not switched when the file is
+    // missing or no file (the user is told) or nothing took it; `done` is
+    // told which.
+    virtual void showFile(const QString &path, std::function<void(FileSwitchOutcome)> done) = 0;
     virtual GitComparisonTarget comparisonTarget() const = 0;
     virtual void setComparisonTarget(GitComparisonTarget target) = 0;
     // The diff follows a changed git state; then the chrome.
@@ -102,7 +105,7 @@ public:
     // SidebarNavigatorHost
     std::optional<QString> currentFileURL() const override;
     std::optional<PreviewTarget> presentedTarget() const override;
-    FileSwitchOutcome performFileSwitch(const QString &path) override;
+    void performFileSwitch(const QString &path, std::function<void(FileSwitchOutcome)> done) override;
     void historyStateDidChange() override;
     void gitContextDidChange() override;
     GitComparisonTarget comparisonTarget() const override;
@@ -128,8 +131,8 @@ private:
     SidebarInheritance::Seed m_seed;
     std::unique_ptr<SidebarNavigator> m_navigator;
     QPointer<FileListView> m_view; // its parent's
-    // Set while this sidebar switches the document itself.
-    bool m_switching = false;
+    // The file this sidebar is switching the document to, until it has.
+    std::optional<QString> m_switchingTo;
 };
 
 } // namespace tandro

@@ -2,6 +2,7 @@
 
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Files/FileNameDisplay.h"
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileReading.h"
 #include "tandro/Document/DocumentCommandController.h"
@@ -56,16 +57,29 @@ public:
         if (m_window.m_document)
             m_window.m_document->presentationIntent().presentExisting(target);
     }
-    FileSwitchOutcome showFile(const QString &path) override
+    void showFile(const QString &path, std::function<void(FileSwitchOutcome)> done) override
     {
         DocumentArea *document = m_window.m_document;
-        if (!document || !document->store().fileReader()->fileExists(path)) {
-            FileNotFoundUI::present(path, document ? document->window() : nullptr);
-            return FileSwitchOutcome::notSwitched;
+        if (!document) {
+            FileNotFoundUI::present(path, nullptr);
+            done(FileSwitchOutcome::notSwitched);
+            return;
         }
-        present(PreviewTarget::file());
-        document->switchFile(path);
-        return FileSwitchOutcome::switched;
+        PathLookup::kindsOf(
+            {path}, document,
+            [this, path, done = std::move(done)](const QList<PathLookup::Answer> &answers) {
+                DocumentArea *shown = m_window.m_document;
+                const PathKind kind = answers.value(0).kind;
+                if (!shown || kind != PathKind::file) {
+                    FileNotFoundUI::presentNotOpened(path, kind, shown ? shown->window() : nullptr);
+                    done(FileSwitchOutcome::notSwitched);
+                    return;
+                }
+                present(PreviewTarget::file());
+                shown->switchFile(path);
+                done(FileSwitchOutcome::switched);
+            },
+            PathLookup::bound, document->store().fileReader());
     }
     GitComparisonTarget comparisonTarget() const override
     {

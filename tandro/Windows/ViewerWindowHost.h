@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tandro {
 
 class ManagedViewerWindow;
@@ -22,8 +24,11 @@ public:
     virtual void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
                                ViewerDocumentWindow *from, const QString &fragment) = 0;
     // Opens a file in the place of the tab `tab`: a current-tab request from
-    // it. Returns the window that shows the file; none when it is missing.
-    virtual ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *tab) = 0;
+    // it, once the file is known to be there (asked off the main thread).
+    // `done` is told the window that shows it; none when it is not opened
+    // (the user is told why).
+    virtual void replaceWithDocument(const QString &path, ViewerDocumentWindow *tab,
+                                     std::function<void(ManagedViewerWindow *)> done) = 0;
     // The code font and CSV number format a new page starts with.
     virtual DocumentDisplaySettings displaySettings() const = 0;
     // How the user last toggled any sidebar; collapsed when unknown.

@@ -267,45 +267,48 @@ ManagedBlankTab *ViewerWindowManager::openFolder(const QString &folder, const CL
 // One `openPath` request: what the path turned out to be, once known, and
 // how it opens then.
 struct ViewerWindowManager::PendingOpen {
-    enum class Kind { file, folder, gone };
-    std::optional<Kind> kind;
-    std::function<void(Kind)> open;
+    std::optional<PathKind> kind;
+    std::function<void(PathKind)> open;
 };
 
 void ViewerWindowManager::openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
                                    ViewerDocumentWindow *anchor, NewTabPlacement tabPlacement,
                                    std::function<void(ViewerWindowControlling *)> done)
 {
-    using Kind = PendingOpen::Kind;
     auto pending = std::make_shared<PendingOpen>();
     pending->open = [this, path, options, disposition, anchor = QPointer<ViewerDocumentWindow>(anchor), tabPlacement,
-                     done = std::move(done)](Kind found) {
+                     done = std::move(done)](PathKind found) {
         ViewerWindowControlling *shown = nullptr;
-        if (found == Kind::folder)
+        if (found == PathKind::folder)
             shown = openFolder(path, options, disposition, anchor);
-        else if (found == Kind::file)
+        else if (found == PathKind::file)
             shown = openViewer(path, options, disposition, anchor, tabPlacement, false);
         else
-            presentMissingFile(path);
+            presentNotOpened(path, found);
         if (done)
             done(shown);
     };
     m_pendingOpens.push_back(pending);
-    // Asked with the name's own bytes: it need not be UTF-8.
-    QFuture<Kind> kind = withBlockingWork(WorkPriority::userInitiated, [reader = fileReader(), path] {
-        if (reader->directoryExists(path))
-            return Kind::folder;
-        return reader->fileExists(path) ? Kind::file : Kind::gone;
-    });
-    continueOnMainThread(kind, this, [this, pending](Kind found) {
-        pending->kind = found;
-        // Answers may come in any order; the opens keep the requests' order.
-        while (!m_pendingOpens.empty() && m_pendingOpens.front()->kind) {
-            const std::shared_ptr<PendingOpen> next = m_pendingOpens.front();
-            m_pendingOpens.pop_front();
-            next->open(*next->kind);
-        }
-    });
+    PathLookup::kindsOf(
+        {path}, this,
+        [this, pending](const QList<PathLookup::Answer> &answers) {
+            pending->kind = answers.value(0).kind;
+            // Answers may come in any order; the opens keep the requests' order.
+            while (!m_pendingOpens.empty() && m_pendingOpens.front()->kind) {
+                const std::shared_ptr<PendingOpen> next = m_pendingOpens.front();
+                m_pendingOpens.pop_front();
+                next->open(*next->kind);
+            }
+        },
+        PathLookup::bound, fileReader());
+}
+
+void ViewerWindowManager::presentNotOpened(const QString &path, PathKind kind)
+{
+    if (kind == PathKind::gone)
+        presentMissingFile(path);
+    else
+        FileNotFoundUI::presentNotOpened(path, kind, QApplication::activeWindow());
 }
 
 std::shared_ptr<const FileReading> ViewerWindowManager::fileReader() const
@@ -374,15 +377,22 @@ void ViewerWindowManager::openElsewhere(const QString &path, OpenDisposition dis
 
 // A pick in a blank tab is a current-tab request, which the road turns into
 // a tab right after it and closes it.
-ManagedViewerWindow *ViewerWindowManager::replaceWithDocument(const QString &path, ViewerDocumentWindow *tab)
+void ViewerWindowManager::replaceWithDocument(const QString &path, ViewerDocumentWindow *tab,
+                                              std::function<void(ManagedViewerWindow *)> done)
 {
-    // The sidebar's pick wants its answer at once, as a viewer window's own
-    // switch does: asked here.
-    if (!fileReader()->fileExists(path)) {
-        presentMissingFile(path);
-        return nullptr;
-    }
-    return openViewer(path, {}, OpenDisposition::currentTab, tab, NewTabPlacement::end, false);
+    QPointer<ViewerDocumentWindow> place(tab);
+    PathLookup::kindsOf(
+        {path}, this,
+        [this, path, place, done = std::move(done)](const QList<PathLookup::Answer> &answers) {
+            const PathKind kind = answers.value(0).kind;
+            if (kind != PathKind::file) {
+                presentNotOpened(path, kind);
+                done(nullptr);
+                return;
+            }
+            done(openViewer(path, {}, OpenDisposition::currentTab, place, NewTabPlacement::end, false));
+        },
+        PathLookup::bound, fileReader());
 }
 
 DocumentDisplaySettings ViewerWindowManager::displaySettings() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TandroKit/Files/PathLookup.h"
 #include "TandroKit/Page/OpenDisposition.h"
 #include "TandroKit/Requests/CLIOpenOptions.h"
 #include "tandro/Document/GlobalDisplayBroadcaster.h"
@@ -163,15 +164,18 @@ public:
     // it (by resolved path) where the disposition allows.
     ManagedBlankTab *openFolder(const QString &folder, const CLIOpenOptions &options, OpenDisposition disposition,
                                 ViewerDocumentWindow *anchor = nullptr);
-    // A folder goes to a folder tab, a file to a viewer window, and a path
-    // that is gone to the missing-file alert, once the kind is known off the
-    // main thread; paths asked for one after another open in that order.
-    // `done` (optional) is told the window, none for a gone path.
+    // A folder goes to a folder tab, a file to a viewer window, a path that
+    // is gone to the missing-file alert and the rest to the not-opened alert,
+    // once the kind is known off the main thread (`PathLookup`, with its
+    // bound); paths asked for one after another open in that order. `done`
+    // (optional) is told the window, none for a path not opened.
     void openPath(const QString &path, const CLIOpenOptions &options, OpenDisposition disposition,
                   ViewerDocumentWindow *anchor = nullptr, NewTabPlacement tabPlacement = NewTabPlacement::end,
                   std::function<void(ViewerWindowControlling *)> done = {});
     // The missing-file alert for `path`, offering to remove its bookmark.
     void presentMissingFile(const QString &path);
+    // The missing-file alert for a gone path, else the not-opened alert.
+    void presentNotOpened(const QString &path, PathKind kind);
 
     // The sidebar of a blank tab on `directory`: no rows until it lists, the
     // stored display settings; its picks reach this manager as the tab's host.
@@ -221,7 +225,8 @@ public:
     // What the windows ask.
     void openElsewhere(const QString &path, OpenDisposition disposition, NewTabPlacement placement,
                        ViewerDocumentWindow *from, const QString &fragment) override;
-    ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *tab) override;
+    void replaceWithDocument(const QString &path, ViewerDocumentWindow *tab,
+                             std::function<void(ManagedViewerWindow *)> done) override;
     DocumentDisplaySettings displaySettings() const override;
     bool lastToggledCollapsed() const override;
     void sidebarToggled(bool collapsed) override;

@@ -3,12 +3,14 @@
 #include "TandroKit/Bookmarks/BookmarkStore.h"
 #include "TandroKit/Foundation/UserDefaults.h"
 #include "TandroKit/Requests/CLIRequestWire.h"
+#include "tests/support/HeldPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ TEST(CLIBookmarkCommand, ResultsForEachKindOfPath)
     QFile(root + QStringLiteral("/blob.xyz")).open(QIODevice::WriteOnly);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(root);
-    DefaultFileReader reader;
+    const auto reader = std::make_shared<const DefaultFileReader>();
     QStringList added;
     const auto take = [&](const QString &path) {
         added.append(path);
@@ -90,6 +92,30 @@ TEST(CLIBookmarkCommand, ResultsForEachKindOfPath)
                   reader),
               (CLICommandResult{"Failed to save the bookmark for " + root + "/a.md: cannot write /s.json (Full)", 1}));
     QDir::setCurrent(previous);
+}
+
+// A path on a disk that does not answer is reported once the bound has
+// passed, where the tool waited for it (over 20 s on a hung mount).
+TEST(CLIBookmarkCommand, APathWhoseDiskDoesNotAnswerIsReportedOnceTheBoundHasPassed)
+{
+    QTemporaryDir dir;
+    const QString mount = QDir(dir.path()).canonicalPath() + "/mount";
+    ASSERT_TRUE(QDir().mkpath(mount));
+    QFile(mount + "/a.md").open(QIODevice::WriteOnly);
+    test::HeldPaths held({mount});
+    bool added = false;
+    const CLICommandResult result = CLIBookmarkCommand::run(
+        mount + "/a.md",
+        [&](const QString &) {
+            added = true;
+            return CLIBookmarkOutcome::taken();
+        },
+        std::make_shared<const DefaultFileReader>(), std::chrono::milliseconds(200));
+    EXPECT_TRUE(held.isHolding()) << "the answer came while the look-up was still held";
+    EXPECT_EQ(result, (CLICommandResult{"Not bookmarked, its disk did not answer: " + mount + "/a.md", 1}));
+    EXPECT_FALSE(added);
+    held.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !held.isHolding(); }, 5000));
 }
 
 TEST(CLIBookmarkRouter, ForwardsWhenRunningStoresLocallyOtherwise)
@@ -381,7 +407,7 @@ TEST(CLIRequestForwarder, ABookmarkTheApplicationCouldNotStoreIsNoBookmark)
                     path, [](const QString &) { return std::optional<QString>(); }, [] { return true; },
                     [&](const QStringList &paths) { return CLIRequestForwarder::forwardBookmark(paths, transport, timing); });
             },
-            DefaultFileReader());
+            std::make_shared<const DefaultFileReader>());
         EXPECT_EQ(result.exitCode, c.kind == Kind::taken ? 0 : 1);
         EXPECT_EQ(result.message.startsWith(QStringLiteral("Bookmarked: ")), c.kind == Kind::taken)
             << result.message.toStdString();

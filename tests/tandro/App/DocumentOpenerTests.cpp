@@ -5,6 +5,7 @@
 #include "tandro/App/MainWindow.h"
 #include "tandro/Windows/BlankTabWindowController.h"
 #include "tandro/Windows/ViewerWindowControlling.h"
+#include "tests/support/HeldPaths.h"
 #include "tests/tandro/App/AppFixture.h"
 #include "tests/tandro/Windows/WindowDrops.h"
 
@@ -29,6 +30,35 @@ protected:
             },
             5000);
         return dialog;
+    }
+
+    // Opens `hung` (on a file system held still) and a file beside it the
+    // way `open` does: the main loop goes on while the path is held, the
+    // other file opens, the main thread never asks about the held path, and
+    // once the bound has passed the user is told it was not opened.
+    void expectAHeldPathHoldsNothingUp(const std::function<void(const QString &hung, const QString &a)> &open)
+    {
+        const QString a = write("a.md");
+        const QString hung = write("mount/hung.md");
+        test::HeldPaths held({QFileInfo(hung).absolutePath()});
+        test::AlertDismisser dismisser;
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(10);
+        open(hung, a);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dismisser.alerts.isEmpty(); }, 7000))
+            << "no word of the path that did not answer";
+        EXPECT_TRUE(held.isHolding());
+        EXPECT_GT(turns, 100) << "the main loop stood still while the path was held";
+        EXPECT_EQ(dismisser.alerts, QStringList{hung});
+        EXPECT_EQ(held.mainThreadLookups(), QStringList{});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windows().viewerWindow(a); }, 5000));
+        EXPECT_FALSE(windows().viewerWindow(hung));
+        held.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !held.isHolding(); }, 5000));
+        QTest::qWait(50);
+        EXPECT_FALSE(windows().viewerWindow(hung)) << "a late answer opens nothing";
     }
 
     ViewerWindowControlling *blankTabWindow()
@@ -84,7 +114,9 @@ TEST_F(DocumentOpenerTest, AFolderFromTheCommandLineIsListedInAFolderTabAndADrop
     ASSERT_TRUE(opened());
     ViewerDocumentWindow *window = windows().viewerWindow(a);
     ASSERT_TRUE(window);
-    EXPECT_FALSE(test::dropOn(window, {QUrl::fromLocalFile(notes)}));
+    // A drag is judged by its names alone (asking the disk while it passes
+    // over the window could hang): the folder is left out once looked up.
+    test::dropOn(window, {QUrl::fromLocalFile(notes)});
     ASSERT_TRUE(opened());
     EXPECT_EQ(TabGroupWindow::groupOf(window)->count(), 1);
 }
@@ -239,4 +271,18 @@ TEST_F(DocumentOpenerTest, AMenuOpenOfAnOpenFileBringsItsWindowForwardAndLeavesT
     ASSERT_TRUE(opened());
     EXPECT_TRUE(windows().blankTabs().isEmpty());
     EXPECT_EQ(tabWindows().size(), 2);
+}
+
+TEST_F(DocumentOpenerTest, APathHandedOverOnAFileSystemThatDoesNotAnswerHoldsNothingUpAndIsSaidToBeNotOpened)
+{
+    expectAHeldPathHoldsNothingUp(
+        [this](const QString &hung, const QString &a) { delegate->openRequestedPaths({hung, a}, {}); });
+}
+
+TEST_F(DocumentOpenerTest, APathGivenAtStartOnAFileSystemThatDoesNotAnswerIsSaidToBeNotOpened)
+{
+    expectAHeldPathHoldsNothingUp([this](const QString &hung, const QString &a) {
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching({hung, a});
+    });
 }

@@ -18,6 +18,7 @@
 #include "tandro/Session/SessionStore.h"
 #include "tandro/Windows/ViewerSplitView.h"
 #include "tandro/Windows/ViewerTabGrouping.h"
+#include "tests/support/HeldPaths.h"
 #include "tests/support/HookedFileReader.h"
 #include "tests/tandro/App/AppFixture.h"
 
@@ -448,6 +449,25 @@ TEST_F(SessionRestorerTest, APathThatHangsHoldsUpNoWindowAndStaysInTheSession)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->isHanging(); }, 5000));
     QTest::qWait(50);
     EXPECT_FALSE(windows().viewerWindow(hung)) << "a late answer opens nothing";
+}
+
+// A saved tab on a mount that does not answer, at every start: the main
+// thread never resolves or asks about its path (the windows of the rest come
+// back while it is held), and it stays in the session for a later start.
+TEST_F(SessionRestorerTest, ASavedPathOnAMountThatDoesNotAnswerIsNeverLookedUpOnTheMainThread)
+{
+    const QString a = write("a.md");
+    const QString b = write("other/b.md");
+    const QString hung = write("mount/hung.md");
+    test::HeldPaths held({QFileInfo(hung).absolutePath()});
+    delegate->sessionRestorer().setCheckLimit(std::chrono::milliseconds(300));
+    restore({a, hung, b}, {SessionTabGroup{{a, hung}, hung, {}}, SessionTabGroup{{b}, b, {}}}, hung);
+    EXPECT_TRUE(held.isHolding()) << "the windows came back while the path was still held";
+    EXPECT_EQ(tabWindows(), (QList<QStringList>{{"a.md"}, {"b.md"}}));
+    EXPECT_EQ(held.mainThreadLookups(), QStringList{});
+    EXPECT_EQ(session().openFilePaths(), (QStringList{a, hung, b}));
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.isHolding(); }, 5000));
 }
 
 // Reopening a repository whose files are partly shown asks off the main

@@ -1,10 +1,13 @@
 #include "TandroKit/Requests/CLIRequestWire.h"
 #include "tandro/CommandLine/AppCLIRequestReceiver.h"
+#include "tests/support/HeldPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,6 @@ struct Recorder final : AppCLIRequestHost {
     QList<QStringList> opened;
     QList<CLIOpenOptions> options;
     QList<QStringList> bookmarked;
-    QList<QStringList> refused;
     QStringList events;
     std::optional<QString> bookmarkFailure; // what storing a bookmark answers
 
@@ -40,11 +42,6 @@ struct Recorder final : AppCLIRequestHost {
         bookmarked.append(paths);
         events.append(QStringLiteral("bookmark"));
         return bookmarkFailure;
-    }
-    void refuseToOpen(const QStringList &paths) override
-    {
-        refused.append(paths);
-        events.append(QStringLiteral("refuse"));
     }
     void activate() override { events.append(QStringLiteral("activate")); }
 };
@@ -124,48 +121,46 @@ TEST(AppCLIRequestReceiver, RefusesUndecodableAndOtherUsers)
     EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({"/tmp"}, {}), id1), ::getuid()).kind, Kind::acknowledged);
 }
 
-TEST(AppCLIRequestReceiver, RechecksPathsAndBookmarksWithoutActivating)
+// The receiver asks the disk nothing on the main thread: an open goes on as
+// it came (the opener looks each path up and refuses what is no file or
+// folder); a bookmark keeps the regular files alone, looked up off the main
+// thread, and a path whose file system does not answer is left out once
+// the bound has passed while the main loop goes on.
+TEST(AppCLIRequestReceiver, LooksUpNoPathOnTheMainThreadAndBookmarksOnlyRegularFiles)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/a.md");
     QFile(file).open(QIODevice::WriteOnly);
     const QString fifo = dir.path() + QStringLiteral("/pipe");
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-    // A missing file goes on to the opener, which shows the missing-file
-    // alert; what is not a file or folder, and relative paths, do not.
-    const QString missing = dir.path() + "/missing.md";
-    const QString underAFile = file + "/inside.md";
-    EXPECT_EQ(AppCLIRequestReceiver::openablePaths({file, dir.path(), fifo, missing, "/dev/null", underAFile, "a.md"}),
-              (QStringList{file, dir.path(), missing, underAFile}));
+    const QString held = dir.path() + QStringLiteral("/mount");
+    QDir(dir.path()).mkdir(QStringLiteral("mount"));
+    const QString hung = held + QStringLiteral("/b.md");
+    QFile(hung).open(QIODevice::WriteOnly);
+    test::HeldPaths heldPaths({held});
 
     Recorder recorder;
     AppCLIRequestReceiver receiver(recorder);
     Replies replies;
-    receiver.handle(payload(CLIRequest::bookmark({file, dir.path(), fifo}), id1), ::getuid(), replies.reply());
+    receiver.handle(payload(CLIRequest::open({file, fifo, hung}, {}), id2), ::getuid(), replies.reply());
     QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.opened, (QList<QStringList>{{file, fifo, hung}}));
+    EXPECT_EQ(recorder.events, (QStringList{"open", "activate"}));
+
+    recorder.events.clear();
+    receiver.handle(payload(CLIRequest::bookmark({file, dir.path(), fifo, hung}), id1), ::getuid(), replies.reply());
+    // The main loop turns while the held path is asked about.
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.bookmarked.isEmpty(); }, 10000));
+    EXPECT_GT(turns, 10) << "the main loop stood still while the path was held";
     EXPECT_EQ(recorder.events, QStringList{"bookmark"}) << "no window, no activation";
     EXPECT_EQ(recorder.bookmarked, QList<QStringList>{{file}});
-
-    // An open of a FIFO or a device is not dropped in silence: the user is
-    // told, over the windows brought forward, as the tool reported success.
-    for (const bool fromDesktop : {false, true}) {
-        recorder.events.clear();
-        recorder.refused.clear();
-        recorder.opened.clear();
-        if (fromDesktop)
-            receiver.openFromDesktop({file, fifo, "/dev/null"});
-        else
-            receiver.handle(payload(CLIRequest::open({file, fifo, "/dev/null"}, {}), fromDesktop ? id1 : id2),
-                            ::getuid(), replies.reply());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(recorder.opened, QList<QStringList>{{file}}) << fromDesktop;
-        EXPECT_EQ(recorder.refused, (QList<QStringList>{{fifo, "/dev/null"}})) << fromDesktop;
-        EXPECT_EQ(recorder.events.constLast(), "refuse") << fromDesktop;
-    }
-    // Nothing refused, nothing said.
-    recorder.events.clear();
-    receiver.openFromDesktop({file});
-    EXPECT_FALSE(recorder.events.contains("refuse"));
+    EXPECT_EQ(heldPaths.mainThreadLookups(), QStringList{});
+    ASSERT_EQ(replies.answers.size(), 2);
+    EXPECT_EQ(replies.answers.last().kind, Kind::acknowledged);
 }
 
 TEST(AppCLIRequestReceiver, ABookmarkIsAnsweredOnceStoredOrWithWhyNot)
@@ -194,8 +189,7 @@ TEST(AppCLIRequestReceiver, ABookmarkIsAnsweredOnceStoredOrWithWhyNot)
         EXPECT_TRUE(replies.answers.isEmpty()) << "no answer before the bookmark is stored";
         // The tool gave up waiting and asks again meanwhile.
         receiver.handle(payload(CLIRequest::bookmark({file}), id1), ::getuid(), replies.reply());
-        QCoreApplication::processEvents();
-        ASSERT_EQ(replies.answers.size(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replies.answers.size() == 2; }, 5000));
         for (const AppCLIRequestReceiver::Answer &answer : replies.answers) {
             EXPECT_EQ(answer.kind, c.kind);
             EXPECT_EQ(answer.requestID, id1);

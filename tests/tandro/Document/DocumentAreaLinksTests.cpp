@@ -108,10 +108,11 @@ TEST(DocumentAreaLinks, LinksResolveOpenAndGoBack)
     EXPECT_EQ(window.history().entries().size(), 2);
 
     window.navigateHistory(-1);
-    EXPECT_EQ(window.store().pendingPath(), readme);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == readme; }, 5000));
     window.navigateHistory(1);
-    EXPECT_EQ(window.store().pendingPath(), guide);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == guide; }, 5000));
     window.navigateHistory(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == readme; }, 5000));
 
     emit renderer.referenceActivated("gone.md", OpenDisposition::currentTab);
     QMessageBox *alert = nullptr;
@@ -172,7 +173,7 @@ TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
     // the view. Blocks the reader never came near have no height of their
     // own yet, so the scroll offset itself may differ from before.
     window.navigateHistory(-1);
-    EXPECT_EQ(window.store().pendingPath(), readme);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == readme; }, 5000));
     const QString linkTop = "const a = document.querySelector('a.tandro-resolved'); "
                             "return a ? String(Math.round(a.getBoundingClientRect().top)) : 'none'";
     const auto linkAtTheTop = [&] {

@@ -6,10 +6,12 @@
 #include "tandro/Git/RecentRepositoriesStore.h"
 #include "tandro/Git/RecentRepositoryRecorder.h"
 #include "tandro/Git/WorktreeCatalog.h"
+#include "tests/support/HeldPaths.h"
 
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -427,6 +429,36 @@ TEST(RecentRepositoriesMenuController, NamesInTitlesAreEscapedAndCut)
     ASSERT_EQ(host.opened.size(), 1);
     EXPECT_EQ(host.opened[0].rootPath, "/r/R&D");
     EXPECT_EQ(host.opened[0].label, "R&D") << "what was recorded, as it was";
+}
+
+// A recorded repository on a mount that does not answer: the menu lists it
+// (grouped with its worktrees as last read) without asking the disk
+// anything on the main thread, where the menu froze every window before.
+TEST(RecentRepositoriesMenuController, ARepositoryOnAMountThatDoesNotAnswerIsListedWithoutAskingTheDisk)
+{
+    QTemporaryDir dir;
+    const QString mount = dir.path() + "/mount";
+    ASSERT_TRUE(QDir().mkpath(mount + "/app"));
+    test::HeldPaths held({mount});
+    FakeRecentRepositories host;
+    host.entries = {{mount + "/app-feature", "app (app-feature)", std::nullopt, mount + "/app"},
+                    {dir.path() + "/solo", "solo", std::nullopt, std::nullopt}};
+    host.worktreesOf = {{mount + "/app",
+                         {GitWorktree{mount + "/app", true, QString("main")},
+                          GitWorktree{mount + "/app-feature", false, QString("feature")}}}};
+    RecentRepositoriesMenuController controller(&host);
+    QMenu menu;
+    controller.attach(&menu);
+    emit menu.aboutToShow();
+    EXPECT_EQ(held.mainThreadLookups(), QStringList{});
+    EXPECT_EQ(describe(&menu), QStringList({
+                                   "app >",
+                                   "  main (app) [" + mount + "/app]",
+                                   "  feature (app-feature) [" + mount + "/app-feature main=" + mount + "/app]",
+                                   "solo [" + dir.path() + "/solo]",
+                                   "--",
+                                   "Clear Menu",
+                               }));
 }
 
 TEST(WorktreeCatalog, ReadsTheWorktreesOfARealRepository)

@@ -163,13 +163,15 @@ class FakeHost final : public QObject, public SidebarNavigatorHost {
 public:
     std::optional<QString> currentFileURL() const override { return currentFile; }
     std::optional<PreviewTarget> presentedTarget() const override { return target; }
-    FileSwitchOutcome performFileSwitch(const QString &path) override
+    void performFileSwitch(const QString &path, std::function<void(FileSwitchOutcome)> done) override
     {
         switches.append(path);
-        if (missing.contains(pathKey(path)))
-            return FileSwitchOutcome::notSwitched;
+        if (missing.contains(pathKey(path))) {
+            done(FileSwitchOutcome::notSwitched);
+            return;
+        }
         currentFile = path;
-        return FileSwitchOutcome::switched;
+        done(FileSwitchOutcome::switched);
     }
     void historyStateDidChange() override { ++historyChanges; }
     void gitContextDidChange() override { ++gitContextChanges; }

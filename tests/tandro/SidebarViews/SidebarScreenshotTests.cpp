@@ -31,10 +31,10 @@ class ShotWindow final : public QWidget, public SidebarNavigatorHost, public Fil
 public:
     std::optional<QString> currentFileURL() const override { return file; }
     std::optional<PreviewTarget> presentedTarget() const override { return PreviewTarget::file(); }
-    FileSwitchOutcome performFileSwitch(const QString &path) override
+    void performFileSwitch(const QString &path, std::function<void(FileSwitchOutcome)> done) override
     {
         file = path;
-        return FileSwitchOutcome::switched;
+        done(FileSwitchOutcome::switched);
     }
     void historyStateDidChange() override {}
     void gitContextDidChange() override {}

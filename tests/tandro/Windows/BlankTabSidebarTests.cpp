@@ -62,11 +62,12 @@ struct Tab final : ViewerWindowHost {
         EXPECT_EQ(window, tab->documentWindow());
         openedElsewhere.append({path, disposition});
     }
-    ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *window) override
+    void replaceWithDocument(const QString &path, ViewerDocumentWindow *window,
+                             std::function<void(ManagedViewerWindow *)> done) override
     {
         EXPECT_EQ(window, tab->documentWindow());
         replaced.append(path);
-        return replacementComesBack ? &replacement : nullptr;
+        done(replacementComesBack ? &replacement : nullptr);
     }
     DocumentDisplaySettings displaySettings() const override { return {}; }
     bool lastToggledCollapsed() const override { return lastToggle; }

@@ -68,6 +68,7 @@ TEST_F(SessionSyncTest, AFileLeavesTheSessionWhenNoWindowShowsItAnyMore)
 
     // Switching away from a file another window still shows keeps it.
     first->switchFile(b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->currentFilePath() == b; }, 5000));
     EXPECT_EQ(stores.sessionStore.openFilePaths(), (QStringList{a, b}));
     second->documentWindow()->closeWindow();
     EXPECT_EQ(stores.sessionStore.openFilePaths(), QStringList{b});

@@ -18,16 +18,17 @@ public:
     std::optional<QString> currentFile() const override { return file; }
     PreviewTarget presentedTarget() const override { return target; }
     void present(const PreviewTarget &t) override { target = t; }
-    FileSwitchOutcome showFile(const QString &path) override
+    void showFile(const QString &path, std::function<void(FileSwitchOutcome)> done) override
     {
         if (missing.contains(pathKey(path))) {
             alerts.append(path);
-            return FileSwitchOutcome::notSwitched;
+            done(FileSwitchOutcome::notSwitched);
+            return;
         }
         target = PreviewTarget::file();
         file = path;
         shown.append(path);
-        return FileSwitchOutcome::switched;
+        done(FileSwitchOutcome::switched);
     }
     GitComparisonTarget comparisonTarget() const override { return comparison; }
     void setComparisonTarget(GitComparisonTarget t) override { comparison = t; }
@@ -120,7 +121,7 @@ TEST(ViewerSidebar, PickingFilesSwitchesTheDocumentAndBackAndForwardReturn)
 
     // A link to a file elsewhere: the document switched by itself, the
     // sidebar follows to its folder.
-    window.document.showFile(tree.path("q/q1.md"));
+    window.document.showFile(tree.path("q/q1.md"), [](FileSwitchOutcome) {});
     window.sidebar->documentDidSwitch(tree.path("q/q1.md"));
     window.finishListings();
     EXPECT_EQ(pathKey(window.model().currentDirectory()), pathKey(tree.path("q")));

@@ -275,7 +275,7 @@ TEST_F(ViewerWindowsTest, ToolbarButtonsCarryTheirNamesAndFollowTheDocument)
     // Switching the file retitles the window and moves it to the file's key.
     const QString other = write("other.md", "# Other\n");
     controller->switchFile(other);
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "other.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "other.md"; }, 5000));
     EXPECT_TRUE(manager->hasReusableWindow(other));
     EXPECT_FALSE(manager->hasReusableWindow(md));
     EXPECT_TRUE(button(ViewerToolbarController::backItem)->isEnabled());
@@ -1131,7 +1131,9 @@ TEST_F(ViewerWindowsTest, AWindowReportsItsLifeToItsDelegate)
     EXPECT_EQ(delegate.calls.count(qMakePair(QString("key"), static_cast<ManagedViewerWindow *>(b))), 1);
 
     b->switchFile(write("c.md", "# C\n"));
-    EXPECT_TRUE(delegate.calls.contains(qMakePair(QString("switch"), static_cast<ManagedViewerWindow *>(b))));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return delegate.calls.contains(qMakePair(QString("switch"), static_cast<ManagedViewerWindow *>(b))); },
+        5000));
 
     // A frame we set ourselves (a placement) is not the user's; a resize
     // the desktop reports is, once it came to rest.
@@ -1182,9 +1184,11 @@ TEST_F(ViewerWindowsTest, AWindowTakesDropsOfFilesItCanShowAndNothingElse)
     ASSERT_TRUE(blank);
     const std::vector<Case> cases = {
         {"a web address", &a->documentArea(), {QUrl("https://example.com/x.md")}, false},
-        {"a file that is not there", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("gone.md"))}, false},
+        // Judged by the name alone: the disk is asked once dropped, off the
+        // main thread, and a gone file or a folder opens nothing then.
+        {"a file that is not there", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("gone.md"))}, true},
         {"no URL at all", &a->documentArea(), {}, false},
-        {"a folder", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("notes"))}, false},
+        {"a folder", &a->documentArea(), {QUrl::fromLocalFile(dir.filePath("notes"))}, true},
         {"a file of no kind the viewer shows", &a->documentArea(), {QUrl::fromLocalFile(archive)}, false},
         {"a file among them",
          &a->documentArea(),
@@ -1214,7 +1218,7 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     const NavigationHistory &history = controller->sidebar().navigator().historyController().history();
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.currentIndex() == 0; }, 10000));
     controller->switchFile(b);
-    ASSERT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "b.md"; }, 5000));
     ASSERT_EQ(history.currentIndex(), 1);
 
     QWidget *toolbar = controller->toolbar();
@@ -1222,11 +1226,11 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     const auto inGroup = [&](QWidget *widget) { return widget->mapTo(group, widget->rect().center()); };
     // The mouse's back button over the toolbar, forward over the sidebar.
     QTest::mouseClick(window, Qt::BackButton, {}, inGroup(toolbar));
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "a.md"; }, 5000));
     QWidget *list = controller->sidebar().view()->list();
     ASSERT_TRUE(list->isVisible());
     QTest::mouseClick(window, Qt::ForwardButton, {}, inGroup(list));
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "b.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "b.md"; }, 5000));
 
     // Alt+Left with the keyboard in the sidebar's list goes back too (the
     // list taking the focus may select a row itself: start again from b).
@@ -1237,7 +1241,7 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     const int before = history.currentIndex();
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(history.currentIndex(), before - 1);
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "a.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "a.md"; }, 5000));
 
     // Every window key the command table lists for Forward and Back (the
     // keyboard-shortcuts panel shows them) steps through the history.
@@ -1391,7 +1395,7 @@ TEST_F(ViewerWindowsTest, TheLinkIndexIsWarmedForEveryFileAWindowShows)
         manager->openViewer(write("a.md", "# A\n"), {}, OpenDisposition::currentTab));
     EXPECT_EQ(index->warmed, QStringList{"a.md"});
     controller->switchFile(write("b.md", "# B\n"));
-    EXPECT_EQ(index->warmed, (QStringList{"a.md", "b.md"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index->warmed == QStringList{"a.md", "b.md"}; }, 5000));
     // The file already shown is not loaded again, nor warmed.
     controller->switchFile(dir.filePath("b.md"));
     EXPECT_EQ(index->warmed, (QStringList{"a.md", "b.md"}));

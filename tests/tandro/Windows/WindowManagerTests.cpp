@@ -221,6 +221,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown->has_value(); }, 5000)) << path.toStdString();
         return shown->value_or(nullptr);
     }
+    // A blank tab's pick, once the manager has looked the file up.
+    ManagedViewerWindow *replaceWithDocument(const QString &path, ViewerDocumentWindow *tab)
+    {
+        auto shown = std::make_shared<std::optional<ManagedViewerWindow *>>();
+        m_manager->replaceWithDocument(path, tab, [shown](ManagedViewerWindow *controller) { *shown = controller; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown->has_value(); }, 5000)) << path.toStdString();
+        return shown->value_or(nullptr);
+    }
     static QStringList titles(const ViewerDocumentWindow *window)
     {
         QStringList result;
@@ -722,14 +730,14 @@ TEST_F(WindowManagerTest, ABlankTabSidebarStartsEmptyOnItsFolderAndOpensPicksInT
     ManagedBlankTab *tab = m_manager->openFolder(folder, {}, OpenDisposition::newTab, a->documentWindow());
     open(file("b.md"), OpenDisposition::newTab, a->documentWindow());
     ASSERT_EQ(titles(a->documentWindow()).size(), 3);
-    ManagedViewerWindow *c = m_manager->replaceWithDocument(file("c.md"), tab->documentWindow());
+    ManagedViewerWindow *c = replaceWithDocument(file("c.md"), tab->documentWindow());
     ASSERT_TRUE(c);
     EXPECT_EQ(titles(a->documentWindow()), (QStringList{"a.md", "c.md", "b.md"}));
     EXPECT_EQ(selected(a->documentWindow()), c->documentWindow());
     EXPECT_TRUE(m_manager->blankTabs().isEmpty());
 
     // A missing file brings nothing back.
-    EXPECT_EQ(m_manager->replaceWithDocument(file("gone.md"), c->documentWindow()), nullptr);
+    EXPECT_EQ(replaceWithDocument(file("gone.md"), c->documentWindow()), nullptr);
     EXPECT_EQ(missing, QStringList{file("gone.md")});
 
     // Elsewhere: a folder becomes a folder tab, a file a viewer window.
