@@ -172,7 +172,12 @@ std::optional<GitStatusSnapshot> GitStatusReader::readOnce(const QString &rootPa
     GitStatusSnapshot snapshot;
 
     QStringList submodules;
-    if (!collectWorkingTree(repo, root, snapshot, submodules)) {
+    // libgit2 opens .gitmodules as it is: one that is no regular file is
+    // skipped, as the pass skips it.
+    struct stat modules;
+    if (!collectWorkingTree(repo, root, snapshot, submodules) &&
+        (::lstat(gitPathBytes(root + QStringLiteral("/.gitmodules")).constData(), &modules) != 0 ||
+         S_ISREG(modules.st_mode))) {
         git_submodule_foreach(
             repo,
             [](git_submodule *submodule, const char *, void *payload) {

@@ -651,6 +651,15 @@ inline const QList<Scenario> &statusScenarios()
         // Repositories read while something in them is not what it claims:
         // files that are no regular files, folders where the index keeps a
         // file.
+        {"attribute and submodule files that are no regular files",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"a.md", "a\n"}, {"b.md", "b\n"}});
+             QFile::link("/dev/zero", s.path("app/.gitattributes"));
+             commitAll(s);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(s.path("app/.gitmodules")).constData(), 0644), 0);
+             s.write("app/a.md", "changed\n");
+             s.write("app/new.md", "n\n");
+         }},
         {"folders where the index keeps a hidden or conflicted file",
          [](GitScratch &s) {
              s.makeRepository("app", {{"skipped.md", "s\n"}, {"assumed.md", "a\n"}, {"both.md", "base\n"}});
