@@ -168,6 +168,9 @@ std::optional<GitStatusSnapshot> GitStatusReader::readOnce(const QString &rootPa
         return std::nullopt;
     }
     git_repository *repo = opened.handle.get();
+    // A HEAD git refuses would have every file read as added.
+    if (!GitRepository::headReadable(repo))
+        return std::nullopt;
     const QString root = standardizedPath(rootPath);
     GitStatusSnapshot snapshot;
 
