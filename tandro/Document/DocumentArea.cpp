@@ -330,7 +330,7 @@ void DocumentArea::refreshGitContext()
         m_services.gitStatusStore->statuses(folder, m_store.comparisonTarget(), GitStatusRefreshPolicy::always), this,
         [self](const GitStatusResult &result) {
             if (self && self->m_indexWatch)
-                self->m_indexWatch->update(result.indexURL);
+                self->m_indexWatch->update(result.indexURL, result.referenceFiles);
         });
 }
 

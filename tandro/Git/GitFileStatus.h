@@ -56,6 +56,12 @@ struct GitStatusSnapshot {
     std::optional<QDateTime> indexFingerprint;
     std::optional<QString> indexURL;
     std::optional<GitComparisonResolution> comparison;
+    // The files HEAD and the comparison base are read from (HEAD, the loose
+    // refs they name or may name, packed-refs), whether there or not, and
+    // their stat data when the snapshot was read: a HEAD or base that moved
+    // while the index stayed as it was shows in them.
+    QStringList referenceFiles;
+    QByteArray referencesStamp;
 
     static GitStatusSnapshot empty() { return {}; }
     friend bool operator==(const GitStatusSnapshot &, const GitStatusSnapshot &) = default;

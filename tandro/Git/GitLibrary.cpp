@@ -191,9 +191,15 @@ std::optional<QString> refusal(const QString &folderPath)
             files.push_back({commonDir + name, QByteArray(name) == "/HEAD" ? smallFileBytes : rulesFileBytes});
         files.push_back({commonDir + "/packed-refs", largeFileBytes});
     }
+    // The working tree's attribute and submodule files are skipped, as git
+    // skips them, when they are no regular files: our own readers never
+    // follow a link there nor open anything else. libgit2 follows the
+    // attribute file's link, which is harmless but for a FIFO it would wait
+    // on, or a huge file it would hold whole.
     if (!workTree.isEmpty()) {
-        for (const char *name : {"/.gitattributes", "/.gitmodules"})
-            files.push_back({workTree + name, rulesFileBytes});
+        const QByteArray attributes = workTree + "/.gitattributes";
+        if (::stat(attributes.constData(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode)))
+            files.push_back({attributes, rulesFileBytes});
     }
     for (const Checked &file : files) {
         if (const auto refused = RegularFile::refusal(file.path, file.maxBytes)) {

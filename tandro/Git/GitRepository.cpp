@@ -201,7 +201,14 @@ RepositoryIdentity GitRepository::repositoryIdentity(const QString &rootPath) co
 bool GitRepository::statusReadable(const QString &rootPath)
 {
     auto opened = GitLibrary::open(rootPath);
-    return !opened.handle || indexReadable(opened.handle.get());
+    return !opened.handle || (indexReadable(opened.handle.get()) && headReadable(opened.handle.get()));
+}
+
+bool GitRepository::headReadable(git_repository *repository)
+{
+    if (GitLibrary::objectFormat(repository) == GitLibrary::ObjectFormat::sha256)
+        return true;
+    return git_repository_head_unborn(repository) >= 0;
 }
 
 std::optional<QString> GitRepository::branchName(git_repository *repository)

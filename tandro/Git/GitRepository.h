@@ -76,6 +76,11 @@ public:
     // index (ours or libgit2); false for a damaged index, which leaves the
     // repository with no status to show. True where nothing opens.
     static bool statusReadable(const QString &rootPath);
+    // Whether HEAD names a commit or an unborn branch, as git reads it;
+    // false where git refuses the repository (HEAD naming itself, packed-refs
+    // it cannot parse). True for a SHA-256 repository, whose refs libgit2
+    // does not read.
+    static bool headReadable(git_repository *repository);
     std::optional<RemoteFileLink> remoteFileLink(const QString &filePath) const;
 
 private:

@@ -74,7 +74,47 @@ QHash<QString, GitFileStatus::Change> branchChanges(git_repository *repo, const 
     return changes;
 }
 
+// HEAD, the branch it names, packed-refs and, for a base other than HEAD,
+// the loose refs its name may stand for, with the remote's default branch.
+QStringList referenceFiles(git_repository *repo, const std::optional<GitComparisonResolution> &comparison)
+{
+    const QString gitDir = gitPathString(git_repository_path(repo));
+    const char *common = git_repository_commondir(repo);
+    const QString commonDir = common ? gitPathString(common) : gitDir;
+    QStringList files{gitDir + QStringLiteral("HEAD"), commonDir + QStringLiteral("packed-refs")};
+    git_reference *raw = nullptr;
+    if (git_reference_lookup(&raw, repo, "HEAD") == 0 && raw) {
+        const GitReferenceHandle head(raw);
+        if (const char *target = git_reference_symbolic_target(head.get()))
+            files.append(commonDir + gitPathString(target));
+    }
+    if (comparison && !comparison->comparedReference.isEmpty() &&
+        comparison->comparedReference != QLatin1String("HEAD")) {
+        files.append(commonDir + QStringLiteral("refs/heads/") + comparison->comparedReference);
+        files.append(commonDir + QStringLiteral("refs/remotes/") + comparison->comparedReference);
+        files.append(commonDir + QStringLiteral("refs/remotes/origin/HEAD"));
+    }
+    files.removeDuplicates();
+    return files;
+}
+
 } // namespace
+
+QByteArray gitFilesStamp(const QStringList &filePaths)
+{
+    QByteArray stamp;
+    for (const QString &file : filePaths) {
+        struct stat info;
+        if (::lstat(gitPathBytes(file).constData(), &info) != 0) {
+            stamp += "-;";
+            continue;
+        }
+        stamp += QByteArray::number(quint64(info.st_ino)) + ':' + QByteArray::number(qint64(info.st_size)) + ':' +
+                 QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+                 QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ';';
+    }
+    return stamp;
+}
 
 GitTreeHandle gitTree(git_repository *repository, const QByteArray &revision)
 {
@@ -103,6 +143,26 @@ std::optional<QDateTime> GitStatusReader::indexFingerprint(const QString &rootPa
 
 std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath, GitComparisonTarget target) const
 {
+    // The index's fingerprint is taken before the read, so that an index
+    // written during it leaves the snapshot with one the disk no longer has
+    // and the next check reads again; while it keeps changing, the read is
+    // made again at once, a few times.
+    std::optional<GitStatusSnapshot> snapshot;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<QDateTime> before = indexFingerprint(rootPath);
+        snapshot = readOnce(rootPath, target);
+        if (!snapshot || !snapshot->indexURL)
+            return snapshot;
+        snapshot->indexFingerprint = before;
+        if (indexFingerprint(rootPath) == before &&
+            gitFilesStamp(snapshot->referenceFiles) == snapshot->referencesStamp)
+            break;
+    }
+    return snapshot;
+}
+
+std::optional<GitStatusSnapshot> GitStatusReader::readOnce(const QString &rootPath, GitComparisonTarget target) const
+{
     auto opened = GitLibrary::open(rootPath);
     if (!opened.handle) {
         if (*opened.failure == GitLibrary::OpenFailure::notARepository)
@@ -110,13 +170,21 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
         return std::nullopt;
     }
     git_repository *repo = opened.handle.get();
+    // A HEAD git refuses would have every file read as added.
+    if (!GitRepository::headReadable(repo))
+        return std::nullopt;
     const QString root = standardizedPath(rootPath);
     GitStatusSnapshot snapshot;
 
     QStringList submodules;
-    // libgit2 lists submodules from the index, which it may not be handed.
+    // libgit2 lists submodules from the index, which it may not be handed,
+    // and opens .gitmodules as it is: one that is no regular file is
+    // skipped, as the pass skips it.
+    struct stat modules;
     if (!collectWorkingTree(repo, root, snapshot, submodules) &&
-        GitIndexFile::libraryMayRead(QByteArray(git_repository_path(repo)) + "index", GitLibrary::objectFormat(repo))) {
+        GitIndexFile::libraryMayRead(QByteArray(git_repository_path(repo)) + "index", GitLibrary::objectFormat(repo)) &&
+        (::lstat(gitPathBytes(root + QStringLiteral("/.gitmodules")).constData(), &modules) != 0 ||
+         S_ISREG(modules.st_mode))) {
         git_submodule_foreach(
             repo,
             [](git_submodule *submodule, const char *, void *payload) {
@@ -135,8 +203,9 @@ std::optional<GitStatusSnapshot> GitStatusReader::status(const QString &rootPath
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
         snapshot.statuses[joined(root, it.key())].branchChange = it.value();
 
+    snapshot.referenceFiles = referenceFiles(repo, snapshot.comparison);
+    snapshot.referencesStamp = gitFilesStamp(snapshot.referenceFiles);
     snapshot.indexURL = m_repository->gitDirectory(rootPath) + QStringLiteral("/index");
-    snapshot.indexFingerprint = m_repository->fileReader().modificationDate(*snapshot.indexURL);
     return snapshot;
 }
 

@@ -67,6 +67,8 @@ public:
                                                     const QStringList &filePaths) const override;
 
 private:
+    // One read, with no fingerprint of the index.
+    std::optional<GitStatusSnapshot> readOnce(const QString &rootPath, GitComparisonTarget target) const;
     // False when the working tree could not be read; `submodules` then
     // stays empty.
     bool collectWorkingTree(git_repository *repository, const QString &root, GitStatusSnapshot &snapshot,
@@ -80,5 +82,9 @@ private:
 
 // The tree of a revision ("HEAD", a commit id); none when it names none.
 GitTreeHandle gitTree(git_repository *repository, const QByteArray &revision);
+
+// The stat data of a few files (nothing opened, links not followed), one
+// piece per file, a missing one too: equal as long as none of them changed.
+QByteArray gitFilesStamp(const QStringList &filePaths);
 
 } // namespace tandro

@@ -57,6 +57,7 @@ GitStatusResult GitStatusStore::result(const QString &root, const std::optional<
         result.indexURL = snapshot->indexURL;
         result.indeterminateRoots = snapshot->indeterminateRoots;
         result.comparison = snapshot->comparison;
+        result.referenceFiles = snapshot->referenceFiles;
     }
     return result;
 }
@@ -83,14 +84,18 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
         }
         std::shared_ptr<const GitStatusReading> reader = m_reader;
         // None when the fingerprint could not be read: then nothing proves
-        // the cache current.
-        using Fingerprint = std::optional<std::optional<QDateTime>>;
-        const auto fingerprint = withBlockingWork(WorkPriority::utility, [reader, root = *root] {
-            return failedIfThrown([&] { return Fingerprint(reader->indexFingerprint(root)); }, Fingerprint());
+        // the cache current. HEAD and the base count as the index does.
+        using Fingerprint = std::optional<std::pair<std::optional<QDateTime>, QByteArray>>;
+        const QStringList referenceFiles = m_cache.value(key).referenceFiles;
+        const auto fingerprint = withBlockingWork(WorkPriority::utility, [reader, root = *root, referenceFiles] {
+            return failedIfThrown(
+                [&] { return Fingerprint({reader->indexFingerprint(root), gitFilesStamp(referenceFiles)}); },
+                Fingerprint());
         });
         continueOnMainThread(fingerprint, this, [this, key, root = *root, read, deliver](const Fingerprint &current) {
             const auto cached = m_cache.constFind(key);
-            if (current && cached != m_cache.constEnd() && cached->indexFingerprint == *current) {
+            if (current && cached != m_cache.constEnd() && cached->indexFingerprint == current->first &&
+                cached->referencesStamp == current->second) {
                 deliver(result(root, *cached));
                 return;
             }
@@ -181,14 +186,21 @@ void GitStatusStore::readFilesAlone(const QString &root, GitComparisonTarget tar
     }
     const qint64 generation = ++m_generation;
     std::shared_ptr<const GitStatusReading> reader = m_reader;
-    const auto read = withBlockingWork(WorkPriority::utility, [reader, root, filePaths] {
-        return failedIfThrown([&] { return reader->worktreeUpdate(root, filePaths); },
-                              std::optional<GitWorktreeUpdate>());
+    // HEAD and the base as they stand once the files are read: a move since
+    // the whole read leaves its staged and branch sides stale, which only a
+    // whole read mends.
+    using Update = std::pair<std::optional<GitWorktreeUpdate>, QByteArray>;
+    const QStringList referenceFiles = m_cache.value(key).referenceFiles;
+    const auto read = withBlockingWork(WorkPriority::utility, [reader, root, filePaths, referenceFiles] {
+        return failedIfThrown(
+            [&] { return Update(reader->worktreeUpdate(root, filePaths), gitFilesStamp(referenceFiles)); }, Update());
     });
     continueOnMainThread(
-        read, this, [this, key, root, generation, deliver, readWhole](const std::optional<GitWorktreeUpdate> &update) {
+        read, this, [this, key, root, generation, deliver, readWhole](const Update &read) {
+            const std::optional<GitWorktreeUpdate> &update = read.first;
             const auto cached = m_cache.find(key);
-            if (!update || cached == m_cache.end() || update->indexFingerprint != cached->indexFingerprint) {
+            if (!update || cached == m_cache.end() || update->indexFingerprint != cached->indexFingerprint ||
+                read.second != cached->referencesStamp) {
                 readWhole();
                 return;
             }
@@ -220,32 +232,37 @@ GitIndexWatch::GitIndexWatch(FileWatcherFactory makeWatcher, QObject *parent)
     : QObject(parent), m_makeWatcher(std::move(makeWatcher))
 {}
 
-void GitIndexWatch::update(const std::optional<QString> &indexPath)
+void GitIndexWatch::update(const std::optional<QString> &indexPath, const QStringList &referenceFiles)
 {
     if (!indexPath) {
         stop();
         return;
     }
     const QString path = pathKey(*indexPath);
-    if (m_watchedPath == path)
+    if (m_watchedPath == path && m_watchedReferences == referenceFiles)
         return;
-    if (m_watcher)
-        m_watcher->stop();
-    m_watcher.reset();
+    stop();
     m_watchedPath = path;
+    m_watchedReferences = referenceFiles;
     // A report already on its way may arrive after the watch is gone.
-    m_watcher = m_makeWatcher(*indexPath, [self = QPointer<GitIndexWatch>(this)] {
+    const auto changed = [self = QPointer<GitIndexWatch>(this)] {
         if (self)
             emit self->indexChanged();
-    });
+    };
+    m_watchers.push_back(m_makeWatcher(*indexPath, changed));
+    for (const QString &file : referenceFiles)
+        m_watchers.push_back(m_makeWatcher(file, changed));
 }
 
 void GitIndexWatch::stop()
 {
-    if (m_watcher)
-        m_watcher->stop();
-    m_watcher.reset();
+    for (const std::unique_ptr<FileWatching> &watcher : m_watchers) {
+        if (watcher)
+            watcher->stop();
+    }
+    m_watchers.clear();
     m_watchedPath.reset();
+    m_watchedReferences.clear();
 }
 
 } // namespace tandro

@@ -19,6 +19,9 @@ struct GitStatusResult {
     std::optional<QString> repositoryRoot; // as the root lookup gave it; none only when empty
     QSet<QString> indeterminateRoots;
     std::optional<GitComparisonResolution> comparison;
+    // The files HEAD and the comparison base are read from, to be watched
+    // with the index.
+    QStringList referenceFiles;
 
     static GitStatusResult empty() { return {}; }
     friend bool operator==(const GitStatusResult &, const GitStatusResult &) = default;
@@ -103,14 +106,15 @@ private:
     QHash<Key, std::vector<LaidUpdate>> m_laidUpdates;
 };
 
-// Watches the index file named by the last status result and tells on the
-// main thread when it changes.
+// Watches the index file named by the last status result, with the files
+// HEAD and the comparison base are read from, and tells on the main thread
+// when any of them changes.
 class GitIndexWatch : public QObject {
     Q_OBJECT
 public:
     explicit GitIndexWatch(FileWatcherFactory makeWatcher, QObject *parent = nullptr);
 
-    void update(const std::optional<QString> &indexPath);
+    void update(const std::optional<QString> &indexPath, const QStringList &referenceFiles = {});
     void stop();
     std::optional<QString> watchedPath() const { return m_watchedPath; }
 
@@ -119,8 +123,9 @@ signals:
 
 private:
     FileWatcherFactory m_makeWatcher;
-    std::unique_ptr<FileWatching> m_watcher;
+    std::vector<std::unique_ptr<FileWatching>> m_watchers;
     std::optional<QString> m_watchedPath;
+    QStringList m_watchedReferences;
 };
 
 } // namespace tandro

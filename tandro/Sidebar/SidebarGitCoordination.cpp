@@ -87,7 +87,7 @@ void SidebarGitStatusCoordinator::apply(const GitStatusResult &result, const Sta
         return;
     if (!m_model->applyGitStatus(SidebarGitStatus::make(result), request.directory, request.sequence))
         return;
-    indexWatch().update(result.indexURL);
+    indexWatch().update(result.indexURL, result.referenceFiles);
     if (SidebarNavigatorHost *host = m_host.get())
         host->gitContextDidChange();
 }

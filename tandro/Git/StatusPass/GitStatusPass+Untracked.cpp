@@ -128,6 +128,20 @@ bool tracksFolded(const QSet<QByteArray> &set, const std::string &path)
     return set.contains(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 }
 
+// Normal mode: whether a folder standing where the index has a file is left
+// untold, as git leaves it, because the file is not compared with the working
+// tree (skip-worktree, assume-unchanged) or is in a conflict, which git tells
+// instead.
+bool hidesReplacingFolder(const PassState &pass, const std::string &path)
+{
+    const auto found = std::lower_bound(pass.paths.begin(), pass.paths.end(), std::string_view(path));
+    if (found == pass.paths.end() || *found != path)
+        return false;
+    const size_t i = size_t(found - pass.paths.begin());
+    const git_index_entry &entry = *pass.entries[i];
+    return GIT_INDEX_ENTRY_STAGE(&entry) != 0 || pass.skipWorktree[i] || (entry.flags & GIT_INDEX_ENTRY_VALID) != 0;
+}
+
 // Normal mode: whether a folder that holds nothing tracked holds anything
 // untracked, looked for only until the first is found.
 bool holdsUntracked(PassState &pass, int folderFd, const std::string &folder)
@@ -360,6 +374,9 @@ void listTrackedFolders(PassState &pass)
             // where a file was.
             const bool tracked = holds(folder.files, name);
             if (tracked && (!listed.isFolder || holds(folder.gitlinks, name)))
+                continue;
+            if (tracked && pass.untrackedFiles == GitStatusPass::UntrackedFiles::normal &&
+                hidesReplacingFolder(pass, pathOfName(name)))
                 continue;
             picked.push_back(i);
         }

@@ -102,8 +102,13 @@ std::optional<FileStat> compareByStat(const PassState &pass, size_t i, int folde
     }
     const quint32 type = file->mode & kTypeMask;
     state.mode = worktreeModeOf(file->mode, entry.mode, pass.trustFileMode);
-    if (GIT_INDEX_ENTRY_STAGE(&entry) != 0)
-        return std::nullopt; // an unmerged path: only its working mode is reported
+    if (GIT_INDEX_ENTRY_STAGE(&entry) != 0) {
+        // An unmerged path: only its working mode is reported, and a folder
+        // where a conflicted file was is no file at all.
+        if (type == S_IFDIR && (entry.mode & kTypeMask) != kGitlink)
+            state.mode = 0;
+        return std::nullopt;
+    }
     if (intentToAdd) {
         state.change = 'A';
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "TandroKit/Files/PathKey.h"
 #include "TandroKit/Foundation/FileNameCoding.h"
 #include "tandro/Git/GitRepository.h"
+#include "tandro/Git/GitStatusReader.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,38 @@ TEST(GitRepository, RepositoryWithADamagedIndexHasNoStatusToRead)
     scratch.git("app", {"update-index", "--split-index"});
     EXPECT_TRUE(GitRepository::statusReadable(scratch.path("app")));
     EXPECT_TRUE(GitRepository::statusReadable(scratch.path("plain")));
+}
+
+// Where git refuses HEAD (it names itself, or packed-refs holds garbage),
+// the repository cannot be read: no status that shows every file as added.
+TEST(GitRepository, RepositoryWhoseHeadGitRefusesHasNoStatusToRead)
+{
+    struct Damage {
+        const char *name;
+        const char *file;
+        QByteArray content;
+    };
+    const std::vector<Damage> damages{
+        {"HEAD naming itself", "HEAD", "ref: HEAD\n"},
+        {"garbage in packed-refs", "packed-refs", "garbage here\nnot a ref\n"},
+    };
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        GitScratch scratch;
+        scratch.makeRepository("app", {{"a.md", "a\n"}});
+        scratch.git("app", {"pack-refs", "--all"});
+        scratch.write(QString("app/.git/") + damage.file, damage.content);
+        EXPECT_FALSE(GitRepository::statusReadable(scratch.path("app")));
+        auto files = std::make_shared<DefaultFileReader>();
+        const GitStatusReader reader(std::make_shared<GitRepository>(files),
+                                     std::make_shared<GitComparisonBaseResolver>(), files);
+        EXPECT_FALSE(reader.status(scratch.path("app"), GitComparisonTarget::head).has_value());
+    }
+    // A branch with no commit yet is no damage.
+    GitScratch scratch;
+    scratch.makeRepository("app");
+    scratch.write("app/a.md", "a\n");
+    EXPECT_TRUE(GitRepository::statusReadable(scratch.path("app")));
 }
 
 TEST(GitRepository, RepositoryOwnedByAnotherUserIsUnusable)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace tandro;
 using tandro::test::commitAll;
 using tandro::test::GitScratch;
@@ -554,4 +556,41 @@ TEST(GitStatusReader, AnUpdateThatCannotBeLaidLeavesTheStatusesAlone)
     const auto before = snapshot;
     EXPECT_FALSE(update.applyTo(snapshot));
     EXPECT_EQ(snapshot, before);
+}
+
+namespace {
+
+// Stages a file the first time the base is asked for: as a `git add` in a
+// terminal would, while the working tree has been read and the read goes on.
+class StagingDuringTheRead final : public GitComparisonBaseResolving {
+public:
+    StagingDuringTheRead(const GitScratch &scratch) : m_scratch(scratch) {}
+    std::optional<GitComparisonResolution> comparisonBase(const QString &, GitComparisonTarget) const override
+    {
+        if (!m_staged.exchange(true))
+            m_scratch.git("app", {"add", "new.md"});
+        return std::nullopt;
+    }
+
+private:
+    const GitScratch &m_scratch;
+    mutable std::atomic<bool> m_staged{false};
+};
+
+} // namespace
+
+// An index written during a whole read leaves no snapshot whose statuses
+// are older than its fingerprint: the read is made again.
+TEST(GitStatusReader, AnIndexWrittenDuringTheReadIsReadAgain)
+{
+    GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}});
+    scratch.write("app/new.md", "n\n");
+    auto files = std::make_shared<DefaultFileReader>();
+    const GitStatusReader reader(std::make_shared<GitRepository>(files),
+                                 std::make_shared<StagingDuringTheRead>(scratch), files);
+    const auto snapshot = reader.status(scratch.path("app"), GitComparisonTarget::head);
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->indexFingerprint, reader.indexFingerprint(scratch.path("app")));
+    EXPECT_EQ(snapshot->statuses.value(pathKey(scratch.path("app/new.md"))), status(Change::added, std::nullopt));
 }

@@ -767,6 +767,36 @@ inline const QList<Scenario> &statusScenarios()
              s.write("app/in/new.md", "n\n");
              s.write("wt/out/c.md", "changed in the worktree\n");
          }},
+
+        // Repositories read while something in them is not what it claims:
+        // files that are no regular files, folders where the index keeps a
+        // file.
+        {"attribute and submodule files that are no regular files",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"a.md", "a\n"}, {"b.md", "b\n"}});
+             QFile::link("/dev/zero", s.path("app/.gitattributes"));
+             commitAll(s);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(s.path("app/.gitmodules")).constData(), 0644), 0);
+             s.write("app/a.md", "changed\n");
+             s.write("app/new.md", "n\n");
+         }},
+        {"folders where the index keeps a hidden or conflicted file",
+         [](GitScratch &s) {
+             s.makeRepository("app", {{"skipped.md", "s\n"}, {"assumed.md", "a\n"}, {"both.md", "base\n"}});
+             s.git("app", {"checkout", "-q", "-b", "other"});
+             s.write("app/both.md", "other\n");
+             commitAll(s);
+             s.git("app", {"checkout", "-q", "main"});
+             s.write("app/both.md", "main\n");
+             commitAll(s);
+             s.git("app", {"merge", "-q", "other"}, /*mayFail=*/true);
+             s.git("app", {"update-index", "--skip-worktree", "skipped.md"});
+             s.git("app", {"update-index", "--assume-unchanged", "assumed.md"});
+             for (const char *name : {"skipped.md", "assumed.md", "both.md"}) {
+                 QFile::remove(s.path(QString("app/") + name));
+                 s.write(QString("app/") + name + "/inside.md", "i\n");
+             }
+         }},
     };
     return all;
 }

@@ -1,6 +1,7 @@
 #include "tests/tandro/Git/GitTestRepository.h"
 
 #include "TandroKit/Files/PathKey.h"
+#include "tandro/Git/GitRepository.h"
 #include "tandro/Git/GitStatusStore.h"
 
 #include <QSignalSpy>
@@ -380,4 +381,82 @@ TEST(GitStatusStore, TheNewestReadOfAFileWins)
     f.reader->holdUpdate = false;
     EXPECT_EQ(waitFor(overtaken), whole);
     EXPECT_FALSE(whole.statuses.contains(file));
+}
+
+// HEAD or the comparison base moved while the index stayed as it was (a
+// soft reset, a ref updated, a fetch): the check that reuses the cache
+// reads again, and a read of single files is not laid over the stale
+// staged side. The watch follows the files those refs are read from.
+TEST(GitStatusStore, AMovedHeadOrBaseIsReadAgain)
+{
+    tandro::test::GitScratch scratch;
+    scratch.makeRepository("app", {{"a.md", "a\n"}, {"b.md", "b\n"}});
+    scratch.write("app/a.md", "a2\n");
+    scratch.git("app", {"commit", "-q", "-am", "second"});
+    scratch.git("app", {"update-ref", "refs/remotes/origin/main", "HEAD~1"});
+    scratch.git("app", {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+    auto files = std::make_shared<DefaultFileReader>();
+    auto repository = std::make_shared<GitRepository>(files);
+    GitStatusStore store(
+        std::make_shared<GitStatusReader>(repository, std::make_shared<GitComparisonBaseResolver>(), files),
+        [repository](const QString &directory) { return repository->root(directory + "/x").root(); });
+    const QString a = pathKey(scratch.path("app/a.md"));
+    const QString b = pathKey(scratch.path("app/b.md"));
+    const GitFileStatus staged{GitFileStatus::Change::modified, std::nullopt, false, std::nullopt};
+
+    const GitStatusResult first = waitFor(store.statuses(scratch.path("app"), Target::head, Policy::always));
+    EXPECT_TRUE(first.statuses.isEmpty());
+    const QString gitDir = pathKey(scratch.path("app/.git"));
+    EXPECT_TRUE(first.referenceFiles.contains(gitDir + "/HEAD"));
+    EXPECT_TRUE(first.referenceFiles.contains(gitDir + "/refs/heads/main"));
+
+    // A soft reset: the index is untouched, the commit it is compared with
+    // is not.
+    scratch.git("app", {"reset", "-q", "--soft", "HEAD~1"});
+    EXPECT_EQ(waitFor(store.statuses(scratch.path("app"), Target::head, Policy::onlyIfIndexChanged)).statuses.value(a),
+              staged);
+
+    // Moved back by hand, then a file read alone: the staged side it would
+    // be laid over is stale, so a whole read tells both.
+    EXPECT_EQ(waitFor(store.statuses(scratch.path("app"), Target::head, Policy::always)).statuses.value(a), staged);
+    scratch.git("app", {"update-ref", "refs/heads/main", "ORIG_HEAD"});
+    scratch.write("app/b.md", "b2\n");
+    const GitStatusResult quick = waitFor(store.filesChanged(scratch.path("app"), Target::head, {b}));
+    EXPECT_FALSE(quick.statuses.contains(a));
+    EXPECT_EQ(quick.statuses.value(b), (GitFileStatus{std::nullopt, GitFileStatus::Change::modified, false, {}}));
+
+    // The base: origin/main moved by a fetch.
+    const GitStatusResult based =
+        waitFor(store.statuses(scratch.path("app"), Target::defaultBranch, Policy::always));
+    EXPECT_EQ(based.statuses.value(a).branchChange, GitFileStatus::Change::modified);
+    EXPECT_TRUE(based.referenceFiles.contains(gitDir + "/refs/remotes/origin/main"));
+    scratch.git("app", {"update-ref", "refs/remotes/origin/main", "HEAD"});
+    EXPECT_EQ(waitFor(store.statuses(scratch.path("app"), Target::defaultBranch, Policy::onlyIfIndexChanged))
+                  .statuses.value(a)
+                  .branchChange,
+              std::nullopt);
+}
+
+TEST(GitIndexWatch, WatchesTheReferenceFilesWithTheIndex)
+{
+    WatchLog log;
+    int changes = 0;
+    std::vector<std::function<void()>> given;
+    GitIndexWatch watch([&](const QString &path, std::function<void()> onChange) {
+        given.push_back(onChange);
+        return std::make_unique<FakeWatch>(log, path);
+    });
+    QObject::connect(&watch, &GitIndexWatch::indexChanged, [&] { ++changes; });
+    watch.update(QString("/r/.git/index"), {"/r/.git/HEAD", "/r/.git/refs/heads/main"});
+    watch.update(QString("/r/.git/index"), {"/r/.git/HEAD", "/r/.git/refs/heads/main"});
+    EXPECT_EQ(log.events,
+              (QStringList{"start /r/.git/index", "start /r/.git/HEAD", "start /r/.git/refs/heads/main"}));
+    for (const auto &changed : given)
+        changed();
+    EXPECT_EQ(changes, 3);
+    // Another branch checked out: its ref is watched instead.
+    log.events.clear();
+    watch.update(QString("/r/.git/index"), {"/r/.git/HEAD", "/r/.git/refs/heads/other"});
+    EXPECT_EQ(log.events, (QStringList{"stop /r/.git/index", "stop /r/.git/HEAD", "stop /r/.git/refs/heads/main",
+                                       "start /r/.git/index", "start /r/.git/HEAD", "start /r/.git/refs/heads/other"}));
 }
