@@ -19,8 +19,9 @@ std::optional<Bookmarkability> boundedBookmarkability(const QString &path, std::
 {
     auto answer = std::make_shared<std::promise<Bookmarkability>>();
     std::future<Bookmarkability> answered = answer->get_future();
-    std::thread([answer, path, reader = std::move(reader)] { answer->set_value(bookmarkability(path, *reader)); })
-        .detach();
+    std::thread([answer, path, reader = std::move(reader)] {
+        answer->set_value(bookmarkability(path, *reader));
+    }).detach();
     if (answered.wait_for(limit) != std::future_status::ready)
         return std::nullopt;
     return answered.get();
@@ -58,10 +59,10 @@ CLICommandResult CLIBookmarkCommand::run(const QString &argument,
     return {QStringLiteral("Bookmarked: ") + path, 0};
 }
 
-CLIBookmarkOutcome CLIBookmarkRouter::add(const QString &path,
-                                          const std::function<std::optional<QString>(const QString &)> &addLocally,
-                                          const std::function<bool()> &isInstanceRunning,
-                                          const std::function<CLIRequestForwarder::Answer(const QStringList &)> &forward)
+CLIBookmarkOutcome
+CLIBookmarkRouter::add(const QString &path, const std::function<std::optional<QString>(const QString &)> &addLocally,
+                       const std::function<bool()> &isInstanceRunning,
+                       const std::function<CLIRequestForwarder::Answer(const QStringList &)> &forward)
 {
     if (isInstanceRunning()) {
         const CLIRequestForwarder::Answer answer = forward({path});

@@ -82,8 +82,8 @@ struct PrivateBus {
 };
 
 struct LineSeen {
-    double ms = 0; // from starting the program
-    double mb = 0; // the program's process tree then
+    double ms = 0;     // from starting the program
+    double mb = 0;     // the program's process tree then
     QByteArray output; // what it wrote on standard error until then
 };
 

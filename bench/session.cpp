@@ -24,9 +24,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -80,7 +80,7 @@ std::optional<bench::LineSeen> startUntilDrawn(const QStringList &arguments, con
 // Starts the application on a saved session until it reports its longest
 // main-loop stall (in the line seen's output); then ends it.
 std::optional<bench::LineSeen> restoreUntilStallReport(const QString &home, const QString &busAddress,
-                                                        const std::function<void(UserDefaults &)> &prepare)
+                                                       const std::function<void(UserDefaults &)> &prepare)
 {
     QProcessEnvironment environment = freshStart(home, busAddress, prepare);
     environment.insert(QStringLiteral("TANDRO_REPORT_STALLS"), QStringLiteral("1"));
@@ -89,7 +89,8 @@ std::optional<bench::LineSeen> restoreUntilStallReport(const QString &home, cons
 
 double stallMs(const QByteArray &output)
 {
-    const qsizetype from = output.indexOf(FirstWindowReport::stallLine) + qsizetype(qstrlen(FirstWindowReport::stallLine));
+    const qsizetype from =
+        output.indexOf(FirstWindowReport::stallLine) + qsizetype(qstrlen(FirstWindowReport::stallLine));
     return output.mid(from, output.indexOf('\n', from) - from).toDouble();
 }
 
@@ -218,8 +219,9 @@ void BM_SessionLarge(benchmark::State &state)
         session.noteActive(files[50]);
         QList<SessionTabGroup> groups;
         for (int window = 0; window < 3; ++window)
-            groups.append(SessionTabGroup{files.mid(window * 100, 100), files[window * 100 + 50],
-                                          QStringLiteral("%1 %2 1100 760").arg(40 + 60 * window).arg(30 + 40 * window)});
+            groups.append(
+                SessionTabGroup{files.mid(window * 100, 100), files[window * 100 + 50],
+                                QStringLiteral("%1 %2 1100 760").arg(40 + 60 * window).arg(30 + 40 * window)});
         session.saveLayout(SessionLayout{groups});
     };
 

@@ -273,12 +273,12 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
     for (auto _ : state) {
         // A document drawn again whole takes the shown article away, in place
         // or with the root that holds it.
-        page->evaluate(QStringLiteral(
-            "window.__redrawn = 0; window.__redraws?.disconnect();"
-            " window.__redraws = new MutationObserver((records) => { for (const r of records)"
-            " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
-            " || n.querySelector('article'))) window.__redrawn++; });"
-            " window.__mdStart = performance.now(); true"));
+        page->evaluate(
+            QStringLiteral("window.__redrawn = 0; window.__redraws?.disconnect();"
+                           " window.__redraws = new MutationObserver((records) => { for (const r of records)"
+                           " for (const n of r.removedNodes) if (n.nodeType === 1 && (n.tagName === 'ARTICLE'"
+                           " || n.querySelector('article'))) window.__redrawn++; });"
+                           " window.__mdStart = performance.now(); true"));
         // As the host does, each part comes after word of whether more follows.
         page->evaluate(ViewerBridge::truncatedScript(true, parts.first().count(QLatin1Char('\n')), false));
         if (!page->runAwaited(*ViewerBridge::awaitRenderScript(parts.first(), QStringLiteral("md"), std::nullopt),
@@ -290,11 +290,10 @@ void BM_MarkdownChangelog5MBStreamed(benchmark::State &state)
                                       " window.__redraws.observe(root, { childList: true });"
                                       " window.__redraws.observe(root.parentElement, { childList: true }); } true"));
         for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QString body =
-                QStringLiteral("%1 %2 await new Promise(function (r) { "
-                               "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
-                    .arg(ViewerBridge::truncatedScript(i + 1 < parts.size(), 0, false),
-                         *ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
+            const QString body = QStringLiteral("%1 %2 await new Promise(function (r) { "
+                                                "requestAnimationFrame(function () { setTimeout(r, 0); }); });")
+                                     .arg(ViewerBridge::truncatedScript(i + 1 < parts.size(), 0, false),
+                                          *ViewerBridge::appendChunkScript(parts.at(i), QStringLiteral("md")));
             if (!page->runAwaited(body, 300000, pollMs)) {
                 state.SkipWithError("append failed");
                 break;
@@ -399,9 +398,9 @@ void BM_MermaidTextPainted(benchmark::State &state)
 // (loaded and started after the text), the first diagram in place.
 void BM_MermaidInViewDrawn(benchmark::State &state)
 {
-    renderAndTime(state, markdownWithDiagrams(20), QStringLiteral("md"), "finished",
-                  {{"painted", "first_text_ms"}, {"diagramLibrary", "first_library_ms"},
-                   {"firstDiagram", "first_diagram_ms"}});
+    renderAndTime(
+        state, markdownWithDiagrams(20), QStringLiteral("md"), "finished",
+        {{"painted", "first_text_ms"}, {"diagramLibrary", "first_library_ms"}, {"firstDiagram", "first_diagram_ms"}});
 }
 
 // A document window's page that already shows a note loads the diagram

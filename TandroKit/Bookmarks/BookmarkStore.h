@@ -89,7 +89,7 @@ private:
     bool update(const std::function<bool(QList<BookmarkFolder> &, QList<BookmarkEntry> &)> &change);
 
     UserDefaults &m_defaults;
-    mutable QMutex m_indexMutex; // guards the index: isBookmarked() may be asked from any thread
+    mutable QMutex m_indexMutex;                    // guards the index: isBookmarked() may be asked from any thread
     mutable std::optional<quint64> m_indexRevision; // the defaults' revision the index was made from
     mutable QSet<QString> m_index;                  // path keys of the bookmarked files
     mutable quint64 m_indexBuilds = 0;

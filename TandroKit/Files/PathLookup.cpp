@@ -63,16 +63,15 @@ void PathLookup::kindsOf(const QStringList &paths, QObject *context, Then then, 
         QStringList folderPaths;
         for (qsizetype i : indexes)
             folderPaths.append(paths[i]);
-        QFuture<void> asked =
-            withBlockingWork(WorkPriority::userInitiated, [answers, indexes, folderPaths, reader] {
-                for (qsizetype n = 0; n < indexes.size(); ++n) {
-                    const PathKind kind = kindOf(folderPaths[n], *reader);
-                    // Remembered by the look-up: no disk asked again.
-                    const QString key = kind == PathKind::notOpenable ? QString() : pathKey(folderPaths[n]);
-                    QMutexLocker lock(&answers->mutex);
-                    answers->found[indexes[n]] = {kind, key};
-                }
-            });
+        QFuture<void> asked = withBlockingWork(WorkPriority::userInitiated, [answers, indexes, folderPaths, reader] {
+            for (qsizetype n = 0; n < indexes.size(); ++n) {
+                const PathKind kind = kindOf(folderPaths[n], *reader);
+                // Remembered by the look-up: no disk asked again.
+                const QString key = kind == PathKind::notOpenable ? QString() : pathKey(folderPaths[n]);
+                QMutexLocker lock(&answers->mutex);
+                answers->found[indexes[n]] = {kind, key};
+            }
+        });
         continueOnMainThread(asked, context, taskDone);
     }
     taskDone(); // no path at all: answered at once

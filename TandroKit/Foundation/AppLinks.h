@@ -17,10 +17,10 @@ QString siteOrigin();
 inline constexpr const char *stableFeedPath = "/appcast.xml";
 inline constexpr const char *developFeedPath = "/appcast-develop.xml";
 
-QUrl homepage();         // the site itself
-QUrl help();             // the site's help pages
-QUrl issues(); // the source repository's issue tracker
-QUrl company();          // the maker's page
+QUrl homepage(); // the site itself
+QUrl help();     // the site's help pages
+QUrl issues();   // the source repository's issue tracker
+QUrl company();  // the maker's page
 
 } // namespace AppLinks
 

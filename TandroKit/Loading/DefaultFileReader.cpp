@@ -20,7 +20,7 @@ std::optional<struct stat> statOf(const QString &path)
     if (path.isEmpty())
         return std::nullopt;
     PathLookupSeam::enter(path);
-    if ( ::stat(encodeFileName(path).constData(), &st) != 0)
+    if (::stat(encodeFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return st;
 }

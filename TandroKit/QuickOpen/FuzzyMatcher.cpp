@@ -131,8 +131,8 @@ struct Cell {
 // else, and between those places a row's best value with a gap falls by one
 // per character, so M[j] = max(D[j], max over p < j of D[p] + p, less j + 2)
 // and the inner maximum is carried along as the next row walks right.
-int sparseScore(const char16_t *query, qsizetype m, const char16_t *text, const quint8 *bonuses,
-                qsizetype nameStart, const qsizetype *first, const qsizetype *last)
+int sparseScore(const char16_t *query, qsizetype m, const char16_t *text, const quint8 *bonuses, qsizetype nameStart,
+                const qsizetype *first, const qsizetype *last)
 {
     thread_local std::vector<Cell> rowA;
     thread_local std::vector<Cell> rowB;

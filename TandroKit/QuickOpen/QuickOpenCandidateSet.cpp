@@ -100,8 +100,8 @@ void keepBest(std::vector<Hit> &hits, const QuickOpenCandidateSet::Index &ix, st
 struct Scan {
     explicit Scan(std::size_t limit) : cut(std::max<std::size_t>(limit, 64)) {}
 
-    void add(const QuickOpenCandidateSet::Index &ix, const std::vector<char16_t> &q, quint64 queryMask,
-             quint32 begin, quint32 end)
+    void add(const QuickOpenCandidateSet::Index &ix, const std::vector<char16_t> &q, quint64 queryMask, quint32 begin,
+             quint32 end)
     {
         for (quint32 i = begin; i < end; ++i) {
             if ((ix.masks[i] & queryMask) != queryMask)
@@ -129,12 +129,11 @@ struct Scan {
 
 // One ranking over a large set, shared by the threads that take its chunks.
 struct Ranking {
-    Ranking(std::shared_ptr<const QuickOpenCandidateSet::Index> index, std::vector<char16_t> query,
-            quint64 queryMask, std::size_t limit)
+    Ranking(std::shared_ptr<const QuickOpenCandidateSet::Index> index, std::vector<char16_t> query, quint64 queryMask,
+            std::size_t limit)
         : index(std::move(index)), query(std::move(query)), queryMask(queryMask), limit(limit),
           chunks((static_cast<quint32>(this->index->candidates.size()) + chunkSize - 1) / chunkSize)
-    {
-    }
+    {}
 
     void work()
     {

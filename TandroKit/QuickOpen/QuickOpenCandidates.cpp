@@ -116,8 +116,8 @@ public:
 private:
     struct Folder {
         QString key;
-        bool listed = false;     // else each file is asked on its own
-        QSet<QByteArray> links;  // the names in it that are links
+        bool listed = false;    // else each file is asked on its own
+        QSet<QByteArray> links; // the names in it that are links
     };
 
     static Folder read(const QString &folderPath)
@@ -131,8 +131,7 @@ private:
             bool link = entry->d_type == DT_LNK;
             if (entry->d_type == DT_UNKNOWN) {
                 struct stat info {};
-                link = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISLNK(info.st_mode);
+                link = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
             }
             if (link)
                 folder.links.insert(QByteArray(entry->d_name));

@@ -333,7 +333,8 @@ std::optional<QString> AppDelegate::addBookmarksFromCommandLine(const QStringLis
     // The tool says "Bookmarked" only for what the settings file kept.
     const UserDefaults &defaults = m_stores->defaults;
     if (const std::optional<QString> failure = defaults.lastWriteFailure())
-        return QStringLiteral("cannot write ") + defaults.filePath() + QStringLiteral(" (") + *failure + QLatin1Char(')');
+        return QStringLiteral("cannot write ") + defaults.filePath() + QStringLiteral(" (") + *failure +
+               QLatin1Char(')');
     return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 #include "tandro/App/DocumentOpener.h"
 
 #include "TandroKit/Foundation/BlockingWork.h"
-#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Foundation/Logging.h"
+#include "TandroKit/Foundation/Strings.h"
 #include "TandroKit/Loading/FileType.h"
 #include "tandro/App/MainWindow.h"
 #include "tandro/Document/DocumentCommandController.h"
@@ -113,8 +113,8 @@ ManagedViewerWindow *DocumentOpener::openLookedUp(const Request &request, PathKi
         anchor = nullptr;
     if (!anchor && request.disposition == OpenDisposition::currentTab)
         anchor = pristinePlaceholder();
-    ManagedViewerWindow *shown = m_windowManager.openViewer(request.path, request.options, request.disposition,
-                                                            anchor, NewTabPlacement::end, false);
+    ManagedViewerWindow *shown = m_windowManager.openViewer(request.path, request.options, request.disposition, anchor,
+                                                            NewTabPlacement::end, false);
     if (shown) {
         dismissPlaceholder();
         if (request.focusesContent) {

@@ -21,8 +21,8 @@
 #include "tandro/Windows/WindowFrameStore.h"
 #include "tandro/Windows/WindowPlacement.h"
 
-#include <QMessageBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -375,10 +375,10 @@ void SessionRestorer::finishLaunchRun()
         // Nothing was loaded: this restore is through.
         sync.noteRestoreUnderway(false);
         m_lastRestoreUnfinished = false;
-        std::unique_ptr<QMessageBox> alert(Alert::make({QMessageBox::Information, "app.name",
-                                                        "restore.interrupted.message",
-                                                        localized("restore.interrupted.detail")},
-                                                       front ? front->window() : nullptr));
+        std::unique_ptr<QMessageBox> alert(
+            Alert::make({QMessageBox::Information, "app.name", "restore.interrupted.message",
+                         localized("restore.interrupted.detail")},
+                        front ? front->window() : nullptr));
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert.release()->open();
     } else if (!front) {

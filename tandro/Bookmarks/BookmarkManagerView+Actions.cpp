@@ -27,7 +27,6 @@ QString joinedPath(const BookmarkFolderPath &path)
     return path.join(QLatin1String(" / "));
 }
 
-
 } // namespace
 
 QMenu *BookmarkManagerView::folderActions(const BookmarkFolder &folder, QWidget *parent)

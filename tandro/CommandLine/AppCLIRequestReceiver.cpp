@@ -57,26 +57,26 @@ void AppCLIRequestReceiver::handle(const QByteArray &payload, uint callerUid, co
         // main thread, and a path that does not answer in time is left out.
         const QStringList paths = request->paths;
         PathLookup::kindsOf(paths, this, [this, paths, answer, reply](const QList<PathLookup::Answer> &kinds) mutable {
-                QStringList files;
-                for (qsizetype i = 0; i < paths.size(); ++i) {
-                    if (kinds[i].kind == PathKind::file)
-                        files.append(paths[i]);
-                    else if (kinds[i].kind == PathKind::unanswered)
-                        qCWarning(lcCLIRequests) << "not bookmarking" << paths[i] << ": no answer from its file system";
-                }
-                qCInfo(lcCLIRequests) << "bookmarking" << files;
-                if (const std::optional<QString> failure = m_host.addBookmarksFromCommandLine(files)) {
-                    qCWarning(lcCLIRequests) << "bookmarks not stored:" << *failure;
-                    answer.kind = Answer::Kind::notStored;
-                    answer.reason = *failure;
-                }
-                reply(answer);
-                if (!answer.requestID.isEmpty()) {
-                    m_answers.insert(answer.requestID, answer);
-                    m_storing.remove(answer.requestID);
-                    emit bookmarkAnswered(answer.requestID);
-                }
-            });
+            QStringList files;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (kinds[i].kind == PathKind::file)
+                    files.append(paths[i]);
+                else if (kinds[i].kind == PathKind::unanswered)
+                    qCWarning(lcCLIRequests) << "not bookmarking" << paths[i] << ": no answer from its file system";
+            }
+            qCInfo(lcCLIRequests) << "bookmarking" << files;
+            if (const std::optional<QString> failure = m_host.addBookmarksFromCommandLine(files)) {
+                qCWarning(lcCLIRequests) << "bookmarks not stored:" << *failure;
+                answer.kind = Answer::Kind::notStored;
+                answer.reason = *failure;
+            }
+            reply(answer);
+            if (!answer.requestID.isEmpty()) {
+                m_answers.insert(answer.requestID, answer);
+                m_storing.remove(answer.requestID);
+                emit bookmarkAnswered(answer.requestID);
+            }
+        });
         return;
     }
     reply(answer);

@@ -63,23 +63,24 @@ QString CLIRequestBusAdaptor::Request(const QByteArray &payload)
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
     askCallerUid(bus, call, this, [this, call, bus, payload](std::optional<uint> uid) mutable {
-        m_receiver->handle(payload, uid.value_or(uint(-1)), [call, bus, uid](const AppCLIRequestReceiver::Answer &answer) mutable {
-            switch (answer.kind) {
-            case AppCLIRequestReceiver::Answer::Kind::acknowledged:
-                bus.send(call.createReply(answer.requestID));
-                return;
-            case AppCLIRequestReceiver::Answer::Kind::acceptedWithoutIdentifier:
-                bus.send(call.createReply(QString()));
-                return;
-            case AppCLIRequestReceiver::Answer::Kind::notStored:
-                bus.send(call.createReply(CLIRequestWire::notStoredReply(answer.requestID, answer.reason)));
-                return;
-            case AppCLIRequestReceiver::Answer::Kind::refused:
-                break;
-            }
-            bus.send(call.createErrorReply(uid == ::getuid() ? QDBusError::InvalidArgs : QDBusError::AccessDenied,
-                                           QStringLiteral("request refused")));
-        });
+        m_receiver->handle(
+            payload, uid.value_or(uint(-1)), [call, bus, uid](const AppCLIRequestReceiver::Answer &answer) mutable {
+                switch (answer.kind) {
+                case AppCLIRequestReceiver::Answer::Kind::acknowledged:
+                    bus.send(call.createReply(answer.requestID));
+                    return;
+                case AppCLIRequestReceiver::Answer::Kind::acceptedWithoutIdentifier:
+                    bus.send(call.createReply(QString()));
+                    return;
+                case AppCLIRequestReceiver::Answer::Kind::notStored:
+                    bus.send(call.createReply(CLIRequestWire::notStoredReply(answer.requestID, answer.reason)));
+                    return;
+                case AppCLIRequestReceiver::Answer::Kind::refused:
+                    break;
+                }
+                bus.send(call.createErrorReply(uid == ::getuid() ? QDBusError::InvalidArgs : QDBusError::AccessDenied,
+                                               QStringLiteral("request refused")));
+            });
     });
     return QString();
 }

@@ -63,10 +63,7 @@ struct Identity {
     off_t size = 0;
     timespec modified{};
 
-    static Identity of(const struct stat &info)
-    {
-        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-    }
+    static Identity of(const struct stat &info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
     bool operator==(const Identity &other) const
     {
         return device == other.device && inode == other.inode && size == other.size &&
@@ -205,8 +202,8 @@ DesktopRecentFiles::WriteResult change(const QString &filePath, const std::funct
             g_error_free(error);
             return WriteResult::failed;
         }
-        switch (replace(path, QByteArray::fromRawData(data.get(), qsizetype(length)), snapshot->identity,
-                        beforeReplace)) {
+        switch (
+            replace(path, QByteArray::fromRawData(data.get(), qsizetype(length)), snapshot->identity, beforeReplace)) {
         case Replaced::yes:
             return WriteResult::written;
         case Replaced::failed:
@@ -424,27 +421,26 @@ DesktopRecentFiles::WriteResult DesktopRecentFiles::add(const QString &filePath,
 DesktopRecentFiles::WriteResult DesktopRecentFiles::removeOurs(const QString &filePath, const QString &applicationName)
 {
     const QByteArray name = applicationName.toUtf8();
-    return change(
-        filePath,
-        [&](GBookmarkFile *file) {
-            std::unique_ptr<gchar *, StrvFree> uris(g_bookmark_file_get_uris(file, nullptr));
-            bool changed = false;
-            for (gchar **uri = uris.get(); uri && *uri; ++uri) {
-                if (!g_bookmark_file_has_application(file, *uri, name.constData(), nullptr))
-                    continue;
-                std::unique_ptr<gchar *, StrvFree> applications(
-                    g_bookmark_file_get_applications(file, *uri, nullptr, nullptr));
-                const bool onlyOurs = applications && applications.get()[0] && !applications.get()[1];
-                // An entry only we noted goes as a whole; others lose our mark only.
-                if (onlyOurs)
-                    g_bookmark_file_remove_item(file, *uri, nullptr);
-                else
-                    g_bookmark_file_remove_application(file, *uri, name.constData(), nullptr);
-                changed = true;
-            }
-            return changed;
-        },
-        {});
+    return change(filePath,
+                  [&](GBookmarkFile *file) {
+                      std::unique_ptr<gchar *, StrvFree> uris(g_bookmark_file_get_uris(file, nullptr));
+                      bool changed = false;
+                      for (gchar **uri = uris.get(); uri && *uri; ++uri) {
+                          if (!g_bookmark_file_has_application(file, *uri, name.constData(), nullptr))
+                              continue;
+                          std::unique_ptr<gchar *, StrvFree> applications(
+                              g_bookmark_file_get_applications(file, *uri, nullptr, nullptr));
+                          const bool onlyOurs = applications && applications.get()[0] && !applications.get()[1];
+                          // An entry only we noted goes as a whole; others lose our mark only.
+                          if (onlyOurs)
+                              g_bookmark_file_remove_item(file, *uri, nullptr);
+                          else
+                              g_bookmark_file_remove_application(file, *uri, name.constData(), nullptr);
+                          changed = true;
+                      }
+                      return changed;
+                  },
+                  {});
 }
 
 QStringList DesktopRecentFiles::missingOf(const QString &filePath, const QStringList &paths,
@@ -482,8 +478,7 @@ QStringList DesktopRecentFiles::entriesOf(const QString &filePath, const QString
     std::vector<std::pair<qint64, QString>> entries;
     for (gchar **uri = uris.get(); uri && *uri; ++uri) {
         GDateTime *stamp = nullptr;
-        if (!g_bookmark_file_get_application_info(file, *uri, name.constData(), nullptr, nullptr, &stamp,
-                                                  nullptr))
+        if (!g_bookmark_file_get_application_info(file, *uri, name.constData(), nullptr, nullptr, &stamp, nullptr))
             continue;
         const qint64 when = stamp ? g_date_time_to_unix(stamp) * 1000000 + g_date_time_get_microsecond(stamp) : 0;
         GOwned<gchar> local(g_filename_from_uri(*uri, nullptr, nullptr));

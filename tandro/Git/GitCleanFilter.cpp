@@ -320,11 +320,10 @@ GitCleanFilter::cleaned(int folderFd, const char *name, const char *path, quint6
         // Stored as it is, and larger than one piece: git's object header,
         // then the bytes as they come. A smaller file is read whole below.
         QCryptographicHash blob(m_rules.format == GitLibrary::ObjectFormat::sha256 ? QCryptographicHash::Sha256
-                                                                                    : QCryptographicHash::Sha1);
+                                                                                   : QCryptographicHash::Sha1);
         blob.addData("blob " + QByteArray::number(size) + '\0');
-        if (!readPieces(file.get(), size, [&](const char *piece, qsizetype length) {
-                blob.addData(QByteArrayView(piece, length));
-            }))
+        if (!readPieces(file.get(), size,
+                        [&](const char *piece, qsizetype length) { blob.addData(QByteArrayView(piece, length)); }))
             return Failure::unreadable;
         git_oid id;
         std::memcpy(id.id, blob.result().constData(), GIT_OID_RAWSZ);
@@ -335,9 +334,8 @@ GitCleanFilter::cleaned(int folderFd, const char *name, const char *path, quint6
         // The extension stores a pointer to the content: its SHA-256, taken
         // as the file is read.
         QCryptographicHash sha256(QCryptographicHash::Sha256);
-        if (!readPieces(file.get(), size, [&](const char *piece, qsizetype length) {
-                sha256.addData(QByteArrayView(piece, length));
-            }))
+        if (!readPieces(file.get(), size,
+                        [&](const char *piece, qsizetype length) { sha256.addData(QByteArrayView(piece, length)); }))
             return Failure::unreadable;
         content = largeFilePointer(sha256.result(), size);
     } else {

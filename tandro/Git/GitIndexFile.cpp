@@ -18,8 +18,8 @@ namespace tandro {
 namespace {
 
 constexpr size_t kHeaderSize = 12;
-constexpr size_t kStatSize = 40;    // an entry's stat data and mode, before its id
-constexpr size_t kHashSize = 20;    // a SHA-1 id, and what a git_oid holds of a longer one
+constexpr size_t kStatSize = 40; // an entry's stat data and mode, before its id
+constexpr size_t kHashSize = 20; // a SHA-1 id, and what a git_oid holds of a longer one
 
 // Stat data, id and flags.
 constexpr size_t fixedEntrySize(size_t hashSize)
@@ -345,7 +345,8 @@ std::optional<GitIndexFile> GitIndexFile::readMerged(const QByteArray &path, siz
     const auto extension = [&](const unsigned char *signature, const unsigned char *content, size_t size) {
         index.m_requiredExtension = index.m_requiredExtension || signature[0] < 'A' || signature[0] > 'Z';
         // A damaged cache of trees is only a lost shortcut.
-        if (std::memcmp(signature, "TREE", 4) == 0 && !readCachedTrees(content, content + size, hashSize, index.m_cachedTrees))
+        if (std::memcmp(signature, "TREE", 4) == 0 &&
+            !readCachedTrees(content, content + size, hashSize, index.m_cachedTrees))
             index.m_cachedTrees.clear();
         else if (std::memcmp(signature, "link", 4) == 0)
             link = std::make_pair(content, size);
@@ -515,7 +516,8 @@ bool GitIndexFile::forEachPath(const QByteArray &path, const std::function<void(
                         [&](const unsigned char *, const char *entryPath, size_t length) { visit(entryPath, length); });
 }
 
-bool GitIndexFile::forEachEntry(const QByteArray &path, size_t hashSize, const std::function<void(size_t, size_t)> &start,
+bool GitIndexFile::forEachEntry(const QByteArray &path, size_t hashSize,
+                                const std::function<void(size_t, size_t)> &start,
                                 const std::function<void(const unsigned char *, const char *, size_t)> &visit)
 {
     const auto walkPaths = [&](const unsigned char *data, size_t size) {

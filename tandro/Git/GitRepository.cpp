@@ -27,7 +27,8 @@ bool indexReadable(git_repository *repository)
 {
     const QByteArray path = QByteArray(git_repository_path(repository)) + "index";
     const GitLibrary::ObjectFormat format = GitLibrary::objectFormat(repository);
-    if (GitIndexFile::forEachPath(path, [](size_t, size_t) {}, [](const char *, size_t) {}, format))
+    if (GitIndexFile::forEachPath(
+            path, [](size_t, size_t) {}, [](const char *, size_t) {}, format))
         return true;
     if (GitIndexFile::read(path, repository, format))
         return true;
@@ -106,21 +107,24 @@ std::optional<SuffixPathIndex> GitRepository::trackedFileIndex(const QString &ro
         const size_t fixed = count * 62 + 32;
         builder.emplace(prefix, qsizetype(count), fileSize > fixed ? qsizetype(fileSize - fixed) : 0);
     };
-    const bool read = GitIndexFile::forEachPath(indexPath, start, [&](const char *relative, size_t length) {
-        // Most names are ASCII, which is widened as it is copied; any other
-        // byte sends the name through the file-name decoding.
-        char16_t *out = builder->room(qsizetype(length));
-        unsigned char high = 0;
-        for (size_t c = 0; c < length; ++c) {
-            const auto byte = static_cast<unsigned char>(relative[c]);
-            high |= byte;
-            out[c] = byte;
-        }
-        if (high & 0x80)
-            builder->append(gitPathString(relative));
-        else
-            builder->commit(qsizetype(length));
-    }, format);
+    const bool read = GitIndexFile::forEachPath(
+        indexPath, start,
+        [&](const char *relative, size_t length) {
+            // Most names are ASCII, which is widened as it is copied; any other
+            // byte sends the name through the file-name decoding.
+            char16_t *out = builder->room(qsizetype(length));
+            unsigned char high = 0;
+            for (size_t c = 0; c < length; ++c) {
+                const auto byte = static_cast<unsigned char>(relative[c]);
+                high |= byte;
+                out[c] = byte;
+            }
+            if (high & 0x80)
+                builder->append(gitPathString(relative));
+            else
+                builder->commit(qsizetype(length));
+        },
+        format);
     if (read)
         return std::move(*builder).build();
     builder.emplace(prefix);

@@ -89,7 +89,9 @@ QFuture<GitStatusResult> GitStatusStore::statuses(const QString &directoryPath, 
         const QStringList referenceFiles = m_cache.value(key).referenceFiles;
         const auto fingerprint = withBlockingWork(WorkPriority::utility, [reader, root = *root, referenceFiles] {
             return failedIfThrown(
-                [&] { return Fingerprint({reader->indexFingerprint(root), gitFilesStamp(referenceFiles)}); },
+                [&] {
+                    return Fingerprint({reader->indexFingerprint(root), gitFilesStamp(referenceFiles)});
+                },
                 Fingerprint());
         });
         continueOnMainThread(fingerprint, this, [this, key, root = *root, read, deliver](const Fingerprint &current) {
@@ -195,37 +197,36 @@ void GitStatusStore::readFilesAlone(const QString &root, GitComparisonTarget tar
         return failedIfThrown(
             [&] { return Update(reader->worktreeUpdate(root, filePaths), gitFilesStamp(referenceFiles)); }, Update());
     });
-    continueOnMainThread(
-        read, this, [this, key, root, generation, deliver, readWhole](const Update &read) {
-            const std::optional<GitWorktreeUpdate> &update = read.first;
-            const auto cached = m_cache.find(key);
-            if (!update || cached == m_cache.end() || update->indexFingerprint != cached->indexFingerprint ||
-                read.second != cached->referencesStamp) {
-                readWhole();
-                return;
-            }
-            // A whole read that started later is in already: it saw the
-            // files as they are now or later.
-            if (m_wholePublished.value(key) > generation) {
-                deliver(result(root, *cached));
-                return;
-            }
-            // Nor does a file go back to what an earlier read of it saw.
-            GitWorktreeUpdate newest = *update;
-            for (const LaidUpdate &laid : m_laidUpdates.value(key)) {
-                if (laid.generation > generation) {
-                    for (auto it = laid.update.files.constBegin(); it != laid.update.files.constEnd(); ++it)
-                        newest.files.remove(it.key());
-                }
-            }
-            if (!newest.applyTo(*cached)) {
-                readWhole();
-                return;
-            }
-            m_laidUpdates[key].push_back({generation, *update});
-            emit cacheChanged();
+    continueOnMainThread(read, this, [this, key, root, generation, deliver, readWhole](const Update &read) {
+        const std::optional<GitWorktreeUpdate> &update = read.first;
+        const auto cached = m_cache.find(key);
+        if (!update || cached == m_cache.end() || update->indexFingerprint != cached->indexFingerprint ||
+            read.second != cached->referencesStamp) {
+            readWhole();
+            return;
+        }
+        // A whole read that started later is in already: it saw the
+        // files as they are now or later.
+        if (m_wholePublished.value(key) > generation) {
             deliver(result(root, *cached));
-        });
+            return;
+        }
+        // Nor does a file go back to what an earlier read of it saw.
+        GitWorktreeUpdate newest = *update;
+        for (const LaidUpdate &laid : m_laidUpdates.value(key)) {
+            if (laid.generation > generation) {
+                for (auto it = laid.update.files.constBegin(); it != laid.update.files.constEnd(); ++it)
+                    newest.files.remove(it.key());
+            }
+        }
+        if (!newest.applyTo(*cached)) {
+            readWhole();
+            return;
+        }
+        m_laidUpdates[key].push_back({generation, *update});
+        emit cacheChanged();
+        deliver(result(root, *cached));
+    });
 }
 
 GitIndexWatch::GitIndexWatch(FileWatcherFactory makeWatcher, QObject *parent)

@@ -20,7 +20,8 @@ QList<SessionTab> SessionTabGroup::tabs() const
     qsizetype nextPath = 0;
     qsizetype nextFolder = 0;
     while (nextPath < paths.size() || nextFolder < ordered.size()) {
-        if (nextFolder < ordered.size() && (ordered[nextFolder].position <= result.size() || nextPath >= paths.size())) {
+        if (nextFolder < ordered.size() &&
+            (ordered[nextFolder].position <= result.size() || nextPath >= paths.size())) {
             const SessionFolderTab &tab = ordered[nextFolder++];
             result.append({tab.path, true, tab.document});
         } else {

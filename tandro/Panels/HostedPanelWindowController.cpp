@@ -126,8 +126,7 @@ bool HostedPanelWindowController::eventFilter(QObject *watched, QEvent *event)
     // above it is asked whether it wants the key (ShortcutOverride): one
     // reaching the window unclaimed, or a press none of them used, is the
     // window's. A popup or prompt is a window of its own: Escape stays there.
-    if (watched == m_window.get() &&
-        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+    if (watched == m_window.get() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
         static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
         event->accept();
         close();
@@ -146,7 +145,8 @@ bool HostedPanelWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void HostedPanelWindowController::saveFrame()
 {
-    m_defaults.setString(*m_placement.frameName, WindowFrameStore::descriptor(QRect(m_window->pos(), m_window->size())));
+    m_defaults.setString(*m_placement.frameName,
+                         WindowFrameStore::descriptor(QRect(m_window->pos(), m_window->size())));
 }
 
 } // namespace tandro

@@ -131,7 +131,8 @@ bool FileListFilter::Matcher::searchesFoldedNames() const
     return !m_isGlob && !m_text.isEmpty() && !m_text.contains(QChar(u'\0'));
 }
 
-std::shared_ptr<const FileListFilter::FoldedNames> FileListFilter::FoldedNames::of(const std::vector<FileListEntry> &rows)
+std::shared_ptr<const FileListFilter::FoldedNames>
+FileListFilter::FoldedNames::of(const std::vector<FileListEntry> &rows)
 {
     auto built = std::make_shared<FoldedNames>();
     built->m_text.reserve(rows.size() * 16);
@@ -156,10 +157,8 @@ std::shared_ptr<const FileListFilter::FoldedNames> FileListFilter::FoldedNames::
     return built;
 }
 
-size_t FileListFilter::Matcher::markPassing(const std::vector<FileListEntry> &rows,
-                                            const std::vector<bool> *candidates,
-                                            std::shared_ptr<const FoldedNames> &names,
-                                            std::vector<bool> &passed) const
+size_t FileListFilter::Matcher::markPassing(const std::vector<FileListEntry> &rows, const std::vector<bool> *candidates,
+                                            std::shared_ptr<const FoldedNames> &names, std::vector<bool> &passed) const
 {
     size_t count = 0;
     if (!searchesFoldedNames()) {

@@ -46,8 +46,7 @@ FileListSnapshot FileListSnapshot::make(std::shared_ptr<const std::vector<FileLi
     }
 
     const std::vector<bool> *candidates = nullptr;
-    if (sameRows && previous->m_inputs->folder == folder &&
-        FileListFilter::narrows(previous->m_inputs->filter, filter))
+    if (sameRows && previous->m_inputs->folder == folder && FileListFilter::narrows(previous->m_inputs->filter, filter))
         candidates = previous->m_passed.get();
     auto passed = std::make_shared<std::vector<bool>>(all.size());
     const size_t passing = matcher.markPassing(all, candidates, snapshot.m_names, *passed);

@@ -13,8 +13,7 @@ FileListItemModel::FileListItemModel(FileListModel *model, QObject *parent) : QA
                         &FileListModel::gitStatusChanged, &FileListModel::selectionChanged})
         connect(model, signal, this, &FileListItemModel::refresh);
     connect(&model->display(), &SidebarDisplayState::settingsChanged, this, &FileListItemModel::refresh);
-    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this,
-            &FileListItemModel::refreshFiltered);
+    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this, &FileListItemModel::refreshFiltered);
     // Badges follow the status even when the rows stay.
     connect(model, &FileListModel::gitStatusChanged, this, [this] {
         if (rowCount() > 0)

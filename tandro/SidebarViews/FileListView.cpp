@@ -57,8 +57,7 @@ SidebarListWidget::SidebarListWidget(FileListModel *model, WeakInterface<FileLis
                         &FileListModel::gitStatusChanged})
         connect(model, signal, this, &SidebarListWidget::updateEmptyState);
     connect(&model->display(), &SidebarDisplayState::settingsChanged, this, &SidebarListWidget::updateEmptyState);
-    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this,
-            &SidebarListWidget::updateEmptyState);
+    connect(&model->transient(), &SidebarTransientState::filterTextChanged, this, &SidebarListWidget::updateEmptyState);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (m_syncing || !current.isValid())
             return;

@@ -119,8 +119,8 @@ void SidebarEmptyState::setContext(const SidebarEmptyContext &context)
 void SidebarEmptyState::drawImage()
 {
     if (m_reason)
-        m_image->setPixmap(SidebarSymbols::pixmap(symbolName(*m_reason), 32,
-                                                  palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+        m_image->setPixmap(SidebarSymbols::pixmap(symbolName(*m_reason), 32, palette().color(QPalette::PlaceholderText),
+                                                  devicePixelRatioF()));
 }
 
 void SidebarEmptyState::changeEvent(QEvent *event)

@@ -51,13 +51,13 @@ QMessageBox *FileNotFoundUI::makeNotOpenedAlert(const QStringList &paths, NotOpe
     QStringList shown;
     for (const QString &path : paths)
         shown.append(displayedFileName(path));
-    return Alert::make({.icon = QMessageBox::Warning,
-                        .textKey = reason == NotOpenedReason::notAnswering ? "alert.notAnswering.message"
-                                                                           : "alert.notOpened.message",
-                        .detail = shown.join(QLatin1Char('\n')),
-                        .detailMinimumWidth = 360,
-                        .selectableText = true},
-                       parent);
+    return Alert::make(
+        {.icon = QMessageBox::Warning,
+         .textKey = reason == NotOpenedReason::notAnswering ? "alert.notAnswering.message" : "alert.notOpened.message",
+         .detail = shown.join(QLatin1Char('\n')),
+         .detailMinimumWidth = 360,
+         .selectableText = true},
+        parent);
 }
 
 void FileNotFoundUI::showNotOpened(const QStringList &paths, NotOpenedReason reason, QWidget *window)

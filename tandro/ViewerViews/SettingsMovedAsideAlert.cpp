@@ -11,13 +11,14 @@ namespace tandro {
 
 QMessageBox *SettingsMovedAsideAlert::makeAlert(const QString &filePath, const QString &copyPath, QWidget *parent)
 {
-    return Alert::make({.icon = QMessageBox::Warning,
-                        .textKey = "alert.settingsMovedAside.message",
-                        .detail = localized("alert.settingsMovedAside.detail")
-                                      .arg(displayedFileName(filePath), displayedFileName(copyPath)),
-                        .detailMinimumWidth = 420,
-                        .selectableText = true},
-                       parent);
+    return Alert::make(
+        {.icon = QMessageBox::Warning,
+         .textKey = "alert.settingsMovedAside.message",
+         .detail =
+             localized("alert.settingsMovedAside.detail").arg(displayedFileName(filePath), displayedFileName(copyPath)),
+         .detailMinimumWidth = 420,
+         .selectableText = true},
+        parent);
 }
 
 void SettingsMovedAsideAlert::follow(UserDefaults &defaults, QObject *context)

@@ -325,7 +325,8 @@ QList<CommandState> BlankTabWindowController::commandStates(const QList<Command>
     QList<CommandState> states;
     states.reserve(commands.size());
     for (const Command command : commands) {
-        CommandState state = command == Command::toggleSidebar ? CommandState{m_split != nullptr} : CommandState::disabled();
+        CommandState state =
+            command == Command::toggleSidebar ? CommandState{m_split != nullptr} : CommandState::disabled();
         // Nothing to bookmark: the plain title, not the one a bookmarked
         // document's tab left on the item.
         if (command == Command::toggleBookmark)

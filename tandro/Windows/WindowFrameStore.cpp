@@ -52,7 +52,8 @@ std::optional<QRect> WindowFrameStore::frameFromDescriptor(const QString &descri
     // frame's right and bottom edges.
     const auto within = [](qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; };
     if (!within(values[0], -maximumCoordinate, maximumCoordinate) ||
-        !within(values[1], -maximumCoordinate, maximumCoordinate) || !within(values[2], std::max(1, smallest.width()), 100000) ||
+        !within(values[1], -maximumCoordinate, maximumCoordinate) ||
+        !within(values[2], std::max(1, smallest.width()), 100000) ||
         !within(values[3], std::max(1, smallest.height()), 100000))
         return std::nullopt;
     return QRect(int(values[0]), int(values[1]), int(values[2]), int(values[3]));

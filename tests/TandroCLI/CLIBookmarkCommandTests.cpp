@@ -129,9 +129,8 @@ TEST(CLIBookmarkRouter, ForwardsWhenRunningStoresLocallyOtherwise)
     const auto forward = [&](bool ack) {
         return [&, ack](const QStringList &paths) {
             forwarded.append(paths);
-            return CLIRequestForwarder::Answer{ack ? CLIRequestForwarder::Answer::Kind::taken
-                                                   : CLIRequestForwarder::Answer::Kind::none,
-                                               {}};
+            return CLIRequestForwarder::Answer{
+                ack ? CLIRequestForwarder::Answer::Kind::taken : CLIRequestForwarder::Answer::Kind::none, {}};
         };
     };
     using Kind = CLIBookmarkOutcome::Kind;
@@ -385,7 +384,8 @@ TEST(CLIRequestForwarder, ABookmarkTheApplicationCouldNotStoreIsNoBookmark)
         {"not stored", [&](const QString &id) { return CLIRequestWire::notStoredReply(id, why); }, Kind::notStored,
          why},
         {"another request's refusal",
-         [&](const QString &) { return CLIRequestWire::notStoredReply(QStringLiteral("OTHER"), why); }, Kind::none,
+         [&](const QString &) { return CLIRequestWire::notStoredReply(QStringLiteral("OTHER"), why); },
+         Kind::none,
          {}},
     };
     CLIRequestForwarder::Timing timing;
@@ -405,7 +405,9 @@ TEST(CLIRequestForwarder, ABookmarkTheApplicationCouldNotStoreIsNoBookmark)
             [&](const QString &path) {
                 return CLIBookmarkRouter::add(
                     path, [](const QString &) { return std::optional<QString>(); }, [] { return true; },
-                    [&](const QStringList &paths) { return CLIRequestForwarder::forwardBookmark(paths, transport, timing); });
+                    [&](const QStringList &paths) {
+                        return CLIRequestForwarder::forwardBookmark(paths, transport, timing);
+                    });
             },
             std::make_shared<const DefaultFileReader>());
         EXPECT_EQ(result.exitCode, c.kind == Kind::taken ? 0 : 1);

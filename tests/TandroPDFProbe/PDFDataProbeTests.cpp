@@ -24,10 +24,9 @@ QByteArray fixture(const char *name)
 TEST(PDFDataProbe, RefusesBytesThatAreNotAPDF)
 {
     const QByteArray cases[] = {
-        QByteArray(),
-        QByteArray("# Title\n\nplain text, not a PDF\n"),
+        QByteArray(), QByteArray("# Title\n\nplain text, not a PDF\n"),
         QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"), // PNG header
-        fixture("pdf/one-page.pdf").left(20),                      // cut inside the header
+        fixture("pdf/one-page.pdf").left(20),                    // cut inside the header
     };
     for (const QByteArray &bytes : cases) {
         EXPECT_FALSE(PDFDataProbe::isReadable(bytes)) << bytes.left(16).toHex().toStdString();

@@ -58,8 +58,8 @@ void readCleanRules(PassState &pass)
     pass.cleanRules = GitCleanFilter::readRules(pass.repository, pass.config.get(), pass.rootFd.get(),
                                                 pass.worktreeAttributeFiles, trackedIds);
     // Without our reading, libgit2 read it.
-    pass.cleanRules.libraryReadsIndex = pass.objectFormat == GitLibrary::ObjectFormat::sha1 &&
-                                        (!pass.indexFile || pass.indexFile->libraryReadsForm());
+    pass.cleanRules.libraryReadsIndex =
+        pass.objectFormat == GitLibrary::ObjectFormat::sha1 && (!pass.indexFile || pass.indexFile->libraryReadsForm());
 }
 
 // The attribute files in the working tree that a file's folders hold: all

@@ -290,8 +290,7 @@ void collectTrackedFolders(PassState &pass)
 
 // Puts runs that are each in path order, one after another, in path order
 // as a whole: pairs of neighbouring runs merged until one is left.
-template <typename T, typename Less>
-void mergeRuns(std::vector<T> &items, std::vector<size_t> runEnds, Less less)
+template <typename T, typename Less> void mergeRuns(std::vector<T> &items, std::vector<size_t> runEnds, Less less)
 {
     while (runEnds.size() > 1) {
         std::vector<size_t> merged;
@@ -361,7 +360,9 @@ void listTrackedFolders(PassState &pass)
             return true;
         });
         pass.ignoreRules->noteListing(folder.path, holdsIgnore);
-        const auto nameOfItem = [&](size_t i) { return std::string_view(names).substr(items[i].offset, items[i].length); };
+        const auto nameOfItem = [&](size_t i) {
+            return std::string_view(names).substr(items[i].offset, items[i].length);
+        };
         std::vector<size_t> picked;
         for (size_t i = 0; i < items.size(); ++i) {
             const Item &listed = items[i];

@@ -379,7 +379,8 @@ TEST(UserDefaults, ALockHeldByAnotherProcessFailsTheWriteInsteadOfWaitingForIt)
             QSignalSpy failed(defaults.get(), &UserDefaults::writeFailed);
             bool ok = !defaults->setBool(QStringLiteral("During"), true);
             ok &= !defaults->modify(QStringLiteral("List"), [](const QVariant &) { return QVariant(QVariantList{1}); });
-            ok &= defaults->lastWriteFailure().value_or(QString()).contains(QStringLiteral("locked by another process"));
+            ok &=
+                defaults->lastWriteFailure().value_or(QString()).contains(QStringLiteral("locked by another process"));
             return ok && failed.size() == 1;
         },
         256LL << 20, 20);

@@ -93,7 +93,8 @@ TEST(DiagramImagePage, diagramsInViewAreDecodedImagesOfTheirDrawingsSizeWhenTheR
         // The library draws an actor's links as a menu opened by a handler
         // of its own; only the page's sanitizer stands between it and the image.
         {"actor links",
-         QStringLiteral("sequenceDiagram\n  Alice->>Bob: Hello\n  link Alice: Dashboard @ https://example.com/dashboard\n"),
+         QStringLiteral(
+             "sequenceDiagram\n  Alice->>Bob: Hello\n  link Alice: Dashboard @ https://example.com/dashboard\n"),
          QStringLiteral("mmd")},
         {"class", QStringLiteral("classDiagram\n  Animal <|-- Duck\n  Animal : +int age\n"), QStringLiteral("mmd")},
         {"three in a note",
@@ -245,18 +246,22 @@ TEST(DiagramImagePage, edgeLabelsSitCentredOnTheirLinesOnOpaqueBoxesJustAroundTh
     };
     const Case cases[] = {
         {"flowchart-v2", "flowchart LR\n  A -->|go now and fast| B\n", "rgb(232, 232, 232)", "rgb(88, 88, 88)"},
-        {"er", "erDiagram\n  CUSTOMER ||--o{ ORDER : \"places bulk and small\"\n", "rgb(249, 255, 236)", "rgb(32, 31, 31)"},
-        {"stateDiagram", "stateDiagram-v2\n  Idle --> Busy : start the job now\n", "rgb(236, 236, 255)", "rgb(31, 32, 32)"},
+        {"er", "erDiagram\n  CUSTOMER ||--o{ ORDER : \"places bulk and small\"\n", "rgb(249, 255, 236)",
+         "rgb(32, 31, 31)"},
+        {"stateDiagram", "stateDiagram-v2\n  Idle --> Busy : start the job now\n", "rgb(236, 236, 255)",
+         "rgb(31, 32, 32)"},
         {"class", "classDiagram\n  Animal <|-- Duck : inherits from it\n", "rgb(236, 236, 255)", "rgb(31, 32, 32)"},
     };
     QString note;
-    for (const Case &c : cases) note += QStringLiteral("```mermaid\n%1```\n\n").arg(QString::fromUtf8(c.source));
+    for (const Case &c : cases)
+        note += QStringLiteral("```mermaid\n%1```\n\n").arg(QString::fromUtf8(c.source));
     for (const auto appearance : {ViewerBridge::Appearance::light, ViewerBridge::Appearance::dark}) {
         const bool dark = appearance == ViewerBridge::Appearance::dark;
         SCOPED_TRACE(dark ? "dark" : "light");
         QStringList expected;
         for (const Case &c : cases)
-            expected << QStringLiteral("%1: %2").arg(QString::fromUtf8(c.kind), QString::fromUtf8(dark ? c.darkFill : c.lightFill));
+            expected << QStringLiteral("%1: %2").arg(QString::fromUtf8(c.kind),
+                                                     QString::fromUtf8(dark ? c.darkFill : c.lightFill));
         ViewerPageHarness page({ViewerBridge::appearanceScript(appearance)});
         ASSERT_TRUE(renderTallNoteAndRun(page, note, drawingInPage + QStringLiteral(R"JS(
 window.seenLabels = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) => inPage(img, (drawing) => {
@@ -292,7 +297,8 @@ TEST(DiagramImagePage, entityCodesInLabelsLeaveNoMarkersInTheDrawing)
 {
     ViewerPageHarness page;
     ASSERT_TRUE(renderTallNoteAndRun(
-        page, QStringLiteral("```mermaid\nflowchart LR\n  A[\"#9829; and #quot;quoted#quot;\"] --> B[\"caf#233;\"]\n```\n"),
+        page,
+        QStringLiteral("```mermaid\nflowchart LR\n  A[\"#9829; and #quot;quoted#quot;\"] --> B[\"caf#233;\"]\n```\n"),
         QStringLiteral(R"JS(
 const img = document.querySelector('img.tandro-mermaid-image');
 const text = decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1));
@@ -355,11 +361,15 @@ TEST(DiagramImagePage, labelsShowTheirCharactersAndBoldAndItalicWords)
         expected << QString::fromUtf8(c.seen);
     }
     expected << QStringLiteral("places \"x\" & y");
-    const QString note = QStringLiteral("```mermaid\n") + flowchart +
-                         QStringLiteral("```\n\n```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : \"places #quot;x#quot; &amp; y\"\n```\n"
-                                        "\n```mermaid\n---\ntitle: A &lt;b&gt; title &amp; caf&#233;\n---\nflowchart LR\n  T1 --> T2\n```\n");
+    const QString note =
+        QStringLiteral("```mermaid\n") + flowchart +
+        QStringLiteral(
+            "```\n\n```mermaid\nerDiagram\n  CUSTOMER ||--o{ ORDER : \"places #quot;x#quot; &amp; y\"\n```\n"
+            "\n```mermaid\n---\ntitle: A &lt;b&gt; title &amp; caf&#233;\n---\nflowchart LR\n  T1 --> T2\n```\n");
     ViewerPageHarness page;
-    ASSERT_TRUE(renderTallNoteAndRun(page, note, QStringLiteral(R"JS(
+    ASSERT_TRUE(renderTallNoteAndRun(
+        page, note,
+        QStringLiteral(R"JS(
 const drawings = [...document.querySelectorAll('img.tandro-mermaid-image')].map((img) =>
   new DOMParser().parseFromString(decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1)), 'image/svg+xml'));
 // A label's lines, each its words as drawn.
@@ -372,8 +382,13 @@ const seen = (text) => !text ? 'no label' : [...text.children].map((line) => [..
 const [flow, er, titled] = drawings;
 window.seenTitle = titled?.querySelector('.flowchartTitleText')?.textContent ?? `${drawings.length} drawings`;
 window.seenLabels = [
-  ...Array.from({ length: )JS") + QString::number(std::size(nodes)) + QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`g.node[id^="flowchart-N${i}-"] .label text`))),
-  ...Array.from({ length: )JS") + QString::number(std::size(edges)) + QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`.edgeLabel .label[data-id^="L_E${i}a_E${i}b_"] text`))),
+  ...Array.from({ length: )JS") +
+            QString::number(std::size(nodes)) +
+            QStringLiteral(R"JS( }, (_, i) => seen(flow.querySelector(`g.node[id^="flowchart-N${i}-"] .label text`))),
+  ...Array.from({ length: )JS") +
+            QString::number(std::size(edges)) +
+            QStringLiteral(
+                R"JS( }, (_, i) => seen(flow.querySelector(`.edgeLabel .label[data-id^="L_E${i}a_E${i}b_"] text`))),
   seen(er.querySelector('.edgeLabel text')),
 ];
 window.drawnMarkup = drawings.flatMap((doc) => [...doc.querySelectorAll('*')].filter((node) =>
@@ -399,7 +414,8 @@ TEST(DiagramImagePage, aDiagramAskingForHtmlLabelsStillShowsItsLabels)
     QString note;
     QStringList expected;
     for (const char *ask : asks) {
-        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[Start here] -->|on| B[Done]\n```\n\n").arg(QString::fromUtf8(ask));
+        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[Start here] -->|on| B[Done]\n```\n\n")
+                    .arg(QString::fromUtf8(ask));
         expected << QStringLiteral("Start here|on|Done");
     }
     ViewerPageHarness page;
@@ -433,7 +449,8 @@ TEST(DiagramImagePage, eachDrawingsStylesAreItsOwnInItsThemesColours)
     QString note;
     QStringList expected;
     for (const Case &c : cases) {
-        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[One] --> B[Two]\n```\n\n").arg(QString::fromUtf8(c.directive));
+        note += QStringLiteral("```mermaid\n%1flowchart LR\n  A[One] --> B[Two]\n```\n\n")
+                    .arg(QString::fromUtf8(c.directive));
         expected << QString::fromUtf8(c.fill);
     }
     ViewerPageHarness page;

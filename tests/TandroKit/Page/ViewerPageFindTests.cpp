@@ -147,15 +147,14 @@ TEST(ViewerPageFind, RevealedMatchIsClearOfTheBar)
         // The next match's line is put under the bar, then find next.
         const int current = page.read(status).toString().section(' ', 0, 0).toInt();
         ASSERT_GT(current, 0);
-        ASSERT_FALSE(page.run(
-            QStringLiteral("const row = document.querySelector('.tandro-line[data-line=\"%1\"]');"
-                           " window.scrollBy(0, row.getBoundingClientRect().top - 20);"
-                           " await new Promise((r) => requestAnimationFrame(r));")
-                .arg((current % 20 + 1) * 10)));
+        ASSERT_FALSE(page.run(QStringLiteral("const row = document.querySelector('.tandro-line[data-line=\"%1\"]');"
+                                             " window.scrollBy(0, row.getBoundingClientRect().top - 20);"
+                                             " await new Promise((r) => requestAnimationFrame(r));")
+                                  .arg((current % 20 + 1) * 10)));
         ASSERT_TRUE(page.send(ViewerFindBridge::findNextScript()));
-        EXPECT_EQ(page.read("document.querySelector('mark.tfind-current').closest('.tandro-line').dataset.line")
-                      .toString(),
-                  QString::number((current % 20 + 1) * 10));
+        EXPECT_EQ(
+            page.read("document.querySelector('mark.tfind-current').closest('.tandro-line').dataset.line").toString(),
+            QString::number((current % 20 + 1) * 10));
         EXPECT_TRUE(page.read(clear).toBool()) << "step " << step;
     }
     // Closed, the bar leaves no room behind.

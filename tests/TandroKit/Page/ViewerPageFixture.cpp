@@ -25,8 +25,7 @@ ViewerPageFixture::ViewerPageFixture(const QStringList &startupScripts, QSize si
 {
     QStringList scripts{ViewerFindBridge::initialFindOptionsScript({}),
                         ViewerJumpBridge::initialJumpLevelsScript(HeadingJumpLevels::defaultLevels()),
-                        ViewerBridge::stringsScript(),
-                        ViewerBridge::hostFeaturesScript(true, true, true)};
+                        ViewerBridge::stringsScript(), ViewerBridge::hostFeaturesScript(true, true, true)};
     scripts += startupScripts;
     QWebEngineView *view =
         ViewerWebViewFactory::makeWebView(scripts, ViewerBridgeMessages::handlerNames(true), m_bridge.get());

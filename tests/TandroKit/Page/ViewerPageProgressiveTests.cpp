@@ -419,9 +419,10 @@ TEST(ViewerPageProgressive, AnOldLongViewIsRemovedOnlyOnceItsSuccessorIsBuilt)
     EXPECT_EQ(seen.value(QStringLiteral("gone")).toInt(), 0) << "the old view is not torn down meanwhile";
     EXPECT_EQ(seen.value(QStringLiteral("shown")).toInt(), 0) << "nor shown or taking room";
 
-    ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled(); const started = Date.now();"
-                                         " while (document.querySelector('.tandro-leaving') && Date.now() - started < 5000)"
-                                         "   await new Promise((r) => setTimeout(r, 20));")));
+    ASSERT_FALSE(
+        page.run(QStringLiteral("await window.tandroViewer.whenSettled(); const started = Date.now();"
+                                " while (document.querySelector('.tandro-leaving') && Date.now() - started < 5000)"
+                                "   await new Promise((r) => setTimeout(r, 20));")));
     EXPECT_EQ(page.read(QStringLiteral("document.querySelectorAll('.tandro-leaving').length")).toInt(), 0)
         << "torn down once the new view is whole and the page idle";
     EXPECT_TRUE(page.read(QStringLiteral("!!document.querySelector('#tandro-document .markdown-body h2')")).toBool());
@@ -489,7 +490,8 @@ TEST(ViewerPageProgressive, WorkApartWaitsForTheFramesOfASwitch)
         EXPECT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
         EXPECT_FALSE(page.read(QStringLiteral("document.getElementById('tandro-document').hidden")).toBool());
         EXPECT_FALSE(page.read(QStringLiteral("!!document.querySelector('.tdiff')")).toBool());
-        EXPECT_EQ(page.read(QString::fromLatin1(sourceRows)).toObject().value(QStringLiteral("counted")).toInt(), lines);
+        EXPECT_EQ(page.read(QString::fromLatin1(sourceRows)).toObject().value(QStringLiteral("counted")).toInt(),
+                  lines);
     }
 }
 
@@ -815,17 +817,16 @@ namespace {
 // writes pieces itself while the worker has none ready: its slices wait
 // until the worker sent a few (their next task is held back until then), so
 // the worker writes pieces however busy the machine.
-const char *workerWritesFirst =
-    "const Real = window.Worker; window.__pieces = 0; window.__held = [];"
-    " const post = MessagePort.prototype.postMessage;"
-    " MessagePort.prototype.postMessage = function (...args) {"
-    "   if (!window.__worker || window.__pieces >= 4) return post.apply(this, args);"
-    "   window.__held.push(() => post.apply(this, args)); };"
-    " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
-    " window.__worker = true;"
-    " this.addEventListener('message', () => {"
-    "   if (++window.__pieces >= 4) for (const send of window.__held.splice(0)) send(); });"
-    " } };";
+const char *workerWritesFirst = "const Real = window.Worker; window.__pieces = 0; window.__held = [];"
+                                " const post = MessagePort.prototype.postMessage;"
+                                " MessagePort.prototype.postMessage = function (...args) {"
+                                "   if (!window.__worker || window.__pieces >= 4) return post.apply(this, args);"
+                                "   window.__held.push(() => post.apply(this, args)); };"
+                                " window.Worker = class extends Real { constructor(url, options) { super(url, options);"
+                                " window.__worker = true;"
+                                " this.addEventListener('message', () => {"
+                                "   if (++window.__pieces >= 4) for (const send of window.__held.splice(0)) send(); });"
+                                " } };";
 
 } // namespace
 

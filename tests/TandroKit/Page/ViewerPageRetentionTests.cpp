@@ -141,21 +141,21 @@ TEST(ViewerPageRetention, ADocumentReplacedByANewTextIsLetGoBeforeTheNewOneIsWho
         first.source = source;
         ASSERT_GT(first.content.size(), 256 * 1024) << "long enough to leave rather than be removed at once";
         ASSERT_TRUE(page.show(first));
-        ASSERT_FALSE(page.run(QStringLiteral("window.__old = new WeakRef(document.getElementById('tandro-document'));")));
+        ASSERT_FALSE(
+            page.run(QStringLiteral("window.__old = new WeakRef(document.getElementById('tandro-document'));")));
 
         PageDocument next = markdown(longMarkdown(2) + tail);
         next.source = source;
         // Looked at on the frame the new document is whole and painted; the
         // old root is not read in that task before the collection.
-        ASSERT_FALSE(page.run(*ViewerBridge::renderScript(next.content, QStringLiteral("md"),
-                                                          source ? std::optional<QString>(QStringLiteral("markdown"))
-                                                                 : std::nullopt) +
-                              QStringLiteral(
-                                  " while (window.tandroViewer.lastRenderTimings().painted === null)"
-                                  "   await new Promise((r) => requestAnimationFrame(r));"
-                                  " window.__leaving = document.querySelectorAll('.tandro-leaving').length;"
-                                  " gc();"
-                                  " window.__oldAlive = !!window.__old.deref();")));
+        ASSERT_FALSE(page.run(
+            *ViewerBridge::renderScript(next.content, QStringLiteral("md"),
+                                        source ? std::optional<QString>(QStringLiteral("markdown")) : std::nullopt) +
+            QStringLiteral(" while (window.tandroViewer.lastRenderTimings().painted === null)"
+                           "   await new Promise((r) => requestAnimationFrame(r));"
+                           " window.__leaving = document.querySelectorAll('.tandro-leaving').length;"
+                           " gc();"
+                           " window.__oldAlive = !!window.__old.deref();")));
         EXPECT_EQ(page.read(QStringLiteral("window.__leaving")).toInt(), 0) << "the old document left the page";
         EXPECT_FALSE(page.read(QStringLiteral("window.__oldAlive")).toBool()) << "and nothing holds it";
         EXPECT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));

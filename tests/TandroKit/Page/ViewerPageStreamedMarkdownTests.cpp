@@ -8,11 +8,11 @@
 #include "TandroKit/Page/ViewerBridge.h"
 #include "TandroKit/Page/ViewerJumpBridge.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,8 +102,8 @@ const char *countRedraws = "window.__redrawn = 0; new MutationObserver((records)
 struct HeldCase {
     const char *name;
     QStringList chunks;
-    bool lastSaysComplete;     // else the host stops saying more is to come
-    int redrawn;               // articles taken away: whole text drawn again
+    bool lastSaysComplete; // else the host stops saying more is to come
+    int redrawn;           // articles taken away: whole text drawn again
 };
 
 // The chunks of `heldCase` between its first and last, back to back, each
@@ -647,21 +647,19 @@ TEST(ViewerPageStreamedMarkdown, AChunkThatComesWhileTheWholeTextWaitsToBeDrawnI
     // longest before drawing the whole text; the last chunk comes then.
     const QString last =
         ViewerBridge::truncatedScript(false, 100, false) + *ViewerBridge::appendChunkScript(chunks.last(), "md");
-    ASSERT_FALSE(streamed.run(
-        QStringLiteral("const post = Worker.prototype.postMessage;"
-                       " Worker.prototype.postMessage = function (message, ...more) {"
-                       "   if (message && message.prepare !== undefined) return;"
-                       "   return post.call(this, message, ...more); };"
-                       " const later = window.setTimeout;"
-                       " window.setTimeout = function (callback, ms, ...more) {"
-                       "   if (ms === 300 && !window.__lastSent) {"
-                       "     window.__lastSent = true; later(() => { %1 }, 0); }"
-                       "   return later.call(this, callback, ms, ...more); };")
-            .arg(last)));
-    ASSERT_TRUE(streamed.send(ViewerBridge::truncatedScript(true, 100, false) +
-                              *ViewerBridge::appendChunkScript(chunks[1], "md") +
-                              ViewerBridge::truncatedScript(true, 100, false) +
-                              *ViewerBridge::appendChunkScript(chunks[2], "md")));
+    ASSERT_FALSE(streamed.run(QStringLiteral("const post = Worker.prototype.postMessage;"
+                                             " Worker.prototype.postMessage = function (message, ...more) {"
+                                             "   if (message && message.prepare !== undefined) return;"
+                                             "   return post.call(this, message, ...more); };"
+                                             " const later = window.setTimeout;"
+                                             " window.setTimeout = function (callback, ms, ...more) {"
+                                             "   if (ms === 300 && !window.__lastSent) {"
+                                             "     window.__lastSent = true; later(() => { %1 }, 0); }"
+                                             "   return later.call(this, callback, ms, ...more); };")
+                                  .arg(last)));
+    ASSERT_TRUE(streamed.send(
+        ViewerBridge::truncatedScript(true, 100, false) + *ViewerBridge::appendChunkScript(chunks[1], "md") +
+        ViewerBridge::truncatedScript(true, 100, false) + *ViewerBridge::appendChunkScript(chunks[2], "md")));
     // Quiet: the page draws what it kept back, the whole text.
     streamed.settle(1500);
     ASSERT_TRUE(streamed.read("window.__lastSent === true").toBool());
@@ -684,9 +682,9 @@ TEST(ViewerPageStreamedMarkdown, PrintingWhileTheRestIsHeldBackPrintsTheWholeTex
     ViewerPageFixture page;
     ASSERT_TRUE(page.load());
     ASSERT_TRUE(page.send(ViewerBridge::truncatedScript(true, 100, false)));
-    const QJsonValue shown = page.read(
-        QStringLiteral("(async () => { await window.tandroViewer.render(%1, 'md', null); return %2; })()")
-            .arg(json(text), QLatin1String(headingCount)));
+    const QJsonValue shown =
+        page.read(QStringLiteral("(async () => { await window.tandroViewer.render(%1, 'md', null); return %2; })()")
+                      .arg(json(text), QLatin1String(headingCount)));
     ASSERT_LT(shown.toInt(), count / 2) << "the rest is held back";
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
@@ -698,8 +696,8 @@ TEST(ViewerPageStreamedMarkdown, PrintingWhileTheRestIsHeldBackPrintsTheWholeTex
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     // Every section is a heading and two items: about 18 to a page.
-    const qsizetype pages = QString::fromLatin1(file.readAll())
-                                .count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")));
+    const qsizetype pages =
+        QString::fromLatin1(file.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")));
     EXPECT_GT(pages, count / 40) << pages << " pages";
 }
 
@@ -711,9 +709,10 @@ TEST(ViewerPageStreamedMarkdown, PrintingWhileTheRestIsHeldBackPrintsTheWholeTex
 TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScreensDown)
 {
     const int count = 300;
-    const QString text = QStringLiteral("# Notes\n\nSee [last].\n\n") +
-                         sections(0, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); }) +
-                         QStringLiteral("## Final section\n\nUniqueTailWord here.\n\n[last]: https://example.org/last\n");
+    const QString text =
+        QStringLiteral("# Notes\n\nSee [last].\n\n") +
+        sections(0, count, [](int i) { return QStringLiteral("- item %1\n- item %1 again").arg(i); }) +
+        QStringLiteral("## Final section\n\nUniqueTailWord here.\n\n[last]: https://example.org/last\n");
     const int tailLine = int(text.left(text.indexOf(QStringLiteral("UniqueTailWord"))).count(QLatin1Char('\n'))) + 1;
     const QString renderAndAsk =
         QStringLiteral("await (async () => { await window.tandroViewer.render(%1, 'md', null);"
@@ -728,11 +727,11 @@ TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScree
         ASSERT_TRUE(page.load());
         ASSERT_TRUE(page.send(ViewerJumpBridge::toggleBarModeScript(QStringLiteral("search")) +
                               ViewerBridge::truncatedScript(true, 100, false)));
-        const QJsonValue shown = page.read(renderAndAsk.arg(
-            QStringLiteral("const input = document.querySelector('.tfind-input');"
-                           " input.value = 'UniqueTailWord'; input.dispatchEvent(new Event('input'));"
-                           " window.tandroViewer.revealLine('r1', %1);")
-                .arg(tailLine)));
+        const QJsonValue shown = page.read(
+            renderAndAsk.arg(QStringLiteral("const input = document.querySelector('.tfind-input');"
+                                            " input.value = 'UniqueTailWord'; input.dispatchEvent(new Event('input'));"
+                                            " window.tandroViewer.revealLine('r1', %1);")
+                                 .arg(tailLine)));
         // The render is done with only the first screens drawn.
         EXPECT_GT(shown.toInt(), 0);
         EXPECT_LT(shown.toInt(), count / 2);
@@ -766,10 +765,11 @@ TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScree
             ".click();")));
         ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
         page.settle(50);
-        EXPECT_TRUE(page.read("(() => { const h = [...document.querySelectorAll('h2')].find((e) =>"
-                              " e.textContent === 'Final section'); if (!h) return false;"
-                              " const r = h.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })()")
-                        .toBool())
+        EXPECT_TRUE(
+            page.read("(() => { const h = [...document.querySelectorAll('h2')].find((e) =>"
+                      " e.textContent === 'Final section'); if (!h) return false;"
+                      " const r = h.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })()")
+                .toBool())
             << "at " << page.read("scrollY").toDouble();
         // The heading's brief highlight is no part of the text drawn.
         ASSERT_FALSE(page.run(QStringLiteral(
@@ -788,7 +788,8 @@ TEST(ViewerPageStreamedMarkdown, ALongFirstTextWhileMoreIsToComeIsDrawnAFewScree
         ASSERT_TRUE(page.load());
         ASSERT_TRUE(page.send(ViewerBridge::restoreScrollPositionScript(20000) +
                               ViewerBridge::truncatedScript(true, 100, false)));
-        const QJsonValue top = page.read(renderAndAsk.arg(QStringLiteral("return document.scrollingElement.scrollTop;")));
+        const QJsonValue top =
+            page.read(renderAndAsk.arg(QStringLiteral("return document.scrollingElement.scrollTop;")));
         EXPECT_NEAR(top.toDouble(), 20000, 1);
     }
 }
@@ -810,8 +811,8 @@ TEST(ViewerPageStreamedMarkdown, TextKeptBackIsDrawnInSlicesThatEndAsTheWholeTex
         list += QStringLiteral("- entry %1 of the long list\n").arg(i);
     }
     fence += QStringLiteral("```\n\n");
-    const QString first = QStringLiteral("# Notes\n\n[#7]: https://example.org/7\n\n") + filler(0, 60) + fence +
-                          list + QStringLiteral("\n") + filler(60, 60) +
+    const QString first = QStringLiteral("# Notes\n\n[#7]: https://example.org/7\n\n") + filler(0, 60) + fence + list +
+                          QStringLiteral("\n") + filler(60, 60) +
                           QStringLiteral("## Final section\n\nUniqueTailWord here, see [tail].\n\n"
                                          "[tail]: https://example.org/tail\n");
     const QString more = filler(120, 10);
@@ -861,11 +862,11 @@ TEST(ViewerPageStreamedMarkdown, TextKeptBackIsDrawnInSlicesThatEndAsTheWholeTex
         const QString kept = QStringLiteral("See [late] here.\n\n") + filler(20, 200) + fence +
                              QStringLiteral("[late]: https://example.org/late\n");
         const QString last = filler(220, 10) + QStringLiteral("UniqueTailWord\n");
-        ASSERT_TRUE(page.send(ViewerBridge::truncatedScript(true, 100, false) +
-                              *ViewerBridge::appendChunkScript(kept, "md")));
+        ASSERT_TRUE(
+            page.send(ViewerBridge::truncatedScript(true, 100, false) + *ViewerBridge::appendChunkScript(kept, "md")));
         ASSERT_FALSE(page.run(countSteps));
-        ASSERT_TRUE(page.send(ViewerBridge::truncatedScript(false, 100, false) +
-                              *ViewerBridge::appendChunkScript(last, "md")));
+        ASSERT_TRUE(
+            page.send(ViewerBridge::truncatedScript(false, 100, false) + *ViewerBridge::appendChunkScript(last, "md")));
         ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
         page.settle(50);
         // Drawn again once; the chunk that came meanwhile after it.
@@ -899,7 +900,8 @@ TEST(ViewerPageStreamedMarkdown, ChunksInsideLongBlocksOfEveryKindShowWhatTheWho
     };
     const std::vector<LongCase> cases = {
         {"an HTML block",
-         QStringLiteral("<pre>\n") + block(5000, [](int i) { return QStringLiteral("line <b>%1</b> &amp;\n\n").arg(i); }) +
+         QStringLiteral("<pre>\n") +
+             block(5000, [](int i) { return QStringLiteral("line <b>%1</b> &amp;\n\n").arg(i); }) +
              QStringLiteral("</pre>\n\n- after\n"),
          {QStringLiteral("line <b>3500</b> &amp;\n"), QStringLiteral("line <b>4500</b> &am")}},
         {"list items with paragraphs, indented code and nested lists",
@@ -912,9 +914,11 @@ TEST(ViewerPageStreamedMarkdown, ChunksInsideLongBlocksOfEveryKindShowWhatTheWho
              QStringLiteral("After.\n"),
          {QStringLiteral("- item 900\n\n"), QStringLiteral("indented co"), QStringLiteral("  - nested 1100\n")}},
         {"a fence inside a list item",
-         block(2000, [](int i) { return QStringLiteral("- item %1\n  ```js\n  code(%1);\n  more(%1);\n  ```\n").arg(i); }) +
+         block(2000,
+               [](int i) { return QStringLiteral("- item %1\n  ```js\n  code(%1);\n  more(%1);\n  ```\n").arg(i); }) +
              QStringLiteral("\nAfter.\n"),
-         {QStringLiteral("  code(1500);\n"), QStringLiteral("  more(1700);\n  ``"), QStringLiteral("  ```\n- item 1900\n")}},
+         {QStringLiteral("  code(1500);\n"), QStringLiteral("  more(1700);\n  ``"),
+          QStringLiteral("  ```\n- item 1900\n")}},
         {"a tight list made loose",
          block(6000, [](int i) { return QStringLiteral("- tight item %1\n").arg(i); }) +
              QStringLiteral("\n- loose now\n- and after\n"),
@@ -927,7 +931,8 @@ TEST(ViewerPageStreamedMarkdown, ChunksInsideLongBlocksOfEveryKindShowWhatTheWho
          block(3500, [](int i) { return QStringLiteral("%1. item %1\nlazy line %1\n").arg(i + 1); }),
          {QStringLiteral("2888. item 2888\n"), QStringLiteral("3000. item 3000\nlazy li")}},
         {"a quote holding a list",
-         block(5000, [](int i) { return QStringLiteral("> - quoted item %1\n").arg(i); }) + QStringLiteral("\nAfter.\n"),
+         block(5000, [](int i) { return QStringLiteral("> - quoted item %1\n").arg(i); }) +
+             QStringLiteral("\nAfter.\n"),
          {QStringLiteral("> - quoted item 4000\n"), QStringLiteral("> - quoted item 4500\n>")}},
         {"a setext underline after a long paragraph",
          block(3000, [](int i) { return QStringLiteral("words of a long paragraph %1\n").arg(i); }) +
@@ -970,8 +975,8 @@ TEST(ViewerPageStreamedMarkdown, ChunksInsideLongBlocksOfEveryKindShowWhatTheWho
             // Sections first, so the text kept back starts before the block
             // and its slices cut the block where their lengths end.
             SCOPED_TRACE("kept back and drawn in slices");
-            const QString text = intro + sections(0, 60, [](int i) { return QStringLiteral("Text %1.").arg(i); }) +
-                                 longCase.text;
+            const QString text =
+                intro + sections(0, 60, [](int i) { return QStringLiteral("Text %1.").arg(i); }) + longCase.text;
             const QString expected = wholeHtml(text);
             ASSERT_FALSE(expected.isEmpty());
             ViewerPageFixture page;

@@ -186,13 +186,13 @@ TEST(ViewerPageTests, anSvgWithoutASizeFitsTheView)
                                            "height=\"100%\" fill=\"teal\"/></svg>")
                                 .arg(QString::fromLatin1(c.attributes));
         ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(svg, "svg", QStringLiteral("xml"))));
-        const QJsonObject box = QJsonDocument::fromJson(
-                                    page.evaluate("(function(){var i=document.querySelector('.tandro-svg img');"
+        const QJsonObject box =
+            QJsonDocument::fromJson(page.evaluate("(function(){var i=document.querySelector('.tandro-svg img');"
                                                   "var r=i.getBoundingClientRect();return JSON.stringify({w:r.width,"
                                                   "h:r.height,vw:innerWidth,vh:innerHeight});})()")
                                         .toString()
                                         .toUtf8())
-                                    .object();
+                .object();
         const double w = box["w"].toDouble(), h = box["h"].toDouble();
         const double vw = box["vw"].toDouble(), vh = box["vh"].toDouble();
         if (c.width == 0) {
@@ -232,12 +232,12 @@ TEST(ViewerPageTests, transparentPicturesShowOnWhiteInEitherAppearance)
             SCOPED_TRACE(std::string(type) + (appearance == ViewerBridge::Appearance::dark ? " dark" : " light"));
             ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(content, type, std::nullopt)));
             ASSERT_TRUE(page.waitFor("document.querySelector('.tandro-media img').complete"));
-            const QJsonObject box = QJsonDocument::fromJson(
-                                        page.evaluate("JSON.stringify(document.querySelector('.tandro-media img')"
+            const QJsonObject box =
+                QJsonDocument::fromJson(page.evaluate("JSON.stringify(document.querySelector('.tandro-media img')"
                                                       ".getBoundingClientRect())")
                                             .toString()
                                             .toUtf8())
-                                        .object();
+                    .object();
             QImage shot;
             ASSERT_TRUE(QTest::qWaitFor([&] {
                 shot = page.grab();
@@ -288,14 +288,14 @@ TEST(ViewerPageTests, licenceTextsWrapWhereCodeScrolls)
     EXPECT_FALSE(page.evaluate(QString::fromLatin1(overflow).arg(0)).toBool());
     EXPECT_TRUE(page.evaluate(QString::fromLatin1(overflow).arg(1)).toBool());
     // Every line of the wrapped prose ends at a space: no word was cut.
-    EXPECT_TRUE(page.evaluate(
-                        "(function(){var code=document.querySelector('.markdown-body pre code');"
-                        "var node=code.firstChild,range=document.createRange(),tops=[],cut=0;"
-                        "for(var i=0;i<node.length;i++){range.setStart(node,i);range.setEnd(node,i+1);"
-                        "var r=range.getClientRects()[0];if(!r)continue;"
-                        "if(tops.length&&r.top>tops[tops.length-1]+1&&node.data[i-1]!==' '&&node.data[i-1]!=='\\n'"
-                        "&&node.data[i]!=='x')cut++;tops.push(r.top);}return cut===0&&tops[tops.length-1]>tops[0];})()")
-                    .toBool());
+    EXPECT_TRUE(
+        page.evaluate("(function(){var code=document.querySelector('.markdown-body pre code');"
+                      "var node=code.firstChild,range=document.createRange(),tops=[],cut=0;"
+                      "for(var i=0;i<node.length;i++){range.setStart(node,i);range.setEnd(node,i+1);"
+                      "var r=range.getClientRects()[0];if(!r)continue;"
+                      "if(tops.length&&r.top>tops[tops.length-1]+1&&node.data[i-1]!==' '&&node.data[i-1]!=='\\n'"
+                      "&&node.data[i]!=='x')cut++;tops.push(r.top);}return cut===0&&tops[tops.length-1]>tops[0];})()")
+            .toBool());
     shoot(page, "licence-wrap");
 }
 
@@ -514,7 +514,8 @@ TEST(ViewerPageTests, thePagesScriptsArePlainAscii)
         for (qsizetype i = 0; i < bytes.size() && beyond < 0; ++i)
             if (static_cast<unsigned char>(bytes.at(i)) > 0x7f)
                 beyond = i;
-        EXPECT_EQ(beyond, -1) << name.toStdString() << ": " << bytes.mid(std::max<qsizetype>(0, beyond - 40), 60).toStdString();
+        EXPECT_EQ(beyond, -1) << name.toStdString() << ": "
+                              << bytes.mid(std::max<qsizetype>(0, beyond - 40), 60).toStdString();
     }
 }
 
@@ -805,11 +806,13 @@ TEST(ViewerPageTests, aTableOfContentsReachesHeadingsWrittenWithEscapesAndEntiti
         const QString text = inPieces ? contents + filler + body : contents + body;
         ASSERT_TRUE(page.runAwaited(*ViewerBridge::awaitRenderScript(text, "md", std::nullopt)));
         EXPECT_EQ(page.evaluate("document.querySelectorAll('.tandro-md-piece').length > 0").toBool(), inPieces);
-        const QString top = QStringLiteral("Math.round(document.getElementById('user-content-%1').getBoundingClientRect().top)");
+        const QString top =
+            QStringLiteral("Math.round(document.getElementById('user-content-%1').getBoundingClientRect().top)");
         for (const QString &id : {QStringLiteral("no_proxy"), QStringLiteral("caf\u00e9"), QStringLiteral("install")}) {
             SCOPED_TRACE(id.toStdString());
             ASSERT_TRUE(page.run("document.scrollingElement.scrollTop = 0; 0"));
-            const QString href = id == QStringLiteral("caf\u00e9") ? QStringLiteral("#caf%C3%A9") : QLatin1Char('#') + id;
+            const QString href =
+                id == QStringLiteral("caf\u00e9") ? QStringLiteral("#caf%C3%A9") : QLatin1Char('#') + id;
             ASSERT_TRUE(page.click(QStringLiteral("a[href=\"%1\"]").arg(href)));
             ASSERT_TRUE(page.waitFor(QStringLiteral("Math.abs(%1) <= 1").arg(top.arg(id))))
                 << page.evaluate(top.arg(id)).toDouble();

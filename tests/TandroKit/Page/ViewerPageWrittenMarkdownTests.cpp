@@ -50,24 +50,28 @@ TEST(ViewerPageWrittenMarkdown, LineSeparatorsAndCarriageReturnsShowTheDocument)
 {
     ViewerPageFixture page;
     ASSERT_TRUE(page.load());
-    const QString ending = QStringLiteral("See [the site].\r\r## Line\u2028separated\r\n[the site]: https://example.org/site"
-                                          "\r\r## Last heading\n");
+    const QString ending =
+        QStringLiteral("See [the site].\r\r## Line\u2028separated\r\n[the site]: https://example.org/site"
+                       "\r\r## Last heading\n");
     for (const QString &text : {ending, sections(0, 40) + ending}) {
         // Its line as the parser counts it: a carriage return ends a line, and CR LF is one line end.
         const QString lastLine = QString::number(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) -
                                                  text.count(QStringLiteral("\r\n")));
         const qsizetype cut = text.indexOf(QStringLiteral("\r\n")) + 1;
         for (const bool streamed : {false, true}) {
-            SCOPED_TRACE(QStringLiteral("%1 characters%2").arg(text.size()).arg(streamed ? ", streamed" : "").toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 characters%2").arg(text.size()).arg(streamed ? ", streamed" : "").toStdString());
             ASSERT_TRUE(page.show(markdown(streamed ? text.left(cut) : text)));
             if (streamed) {
                 ASSERT_TRUE(page.send(*ViewerBridge::appendChunkScript(text.mid(cut), "md")));
                 ASSERT_FALSE(page.run(QStringLiteral("await window.tandroViewer.whenSettled();")));
             }
-            EXPECT_EQ(page.read("document.querySelector('a[href=\"https://example.org/site\"]')?.textContent").toString(),
-                      "the site");
-            EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body h2')].pop().dataset.sourceLine").toString(),
-                      lastLine);
+            EXPECT_EQ(
+                page.read("document.querySelector('a[href=\"https://example.org/site\"]')?.textContent").toString(),
+                "the site");
+            EXPECT_EQ(
+                page.read("[...document.querySelectorAll('.markdown-body h2')].pop().dataset.sourceLine").toString(),
+                lastLine);
             EXPECT_EQ(page.read("[...document.querySelectorAll('.markdown-body h2')].pop().textContent").toString(),
                       "Last heading");
         }

@@ -25,11 +25,11 @@ QStringList ranked(const QString &query, const QStringList &paths)
 // match many of them in many ways: runs, gaps, segment and word starts.
 QStringList madeUpPaths(int count, unsigned seed)
 {
-    static const QStringList pieces{QStringLiteral("a"),   QStringLiteral("b"),  QStringLiteral("ab"),
-                                    QStringLiteral("Ba"),  QStringLiteral("/"),  QStringLiteral("."),
-                                    QStringLiteral("_"),   QStringLiteral("-"),  QStringLiteral("c1"),
-                                    QStringLiteral("aaB"), QStringLiteral(" "),  QStringLiteral("\u00e9"), QStringLiteral("\u00c9a"),
-                                    QStringLiteral("bca"), QStringLiteral("xyz"), QStringLiteral("README")};
+    static const QStringList pieces{
+        QStringLiteral("a"),       QStringLiteral("b"),   QStringLiteral("ab"),  QStringLiteral("Ba"),
+        QStringLiteral("/"),       QStringLiteral("."),   QStringLiteral("_"),   QStringLiteral("-"),
+        QStringLiteral("c1"),      QStringLiteral("aaB"), QStringLiteral(" "),   QStringLiteral("\u00e9"),
+        QStringLiteral("\u00c9a"), QStringLiteral("bca"), QStringLiteral("xyz"), QStringLiteral("README")};
     std::mt19937 random(seed);
     QStringList out;
     for (int i = 0; i < count; ++i) {
@@ -42,10 +42,10 @@ QStringList madeUpPaths(int count, unsigned seed)
     return out;
 }
 
-const QStringList madeUpQueries{QStringLiteral("a"),     QStringLiteral("ab"),   QStringLiteral("aab"),
-                                QStringLiteral("b/a"),   QStringLiteral("ba.c"), QStringLiteral("abcab"),
-                                QStringLiteral("c1a"),   QStringLiteral("readme"), QStringLiteral("\u00e9b"),
-                                QStringLiteral("a_b-a"), QStringLiteral("xa"),    QStringLiteral("aaaaaaaaaaaaaaaaaa")};
+const QStringList madeUpQueries{
+    QStringLiteral("a"),       QStringLiteral("ab"),    QStringLiteral("aab"), QStringLiteral("b/a"),
+    QStringLiteral("ba.c"),    QStringLiteral("abcab"), QStringLiteral("c1a"), QStringLiteral("readme"),
+    QStringLiteral("\u00e9b"), QStringLiteral("a_b-a"), QStringLiteral("xa"),  QStringLiteral("aaaaaaaaaaaaaaaaaa")};
 
 // The score as quick open's candidate set asks for it, from the raw form
 // (texts folded, bonuses of the shown text, the file name's start); with

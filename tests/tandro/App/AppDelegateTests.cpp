@@ -90,8 +90,10 @@ TEST_F(AppDelegateTest, ABookmarkOpenedOverABlankTabTakesItsPlaceFromTheManagerA
         std::function<void(const QString &)> open;
     };
     const QList<Road> roads{
-        {"the bookmark manager", [&](const QString &path) { static_cast<BookmarkManagerHost &>(*delegate).openBookmark(path); }},
-        {"the Bookmarks menu", [&](const QString &path) { static_cast<MainMenuHost &>(*delegate).openFileFromMenu(path); }},
+        {"the bookmark manager",
+         [&](const QString &path) { static_cast<BookmarkManagerHost &>(*delegate).openBookmark(path); }},
+        {"the Bookmarks menu",
+         [&](const QString &path) { static_cast<MainMenuHost &>(*delegate).openFileFromMenu(path); }},
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.label);

@@ -206,13 +206,25 @@ TEST_F(DocumentOpenerTest, TheOpenDialogStartsBesideTheMainWindowsFileAndOpensEv
         const char *name;
         bool offered;
     } names[] = {
-        {"notes.md", true},     {"table.csv", true}, {"diagram.mmd", true},  {"page.html", true},
-        {"paper.pdf", true},    {"photo.png", true}, {"main.cpp", true},     {"Makefile", true},
-        {"archive.zip", false}, {"song.mp3", false}, {"program.exe", false},
+        {"notes.md", true},
+        {"table.csv", true},
+        {"diagram.mmd", true},
+        {"page.html", true},
+        {"paper.pdf", true},
+        {"photo.png", true},
+        {"main.cpp", true},
+        {"Makefile", true},
+        {"archive.zip", false},
+        {"song.mp3", false},
+        {"program.exe", false},
         // Any case, as the viewer itself reads names: the desktop's dialogs
         // match the patterns as written.
-        {"README.MD", true},    {"NOTES.Markdown", true}, {"Table.CSV", true}, {"MAKEFILE", true},
-        {"makefile", true},     {"ARCHIVE.ZIP", false},
+        {"README.MD", true},
+        {"NOTES.Markdown", true},
+        {"Table.CSV", true},
+        {"MAKEFILE", true},
+        {"makefile", true},
+        {"ARCHIVE.ZIP", false},
     };
     for (const auto &n : names) {
         bool matched = false;
@@ -275,8 +287,9 @@ TEST_F(DocumentOpenerTest, AMenuOpenOfAnOpenFileBringsItsWindowForwardAndLeavesT
 
 TEST_F(DocumentOpenerTest, APathHandedOverOnAFileSystemThatDoesNotAnswerHoldsNothingUpAndIsSaidToBeNotOpened)
 {
-    expectAHeldPathHoldsNothingUp(
-        [this](const QString &hung, const QString &a) { delegate->openRequestedPaths({hung, a}, {}); });
+    expectAHeldPathHoldsNothingUp([this](const QString &hung, const QString &a) {
+        delegate->openRequestedPaths({hung, a}, {});
+    });
 }
 
 TEST_F(DocumentOpenerTest, APathGivenAtStartOnAFileSystemThatDoesNotAnswerIsSaidToBeNotOpened)

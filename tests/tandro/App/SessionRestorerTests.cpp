@@ -514,7 +514,8 @@ TEST_F(SessionRestorerTest, AfterARestoreThatNeverFinishedTheTabsComeBackUnloade
     EXPECT_EQ(tabWindows().size(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dismisser.alerts.isEmpty(); }, 5000));
     EXPECT_EQ(dismisser.alerts, QStringList{localized("restore.interrupted.detail")});
-    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionRestoreUnderway.key())) << "nothing loaded: this start is through";
+    EXPECT_FALSE(defaults->hasValue(SettingKeys::sessionRestoreUnderway.key()))
+        << "nothing loaded: this start is through";
 
     QTest::qWait(200);
     const auto loaded = [&](const QString &file) {
@@ -576,8 +577,8 @@ TEST_F(SessionRestorerTest, FolderTabsComeBackAsFolderTabsInTheirPlaces)
     ManagedViewerWindow *first = windows().openViewer(a, {}, OpenDisposition::newWindow);
     ASSERT_TRUE(first);
     first->documentWindow()->showWindow();
-    auto *lister =
-        dynamic_cast<ViewerWindowController *>(windows().openViewer(b, {}, OpenDisposition::newTab, first->documentWindow()));
+    auto *lister = dynamic_cast<ViewerWindowController *>(
+        windows().openViewer(b, {}, OpenDisposition::newTab, first->documentWindow()));
     ASSERT_TRUE(lister);
     lister->presentFolder(listed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lister->presentedFolder().has_value(); }, 5000));
@@ -631,7 +632,11 @@ TEST_F(SessionRestorerTest, TheStoredLayoutFollowsEveryWindowOpenedOrClosed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return savedPaths() == QSet<QStringList>{{a, b}, {c}}; }, 5000));
 
     TabGroupWindow::groupOf(other->documentWindow())->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return savedPaths() == QSet<QStringList>{{a, b}}; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return savedPaths() == QSet<QStringList>{{a, b}};
+        },
+        5000))
         << "a window closed leaves the stored layout at once";
 
     delegate->terminate();

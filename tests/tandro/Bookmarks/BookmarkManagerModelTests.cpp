@@ -60,7 +60,10 @@ TEST_F(BookmarkManagerModelTest, TheSnapshotFollowsTheStoresChanges)
     auto otherDefaults = UserDefaults::makeWithFile(file);
     ASSERT_TRUE(BookmarkStore(*otherDefaults).add(touch("b.md")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return names(manager.library().entries()) == (QStringList{"a.md", "b.md"}); }, 5000))
+        [&] {
+            return names(manager.library().entries()) == (QStringList{"a.md", "b.md"});
+        },
+        5000))
         << names(manager.library().entries()).join(',').toStdString();
 }
 

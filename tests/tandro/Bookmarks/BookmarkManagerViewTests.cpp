@@ -298,14 +298,15 @@ TEST_F(BookmarkManagerViewTest, HostileNamesAreShownEscaped)
 TEST_F(BookmarkManagerViewTest, ADroppedFileWhoseNameIsNotUtf8IsBookmarked)
 {
     const QByteArray folder = encodeFileName(path(QString()));
-    const QByteArray bytes = folder + "bad\xff" "name.md";
+    const QByteArray bytes = folder + "bad\xff"
+                                      "name.md";
     const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
     auto view = makeView();
     QMimeData files;
-    files.setUrls({QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(QString::fromLatin1(folder), "/") +
-                                     "bad%FFname.md")});
+    files.setUrls(
+        {QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(QString::fromLatin1(folder), "/") + "bad%FFname.md")});
     ASSERT_TRUE(view->handleDrop(&files, false, {}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.lastDrop().has_value(); }, 5000));
     EXPECT_EQ(view->feedbackText(), QString()) << "not refused as missing";

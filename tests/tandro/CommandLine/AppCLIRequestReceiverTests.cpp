@@ -94,7 +94,8 @@ TEST(AppCLIRequestReceiver, AcknowledgesBeforeActingAndActsOncePerIdentifier)
     EXPECT_EQ(recorder.options.first(), options);
 
     // The same request again: acknowledged again, not acted on again.
-    EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({file}, options), id1), ::getuid()).kind, Kind::acknowledged);
+    EXPECT_EQ(answerNow(receiver, payload(CLIRequest::open({file}, options), id1), ::getuid()).kind,
+              Kind::acknowledged);
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.opened.size(), 1);
     // Another identifier with the same paths: acted on.

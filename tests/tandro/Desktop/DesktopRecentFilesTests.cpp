@@ -252,8 +252,7 @@ TEST(DesktopRecentFilesTest, AListThatIsNoRegularFileIsLeftAlone)
         c.make(list);
         ASSERT_TRUE(c.unchanged(list)) << c.name;
         EXPECT_EQ(DesktopRecentFiles::add(list, {note}, us), DesktopRecentFiles::WriteResult::unreadable) << c.name;
-        EXPECT_EQ(DesktopRecentFiles::removeOurs(list, us.name), DesktopRecentFiles::WriteResult::unreadable)
-            << c.name;
+        EXPECT_EQ(DesktopRecentFiles::removeOurs(list, us.name), DesktopRecentFiles::WriteResult::unreadable) << c.name;
         EXPECT_EQ(DesktopRecentFiles::entriesOf(list, us.name, 25), QStringList{}) << c.name;
         EXPECT_TRUE(c.unchanged(list)) << c.name << " is still what it was";
     }

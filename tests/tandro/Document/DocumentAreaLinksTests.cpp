@@ -146,7 +146,9 @@ TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
     DocumentArea window(readme, shared.services);
     present(window);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pageScript(window, "return String(document.querySelectorAll('a.tandro-resolved').length)") == "1"; },
+        [&] {
+            return pageScript(window, "return String(document.querySelectorAll('a.tandro-resolved').length)") == "1";
+        },
         15000));
     // Scrolled down to the link, as the reader was when clicking it.
     const QString linkAtTop = "const a = document.querySelector('a'); a.scrollIntoView({block: 'start'}); "
@@ -159,9 +161,11 @@ TEST(DocumentAreaLinks, ALinkWithAFragmentOpensAtItsHeading)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.store().pendingPath() == guide; }, 5000));
     const QString headingTop = "const h = document.getElementById('user-content-usage'); "
                                "return h ? String(Math.round(h.getBoundingClientRect().top)) : 'none'";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(pageScript(window, headingTop).toDouble()) <= 2 &&
-                                             pageScript(window, headingTop) != "none"; },
-                                10000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return qAbs(pageScript(window, headingTop).toDouble()) <= 2 && pageScript(window, headingTop) != "none";
+        },
+        10000))
         << pageScript(window, headingTop).toStdString();
     if (const QString shots = qEnvironmentVariable("TANDRO_DOCUMENT_SHOTS"); !shots.isEmpty()) {
         QTest::qWait(300);

@@ -17,8 +17,8 @@
 #include <atomic>
 #include <future>
 #include <optional>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tandro;
 
@@ -306,7 +306,7 @@ TEST_F(FileWatcherTest, AFileTakenForGoneIsLookedForAtItsLastNameAndItsNewOne)
     struct Case {
         const char *name;
         std::function<void()> change; // after the watch is armed
-        QString foundAt;               // empty: not found
+        QString foundAt;              // empty: not found
     };
     const QString renamed = root + "/renamed.md";
     const QString trashed = root + "/.Trash-1000/files/doc.md";
@@ -379,7 +379,8 @@ TEST_F(FileWatcherTest, ARenameStormOfTheShownFileIsNeverTakenForADeletion)
         std::atomic<bool> done = false;
         std::thread storm([&] {
             for (int i = 0; i < 300; ++i) {
-                ::rename(QFile::encodeName(names[i % 2]).constData(), QFile::encodeName(names[(i + 1) % 2]).constData());
+                ::rename(QFile::encodeName(names[i % 2]).constData(),
+                         QFile::encodeName(names[(i + 1) % 2]).constData());
                 std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
             }
             QFile out(names[0]);

@@ -161,8 +161,8 @@ TEST(GitDiffReader, ConflictedFileAbsentFromTheBaseIsAllAdded)
     const auto againstMain = reader.diff(file, scratch.path("app"), GitComparisonTarget::defaultBranch);
     ASSERT_TRUE(againstMain);
     ASSERT_EQ(againstMain->kind, Kind::diff);
-    EXPECT_TRUE(againstMain->text.contains(
-        "@@ -0,0 +1,6 @@\n+top\n+<<<<<<< HEAD\n+OURS\n+=======\n+THEIRS\n+>>>>>>> other\n"))
+    EXPECT_TRUE(
+        againstMain->text.contains("@@ -0,0 +1,6 @@\n+top\n+<<<<<<< HEAD\n+OURS\n+=======\n+THEIRS\n+>>>>>>> other\n"))
         << againstMain->text.toStdString();
     const auto againstHead = reader.diff(file, scratch.path("app"), GitComparisonTarget::head);
     ASSERT_TRUE(againstHead);

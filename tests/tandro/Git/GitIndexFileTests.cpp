@@ -9,8 +9,8 @@
 #include <optional>
 
 using namespace tandro;
-using tandro::test::GitScratch;
 using tandro::test::BoundedRun;
+using tandro::test::GitScratch;
 
 namespace {
 

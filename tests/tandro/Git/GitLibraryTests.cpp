@@ -120,11 +120,11 @@ TEST(GitLibrary, OpensTheFormatsAndExtensionsGitKnows)
         bool opens;
     };
     const Case cases[] = {
-        {"1", "extensions.objectformat", "sha1", true},   {"1", "extensions.objectformat", "sha256", true},
-        {"1", "extensions.objectformat", "SHA256", true}, {"1", "extensions.objectformat", "sha512", false},
-        {"1", "extensions.worktreeConfig", "true", true}, {"1", "extensions.partialClone", "origin", true},
+        {"1", "extensions.objectformat", "sha1", true},    {"1", "extensions.objectformat", "sha256", true},
+        {"1", "extensions.objectformat", "SHA256", true},  {"1", "extensions.objectformat", "sha512", false},
+        {"1", "extensions.worktreeConfig", "true", true},  {"1", "extensions.partialClone", "origin", true},
         {"1", "extensions.preciousObjects", "true", true}, {"1", "extensions.noop", "anything", true},
-        {"1", "extensions.somethingNew", "true", false},  {"0", "extensions.somethingNew", "true", true},
+        {"1", "extensions.somethingNew", "true", false},   {"0", "extensions.somethingNew", "true", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.setting + "=" + c.value);

@@ -323,8 +323,8 @@ TEST(GitStatusPass, ReadsTheWorkingTreeOfASha256Repository)
                fields.mid(8).join(' ');
     };
     QByteArrayList expected;
-    for (const QByteArray &line : porcelain(s.gitBytes(
-             "app", {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"}))) {
+    for (const QByteArray &line : porcelain(
+             s.gitBytes("app", {"--no-optional-locks", "status", "--porcelain=v2", "-z", "--untracked-files=all"}))) {
         if (const QByteArray kept = reduced(line); !kept.isEmpty())
             expected << kept;
     }

@@ -398,10 +398,14 @@ TEST(GitStatusReader, FilesReadAloneAgreeWithAWholeRead)
          },
          [](GitScratch &s) { s.write("app/docs/b.md", "b edited\n"); }, "docs/b.md"},
         {"deletion staged, then the file removed",
-         [](GitScratch &s) { s.git("app", {"rm", "-q", "--cached", "docs/a.md"}); },
+         [](GitScratch &s) {
+             s.git("app", {"rm", "-q", "--cached", "docs/a.md"});
+         },
          [](GitScratch &s) { QFile::remove(s.path("app/docs/a.md")); }, "docs/a.md", false},
         {"deletion staged, then the file edited",
-         [](GitScratch &s) { s.git("app", {"rm", "-q", "--cached", "docs/a.md"}); },
+         [](GitScratch &s) {
+             s.git("app", {"rm", "-q", "--cached", "docs/a.md"});
+         },
          [](GitScratch &s) { s.write("app/docs/a.md", "a again\n"); }, "docs/a.md", false},
         {"a file a staged link points to, edited",
          [&](GitScratch &s) {
@@ -493,7 +497,8 @@ TEST(GitStatusReader, FilesReadAloneUnderAttributesWithSplitOrSparseIndexes)
         setModificationTime(scratch.path("app/in/a.md"), 1500000000);
         const auto update = makeReader().worktreeUpdate(root, {root + "/in/a.md"});
         ASSERT_TRUE(update.has_value());
-        EXPECT_EQ(update->files.value(pathKey(root + "/in/a.md")), (GitWorktreeUpdate::File{true, std::nullopt, false}));
+        EXPECT_EQ(update->files.value(pathKey(root + "/in/a.md")),
+                  (GitWorktreeUpdate::File{true, std::nullopt, false}));
     }
 }
 

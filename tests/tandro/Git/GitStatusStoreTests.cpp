@@ -426,8 +426,7 @@ TEST(GitStatusStore, AMovedHeadOrBaseIsReadAgain)
     EXPECT_EQ(quick.statuses.value(b), (GitFileStatus{std::nullopt, GitFileStatus::Change::modified, false, {}}));
 
     // The base: origin/main moved by a fetch.
-    const GitStatusResult based =
-        waitFor(store.statuses(scratch.path("app"), Target::defaultBranch, Policy::always));
+    const GitStatusResult based = waitFor(store.statuses(scratch.path("app"), Target::defaultBranch, Policy::always));
     EXPECT_EQ(based.statuses.value(a).branchChange, GitFileStatus::Change::modified);
     EXPECT_TRUE(based.referenceFiles.contains(gitDir + "/refs/remotes/origin/main"));
     scratch.git("app", {"update-ref", "refs/remotes/origin/main", "HEAD"});
@@ -449,8 +448,7 @@ TEST(GitIndexWatch, WatchesTheReferenceFilesWithTheIndex)
     QObject::connect(&watch, &GitIndexWatch::indexChanged, [&] { ++changes; });
     watch.update(QString("/r/.git/index"), {"/r/.git/HEAD", "/r/.git/refs/heads/main"});
     watch.update(QString("/r/.git/index"), {"/r/.git/HEAD", "/r/.git/refs/heads/main"});
-    EXPECT_EQ(log.events,
-              (QStringList{"start /r/.git/index", "start /r/.git/HEAD", "start /r/.git/refs/heads/main"}));
+    EXPECT_EQ(log.events, (QStringList{"start /r/.git/index", "start /r/.git/HEAD", "start /r/.git/refs/heads/main"}));
     for (const auto &changed : given)
         changed();
     EXPECT_EQ(changes, 3);

@@ -180,7 +180,7 @@ inline std::vector<DamagedIndex> damagedIndexes()
          [=](const QString &gitDir) {
              const QByteArray named(20, '\x22');
              writeIndexFile(gitDir + QStringLiteral("/index"),
-                       indexFileBytes(indexExtension("link", named), QByteArray(20, '\x01')));
+                            indexFileBytes(indexExtension("link", named), QByteArray(20, '\x01')));
              writeIndexFile(sharedPath(gitDir, named), indexFileBytes({}, QByteArray(20, '\x33')));
          }},
         {"a deletion run past the shared index's entries",
@@ -189,9 +189,10 @@ inline std::vector<DamagedIndex> damagedIndexes()
              // index of no entries.
              const QByteArray shared(20, '\x44');
              const quint64 onesRun = (quint64(0xffffffffu) << 1) | 1;
-             writeIndexFile(gitDir + QStringLiteral("/index"),
-                       indexFileBytes(indexExtension("link", shared + ewahBitmap(64, {onesRun}) + ewahBitmap(0, {})),
-                                      QByteArray(20, '\x01')));
+             writeIndexFile(
+                 gitDir + QStringLiteral("/index"),
+                 indexFileBytes(indexExtension("link", shared + ewahBitmap(64, {onesRun}) + ewahBitmap(0, {})),
+                                QByteArray(20, '\x01')));
              writeIndexFile(sharedPath(gitDir, shared), indexFileBytes({}, shared));
          }},
         {"a header that claims 2^31 entries",
@@ -234,7 +235,9 @@ public:
             }
             return copy;
         };
-        allocator.grealloc = [](void *p, size_t n, const char *, int) { return fits(n) ? std::realloc(p, n) : nullptr; };
+        allocator.grealloc = [](void *p, size_t n, const char *, int) {
+            return fits(n) ? std::realloc(p, n) : nullptr;
+        };
         allocator.greallocarray = [](void *p, size_t count, size_t size, const char *, int) {
             return fits(count, size) ? std::realloc(p, count * size) : nullptr;
         };

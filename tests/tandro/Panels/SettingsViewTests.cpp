@@ -138,5 +138,6 @@ TEST(SettingsView, AFamilyStoredWithItsFoundryIsShownAndPreviewedAsDocumentsGetI
     // What the documents are sent is what the preview asks for.
     EXPECT_EQ(form.codeFont.fontFamily(), QStringLiteral("Nimbus Mono PS"));
     EXPECT_EQ(form.view.codePreview()->font().family(), QStringLiteral("Nimbus Mono PS"));
-    EXPECT_EQ(form.view.codePreview()->font().styleHint(), QFont::Monospace) << "a missing family falls back as the page's does";
+    EXPECT_EQ(form.view.codePreview()->font().styleHint(), QFont::Monospace)
+        << "a missing family falls back as the page's does";
 }

@@ -96,16 +96,20 @@ TEST(SessionLayoutTest, FolderTabsKeepTheirPlacesAndOlderVersionsReadTheDocument
         QList<SessionTab> tabs;
     };
     const std::vector<Case> cases = {
-        {"a folder first", R"({"groups":[{"paths":["/a"],"folders":[{"path":"/f","at":0}]}]})",
+        {"a folder first",
+         R"({"groups":[{"paths":["/a"],"folders":[{"path":"/f","at":0}]}]})",
          {{"/f", true, std::nullopt}, {"/a", false, std::nullopt}}},
-        {"a place past the end goes last", R"({"groups":[{"paths":["/a"],"folders":[{"path":"/f","at":9}]}]})",
+        {"a place past the end goes last",
+         R"({"groups":[{"paths":["/a"],"folders":[{"path":"/f","at":9}]}]})",
          {{"/a", false, std::nullopt}, {"/f", true, std::nullopt}}},
-        {"folders only", R"({"groups":[{"paths":[],"folders":[{"path":"/f","at":0},{"path":"/g","at":1}]}]})",
+        {"folders only",
+         R"({"groups":[{"paths":[],"folders":[{"path":"/f","at":0},{"path":"/g","at":1}]}]})",
          {{"/f", true, std::nullopt}, {"/g", true, std::nullopt}}},
         {"an entry that does not read is left out",
          R"({"groups":[{"paths":["/a"],"folders":[{"path":7,"at":0},{"path":"/f"},{"path":"/g","at":-1},"x"]}]})",
          {{"/a", false, std::nullopt}}},
-        {"folders not an array", R"({"groups":[{"paths":["/a"],"folders":{"path":"/f","at":0}}]})",
+        {"folders not an array",
+         R"({"groups":[{"paths":["/a"],"folders":{"path":"/f","at":0}}]})",
          {{"/a", false, std::nullopt}}},
     };
     for (const Case &c : cases) {

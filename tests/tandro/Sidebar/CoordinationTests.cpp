@@ -384,7 +384,8 @@ TEST(SidebarGitReader, ARepositoryWhoseStatusCannotBeReadIsUnusable)
     scratch.git("sha256", {"init", "-q", "--object-format=sha256"});
     scratch.write("sha256/docs/a.md", "a\n");
     scratch.git("sha256", {"add", "-A"});
-    EXPECT_EQ(lookUp(scratch.path("sha256/docs")), SidebarRootLookup(GitRootLookup::found(scratch.path("sha256")), true));
+    EXPECT_EQ(lookUp(scratch.path("sha256/docs")),
+              SidebarRootLookup(GitRootLookup::found(scratch.path("sha256")), true));
 }
 
 TEST(SidebarGitStatusCoordinator, ClosingOneWindowDetachesOnlyItsOwnWaiter)

@@ -298,8 +298,8 @@ TEST(FolderListingMetadata, EachFileHasItsOwnKindSizeAndDate)
     const QString cmakeKind = mimes.mimeTypeForFile(tree.path("m/CMakeLists.txt")).comment();
     const QString textKind = mimes.mimeTypeForFile(tree.path("m/notes.txt")).comment();
     ASSERT_NE(cmakeKind, textKind) << "the shared MIME database knows CMakeLists.txt";
-    for (const QStringList &order : {QStringList{"m/CMakeLists.txt", "m/notes.txt"},
-                                     QStringList{"m/notes.txt", "m/CMakeLists.txt"}}) {
+    for (const QStringList &order :
+         {QStringList{"m/CMakeLists.txt", "m/notes.txt"}, QStringList{"m/notes.txt", "m/CMakeLists.txt"}}) {
         const auto kinds = FolderListingMetadata::loadBlocking({tree.path(order[0]), tree.path(order[1])});
         EXPECT_EQ(kinds.value(tree.path("m/CMakeLists.txt")).kind, cmakeKind);
         EXPECT_EQ(kinds.value(tree.path("m/notes.txt")).kind, textKind);

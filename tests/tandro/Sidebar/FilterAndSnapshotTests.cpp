@@ -203,8 +203,7 @@ std::vector<FileListEntry> treeRows()
 FileListSnapshot snapshotOf(const std::vector<FileListEntry> &rows, const QString &pattern)
 {
     const std::vector<FileListEntry> filtered = FileListFilter{pattern, {}, {}}.apply(rows, "/t");
-    return FileListSnapshot(SidebarDisclosureResolver::resolving(keepingAncestors(filtered, rows)),
-                            filtered);
+    return FileListSnapshot(SidebarDisclosureResolver::resolving(keepingAncestors(filtered, rows)), filtered);
 }
 
 } // namespace
@@ -241,34 +240,35 @@ TEST(FileListSnapshot, KeepsAncestorsAndMarksFilteredFolders)
 TEST(FileListSnapshot, MadeInOnePassAgreesWithTheFilterStepByStep)
 {
     using D = SidebarDisclosureState;
-    const std::vector<FileListEntry> rows{folderRow("/t/A", 0, D::expanded()),
-                                          fileRow("/t/A/x.md", 1),
-                                          folderRow("/t/A/B", 1, D::expanded()),
-                                          fileRow("/t/A/B/y.md", 2),
-                                          folderRow("/t/A/B/E", 2, D::expanded()),
-                                          folderRow("/t/A/D", 1, D::collapsed()),
-                                          fileRow("/t/C.md"),
-                                          folderRow("/t/F", 0, D::expanded()),
-                                          folderRow("/t/F/G", 1, D::expanded()),
-                                          fileRow("/t/F/G/z.md", 2),
-                                          folderRow("/t/H", 0, D::loadingChildren()),
-                                          folderRow("/t/I", 0, D::expandedFailed()),
-                                          folderRow("/t/new", 0, D::expanded()),
-                                          fileRow("/t/new/n.md", 1),
-                                          fileRow("/t/readme.md"),
-                                          fileRow(QString::fromUtf8("/t/\xF0\x90\x90\x80x.md"))}; // a capital beyond 16 bits
+    const std::vector<FileListEntry> rows{
+        folderRow("/t/A", 0, D::expanded()),
+        fileRow("/t/A/x.md", 1),
+        folderRow("/t/A/B", 1, D::expanded()),
+        fileRow("/t/A/B/y.md", 2),
+        folderRow("/t/A/B/E", 2, D::expanded()),
+        folderRow("/t/A/D", 1, D::collapsed()),
+        fileRow("/t/C.md"),
+        folderRow("/t/F", 0, D::expanded()),
+        folderRow("/t/F/G", 1, D::expanded()),
+        fileRow("/t/F/G/z.md", 2),
+        folderRow("/t/H", 0, D::loadingChildren()),
+        folderRow("/t/I", 0, D::expandedFailed()),
+        folderRow("/t/new", 0, D::expanded()),
+        fileRow("/t/new/n.md", 1),
+        fileRow("/t/readme.md"),
+        fileRow(QString::fromUtf8("/t/\xF0\x90\x90\x80x.md"))}; // a capital beyond 16 bits
     const SidebarGitStatus status = statusOf("/t", {{"/t/F/G/z.md", modified()}, {"/t/new", untracked()}});
     struct Case {
         QString text;
         bool changedOnly;
         std::optional<QString> selected;
     };
-    const std::vector<Case> cases{{"", false, {}},        {"x", false, {}},        {"y.md", false, {}},
-                                  {"B", false, {}},       {"*.md", false, {}},     {"z", false, {}},
-                                  {"nothing", false, {}}, {"A", false, {}},        {"E", false, {}},
-                                  {"", true, {}},         {"", true, "/t/C.md"},   {"md", true, {}},
-                                  {"G", true, {}},        {"n", true, "/t/A/x.md"},
-                                  {QString::fromUtf8("\xF0\x90\x90\xA8X"), false, {}}};
+    const std::vector<Case> cases{
+        {"", false, {}},        {"x", false, {}},         {"y.md", false, {}},
+        {"B", false, {}},       {"*.md", false, {}},      {"z", false, {}},
+        {"nothing", false, {}}, {"A", false, {}},         {"E", false, {}},
+        {"", true, {}},         {"", true, "/t/C.md"},    {"md", true, {}},
+        {"G", true, {}},        {"n", true, "/t/A/x.md"}, {QString::fromUtf8("\xF0\x90\x90\xA8X"), false, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE((c.text + (c.changedOnly ? " (changed only)" : "")).toStdString());
         const FileListFilter filter{c.text, c.changedOnly ? std::optional<SidebarGitStatus>(status) : std::nullopt,
@@ -307,8 +307,8 @@ TEST(FileListSnapshot, TheLastSnapshotLendsNothingThatChangesTheResult)
         QString folder;
         QString text;
     };
-    const std::vector<Case> cases{{listed, "ab", "/t", "abc"},   {other, "ab", "/t", "abc"},
-                                  {other, "", "/t", "abd"},      {listed, "ab", "/u", "abd"},
+    const std::vector<Case> cases{{listed, "ab", "/t", "abc"},      {other, "ab", "/t", "abc"},
+                                  {other, "", "/t", "abd"},         {listed, "ab", "/u", "abd"},
                                   {listed, "a?c*", "/t", "a?c.md"}, {listed, "abc", "/t", "ab"}};
     for (const Case &c : cases) {
         SCOPED_TRACE((c.wider + " then " + c.text).toStdString());
@@ -353,37 +353,75 @@ TEST(FileListModel, EachKeystrokeShowsWhatAFreshFilterWould)
         QStringList shown;
     };
     const std::vector<Step> steps{
-        {"a first letter", "a", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md",
-                                            "Éabc.md"}},
-        {"narrower", "ab", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md",
-                                        "Éabc.md"}},
-        {"folders kept for a matching child", "abc", {}, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x",
-                                                                   "ABC.txt", "abc.md", "Éabc.md"}},
+        {"a first letter",
+         "a",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md", "Éabc.md"}},
+        {"narrower",
+         "ab",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md", "Éabc.md"}},
+        {"folders kept for a matching child",
+         "abc",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md", "Éabc.md"}},
         {"nothing left", "abcd", {}, {}, {}, {}},
-        {"deleting back brings rows back", "abc", {}, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt",
-                                                                 "abc.md", "Éabc.md"}},
-        {"back to one letter", "a", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt",
-                                                  "abc.md", "Éabc.md"}},
-        {"the listing changes under the filter", {}, &second, {}, {}, {"ab", "abc.md", "abd.md", "inner",
-                                                                       "zabcz.md", "x", "ABC.txt", "abcd.md",
-                                                                       "abc.md"}},
+        {"deleting back brings rows back",
+         "abc",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md", "Éabc.md"}},
+        {"back to one letter",
+         "a",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md", "Éabc.md"}},
+        {"the listing changes under the filter",
+         {},
+         &second,
+         {},
+         {},
+         {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abcd.md", "abc.md"}},
         {"narrower in the new listing finds its new row", "abcd", {}, {}, {}, {"x", "abcd.md"}},
         {"case and blanks fold away", " ABCD ", {}, {}, {}, {"x", "abcd.md"}},
         {"a pattern matches whole names", "ab?", {}, {}, {}, {}},
-        {"a longer pattern matches names the shorter did not", "ab?.md", {}, {}, {}, {"ab", "abc.md", "abd.md",
-                                                                                     "abc.md"}},
-        {"a text inside the pattern", "ab", {}, {}, {}, {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x",
-                                                          "ABC.txt", "abcd.md", "abc.md"}},
+        {"a longer pattern matches names the shorter did not",
+         "ab?.md",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "abd.md", "abc.md"}},
+        {"a text inside the pattern",
+         "ab",
+         {},
+         {},
+         {},
+         {"ab", "abc.md", "abd.md", "inner", "zabcz.md", "x", "ABC.txt", "abcd.md", "abc.md"}},
         {"changed files only narrows", {}, {}, abd, {}, {"ab", "abd.md"}},
         {"a wider status widens", {}, {}, both, {}, {"ab", "abd.md"}},
         {"a wider status and a shorter text", "", {}, {}, {}, {"ab", "abd.md", "x", "y.md"}},
         {"the selected clean row joins", {}, {}, {}, "/t/x/ABC.txt", {"ab", "abd.md", "x", "ABC.txt", "y.md"}},
         {"and a letter keeps it", "c", {}, {}, {}, {"x", "ABC.txt"}},
-        {"no status: name only", {}, {}, std::optional<SidebarGitStatus>(), {}, {"ab", "abc.md", "inner", "zabcz.md",
-                                                                                  "x", "ABC.txt", "abcd.md",
-                                                                                  "abc.md"}},
-        {"back to the first listing", {}, &first, {}, {}, {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt",
-                                                           "abc.md", "Éabc.md"}},
+        {"no status: name only",
+         {},
+         {},
+         std::optional<SidebarGitStatus>(),
+         {},
+         {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt", "abcd.md", "abc.md"}},
+        {"back to the first listing",
+         {},
+         &first,
+         {},
+         {},
+         {"ab", "abc.md", "inner", "zabcz.md", "x", "ABC.txt", "abc.md", "Éabc.md"}},
         {"a letter outside ASCII", "é", {}, {}, {}, {"Éabc.md"}},
         {"a text no name can hold", QString(QChar(u'\0')), {}, {}, {}, {}},
     };
@@ -391,7 +429,7 @@ TEST(FileListModel, EachKeystrokeShowsWhatAFreshFilterWould)
     settings.layoutMode = SidebarLayoutMode::tree;
     settings.showChangedFilesOnly = true;
     FileListModel model("/t", first, std::nullopt, settings);
-    model.listSnapshot(); // as the list shows it before the first keystroke
+    model.listSnapshot();                    // as the list shows it before the first keystroke
     model.transient().setFilterActive(true); // the names are folded ahead of it
     drainMainLoop();
     for (const Step &step : steps) {

@@ -10,14 +10,14 @@
 #include "tandro/SidebarViews/SidebarContextMenu.h"
 #include "tandro/SidebarViews/SidebarEmptyState.h"
 
-#include <QLabel>
-#include <QTextDocument>
 #include "tandro/SidebarViews/SidebarHeaderControlsModel.h"
 #include "tandro/SidebarViews/SidebarHeaderView.h"
 #include "tandro/SidebarViews/SidebarKeyAction.h"
 #include "tandro/SidebarViews/SidebarPathMenu.h"
 #include "tandro/SidebarViews/SidebarSymbols.h"
 #include "tests/tandro/Windows/WindowShots.h"
+#include <QLabel>
+#include <QTextDocument>
 
 #include <QAbstractItemModelTester>
 #include <QActionGroup>

@@ -27,7 +27,10 @@ TEST(CodeFontPreferenceTest, StoredValuesReadAsTheyMayBeUsed)
         {"a size that is no number", {}, QStringLiteral("big"), std::nullopt, std::nullopt},
         {"a family that is no text", 12.0, {}, std::nullopt, std::nullopt},
         // Qt's name for one foundry's make of a family: CSS matches none.
-        {"a family with its foundry", QStringLiteral("Nimbus Mono PS [urw]"), {}, QStringLiteral("Nimbus Mono PS"),
+        {"a family with its foundry",
+         QStringLiteral("Nimbus Mono PS [urw]"),
+         {},
+         QStringLiteral("Nimbus Mono PS"),
          std::nullopt},
         {"brackets inside the name", QStringLiteral("Odd [x] Mono"), {}, QStringLiteral("Odd [x] Mono"), std::nullopt},
         {"only brackets", QStringLiteral("[urw]"), {}, QStringLiteral("[urw]"), std::nullopt},

@@ -251,7 +251,7 @@ TEST(ReferenceMenuPresenter, PerformsEachAction)
     sectionActions[1]->trigger();
     sectionActions[2]->trigger();
     EXPECT_EQ(host.opened.mid(1), (QList<std::pair<QString, OpenDisposition>>{{file, OpenDisposition::newTab},
-                                                                             {file, OpenDisposition::newWindow}}));
+                                                                              {file, OpenDisposition::newWindow}}));
     EXPECT_EQ(host.fragments, (QStringList{"", "caf%C3%A9 2", "caf%C3%A9 2"}));
     sectionActions[4]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "guide.md");

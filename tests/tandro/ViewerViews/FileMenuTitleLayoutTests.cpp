@@ -66,8 +66,9 @@ TEST(FileMenuTitleLayoutTest, NamesAndFoldersAreEscapedAndCutToAWidth)
     while (deep.size() < 4000)
         deep += "/" + QString(250, 'd');
     const QString longName = QString(250, 'n') + ".md";
-    const FileMenuTitleLayout layout({"\u202Egnp.md", "tab\tname.md", "line\nbreak.md", longName},
-                                     {"/x/\u202Egnp.md", "/x/tab\tname.md", "/x/line\nbreak.md", deep + "/" + longName});
+    const FileMenuTitleLayout layout(
+        {"\u202Egnp.md", "tab\tname.md", "line\nbreak.md", longName},
+        {"/x/\u202Egnp.md", "/x/tab\tname.md", "/x/line\nbreak.md", deep + "/" + longName});
     EXPECT_EQ(layout.names().mid(0, 3), QStringList({"<U+202E>gnp.md", "tab<U+0009>name.md", "line<U+000A>break.md"}));
     const QFontMetricsF name(layout.nameFont());
     const QFontMetricsF folder(layout.pathFont());
