@@ -192,9 +192,10 @@ TEST_F(FolderTabsTest, AViewerWindowListsAFolderOverItsDocumentAndAFilePickedThe
     EXPECT_EQ(controller->presentedFolder(), root + QStringLiteral("/sub"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames(*controller) == QStringList{"c.md"}; }, 5000))
         << presented(*controller);
+    // The file's path is looked up off the main thread before it is shown.
     activate(*shownListing(*controller), QStringLiteral("c.md"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == "c.md"; }, 5000)) << presented(*controller);
     EXPECT_FALSE(controller->presentedFolder());
-    EXPECT_EQ(window->windowTitle(), "c.md");
     EXPECT_TRUE(manager->hasReusableWindow(root + QStringLiteral("/sub/c.md")));
     EXPECT_FALSE(manager->hasReusableWindow(a));
     EXPECT_FALSE(manager->hasReusableWindow(b));

@@ -806,8 +806,9 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.entries().size() == 3; }, 10000));
     QWidget *rows = controller->sidebar().view()->list()->viewport();
 
+    // The switch waits for the row's path to be looked up off the main thread.
     QTest::mouseClick(rows, Qt::LeftButton, {}, rowCenter(*controller, other));
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "other.md");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "other.md"; }, 5000));
     EXPECT_TRUE(manager->hasReusableWindow(other));
     EXPECT_EQ(model.selection().value_or(QString()), other);
     EXPECT_EQ(controller->sidebar().history().entries().size(), 2);
@@ -828,7 +829,7 @@ TEST_F(ViewerWindowsTest, SidebarRowsSwitchTheFileOrOpenTabsAtTheEnd)
 
     // Back returns to the first file.
     EXPECT_TRUE(controller->perform(Command::goBack));
-    EXPECT_EQ(controller->documentWindow()->windowTitle(), "notes.md");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == "notes.md"; }, 5000));
     EXPECT_EQ(model.selection().value_or(QString()), md);
 
     // A file made while the window was in the back is listed once it comes
@@ -1248,7 +1249,8 @@ TEST_F(ViewerWindowsTest, BackAndForwardWorkOverTheSidebarAndTheToolbar)
     for (const auto &[command, title] : {std::pair{Command::goForward, "b.md"}, std::pair{Command::goBack, "a.md"}}) {
         for (const QKeySequence &key : CommandTable::row(command).windowKeys) {
             QTest::keySequence(window, key);
-            EXPECT_EQ(controller->documentWindow()->windowTitle(), title) << key.toString().toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return controller->documentWindow()->windowTitle() == title; }, 5000))
+                << key.toString().toStdString();
         }
     }
 }
