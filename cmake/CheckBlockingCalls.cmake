@@ -10,7 +10,7 @@
 # thread for a path from outside. Comments and string literals are not looked
 # at. A failure names the file, the line and the call.
 #
-#   cmake -DROOT=<repository root> -P cmake/CheckBlockingCalls.cmake
+#   cmake -DROOT=<repository root> [-DPLANTED=ON] -P cmake/CheckBlockingCalls.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -86,7 +86,8 @@ foreach(_entry IN LISTS _allowed)
   if(_why STREQUAL "" OR _why STREQUAL _entry)
     message(FATAL_ERROR "CheckBlockingCalls.cmake: the allow-list entry ${_file} says no why")
   endif()
-  if(NOT EXISTS "${ROOT}/${_file}")
+  # A planted tree (the check's own test) holds none of these files.
+  if(NOT PLANTED AND NOT EXISTS "${ROOT}/${_file}")
     message(SEND_ERROR "CheckBlockingCalls.cmake: the allow-list names ${_file}, which no longer exists")
   endif()
   list(APPEND _allowed_files "${_file}")

@@ -4,7 +4,7 @@
 # lets a form through is caught here, not by a violation that lands.
 #
 #   cmake -DROOT=<repository root> -DSCRATCH=<empty folder of its own>
-#         -DCHECK=<include_rules|threading_rules|stored_callbacks|dead_code|doc_paths>
+#         -DCHECK=<include_rules|threading_rules|stored_callbacks|dead_code|doc_paths|blocking_calls>
 #         [-DCHECKS=<folder of the Check*.cmake scripts>] -P tests/structure/PlantedForms.cmake
 #
 # The trees are run with -DPLANTED=ON: the checks' allow-lists name the
@@ -24,6 +24,7 @@ set(_script_of_threading_rules CheckThreading.cmake)
 set(_script_of_stored_callbacks CheckStoredCallbacks.cmake)
 set(_script_of_dead_code CheckDeadCode.cmake)
 set(_script_of_doc_paths CheckDocPaths.cmake)
+set(_script_of_blocking_calls CheckBlockingCalls.cmake)
 set(_script "${_script_of_${CHECK}}")
 if(NOT _script)
   message(FATAL_ERROR "no such check: ${CHECK}")
@@ -288,6 +289,53 @@ public:
   expect_fail(path "docs/ARCHITECTURE.md:4: `tandro/Gone.h` does not exist")
   expect_fail(upper_camel "docs/ARCHITECTURE.md:4: `Gone` names no type")
   expect_fail(lower_camel "docs/ARCHITECTURE.md:4: `scoreFolded` is no word of the code")
+
+elseif(CHECK STREQUAL "blocking_calls")
+  # What only looks like a look-up: a descriptor's fstat, names that end in
+  # one, a comment, a string, the pool's own primitive.
+  function(base tree)
+    plant(${tree} tandro/Open.cpp "// realpath(path) would block here.
+void open(int fd, const QString &path)
+{
+    struct stat st;
+    fstat(fd, &st);
+    cachedRealpath(path);
+    log(\"stat(path) is asked on the pool\");
+    PathLookup::kindsOf({path}, this, [](auto) {});
+}
+")
+  endfunction()
+  set(_forms)
+  foreach(_form IN ITEMS
+      "realpath|realpath(path.toLocal8Bit(), nullptr)|realpath("
+      "stat|::stat(name, &st)|stat("
+      "lstat|lstat(name, &st)|lstat("
+      "exists|QFileInfo::exists(path)|QFileInfo::exists("
+      "member_exists|QFileInfo(path).exists()|.exists()"
+      "canonical|info->canonicalFilePath()|->canonicalFilePath()"
+      "listing|QDir(path).entryList()|.entryList("
+      "iterator|QDirIterator it(path)|QDirIterator")
+    string(REPLACE "|" ";" _parts "${_form}")
+    list(GET _parts 0 _name)
+    list(GET _parts 1 _call)
+    list(GET _parts 2 _said)
+    set(_call_of_${_name} "${_call}")
+    function(form_${_name} tree)
+      string(REGEX REPLACE "^form_" "" _name "${CMAKE_CURRENT_FUNCTION}")
+      plant(${tree} tandro/Late.cpp "void late(const QString &path, const char *name)
+{
+    ${_call_of_${_name}};
+}
+")
+    endfunction()
+    list(APPEND _forms "${_name}|${_said}")
+  endforeach()
+  expect_pass()
+  foreach(_entry IN LISTS _forms)
+    string(REGEX REPLACE "\\|.*" "" _name "${_entry}")
+    string(REGEX REPLACE "^[^|]*\\|" "" _said "${_entry}")
+    expect_fail(${_name} "tandro/Late.cpp:3: ${_said} asks the disk")
+  endforeach()
 endif()
 
 if(_failures GREATER 0)
